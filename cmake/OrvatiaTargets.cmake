@@ -1,0 +1,21 @@
+# orv_library(NAME folder-name) creates the static library of one folder.
+# Sources are added with target_sources() in the folder's CMakeLists.txt.
+function(orv_library name)
+  add_library(${name} STATIC)
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+endfunction()
+
+include(GoogleTest)
+find_package(GTest REQUIRED)
+
+# orv_gtest(NAME SOURCES ... LIBS ...) creates one GoogleTest executable registered with CTest.
+# Widget tests run on the offscreen platform.
+function(orv_gtest name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${name} PRIVATE ORV_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+endfunction()

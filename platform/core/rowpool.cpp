@@ -1,0 +1,115 @@
+#include "platform/core/rowpool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+thread_local bool GIsPoolWorker = false;
+}
+
+struct TRowPool::TImpl {
+  std::mutex RunLock; // one Run at a time
+  std::mutex M;
+  std::condition_variable Wake, Done;
+  std::vector<std::thread> Workers;
+  bool Stop = false;
+  unsigned Generation = 0;
+  const std::function<void(int)> *Job = nullptr;
+  std::atomic<int> Next{0};
+  int Last = 0;
+  int Busy = 0;
+  std::exception_ptr Error;
+
+  void Start(int Count) {
+    Stop = false;
+    for (int i = 0; i < Count; ++i) Workers.emplace_back([this] { Loop(); });
+  }
+  void Join() {
+    {
+      std::lock_guard<std::mutex> g(M);
+      Stop = true;
+    }
+    Wake.notify_all();
+    for (auto &t : Workers) t.join();
+    Workers.clear();
+  }
+  void Loop() {
+    GIsPoolWorker = true;
+    unsigned seen = 0;
+    for (;;) {
+      const std::function<void(int)> *job;
+      {
+        std::unique_lock<std::mutex> l(M);
+        Wake.wait(l, [&] { return Stop || Generation != seen; });
+        if (Stop) return;
+        seen = Generation;
+        job = Job;
+      }
+      for (;;) {
+        int y = Next.fetch_add(1);
+        if (y >= Last) break;
+        try {
+          (*job)(y);
+        } catch (...) {
+          std::lock_guard<std::mutex> g(M);
+          if (!Error) Error = std::current_exception();
+        }
+      }
+      {
+        std::lock_guard<std::mutex> g(M);
+        if (--Busy == 0) Done.notify_all();
+      }
+    }
+  }
+};
+
+TRowPool &TRowPool::Instance() {
+  static TRowPool pool;
+  return pool;
+}
+
+TRowPool::TRowPool() : FImpl(new TImpl) {
+  FImpl->Start(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+TRowPool::~TRowPool() {
+  FImpl->Join();
+  delete FImpl;
+}
+
+int TRowPool::WorkerCount() const { return static_cast<int>(FImpl->Workers.size()); }
+
+void TRowPool::SetWorkerCount(int Count) {
+  std::lock_guard<std::mutex> g(FImpl->RunLock);
+  FImpl->Join();
+  FImpl->Start(std::max(1, Count));
+}
+
+void TRowPool::Run(int First, int Last, const std::function<void(int)> &Row) {
+  if (First >= Last) return;
+  if (GIsPoolWorker) {
+    for (int y = First; y < Last; ++y) Row(y);
+    return;
+  }
+  std::lock_guard<std::mutex> runGuard(FImpl->RunLock);
+  std::exception_ptr error;
+  {
+    std::unique_lock<std::mutex> l(FImpl->M);
+    FImpl->Job = &Row;
+    FImpl->Next.store(First);
+    FImpl->Last = Last;
+    FImpl->Error = nullptr;
+    FImpl->Busy = static_cast<int>(FImpl->Workers.size());
+    ++FImpl->Generation;
+    FImpl->Wake.notify_all();
+    FImpl->Done.wait(l, [&] { return FImpl->Busy == 0; });
+    FImpl->Job = nullptr;
+    error = FImpl->Error;
+  }
+  if (error) std::rethrow_exception(error);
+}

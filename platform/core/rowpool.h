@@ -1,0 +1,35 @@
+#pragma once
+// One shared pool of worker threads for row-parallel pixel work. Rows are handed out
+// one at a time through an atomic counter; the caller blocks until every row is done.
+// The work always runs on the workers, never on the calling thread, except when Run is
+// called from a worker itself (nested work then runs inline to avoid a deadlock).
+
+#include <functional>
+
+class TRowPool {
+public:
+  // The process-wide pool; created on first use with std::max(1, hardware_concurrency) workers.
+  static TRowPool &Instance();
+
+  // Calls Row(y) for every y in [First, Last) on the workers and waits for all of them.
+  // An exception thrown by Row is rethrown here (the first one; the other rows still run).
+  void Run(int First, int Last, const std::function<void(int)> &Row);
+
+  int WorkerCount() const;
+  // Replaces the workers by Count new ones (at least 1); used by tests to compare 1 and N workers.
+  void SetWorkerCount(int Count);
+
+  ~TRowPool();
+  TRowPool(const TRowPool &) = delete;
+  TRowPool &operator=(const TRowPool &) = delete;
+
+private:
+  TRowPool();
+  struct TImpl;
+  TImpl *FImpl;
+};
+
+// Shorthand for TRowPool::Instance().Run.
+inline void ParallelRows(int First, int Last, const std::function<void(int)> &Row) {
+  TRowPool::Instance().Run(First, Last, Row);
+}

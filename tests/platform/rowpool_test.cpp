@@ -1,0 +1,35 @@
+#include "platform/core/rowpool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+TEST(RowPool, EveryRowRunsOnceOffTheCaller) {
+  for (int workers : {1, 3}) {
+    TRowPool::Instance().SetWorkerCount(workers);
+    std::vector<std::atomic<int>> hits(1000);
+    std::atomic<bool> onCaller{false};
+    const auto caller = std::this_thread::get_id();
+    ParallelRows(0, 1000, [&](int y) {
+      hits[y]++;
+      if (std::this_thread::get_id() == caller) onCaller = true;
+    });
+    for (auto &h : hits) EXPECT_EQ(h.load(), 1);
+    EXPECT_FALSE(onCaller.load()) << workers;
+  }
+  TRowPool::Instance().SetWorkerCount(int(std::thread::hardware_concurrency()));
+}
+
+TEST(RowPool, RethrowsAndNestedRunsInline) {
+  EXPECT_THROW(ParallelRows(0, 10, [](int y) { if (y == 5) throw std::runtime_error("x"); }), std::runtime_error);
+  std::atomic<int> total{0};
+  ParallelRows(0, 4, [&](int) { ParallelRows(0, 4, [&](int) { total++; }); });
+  EXPECT_EQ(total.load(), 16);
+  ParallelRows(5, 5, [&](int) { total++; });
+  EXPECT_EQ(total.load(), 16);
+}
