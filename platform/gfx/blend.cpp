@@ -1,0 +1,66 @@
+#include "platform/gfx/blend.h"
+
+#include <algorithm>
+
+namespace {
+inline uint32_t Div255(uint32_t V) { return (V + 128 + ((V + 128) >> 8)) >> 8; } // exact round(V / 255) for V <= 65025
+
+inline uint32_t Mix(uint32_t F, uint32_t B, uint32_t A) { return Div255(F * A + B * (255 - A)); }
+} // namespace
+
+TColor32 CombineReg(TColor32 X, TColor32 Y, uint8_t W) {
+  if (W == 255) return X;
+  if (W == 0) return Y;
+  return TColor32::FromChannels(uint8_t(Mix(X.R(), Y.R(), W)), uint8_t(Mix(X.G(), Y.G(), W)),
+                                uint8_t(Mix(X.B(), Y.B(), W)), uint8_t(Mix(X.A(), Y.A(), W)));
+}
+
+TColor32 BlendRegEx(TColor32 F, TColor32 B, uint8_t M) {
+  uint32_t a = Div255(uint32_t(F.A()) * M);
+  if (a == 0) return B;
+  if (a == 255) return F;
+  uint32_t outA = a + Div255(uint32_t(B.A()) * (255 - a));
+  return TColor32::FromChannels(uint8_t(Mix(F.R(), B.R(), a)), uint8_t(Mix(F.G(), B.G(), a)),
+                                uint8_t(Mix(F.B(), B.B(), a)), uint8_t(outA));
+}
+
+TColor32 BlendReg(TColor32 F, TColor32 B) { return BlendRegEx(F, B, 255); }
+
+TColor32 MergeRegEx(TColor32 F, TColor32 B, uint8_t M) {
+  uint32_t fa = Div255(uint32_t(F.A()) * M);
+  if (fa == 0) return B;
+  if (fa == 255 || B.A() == 0) return TColor32((F.ARGB & 0x00FFFFFFu) | (fa << 24));
+  // Non-premultiplied "over": Ao = Fa + Ba (1 - Fa); Co = (Cf Fa + Cb Ba (1 - Fa)) / Ao.
+  uint32_t bw = Div255(uint32_t(B.A()) * (255 - fa)); // background weight, 0..255
+  uint32_t ao = fa + bw;
+  auto ch = [&](uint32_t f, uint32_t b) { return uint8_t((f * fa + b * bw + ao / 2) / ao); };
+  return TColor32::FromChannels(ch(F.R(), B.R()), ch(F.G(), B.G()), ch(F.B(), B.B()), uint8_t(ao));
+}
+
+TColor32 MergeReg(TColor32 F, TColor32 B) { return MergeRegEx(F, B, 255); }
+
+void BlendLine(const TColor32 *Src, TColor32 *Dst, int Count) {
+  for (int i = 0; i < Count; ++i) Dst[i] = BlendReg(Src[i], Dst[i]);
+}
+
+void BlendLineEx(const TColor32 *Src, TColor32 *Dst, int Count, uint8_t M) {
+  for (int i = 0; i < Count; ++i) Dst[i] = BlendRegEx(Src[i], Dst[i], M);
+}
+
+void MergeLine(const TColor32 *Src, TColor32 *Dst, int Count) {
+  for (int i = 0; i < Count; ++i) Dst[i] = MergeReg(Src[i], Dst[i]);
+}
+
+void MergeLineEx(const TColor32 *Src, TColor32 *Dst, int Count, uint8_t M) {
+  for (int i = 0; i < Count; ++i) Dst[i] = MergeRegEx(Src[i], Dst[i], M);
+}
+
+void CombineLine(const TColor32 *Src, TColor32 *Dst, int Count, TDrawMode Draw, TCombineMode Combine, uint8_t M) {
+  if (Draw == TDrawMode::dmOpaque) {
+    std::copy_n(Src, Count, Dst);
+  } else if (Combine == TCombineMode::cmMerge) {
+    MergeLineEx(Src, Dst, Count, M);
+  } else {
+    BlendLineEx(Src, Dst, Count, M);
+  }
+}
