@@ -1,0 +1,266 @@
+#include "platform/fonts/glyphsource.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <cmath>
+
+namespace {
+struct TFaceKey {
+  QString Family; // lower case
+  uint8_t Style;  // fsBold | fsItalic
+  bool operator<(const TFaceKey &O) const { return Family != O.Family ? Family < O.Family : Style < O.Style; }
+};
+
+struct TFontFile {
+  QString Path;
+  int Index = 0;
+};
+
+constexpr uint8_t StyleMask = fsBold | fsItalic;
+} // namespace
+
+struct TGlyphContext::TImpl {
+  FT_Library Library = nullptr;
+  std::map<TFaceKey, TFontFile> Registered;
+};
+
+struct TGlyphFace::TImpl {
+  FT_Face Face = nullptr;
+  double Scale = 1; // font units per design unit
+};
+
+TGlyphFace::~TGlyphFace() {
+  if (FImpl && FImpl->Face) FT_Done_Face(FImpl->Face);
+}
+
+namespace {
+int32_t ToInt(double V) { return int32_t(std::lround(V)); }
+
+TFixedPoint ToFixed(const FT_Vector &P, double Scale) {
+  return TFixedPoint{int32_t(std::lround(P.x * Scale * 65536.0)), int32_t(std::lround(P.y * Scale * 65536.0))};
+}
+
+// Walks one FreeType outline into records laid out like native TrueType outlines: each
+// contour starts on the curve; runs of on-curve points form line records, runs of
+// conic control points with their closing on-curve point form quadratic-spline records.
+void WalkOutline(const FT_Outline &O, double Scale, TGlyphOutlineRecords &Out) {
+  int first = 0;
+  for (int c = 0; c < O.n_contours; ++c) {
+    int last = O.contours[c];
+    if (last < first || last >= O.n_points) break;
+    int n = last - first + 1;
+    auto tag = [&](int i) { return FT_CURVE_TAG(O.tags[first + i]); };
+    auto pt = [&](int i) { return ToFixed(O.points[first + i], Scale); };
+    int s = 0;
+    while (s < n && tag(s) != FT_CURVE_TAG_ON) ++s;
+    TGlyphContour contour;
+    std::vector<int> order; // the points after the start, in contour order
+    if (s == n) {
+      // No point on the curve: start at the implied midpoint of the last and first points.
+      TFixedPoint a = pt(n - 1), b = pt(0);
+      contour.Start = TFixedPoint{(a.X + b.X) / 2, (a.Y + b.Y) / 2};
+      for (int i = 0; i < n; ++i) order.push_back(i);
+    } else {
+      contour.Start = pt(s);
+      for (int k = 1; k < n; ++k) order.push_back((s + k) % n);
+    }
+    std::vector<TFixedPoint> pending; // control points waiting for their end point
+    TGlyphCurveType pendingType = TGlyphCurveType::gctQSpline;
+    auto onCurve = [&](TFixedPoint p, bool closing) {
+      if (!pending.empty()) {
+        pending.push_back(p);
+        contour.Curves.push_back(TGlyphCurve{pendingType, std::move(pending)});
+        pending.clear();
+      } else if (!closing) { // the closing line back to the start is implied
+        if (contour.Curves.empty() || contour.Curves.back().Type != TGlyphCurveType::gctLine)
+          contour.Curves.push_back(TGlyphCurve{TGlyphCurveType::gctLine, {}});
+        contour.Curves.back().Points.push_back(p);
+      }
+    };
+    for (int i : order) {
+      int t = tag(i);
+      if (t == FT_CURVE_TAG_ON) {
+        onCurve(pt(i), false);
+      } else {
+        pendingType = t == FT_CURVE_TAG_CUBIC ? TGlyphCurveType::gctCubic : TGlyphCurveType::gctQSpline;
+        pending.push_back(pt(i));
+      }
+    }
+    onCurve(contour.Start, true);
+    Out.push_back(std::move(contour));
+    first = last + 1;
+  }
+}
+} // namespace
+
+bool TGlyphFace::LoadGlyph(uint16_t Code, TGlyphMetrics &Metrics, TGlyphOutlineRecords &Outline) {
+  Outline.clear();
+  Metrics = TGlyphMetrics{};
+  FT_Face face = FImpl->Face;
+  FT_UInt index = FT_Get_Char_Index(face, Code);
+  if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return false;
+  FT_GlyphSlot slot = face->glyph;
+  if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return false;
+  double s = FImpl->Scale;
+  FT_Pos advance = slot->advance.x;
+  if (FSynthBold) {
+    FT_Pos strength = face->units_per_EM / 32;
+    FT_Outline_EmboldenXY(&slot->outline, strength, strength);
+    advance += strength;
+  }
+  if (FSynthItalic) {
+    FT_Matrix shear{0x10000, 0x0366A, 0, 0x10000};
+    FT_Outline_Transform(&slot->outline, &shear);
+  }
+  Metrics.AdvanceX = ToInt(advance * s);
+  if (slot->outline.n_points > 0) {
+    FT_BBox box;
+    FT_Outline_Get_CBox(&slot->outline, &box);
+    int32_t left = int32_t(std::floor(box.xMin * s)), right = int32_t(std::ceil(box.xMax * s));
+    int32_t top = int32_t(std::ceil(box.yMax * s)), bottom = int32_t(std::floor(box.yMin * s));
+    Metrics.OriginX = left;
+    Metrics.OriginY = top;
+    Metrics.BlackBoxX = right - left;
+    Metrics.BlackBoxY = top - bottom;
+    WalkOutline(slot->outline, s, Outline);
+  }
+  return true;
+}
+
+TGlyphContext::TGlyphContext() : FImpl(std::make_unique<TImpl>()) { FT_Init_FreeType(&FImpl->Library); }
+
+TGlyphContext::~TGlyphContext() {
+  if (FImpl->Library) FT_Done_FreeType(FImpl->Library);
+}
+
+bool TGlyphContext::RegisterFontFile(const QString &FileName) {
+  if (!FImpl->Library) return false;
+  FT_Face face;
+  QByteArray path = FileName.toLocal8Bit();
+  if (FT_New_Face(FImpl->Library, path.constData(), 0, &face) != 0) return false;
+  uint8_t style = 0;
+  if (face->style_flags & FT_STYLE_FLAG_BOLD) style |= fsBold;
+  if (face->style_flags & FT_STYLE_FLAG_ITALIC) style |= fsItalic;
+  QString family = QString::fromUtf8(face->family_name ? face->family_name : "").toLower();
+  FT_Done_Face(face);
+  if (family.isEmpty()) return false;
+  FImpl->Registered[TFaceKey{family, style}] = TFontFile{FileName, 0};
+  return true;
+}
+
+namespace {
+// Asks fontconfig for the best file of Family in Style, preferring TrueType outlines.
+bool MatchFontFile(const QString &Family, uint8_t Style, TFontFile &File, uint8_t &Found) {
+  if (!FcInit()) return false;
+  QByteArray fam = Family.toUtf8();
+  FcPattern *pat = FcPatternCreate();
+  FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8 *>(fam.constData()));
+  FcPatternAddInteger(pat, FC_WEIGHT, (Style & fsBold) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pat, FC_SLANT, (Style & fsItalic) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+  FcDefaultSubstitute(pat);
+  FcResult result;
+  FcFontSet *set = FcFontSort(nullptr, pat, FcTrue, nullptr, &result);
+  FcPatternDestroy(pat);
+  if (!set) return false;
+  FcPattern *chosen = nullptr;
+  for (int pass = 0; pass < 2 && !chosen; ++pass) {
+    for (int i = 0; i < set->nfont; ++i) {
+      FcChar8 *format = nullptr;
+      FcBool scalable = FcFalse;
+      FcPatternGetBool(set->fonts[i], FC_SCALABLE, 0, &scalable);
+      if (!scalable) continue;
+      if (pass == 0 && (FcPatternGetString(set->fonts[i], FC_FONTFORMAT, 0, &format) != FcResultMatch ||
+                        qstrcmp(reinterpret_cast<const char *>(format), "TrueType") != 0))
+        continue;
+      chosen = set->fonts[i];
+      break;
+    }
+    // Only the best match's family counts as TrueType-preferred; beyond it any outline serves.
+    if (!chosen && pass == 0 && set->nfont > 0) {
+      FcChar8 *best = nullptr, *cand = nullptr;
+      FcPatternGetString(set->fonts[0], FC_FAMILY, 0, &best);
+      for (int i = 0; i < set->nfont && !chosen; ++i) {
+        FcChar8 *format = nullptr;
+        if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &cand) == FcResultMatch && best &&
+            qstrcmp(reinterpret_cast<const char *>(cand), reinterpret_cast<const char *>(best)) == 0 &&
+            FcPatternGetString(set->fonts[i], FC_FONTFORMAT, 0, &format) == FcResultMatch &&
+            qstrcmp(reinterpret_cast<const char *>(format), "TrueType") == 0)
+          chosen = set->fonts[i];
+      }
+    }
+  }
+  bool ok = false;
+  if (chosen) {
+    FcChar8 *file = nullptr;
+    int index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+    if (FcPatternGetString(chosen, FC_FILE, 0, &file) == FcResultMatch) {
+      FcPatternGetInteger(chosen, FC_INDEX, 0, &index);
+      FcPatternGetInteger(chosen, FC_WEIGHT, 0, &weight);
+      FcPatternGetInteger(chosen, FC_SLANT, 0, &slant);
+      File = TFontFile{QString::fromUtf8(reinterpret_cast<const char *>(file)), index};
+      Found = 0;
+      if (weight >= FC_WEIGHT_DEMIBOLD) Found |= fsBold;
+      if (slant != FC_SLANT_ROMAN) Found |= fsItalic;
+      ok = true;
+    }
+  }
+  FcFontSetDestroy(set);
+  return ok;
+}
+} // namespace
+
+std::unique_ptr<TGlyphFace> TGlyphContext::CreateFace(const QString &Family, uint8_t Style) {
+  if (!FImpl->Library || Family.isEmpty()) return nullptr;
+  Style &= StyleMask;
+  TFontFile file;
+  uint8_t found = 0;
+  QString key = Family.toLower();
+  auto exact = FImpl->Registered.find(TFaceKey{key, Style});
+  if (exact != FImpl->Registered.end()) {
+    file = exact->second;
+    found = Style;
+  } else {
+    // A registered file of the family in another style, preferring the plain one.
+    bool have = false;
+    for (uint8_t s : {uint8_t(0), uint8_t(fsBold), uint8_t(fsItalic), uint8_t(fsBold | fsItalic)}) {
+      auto it = FImpl->Registered.find(TFaceKey{key, s});
+      if (it != FImpl->Registered.end() && (s & ~Style) == 0) {
+        file = it->second;
+        found = s;
+        have = true;
+      }
+    }
+    if (!have && !MatchFontFile(Family, Style, file, found)) return nullptr;
+  }
+  FT_Face face;
+  QByteArray path = file.Path.toLocal8Bit();
+  if (FT_New_Face(FImpl->Library, path.constData(), file.Index, &face) != 0) return nullptr;
+  if (!FT_IS_SCALABLE(face) || face->units_per_EM == 0) {
+    FT_Done_Face(face);
+    return nullptr;
+  }
+  FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+  std::unique_ptr<TGlyphFace> result(new TGlyphFace);
+  result->FImpl = std::make_unique<TGlyphFace::TImpl>();
+  result->FImpl->Face = face;
+  result->FImpl->Scale = 1000.0 / face->units_per_EM;
+  result->FFileName = file.Path;
+  result->FSynthBold = (Style & fsBold) && !(found & fsBold);
+  result->FSynthItalic = (Style & fsItalic) && !(found & fsItalic);
+  double s = result->FImpl->Scale;
+  auto *os2 = static_cast<TT_OS2 *>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  if (os2 && os2->version != 0xFFFF && (os2->usWinAscent || os2->usWinDescent)) {
+    result->FAscent = ToInt(os2->usWinAscent * s);
+    result->FDescent = ToInt(os2->usWinDescent * s);
+  } else {
+    result->FAscent = ToInt(face->ascender * s);
+    result->FDescent = ToInt(-face->descender * s);
+  }
+  return result;
+}
