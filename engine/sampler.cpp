@@ -210,9 +210,10 @@ void TdtpMapSampler::Render(const TFloatRect &Rect) {
   const int count = x1 - x0 + 1;
   const uint8_t master = FSource->MasterAlpha;
   TBitmap32 &dst = *FDestination;
-  ParallelRows(y0, y1 + 1, [&](int Y) {
+  const TRowProc proc = FRowProc;
+  ParallelRows(y0, y1 + 1, [&, proc](int Y) {
     std::vector<TColor32> row(static_cast<size_t>(count));
-    (this->*FRowProc)(x0, Y, count, row.data());
+    (this->*proc)(x0, Y, count, row.data());
     if (master == 255)
       BlendLine(row.data(), dst.ScanLine(Y) + x0, count);
     else
