@@ -142,9 +142,14 @@ void SinglePath(TBitmap32 &Dst, const TBitmap32 &Src, const TAxisMap &X, const T
 
 // Separable two-pass resampling. Destination rows are split into chunks; each chunk keeps a
 // ring of horizontally resampled source rows, so every source row is filtered once per chunk.
+// A ring too large for memory (a huge vertical shrink of a wide picture) gives way to
+// filtering each source row again for every destination row that needs it.
 void KernelPath(TBitmap32 &Dst, const TBitmap32 &Src, const TAxisMap &X, const TAxisMap &Y, TDrawMode Draw,
                 TCombineMode Combine, uint8_t M) {
-  const int width = X.Count, rows = Y.Count, ring = Y.MaxTaps;
+  constexpr size_t MaxRingBytes = size_t(16) << 20;
+  const int width = X.Count, rows = Y.Count;
+  const bool ringed = size_t(Y.MaxTaps) * size_t(width) * sizeof(v4f) <= MaxRingBytes;
+  const int ring = ringed ? Y.MaxTaps : 1;
   const int span = X.MaxIndex - X.MinIndex + 1;
   const int workers = TRowPool::Instance().WorkerCount();
   const int chunk = std::clamp(rows / (workers * 4), 8, 64);
@@ -166,30 +171,34 @@ void KernelPath(TBitmap32 &Dst, const TBitmap32 &Src, const TAxisMap &X, const T
         To[x] = a;
       }
     };
+    auto addRow = [&](const v4f *P, float W, bool First) {
+      v4f *a = acc.data();
+      if (First)
+        for (int x = 0; x < width; ++x) a[x] = P[x] * W;
+      else
+        for (int x = 0; x < width; ++x) a[x] += P[x] * W;
+    };
 
     const int jEnd = std::min(rows, (C + 1) * chunk);
     for (int j = C * chunk; j < jEnd; ++j) {
       const int s0 = Y.Start[j], n = Y.Taps[j];
       const float *wy = Y.Weights.data() + Y.WeightOffset[j];
-      for (int t = 0; t < n; ++t) {
-        int r = s0 + t, slot = r % ring;
-        if (held[slot] != r) {
-          filterRow(r, filtered.data() + size_t(slot) * width);
-          held[slot] = r;
+      if (ringed) {
+        for (int t = 0; t < n; ++t) {
+          int r = s0 + t, slot = r % ring;
+          if (held[slot] != r) {
+            filterRow(r, filtered.data() + size_t(slot) * width);
+            held[slot] = r;
+          }
+        }
+        for (int t = 0; t < n; ++t) addRow(filtered.data() + size_t((s0 + t) % ring) * width, wy[t], t == 0);
+      } else {
+        for (int t = 0; t < n; ++t) {
+          filterRow(s0 + t, filtered.data());
+          addRow(filtered.data(), wy[t], t == 0);
         }
       }
-      v4f *a = acc.data();
-      {
-        const v4f *p = filtered.data() + size_t(s0 % ring) * width;
-        const float w = wy[0];
-        for (int x = 0; x < width; ++x) a[x] = p[x] * w;
-      }
-      for (int t = 1; t < n; ++t) {
-        const v4f *p = filtered.data() + size_t((s0 + t) % ring) * width;
-        const float w = wy[t];
-        for (int x = 0; x < width; ++x) a[x] += p[x] * w;
-      }
-      for (int x = 0; x < width; ++x) out[x] = ToColor(a[x]);
+      for (int x = 0; x < width; ++x) out[x] = ToColor(acc[x]);
       CombineLine(out.data(), Dst.ScanLine(Y.First + j) + X.First, width, Draw, Combine, M);
     }
   });

@@ -194,6 +194,20 @@ TEST(Resample, MatchesPlainReferenceOnRandomImages) {
   }
 }
 
+TEST(Resample, HugeVerticalShrinkMatchesReference) {
+  // The vertical kernel spans all 1100 rows of a picture 1000 wide: too many rows to keep
+  // filtered, so each is filtered as it is needed.
+  std::mt19937 rng(77);
+  TBitmap32 src = RandomBitmap(1000, 1100, rng);
+  TBitmap32 fast(1000, 1), ref(1000, 1);
+  Opaque(fast, fast.BoundsRect(), fast.BoundsRect(), src, src.BoundsRect(), TResamplerKind::rkLanczos);
+  // The plain reference is slow at this size: compare a few columns at both ends.
+  for (TRect part : {TRect{0, 0, 20, 1}, TRect{980, 0, 1000, 1}}) {
+    ReferenceStretch(ref, ref.BoundsRect(), part, src, src.BoundsRect(), TResamplerKind::rkLanczos);
+    for (int x = part.Left; x < part.Right; ++x) ASSERT_LE(MaxChannelDiff(fast.Pixel(x, 0), ref.Pixel(x, 0)), 1) << x;
+  }
+}
+
 TEST(Resample, ClipLimitsWhatIsWritten) {
   std::mt19937 rng(5);
   TBitmap32 src = RandomBitmap(40, 30, rng);
