@@ -1,6 +1,5 @@
 // Stretch transfers and the map sampler on photo-sized bitmaps.
 
-
 #include "engine/sampler.h"
 #include "engine/transform.h"
 #include "platform/gfx/resample.h"
@@ -18,7 +17,8 @@ const TBitmap32 &Photo() {
     // Smooth content with some noise, so that no path can skip work on uniform areas.
     for (int y = 0; y < b.Height(); ++y)
       for (int x = 0; x < b.Width(); ++x)
-        b.Pixel(x, y) = TColor32::FromChannels(uint8_t(x / 24), uint8_t(y / 16), uint8_t((x + y) / 40 + (rng() & 15)), 255);
+        b.Pixel(x, y) =
+            TColor32::FromChannels(uint8_t(x / 24), uint8_t(y / 16), uint8_t((x + y) / 40 + (rng() & 15)), 255);
     return b;
   }();
   return photo;
@@ -52,7 +52,8 @@ void Sampler(benchmark::State &State, int Oversampling) {
   static const TBitmap32 source = [] {
     TBitmap32 b(2000, 2000);
     for (int y = 0; y < 2000; ++y)
-      for (int x = 0; x < 2000; ++x) b.Pixel(x, y) = Photo().Pixel(x, y);
+      for (int x = 0; x < 2000; ++x)
+        b.Pixel(x, y) = Photo().Pixel(x, y);
     return b;
   }();
   TBitmap32 dst(2800, 2800);

@@ -4,11 +4,20 @@
 
 void SetBitmapResampler(TBitmap32 &Bitmap, int Quality) {
   switch (Quality) {
-  case 0: Bitmap.Resampler = TResamplerKind::rkLanczos; break;
-  case 1: Bitmap.Resampler = TResamplerKind::rkLinear; break;
-  case 2: Bitmap.Resampler = TResamplerKind::rkDraft; break;
-  case 3: Bitmap.Resampler = TResamplerKind::rkNearest; break;
-  default: break;
+  case 0:
+    Bitmap.Resampler = TResamplerKind::rkLanczos;
+    break;
+  case 1:
+    Bitmap.Resampler = TResamplerKind::rkLinear;
+    break;
+  case 2:
+    Bitmap.Resampler = TResamplerKind::rkDraft;
+    break;
+  case 3:
+    Bitmap.Resampler = TResamplerKind::rkNearest;
+    break;
+  default:
+    break;
   }
 }
 

@@ -152,7 +152,8 @@ void TdtpMapSampler::SampleRowSingle(int X, int Y, int Count, TColor32 *Out) con
   const bool affine = AffineRow(Count);
   if (affine) RowSteps(InverseMap(X + 0.5, Y + 0.5), InverseMap(double(X) + Count - 0.5, Y + 0.5), Count, sx, sy);
   RowPositions(X, Y, Count, 0.5, 0.5, affine ? &sx : nullptr, affine ? &sy : nullptr, fx.data(), fy.data());
-  for (int k = 0; k < Count; ++k) Out[k] = ReadBilinear(*FSource, fx[size_t(k)], fy[size_t(k)]);
+  for (int k = 0; k < Count; ++k)
+    Out[k] = ReadBilinear(*FSource, fx[size_t(k)], fy[size_t(k)]);
 }
 
 void TdtpMapSampler::SampleRowMulti(int X, int Y, int Count, TColor32 *Out) const {

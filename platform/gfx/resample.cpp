@@ -59,15 +59,19 @@ struct TAxisMap {
 
   void Add(int S, const double *W, int N) {
     // Drop negligible weights at both ends; they only cost time.
-    while (N > 1 && std::fabs(W[N - 1]) < 1e-9) --N;
-    while (N > 1 && std::fabs(W[0]) < 1e-9) ++S, ++W, --N;
+    while (N > 1 && std::fabs(W[N - 1]) < 1e-9)
+      --N;
+    while (N > 1 && std::fabs(W[0]) < 1e-9)
+      ++S, ++W, --N;
     double sum = 0;
-    for (int t = 0; t < N; ++t) sum += W[t];
+    for (int t = 0; t < N; ++t)
+      sum += W[t];
     if (!(sum > 1e-12)) sum = 1; // cannot happen for the kernels used, but never divide by 0
     Start.push_back(S);
     Taps.push_back(N);
     WeightOffset.push_back(int(Weights.size()));
-    for (int t = 0; t < N; ++t) Weights.push_back(float(W[t] / sum));
+    for (int t = 0; t < N; ++t)
+      Weights.push_back(float(W[t] / sum));
     if (N != 1) Single = false;
     MinIndex = Start.size() == 1 ? S : std::min(MinIndex, S);
     MaxIndex = Start.size() == 1 ? S + N - 1 : std::max(MaxIndex, S + N - 1);
@@ -84,8 +88,10 @@ TAxisMap BuildAxis(int DstLo, int DstHi, int DrawLo, int DrawHi, int SrcLo, int 
   const double ratio = double(S) / double(D); // source pixels per destination pixel
   auto centre = [&](int I) { return SrcLo + (double(I) - DstLo + 0.5) * ratio; };
   int first = DrawLo, last = DrawHi;
-  while (first < last && centre(first) < ValidLo) ++first;
-  while (last > first && centre(last - 1) >= ValidHi) --last;
+  while (first < last && centre(first) < ValidLo)
+    ++first;
+  while (last > first && centre(last - 1) >= ValidHi)
+    --last;
   m.First = first;
   m.Count = last - first;
   if (m.Count <= 0) return m;
@@ -106,7 +112,8 @@ TAxisMap BuildAxis(int DstLo, int DstHi, int DrawLo, int DrawHi, int SrcLo, int 
       const int64_t blo = std::clamp<int64_t>(lo, ValidLo, ValidHi - 1);
       const int64_t bhi = std::clamp<int64_t>(hi - 1, ValidLo, ValidHi - 1);
       w.assign(size_t(bhi - blo + 1), 0.0);
-      for (int64_t j = lo; j < hi; ++j) w[size_t(std::clamp(j, blo, bhi) - blo)] += 1.0;
+      for (int64_t j = lo; j < hi; ++j)
+        w[size_t(std::clamp(j, blo, bhi) - blo)] += 1.0;
       m.Add(int(blo), w.data(), int(w.size()));
     } else {
       const double p = centre(i) - 0.5; // in index space: pixel j's centre is at j
@@ -131,10 +138,12 @@ void SinglePath(TBitmap32 &Dst, const TBitmap32 &Src, const TAxisMap &X, const T
     const TColor32 *s = Src.ScanLine(Y.Start[J]);
     TColor32 *d = Dst.ScanLine(Y.First + J) + X.First;
     if (Draw == TDrawMode::dmOpaque) {
-      for (int x = 0; x < X.Count; ++x) d[x] = s[X.Start[x]];
+      for (int x = 0; x < X.Count; ++x)
+        d[x] = s[X.Start[x]];
     } else {
       std::vector<TColor32> row(static_cast<size_t>(X.Count));
-      for (int x = 0; x < X.Count; ++x) row[x] = s[X.Start[x]];
+      for (int x = 0; x < X.Count; ++x)
+        row[x] = s[X.Start[x]];
       CombineLine(row.data(), d, X.Count, Draw, Combine, M);
     }
   });
@@ -162,21 +171,25 @@ void KernelPath(TBitmap32 &Dst, const TBitmap32 &Src, const TAxisMap &X, const T
 
     auto filterRow = [&](int R, v4f *To) {
       const TColor32 *s = Src.ScanLine(R) + X.MinIndex;
-      for (int k = 0; k < span; ++k) line[k] = ToFloats(s[k]);
+      for (int k = 0; k < span; ++k)
+        line[k] = ToFloats(s[k]);
       for (int x = 0; x < width; ++x) {
         const v4f *p = line.data() + (X.Start[x] - X.MinIndex);
         const float *w = X.Weights.data() + X.WeightOffset[x];
         v4f a = p[0] * w[0];
-        for (int t = 1, n = X.Taps[x]; t < n; ++t) a += p[t] * w[t];
+        for (int t = 1, n = X.Taps[x]; t < n; ++t)
+          a += p[t] * w[t];
         To[x] = a;
       }
     };
     auto addRow = [&](const v4f *P, float W, bool First) {
       v4f *a = acc.data();
       if (First)
-        for (int x = 0; x < width; ++x) a[x] = P[x] * W;
+        for (int x = 0; x < width; ++x)
+          a[x] = P[x] * W;
       else
-        for (int x = 0; x < width; ++x) a[x] += P[x] * W;
+        for (int x = 0; x < width; ++x)
+          a[x] += P[x] * W;
     };
 
     const int jEnd = std::min(rows, (C + 1) * chunk);
@@ -191,14 +204,16 @@ void KernelPath(TBitmap32 &Dst, const TBitmap32 &Src, const TAxisMap &X, const T
             held[slot] = r;
           }
         }
-        for (int t = 0; t < n; ++t) addRow(filtered.data() + size_t((s0 + t) % ring) * width, wy[t], t == 0);
+        for (int t = 0; t < n; ++t)
+          addRow(filtered.data() + size_t((s0 + t) % ring) * width, wy[t], t == 0);
       } else {
         for (int t = 0; t < n; ++t) {
           filterRow(s0 + t, filtered.data());
           addRow(filtered.data(), wy[t], t == 0);
         }
       }
-      for (int x = 0; x < width; ++x) out[x] = ToColor(acc[x]);
+      for (int x = 0; x < width; ++x)
+        out[x] = ToColor(acc[x]);
       CombineLine(out.data(), Dst.ScanLine(Y.First + j) + X.First, width, Draw, Combine, M);
     }
   });

@@ -7,7 +7,8 @@
 // - rkDraft: shrinking averages the block of source pixels a destination pixel covers
 //   (every destination pixel covers at least one); enlarging picks the nearest pixel.
 // - rkLinear: enlarging interpolates bilinearly between pixel centres; shrinking widens
-//   the triangle filter by the shrink factor, so every source pixel counts by its area.
+//   the triangle filter by the shrink factor, so that every source pixel contributes
+//   (none is skipped, as plain bilinear shrinking would).
 // - rkLanczos: a windowed sinc of radius 3, separable; when shrinking, the kernel's
 //   support widens by the shrink factor (dynamic kernel mode).
 // Each axis is resampled on its own, so one axis can shrink while the other enlarges.

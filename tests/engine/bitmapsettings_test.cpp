@@ -9,7 +9,7 @@ TEST(BitmapSettings, ResamplerByQuality) {
   const struct {
     int Quality;
     TResamplerKind Expected;
-  } cases[] = {{0, TResamplerKind::rkLanczos}, {1, TResamplerKind::rkLinear}, {2, TResamplerKind::rkDraft},
+  } cases[] = {{0, TResamplerKind::rkLanczos}, {1, TResamplerKind::rkLinear},  {2, TResamplerKind::rkDraft},
                {3, TResamplerKind::rkNearest}, {4, TResamplerKind::rkNearest}, {-1, TResamplerKind::rkNearest}};
   for (const auto &c : cases) {
     TBitmap32 b;
@@ -28,11 +28,13 @@ TEST(BitmapSettings, ResamplerByQuality) {
 TEST(BitmapSettings, StretchTransfersUseTheirResamplerAndTheSourceModes) {
   std::mt19937 rng(1);
   TBitmap32 src(13, 9);
-  for (size_t i = 0; i < src.CellCount(); ++i) src.Bits()[i] = TColor32(uint32_t(rng()));
+  for (size_t i = 0; i < src.CellCount(); ++i)
+    src.Bits()[i] = TColor32(uint32_t(rng()));
   src.CombineMode = TCombineMode::cmMerge;
   src.MasterAlpha = 90;
   TBitmap32 back(31, 17);
-  for (size_t i = 0; i < back.CellCount(); ++i) back.Bits()[i] = TColor32(uint32_t(rng()));
+  for (size_t i = 0; i < back.CellCount(); ++i)
+    back.Bits()[i] = TColor32(uint32_t(rng()));
   const TRect dr{2, 1, 29, 16}, clip{0, 3, 31, 17};
 
   for (auto kind : {TResamplerKind::rkNearest, TResamplerKind::rkLanczos}) {
@@ -50,5 +52,6 @@ TEST(BitmapSettings, StretchTransfersUseTheirResamplerAndTheSourceModes) {
   TBitmap32 copy(13, 9);
   copy.Clear(clWhite32);
   StretchTransferBitmap(copy, copy.BoundsRect(), copy.BoundsRect(), src, src.BoundsRect());
-  for (size_t i = 0; i < copy.CellCount(); ++i) ASSERT_EQ(copy.Bits()[i], src.Bits()[i]);
+  for (size_t i = 0; i < copy.CellCount(); ++i)
+    ASSERT_EQ(copy.Bits()[i], src.Bits()[i]);
 }

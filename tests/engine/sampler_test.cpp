@@ -11,13 +11,13 @@ namespace {
 
 TBitmap32 RandomBitmap(int W, int H, std::mt19937 &Rng, bool Opaque) {
   TBitmap32 b(W, H);
-  for (size_t i = 0; i < b.CellCount(); ++i) b.Bits()[i] = TColor32(uint32_t(Rng()) | (Opaque ? 0xFF000000u : 0));
+  for (size_t i = 0; i < b.CellCount(); ++i)
+    b.Bits()[i] = TColor32(uint32_t(Rng()) | (Opaque ? 0xFF000000u : 0));
   return b;
 }
 
 int MaxChannelDiff(TColor32 X, TColor32 Y) {
-  return std::max({std::abs(X.A() - Y.A()), std::abs(X.R() - Y.R()), std::abs(X.G() - Y.G()),
-                   std::abs(X.B() - Y.B())});
+  return std::max({std::abs(X.A() - Y.A()), std::abs(X.R() - Y.R()), std::abs(X.G() - Y.G()), std::abs(X.B() - Y.B())});
 }
 
 // Hides the affinity of a transform, so that the sampler maps every sample on its own.
@@ -54,9 +54,14 @@ TEST(DistributeFixed, SplitsEvenlyWithEitherSign) {
     int Steps;
     std::vector<int32_t> Expected;
   } cases[] = {
-      {10, 4, {0, 2, 5, 7, 10}},      {-10, 4, {0, -2, -5, -7, -10}}, {7, 7, {0, 1, 2, 3, 4, 5, 6, 7}},
-      {0, 3, {0, 0, 0, 0}},           {3, 1, {0, 3}},                 {2, 5, {0, 0, 0, 1, 1, 2}},
-      {-2, 5, {0, 0, 0, -1, -1, -2}}, {5, 0, {0}},
+      {10, 4, {0, 2, 5, 7, 10}},
+      {-10, 4, {0, -2, -5, -7, -10}},
+      {7, 7, {0, 1, 2, 3, 4, 5, 6, 7}},
+      {0, 3, {0, 0, 0, 0}},
+      {3, 1, {0, 3}},
+      {2, 5, {0, 0, 0, 1, 1, 2}},
+      {-2, 5, {0, 0, 0, -1, -1, -2}},
+      {5, 0, {0}},
   };
   std::vector<int32_t> v;
   for (const auto &c : cases) {
@@ -73,7 +78,8 @@ TEST(DistributeFixed, SplitsEvenlyWithEitherSign) {
     DistributeFixed(-total, steps, w);
     ASSERT_EQ(v.back(), total);
     int32_t q = std::abs(total) / steps;
-    for (int k = 0; k <= steps; ++k) ASSERT_EQ(v[size_t(k)], -w[size_t(k)]);
+    for (int k = 0; k <= steps; ++k)
+      ASSERT_EQ(v[size_t(k)], -w[size_t(k)]);
     for (int k = 1; k <= steps; ++k) {
       int32_t step = std::abs(v[size_t(k)] - v[size_t(k - 1)]);
       ASSERT_TRUE(step == q || step == q + 1) << total << " " << steps << " " << k;
@@ -91,11 +97,11 @@ TEST(ReadBilinear, CentresEdgesAndOutside) {
   b.Pixel(0, 1) = TColor32(0x00000000u);
   b.Pixel(1, 1) = TColor32(0x000000FEu);
   b.OuterColor = TColor32(0x12345678u);
-  EXPECT_EQ(ReadBilinear(b, 128, 128), b.Pixel(0, 0));   // centre of the first pixel
-  EXPECT_EQ(ReadBilinear(b, 384, 384), b.Pixel(1, 1));   // centre of the last
+  EXPECT_EQ(ReadBilinear(b, 128, 128), b.Pixel(0, 0));    // centre of the first pixel
+  EXPECT_EQ(ReadBilinear(b, 384, 384), b.Pixel(1, 1));    // centre of the last
   EXPECT_EQ(ReadBilinear(b, 256, 128).ARGB, 0xFF00007Fu); // half way between two centres
   EXPECT_EQ(ReadBilinear(b, 256, 256).ARGB, 0x8000007Fu);
-  EXPECT_EQ(ReadBilinear(b, 0, 0), b.Pixel(0, 0));     // outer half of the edge pixels
+  EXPECT_EQ(ReadBilinear(b, 0, 0), b.Pixel(0, 0)); // outer half of the edge pixels
   EXPECT_EQ(ReadBilinear(b, 511, 511), b.Pixel(1, 1));
   EXPECT_EQ(ReadBilinear(b, 511, 128), b.Pixel(1, 0));
   for (auto [x, y] : {std::pair{-1, 100}, {100, -1}, {512, 100}, {100, 512}, {INT32_MIN, INT32_MAX}})
@@ -156,7 +162,8 @@ TEST(MapSampler, IdentityAndQuarterTurnsCopyExactly) {
   TDraw d(clear, dst, id, 1);
   for (int y = 0; y < 5; ++y) {
     const TColor32 *row = d.Sampler.GetRow(0, y, 9);
-    for (int x = 0; x < 9; ++x) ASSERT_EQ(row[x], clear.Pixel(x, y));
+    for (int x = 0; x < 9; ++x)
+      ASSERT_EQ(row[x], clear.Pixel(x, y));
   }
 }
 
@@ -169,14 +176,16 @@ TEST(MapSampler, BoundsOfTheMappedRectangle) {
   left.Translate(-20.5, 0); // entirely left of the destination
   TDraw a(src, dst, left, 1);
   a.Sampler.Render(Whole(src));
-  for (size_t i = 0; i < dst.CellCount(); ++i) ASSERT_EQ(dst.Bits()[i], clWhite32);
+  for (size_t i = 0; i < dst.CellCount(); ++i)
+    ASSERT_EQ(dst.Bits()[i], clWhite32);
 
   TdtpTransform straddle;
   straddle.Translate(-5, 1);
   TDraw b(src, dst, straddle, 1);
   b.Sampler.Render(Whole(src));
   for (int y = 0; y < 10; ++y)
-    for (int x = 0; x < 15; ++x) ASSERT_EQ(dst.Pixel(x, y + 1), src.Pixel(x + 5, y)) << x << "," << y;
+    for (int x = 0; x < 15; ++x)
+      ASSERT_EQ(dst.Pixel(x, y + 1), src.Pixel(x + 5, y)) << x << "," << y;
   EXPECT_EQ(dst.Pixel(15, 1), clWhite32); // transparent outer colour leaves the rest alone
   EXPECT_EQ(dst.Pixel(0, 0), clWhite32);
   EXPECT_EQ(dst.Pixel(0, 11), clWhite32);
@@ -194,7 +203,8 @@ TEST(MapSampler, DegenerateTransformsDrawNothing) {
   for (const TdtpTransform *t : {&flat, &nan, &far}) {
     TDraw d(src, dst, *t, 2);
     d.Sampler.Render(Whole(src));
-    for (size_t i = 0; i < dst.CellCount(); ++i) ASSERT_EQ(dst.Bits()[i], clWhite32);
+    for (size_t i = 0; i < dst.CellCount(); ++i)
+      ASSERT_EQ(dst.Bits()[i], clWhite32);
   }
   // A huge scale covers the destination; its tiny inverse must still give defined reads.
   TdtpTransform huge;
@@ -202,7 +212,8 @@ TEST(MapSampler, DegenerateTransformsDrawNothing) {
   huge.Translate(-5e12, -5e12);
   TDraw d(src, dst, huge, 2);
   d.Sampler.Render(Whole(src));
-  for (size_t i = 0; i < dst.CellCount(); ++i) ASSERT_EQ(dst.Bits()[i].A(), 255);
+  for (size_t i = 0; i < dst.CellCount(); ++i)
+    ASSERT_EQ(dst.Bits()[i].A(), 255);
 }
 
 TEST(MapSampler, MasterAlphaBlendsWithBlendLineEx) {
@@ -214,7 +225,8 @@ TEST(MapSampler, MasterAlphaBlendsWithBlendLineEx) {
   TdtpTransform id;
   TDraw d(src, dst, id, 3);
   d.Sampler.Render(Whole(src));
-  for (size_t i = 0; i < dst.CellCount(); ++i) ASSERT_EQ(dst.Bits()[i], expected.Bits()[i]);
+  for (size_t i = 0; i < dst.CellCount(); ++i)
+    ASSERT_EQ(dst.Bits()[i], expected.Bits()[i]);
 }
 
 TEST(MapSampler, SingleAndOversampledRowsAverageTheirSamples) {
@@ -243,8 +255,8 @@ TEST(MapSampler, SingleAndOversampledRowsAverageTheirSamples) {
           sum[0] += c.B(), sum[1] += c.G(), sum[2] += c.R(), sum[3] += c.A();
         }
       uint32_t k = uint32_t(n * n);
-      TColor32 want = TColor32::FromChannels(uint8_t(sum[2] / k), uint8_t(sum[1] / k), uint8_t(sum[0] / k),
-                                             uint8_t(sum[3] / k));
+      TColor32 want =
+          TColor32::FromChannels(uint8_t(sum[2] / k), uint8_t(sum[1] / k), uint8_t(sum[0] / k), uint8_t(sum[3] / k));
       EXPECT_LE(MaxChannelDiff(d.Sampler.GetRow(x, y, 1)[0], want), 1) << n << " " << x << "," << y;
     }
   }

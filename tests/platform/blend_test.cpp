@@ -47,21 +47,24 @@ TEST(Blend, RegisterTables) {
       {"combine weight 0", Combine, Red, Blue, 0, Blue},
       {"combine alpha too", Combine, Red, ClearGreen, 128, TColor32(0x80807F00u)},
   };
-  for (const auto &c : cases) EXPECT_EQ(c.Fn(c.F, c.B, c.M).ARGB, c.Expected.ARGB) << c.Name;
+  for (const auto &c : cases)
+    EXPECT_EQ(c.Fn(c.F, c.B, c.M).ARGB, c.Expected.ARGB) << c.Name;
 }
 
 TEST(Blend, LinesApplyTheRegisterRule) {
   std::mt19937 rng(2);
   std::vector<TColor32> src(257), dst(257);
-  for (auto &c : src) c = TColor32(uint32_t(rng()));
-  for (auto &c : dst) c = TColor32(uint32_t(rng()));
+  for (auto &c : src)
+    c = TColor32(uint32_t(rng()));
+  for (auto &c : dst)
+    c = TColor32(uint32_t(rng()));
   for (auto draw : {TDrawMode::dmOpaque, TDrawMode::dmBlend})
     for (auto combine : {TCombineMode::cmBlend, TCombineMode::cmMerge})
       for (int m : {0, 77, 255}) {
         auto out = dst;
         CombineLine(src.data(), out.data(), int(out.size()), draw, combine, uint8_t(m));
         for (size_t i = 0; i < out.size(); ++i) {
-          TColor32 want = draw == TDrawMode::dmOpaque       ? src[i]
+          TColor32 want = draw == TDrawMode::dmOpaque        ? src[i]
                           : combine == TCombineMode::cmMerge ? MergeRegEx(src[i], dst[i], uint8_t(m))
                                                              : BlendRegEx(src[i], dst[i], uint8_t(m));
           ASSERT_EQ(out[i], want) << i;

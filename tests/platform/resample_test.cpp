@@ -18,13 +18,13 @@ constexpr TResamplerKind AllKinds[] = {TResamplerKind::rkNearest, TResamplerKind
 
 TBitmap32 RandomBitmap(int W, int H, std::mt19937 &Rng) {
   TBitmap32 b(W, H);
-  for (size_t i = 0; i < b.CellCount(); ++i) b.Bits()[i] = TColor32(uint32_t(Rng()));
+  for (size_t i = 0; i < b.CellCount(); ++i)
+    b.Bits()[i] = TColor32(uint32_t(Rng()));
   return b;
 }
 
 int MaxChannelDiff(TColor32 X, TColor32 Y) {
-  return std::max({std::abs(X.A() - Y.A()), std::abs(X.R() - Y.R()), std::abs(X.G() - Y.G()),
-                   std::abs(X.B() - Y.B())});
+  return std::max({std::abs(X.A() - Y.A()), std::abs(X.R() - Y.R()), std::abs(X.G() - Y.G()), std::abs(X.B() - Y.B())});
 }
 
 void Opaque(TBitmap32 &Dst, const TRect &DstRect, const TRect &Clip, const TBitmap32 &Src, const TRect &SrcRect,
@@ -46,7 +46,8 @@ std::vector<std::pair<int, double>> ReferenceTaps(int DstLo, int DstHi, int SrcL
   }
   if (Kind == TResamplerKind::rkDraft) {
     long lo = long(std::floor(SrcLo + (I - DstLo) * S / D)), hi = long(std::floor(SrcLo + (I - DstLo + 1) * S / D));
-    for (long j = lo; j < hi; ++j) taps.emplace_back(clampIndex(j), 1.0 / double(hi - lo));
+    for (long j = lo; j < hi; ++j)
+      taps.emplace_back(clampIndex(j), 1.0 / double(hi - lo));
     return taps;
   }
   const double f = std::min(1.0, D / S), radius = (Kind == TResamplerKind::rkLanczos ? 3.0 : 1.0) / f;
@@ -65,7 +66,8 @@ std::vector<std::pair<int, double>> ReferenceTaps(int DstLo, int DstHi, int SrcL
     taps.emplace_back(clampIndex(j), k);
     sum += k;
   }
-  for (auto &t : taps) t.second /= sum;
+  for (auto &t : taps)
+    t.second /= sum;
   return taps;
 }
 
@@ -122,7 +124,8 @@ TEST(Resample, IdentityCopiesExactly) {
     TBitmap32 dst(35, 20);
     Opaque(dst, TRect{3, 2, 32, 19}, dst.BoundsRect(), src, src.BoundsRect(), kind);
     for (int y = 0; y < 17; ++y)
-      for (int x = 0; x < 29; ++x) ASSERT_EQ(dst.Pixel(x + 3, y + 2), src.Pixel(x, y)) << int(kind);
+      for (int x = 0; x < 29; ++x)
+        ASSERT_EQ(dst.Pixel(x + 3, y + 2), src.Pixel(x, y)) << int(kind);
     EXPECT_EQ(dst.Pixel(2, 2), clTransparent32);
     EXPECT_EQ(dst.Pixel(32, 19), clTransparent32);
   }
@@ -131,7 +134,8 @@ TEST(Resample, IdentityCopiesExactly) {
 TEST(Resample, HalvingACheckerAverages) {
   TBitmap32 src(16, 12);
   for (int y = 0; y < 12; ++y)
-    for (int x = 0; x < 16; ++x) src.Pixel(x, y) = (x + y) % 2 ? clWhite32 : clBlack32;
+    for (int x = 0; x < 16; ++x)
+      src.Pixel(x, y) = (x + y) % 2 ? clWhite32 : clBlack32;
   for (auto kind : {TResamplerKind::rkDraft, TResamplerKind::rkLinear, TResamplerKind::rkLanczos}) {
     TBitmap32 dst(8, 6);
     Opaque(dst, dst.BoundsRect(), dst.BoundsRect(), src, src.BoundsRect(), kind);
@@ -161,11 +165,13 @@ TEST(Resample, NearestAndDraftPickWholePixels) {
     TBitmap32 dst(4, 4);
     Opaque(dst, dst.BoundsRect(), dst.BoundsRect(), src, src.BoundsRect(), kind);
     for (int y = 0; y < 4; ++y)
-      for (int x = 0; x < 4; ++x) EXPECT_EQ(dst.Pixel(x, y), src.Pixel(x / 2, y / 2)) << int(kind);
+      for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(dst.Pixel(x, y), src.Pixel(x / 2, y / 2)) << int(kind);
   }
   // A 4 -> 2 draft shrink averages 2 x 2 blocks.
   TBitmap32 big(4, 2);
-  for (int x = 0; x < 4; ++x) big.Pixel(x, 0) = big.Pixel(x, 1) = TColor32::FromChannels(uint8_t(x * 60), 0, 0, 255);
+  for (int x = 0; x < 4; ++x)
+    big.Pixel(x, 0) = big.Pixel(x, 1) = TColor32::FromChannels(uint8_t(x * 60), 0, 0, 255);
   TBitmap32 small(2, 1);
   Opaque(small, small.BoundsRect(), small.BoundsRect(), big, big.BoundsRect(), TResamplerKind::rkDraft);
   EXPECT_EQ(small.Pixel(0, 0).R(), 30);
@@ -189,7 +195,8 @@ TEST(Resample, MatchesPlainReferenceOnRandomImages) {
     Opaque(fast, d, clip, src, s, kind);
     ReferenceStretch(ref, d, clip, src, s, kind);
     int worst = 0;
-    for (size_t i = 0; i < fast.CellCount(); ++i) worst = std::max(worst, MaxChannelDiff(fast.Bits()[i], ref.Bits()[i]));
+    for (size_t i = 0; i < fast.CellCount(); ++i)
+      worst = std::max(worst, MaxChannelDiff(fast.Bits()[i], ref.Bits()[i]));
     EXPECT_LE(worst, kind == TResamplerKind::rkNearest ? 0 : 1) << "round " << round << " kind " << int(kind);
   }
 }
@@ -204,7 +211,8 @@ TEST(Resample, HugeVerticalShrinkMatchesReference) {
   // The plain reference is slow at this size: compare a few columns at both ends.
   for (TRect part : {TRect{0, 0, 20, 1}, TRect{980, 0, 1000, 1}}) {
     ReferenceStretch(ref, ref.BoundsRect(), part, src, src.BoundsRect(), TResamplerKind::rkLanczos);
-    for (int x = part.Left; x < part.Right; ++x) ASSERT_LE(MaxChannelDiff(fast.Pixel(x, 0), ref.Pixel(x, 0)), 1) << x;
+    for (int x = part.Left; x < part.Right; ++x)
+      ASSERT_LE(MaxChannelDiff(fast.Pixel(x, 0), ref.Pixel(x, 0)), 1) << x;
   }
 }
 
@@ -228,7 +236,8 @@ TEST(Resample, ClipLimitsWhatIsWritten) {
   Opaque(clipped, TRect{5, 5, 5, 20}, clipped.BoundsRect(), src, src.BoundsRect(), TResamplerKind::rkLinear);
   Opaque(clipped, dr, TRect{100, 100, 200, 200}, src, src.BoundsRect(), TResamplerKind::rkLinear);
   Opaque(clipped, dr, clipped.BoundsRect(), src, TRect{40, 0, 80, 30}, TResamplerKind::rkLinear);
-  for (size_t i = 0; i < before.CellCount(); ++i) ASSERT_EQ(clipped.Bits()[i], before.Bits()[i]);
+  for (size_t i = 0; i < before.CellCount(); ++i)
+    ASSERT_EQ(clipped.Bits()[i], before.Bits()[i]);
 }
 
 TEST(Resample, BlendsThroughCombineLine) {
@@ -243,14 +252,16 @@ TEST(Resample, BlendsThroughCombineLine) {
       CombineLine(resampled.ScanLine(y), expected.ScanLine(y), 31, TDrawMode::dmBlend, combine, 140);
     StretchTransfer(got, got.BoundsRect(), got.BoundsRect(), src, src.BoundsRect(), TResamplerKind::rkLinear,
                     TDrawMode::dmBlend, combine, 140);
-    for (size_t i = 0; i < got.CellCount(); ++i) ASSERT_EQ(got.Bits()[i], expected.Bits()[i]);
+    for (size_t i = 0; i < got.CellCount(); ++i)
+      ASSERT_EQ(got.Bits()[i], expected.Bits()[i]);
   }
   // The source may be the destination itself.
   TBitmap32 self = src, copy = src;
   Opaque(self, TRect{0, 0, 46, 38}, self.BoundsRect(), self, self.BoundsRect(), TResamplerKind::rkLanczos);
   TBitmap32 expected = copy;
   Opaque(expected, TRect{0, 0, 46, 38}, expected.BoundsRect(), copy, copy.BoundsRect(), TResamplerKind::rkLanczos);
-  for (size_t i = 0; i < self.CellCount(); ++i) ASSERT_EQ(self.Bits()[i], expected.Bits()[i]);
+  for (size_t i = 0; i < self.CellCount(); ++i)
+    ASSERT_EQ(self.Bits()[i], expected.Bits()[i]);
 }
 
 TEST(Resample, OneAndManyWorkersAgree) {
@@ -267,5 +278,6 @@ TEST(Resample, OneAndManyWorkersAgree) {
   }
   TRowPool::Instance().SetWorkerCount(int(std::max(1u, std::thread::hardware_concurrency())));
   for (size_t k = 0; k < 4; ++k)
-    for (size_t i = 0; i < results[k].CellCount(); ++i) ASSERT_EQ(results[k].Bits()[i], results[k + 4].Bits()[i]);
+    for (size_t i = 0; i < results[k].CellCount(); ++i)
+      ASSERT_EQ(results[k].Bits()[i], results[k + 4].Bits()[i]);
 }
