@@ -44,31 +44,49 @@ void DistributeFixed(int32_t Total, int Steps, std::vector<int32_t> &Values) {
   Values[Steps] = Total;
 }
 
-TColor32 ReadBilinear(const TBitmap32 &Src, int32_t X, int32_t Y) {
-  const TRect &c = Src.ClipRect();
-  if (c.IsEmpty() || X < c.Left * 256 || X >= c.Right * 256 || Y < c.Top * 256 || Y >= c.Bottom * 256)
-    return Src.OuterColor;
-  // Pixel centres lie at half-pixel positions: step back half a pixel to interpolate between them.
-  int32_t px = X - 128, py = Y - 128;
-  int32_t x0 = px >> 8, fx = px & 255, y0 = py >> 8, fy = py & 255;
-  if (x0 < c.Left) x0 = c.Left, fx = 0;
-  if (x0 >= c.Right - 1) x0 = c.Right - 1, fx = 0;
-  if (y0 < c.Top) y0 = c.Top, fy = 0;
-  if (y0 >= c.Bottom - 1) y0 = c.Bottom - 1, fy = 0;
-  const TColor32 *row = Src.ScanLine(y0) + x0;
-  if (fx == 0 && fy == 0) return row[0];
-  const TColor32 *next = fy ? Src.ScanLine(y0 + 1) + x0 : row;
-  const TColor32 p00 = row[0], p10 = fx ? row[1] : row[0], p01 = next[0], p11 = fx ? next[1] : next[0];
-  const uint32_t w00 = uint32_t(256 - fx) * uint32_t(256 - fy), w10 = uint32_t(fx) * uint32_t(256 - fy);
-  const uint32_t w01 = uint32_t(256 - fx) * uint32_t(fy), w11 = uint32_t(fx) * uint32_t(fy);
-  uint32_t out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    uint32_t v = ((p00.ARGB >> shift) & 255) * w00 + ((p10.ARGB >> shift) & 255) * w10 +
-                 ((p01.ARGB >> shift) & 255) * w01 + ((p11.ARGB >> shift) & 255) * w11;
-    out |= ((v + 32768) >> 16) << shift;
-  }
-  return TColor32(out);
+namespace {
+
+// Two channels at a time: (A x (256 - F) + B x F) / 256, rounded, for F in 0..255.
+inline uint32_t Lerp(uint32_t A, uint32_t B, uint32_t F) {
+  const uint32_t g = 256 - F;
+  uint32_t rb = (((A & 0x00FF00FFu) * g + (B & 0x00FF00FFu) * F + 0x00800080u) >> 8) & 0x00FF00FFu;
+  uint32_t ag = (((A >> 8) & 0x00FF00FFu) * g + ((B >> 8) & 0x00FF00FFu) * F + 0x00800080u) & 0xFF00FF00u;
+  return rb | ag;
 }
+
+// What the bilinear read needs of a source, taken once per row.
+struct TSourceView {
+  const TColor32 *Bits;
+  int Width;
+  TRect Clip;
+  TColor32 Outer;
+
+  explicit TSourceView(const TBitmap32 &B)
+      : Bits(B.Bits()), Width(B.Width()), Clip(B.ClipRect()), Outer(B.OuterColor) {}
+
+  TColor32 Read(int32_t X, int32_t Y) const {
+    const TRect &c = Clip;
+    if (c.IsEmpty() || X < c.Left * 256 || X >= c.Right * 256 || Y < c.Top * 256 || Y >= c.Bottom * 256) return Outer;
+    // Pixel centres lie at half-pixel positions: step back half a pixel to interpolate between them.
+    int32_t px = X - 128, py = Y - 128;
+    int32_t x0 = px >> 8, fx = px & 255, y0 = py >> 8, fy = py & 255;
+    if (x0 < c.Left) x0 = c.Left, fx = 0;
+    if (x0 >= c.Right - 1) x0 = c.Right - 1, fx = 0;
+    if (y0 < c.Top) y0 = c.Top, fy = 0;
+    if (y0 >= c.Bottom - 1) y0 = c.Bottom - 1, fy = 0;
+    const TColor32 *row = Bits + size_t(y0) * size_t(Width) + x0;
+    if (fx == 0 && fy == 0) return row[0];
+    const TColor32 *next = fy ? row + Width : row;
+    const uint32_t top = fx ? Lerp(row[0].ARGB, row[1].ARGB, uint32_t(fx)) : row[0].ARGB;
+    if (fy == 0) return TColor32(top);
+    const uint32_t bottom = fx ? Lerp(next[0].ARGB, next[1].ARGB, uint32_t(fx)) : next[0].ARGB;
+    return TColor32(Lerp(top, bottom, uint32_t(fy)));
+  }
+};
+
+} // namespace
+
+TColor32 ReadBilinear(const TBitmap32 &Src, int32_t X, int32_t Y) { return TSourceView(Src).Read(X, Y); }
 
 void TdtpSampler::SetTransform(const TdtpGenericTransform *Transform) {
   FTransform = Transform;
@@ -152,8 +170,9 @@ void TdtpMapSampler::SampleRowSingle(int X, int Y, int Count, TColor32 *Out) con
   const bool affine = AffineRow(Count);
   if (affine) RowSteps(InverseMap(X + 0.5, Y + 0.5), InverseMap(double(X) + Count - 0.5, Y + 0.5), Count, sx, sy);
   RowPositions(X, Y, Count, 0.5, 0.5, affine ? &sx : nullptr, affine ? &sy : nullptr, fx.data(), fy.data());
+  const TSourceView src(*FSource);
   for (int k = 0; k < Count; ++k)
-    Out[k] = ReadBilinear(*FSource, fx[size_t(k)], fy[size_t(k)]);
+    Out[k] = src.Read(fx[size_t(k)], fy[size_t(k)]);
 }
 
 void TdtpMapSampler::SampleRowMulti(int X, int Y, int Count, TColor32 *Out) const {
@@ -163,26 +182,27 @@ void TdtpMapSampler::SampleRowMulti(int X, int Y, int Count, TColor32 *Out) cons
     return;
   }
   std::vector<int32_t> fx(static_cast<size_t>(Count)), fy(static_cast<size_t>(Count)), sx, sy;
-  std::vector<uint32_t> sums(size_t(Count) * 4, 0);
+  // Two channels per sum: 36 samples of 255 still fit in 16 bits.
+  std::vector<uint32_t> sums(size_t(Count) * 2, 0);
+  const TSourceView src(*FSource);
   const bool affine = AffineRow(Count);
   if (affine) RowSteps(InverseMap(X + 0.5, Y + 0.5), InverseMap(double(X) + Count - 0.5, Y + 0.5), Count, sx, sy);
   for (const TFloatPoint &o : FSampleOffsets) {
     RowPositions(X, Y, Count, 0.5 + o.X, 0.5 + o.Y, affine ? &sx : nullptr, affine ? &sy : nullptr, fx.data(),
                  fy.data());
     uint32_t *s = sums.data();
-    for (int k = 0; k < Count; ++k, s += 4) {
-      uint32_t c = ReadBilinear(*FSource, fx[size_t(k)], fy[size_t(k)]).ARGB;
-      s[0] += c & 255;
-      s[1] += (c >> 8) & 255;
-      s[2] += (c >> 16) & 255;
-      s[3] += c >> 24;
+    for (int k = 0; k < Count; ++k, s += 2) {
+      uint32_t c = src.Read(fx[size_t(k)], fy[size_t(k)]).ARGB;
+      s[0] += c & 0x00FF00FFu;
+      s[1] += (c >> 8) & 0x00FF00FFu;
     }
     ClearMMXState();
   }
   const uint32_t n = uint32_t(FSampleCount);
   const uint32_t *s = sums.data();
-  for (int k = 0; k < Count; ++k, s += 4)
-    Out[k] = TColor32((s[0] / n) | ((s[1] / n) << 8) | ((s[2] / n) << 16) | ((s[3] / n) << 24));
+  for (int k = 0; k < Count; ++k, s += 2)
+    Out[k] = TColor32(((s[0] & 0xFFFF) / n) | (((s[1] & 0xFFFF) / n) << 8) | (((s[0] >> 16) / n) << 16) |
+                      (((s[1] >> 16) / n) << 24));
 }
 
 const TColor32 *TdtpMapSampler::GetRow(int X, int Y, int Count) {
