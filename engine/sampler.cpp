@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <typeinfo>
 
 namespace {
 
@@ -99,7 +100,8 @@ void TdtpSampler::SetTransform(const TdtpGenericTransform *Transform) {
   // A singular matrix (a shape of zero width) has no inverse: nothing is drawn then.
   if (auto *affine = dynamic_cast<TdtpTransform *>(FInverse.get())) {
     FInvertible = affine->IsInvertible();
-    FInverseMatrix = &affine->Matrix;
+    // Map in double straight through the matrix, unless a derived class maps otherwise.
+    if (typeid(*affine) == typeid(TdtpTransform)) FInverseMatrix = &affine->Matrix;
   } else {
     FInvertible = true;
   }
