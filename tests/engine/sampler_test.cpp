@@ -1,4 +1,5 @@
 #include "engine/sampler.h"
+#include "platform/core/rowpool.h"
 #include "platform/gfx/blend.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -295,4 +297,24 @@ TEST(MapSampler, AffineRowsMatchPerPixelMapping) {
     }
   }
   EXPECT_GT(double(equal) / double(total), 0.8);
+}
+
+TEST(MapSampler, OneAndManyWorkersAgree) {
+  std::mt19937 rng(31);
+  TBitmap32 src = RandomBitmap(120, 90, rng, false);
+  TdtpTransform t;
+  t.Rotate(21, 60, 45);
+  t.Scale(1.4, 1.1);
+  const TBitmap32 back = RandomBitmap(200, 160, rng, false);
+  std::vector<TBitmap32> results;
+  for (int workers : {1, 4}) {
+    TRowPool::Instance().SetWorkerCount(workers);
+    TBitmap32 dst = back;
+    TDraw d(src, dst, t, 2);
+    d.Sampler.Render(Whole(src));
+    results.push_back(std::move(dst));
+  }
+  TRowPool::Instance().SetWorkerCount(int(std::max(1u, std::thread::hardware_concurrency())));
+  for (size_t i = 0; i < results[0].CellCount(); ++i)
+    ASSERT_EQ(results[0].Bits()[i], results[1].Bits()[i]);
 }
