@@ -2,6 +2,7 @@
 
 #include "platform/xml/nativexml.h"
 #include "platform/xml/xmlerror.h"
+#include "platform/xml/xmloutbuffer.h"
 #include "platform/xml/xmltext.h"
 
 #include <QHash>
@@ -64,15 +65,22 @@ public:
 
   void Cardinal(uint32_t Value) {
     while (Value >= 0x80) {
-      FOut += char(0x80 | (Value & 0x7F));
+      FOut.Byte(char(0x80 | (Value & 0x7F)));
       Value >>= 7;
     }
-    FOut += char(Value);
+    FOut.Byte(char(Value));
   }
-  void Bytes(const QByteArray &Data) {
+  // An inline or table symbol: style, byte length, UTF-8 bytes.
+  void Bytes(const QString &Text) {
     Cardinal(SymbolStyleString);
+    if (IsAscii(Text)) {
+      Cardinal(uint32_t(Text.size()));
+      FOut.Utf8(Text);
+      return;
+    }
+    const QByteArray Data = Text.toUtf8();
     Cardinal(uint32_t(Data.size()));
-    FOut.append(Data.constData(), size_t(Data.size()));
+    FOut.Append(Data);
   }
   void Symbol(const QString &Text) {
     if (Text.isEmpty()) {
@@ -84,13 +92,19 @@ public:
       Cardinal(S.Id + 1);
     } else {
       Cardinal(0);
-      Bytes(S.Text.toUtf8());
+      Bytes(S.Text);
     }
   }
 
-  std::string FOut;
+  TXmlOutBuffer FOut;
 
 private:
+  static bool IsAscii(const QString &Text) {
+    for (const QChar C : Text)
+      if (C.unicode() >= 0x80) return false;
+    return true;
+  }
+
   std::vector<TSymbol> &FSymbols;
   const std::vector<int> &FUses;
   size_t FNext = 0;
@@ -98,16 +112,18 @@ private:
 
 template <class TSink> void WalkNode(const TXmlNode *Node, TSink &Sink);
 
+// An element's own value is written as a character-data node right after the attributes.
 template <class TSink> void WalkContainer(const TXmlNode *Node, TSink &Sink) {
-  int ValueIndex = -1;
-  for (int i = Node->AttributeCount(); i < Node->NodeCount(); ++i) {
+  const bool Own = Node->HasOwnValue();
+  int ValueIndex = Own ? Node->AttributeCount() : -1;
+  for (int i = Node->AttributeCount(); !Own && i < Node->NodeCount(); ++i) {
     const TXmlElementType T = Node->Nodes(i)->ElementType();
     if (T == xeCharData || T == xeCData) {
       ValueIndex = i;
       break;
     }
   }
-  Sink.Cardinal(uint32_t(Node->NodeCount()));
+  Sink.Cardinal(uint32_t(Node->NodeCount() + (Own ? 1 : 0)));
   Sink.Cardinal(uint32_t(Node->AttributeCount()));
   Sink.Cardinal(uint32_t(ValueIndex + 1));
 }
@@ -151,7 +167,17 @@ template <class TSink> void WalkNode(const TXmlNode *Node, TSink &Sink) {
     Sink.Symbol(Node->Value());
     return;
   }
-  for (int i = 0; i < Node->NodeCount(); ++i) WalkNode(Node->Nodes(i), Sink);
+  for (int i = 0; i < Node->NodeCount(); ++i) {
+    if (i == Node->AttributeCount() && Node->HasOwnValue()) {
+      Sink.Cardinal(xeCharData);
+      Sink.Symbol(Node->Value());
+    }
+    WalkNode(Node->Nodes(i), Sink);
+  }
+  if (Node->NodeCount() == Node->AttributeCount() && Node->HasOwnValue()) {
+    Sink.Cardinal(xeCharData);
+    Sink.Symbol(Node->Value());
+  }
 }
 
 // ---- reader ---------------------------------------------------------------------------------
@@ -248,6 +274,7 @@ private:
     std::vector<std::unique_ptr<TXmlNode>> Top;
     for (;;) {
       bool End = false;
+      FParent = nullptr;
       auto Node = ReadNode(0, true, End);
       if (End) break;
       if (Node) Top.push_back(std::move(Node));
@@ -273,6 +300,7 @@ private:
     if (Depth >= XmlMaxDepth) Fail(QStringLiteral("elements nested too deeply"));
     for (uint32_t i = 0; i < Count; ++i) {
       bool End = false;
+      FParent = Parent;
       auto Child = ReadNode(Depth, false, End);
       if (End) Fail(QStringLiteral("end of document inside an element"));
       if (Child && Parent) Parent->AppendParsed(std::move(Child));
@@ -307,9 +335,16 @@ private:
       break;
     }
     case xeCharData:
+      if (TopLevel) Fail(QStringLiteral("text at the top level"));
+      // Character data becomes the element's own value where it can, without a node.
+      if (FParent && FParent->ElementType() == xeElement)
+        FParent->AppendParsedText(Symbol());
+      else
+        Symbol();
+      break;
     case xeCData:
       if (TopLevel) Fail(QStringLiteral("text at the top level"));
-      Node = New(TXmlElementType(Type), QString(), Symbol());
+      Node = New(xeCData, QString(), Symbol());
       break;
     case xeComment:
     case xeInstruction:
@@ -360,6 +395,8 @@ private:
   const uint8_t *FEnd = nullptr;
   QByteArray FPlain;
   std::vector<QString> FSymbols;
+  // The container whose sub-nodes are being read; nullptr for dropped parts and the top level.
+  TXmlNode *FParent = nullptr;
 };
 
 } // namespace
@@ -383,16 +420,15 @@ QByteArray TXmlBinaryWriter::Write(const TNativeXml &Document) {
   std::stable_sort(Table.begin(), Table.end(), [](const TSymbol *A, const TSymbol *B) { return A->Count > B->Count; });
 
   TEmitter Out(Counter.FSymbols, Counter.FUses);
-  Out.FOut.reserve(4096);
-  Out.FOut.append(Signature, 4);
+  Out.FOut.Append(Signature, 4);
   Out.Cardinal(Version);
-  Out.FOut.append("none\n", 5);
+  Out.FOut.Append("none\n", 5);
   Out.Cardinal(uint32_t(Table.size()));
   for (size_t i = 0; i < Table.size(); ++i) {
     Table[i]->Id = uint32_t(i + 1);
-    Out.Bytes(Table[i]->Text.toUtf8());
+    Out.Bytes(Table[i]->Text);
   }
   for (int i = 0; i < Document.RootNodeCount(); ++i) WalkNode(Document.RootNodes(i), Out);
   Out.Cardinal(NodeEndOfDocument);
-  return QByteArray(Out.FOut.data(), qsizetype(Out.FOut.size()));
+  return Out.FOut.Take();
 }

@@ -32,20 +32,33 @@ TXmlNode *TXmlNode::ValueNode() const {
 }
 
 const QString &TXmlNode::Value() const {
-  if (FElementType != xeElement) return FValue;
+  if (FElementType != xeElement || FOwnValue) return FValue;
   const TXmlNode *Node = ValueNode();
   return Node ? Node->FValue : EmptyString;
 }
 
 void TXmlNode::SetValue(const QString &Value) {
-  if (FElementType != xeElement) {
+  if (FElementType != xeElement || FOwnValue) {
     FValue = Value;
-    return;
-  }
-  if (TXmlNode *Node = ValueNode())
+  } else if (TXmlNode *Node = ValueNode()) {
     Node->FValue = Value;
-  else if (!Value.isEmpty())
-    NodeAdd(std::make_unique<TXmlNode>(xeCharData, QString(), Value));
+  } else if (!Value.isEmpty()) {
+    if (int(FNodes.size()) == FAttributeCount) {
+      FValue = Value;
+      FOwnValue = true;
+    } else {
+      NodeAdd(std::make_unique<TXmlNode>(xeCharData, QString(), Value));
+    }
+  }
+}
+
+void TXmlNode::AppendParsedText(const QString &Text) {
+  if (FElementType == xeElement && !FOwnValue && int(FNodes.size()) == FAttributeCount) {
+    FValue = Text;
+    FOwnValue = true;
+  } else {
+    AppendParsed(std::make_unique<TXmlNode>(FDocument, xeCharData, QString(), Text));
+  }
 }
 
 const QString &TXmlNode::ValueAsString() const { return Value(); }
@@ -154,6 +167,10 @@ int TXmlNode::NodeIndexOf(const TXmlNode *Node) const {
 void TXmlNode::NodesClear() {
   FNodes.clear();
   FAttributeCount = 0;
+  if (FOwnValue) {
+    FValue.clear();
+    FOwnValue = false;
+  }
 }
 
 TXmlNode *TXmlNode::NodeByName(QStringView Name) const {

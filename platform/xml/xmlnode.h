@@ -2,10 +2,12 @@
 // One node of an XML tree: element, attribute, character data, comment, CDATA, declaration,
 // stylesheet, processing instruction or white space.
 //
-// An element owns its sub-nodes in document order, attributes always first. Its value is the text
-// of its first character-data (or CDATA) sub-node; the typed value readers and writers address the
-// value of a named sub-node, found with NodeByName (the first element or attribute of that name)
-// and, for writers, created as a new element when missing. Names and values are kept decoded.
+// An element owns its sub-nodes in document order, attributes always first. Its value is its
+// character data: a value that comes right after the attributes (the usual case of a value
+// element, "<Name>text</Name>") is held in the element itself and is not among Nodes(); character
+// data after other sub-nodes is a character-data node. The typed value readers and writers address
+// the value of a named sub-node, found with NodeByName (the first element or attribute of that
+// name) and, for writers, created as a new element when missing. Names and values are kept decoded.
 
 #include "platform/gfx/types.h"
 
@@ -63,8 +65,10 @@ public:
   // The document the node belongs to; nullptr outside a document.
   TNativeXml *Document() const { return FDocument; }
 
-  // Value: an element's first character-data or CDATA sub-node; any other node's own text.
-  // Setting an element's value changes that sub-node or, for a non-empty text, appends one.
+  // Value: an element's character data (its own value, else its first character-data or CDATA
+  // sub-node); any other node's own text. Setting an element's value changes that text; an
+  // element without one takes a non-empty text as its own value when it has no sub-nodes besides
+  // attributes, else as a character-data node appended at the end.
   const QString &Value() const;
   void SetValue(const QString &Value);
   TXmlQuoteStyle QuoteStyle() const { return FQuoteStyle; }
@@ -85,6 +89,9 @@ public:
   QByteArray BinaryString(TXmlBinaryEncoding Encoding = xbeBase64) const;
   void SetBinaryString(const QByteArray &Data, TXmlBinaryEncoding Encoding = xbeBase64);
 
+  // True when the element holds its value itself, right after its attributes.
+  bool HasOwnValue() const { return FOwnValue; }
+
   // Sub-nodes in document order (attributes first).
   int NodeCount() const { return int(FNodes.size()); }
   TXmlNode *Nodes(int Index) const { return FNodes[size_t(Index)].get(); }
@@ -101,7 +108,7 @@ public:
   std::unique_ptr<TXmlNode> NodeExtract(TXmlNode *Node);
   // Position among the sub-nodes; -1 when Node is not one of them.
   int NodeIndexOf(const TXmlNode *Node) const;
-  // Deletes every sub-node.
+  // Deletes every sub-node and the element's own value.
   void NodesClear();
   // The first element or attribute sub-node of that name; nullptr when none.
   TXmlNode *NodeByName(QStringView Name) const;
@@ -133,6 +140,9 @@ public:
   // Appends Node, made for this node's document, without the checks of NodeAdd (attributes still
   // go after the last attribute). For the readers while they build a tree.
   void AppendParsed(std::unique_ptr<TXmlNode> Node);
+  // Adds character data read from a file: as the element's own value when nothing but attributes
+  // precedes it, else as a character-data node.
+  void AppendParsedText(const QString &Text);
 
   // Typed values of named sub-nodes. A reader takes NodeByName(Name) and answers Default when
   // there is none or its text cannot be read. A writer finds or creates the element and sets its
@@ -178,4 +188,5 @@ private:
   TXmlElementType FElementType;
   TXmlQuoteStyle FQuoteStyle = qsDouble;
   bool FIsDocumentNode = false;
+  bool FOwnValue = false;
 };

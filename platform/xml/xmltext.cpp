@@ -2,6 +2,7 @@
 
 #include "platform/xml/nativexml.h"
 #include "platform/xml/xmlerror.h"
+#include "platform/xml/xmloutbuffer.h"
 
 #include <cstring>
 #include <string>
@@ -152,7 +153,7 @@ private:
 
   QString Decode(const char *S, const char *E) {
     const char *Amp = static_cast<const char *>(std::memchr(S, '&', size_t(E - S)));
-    if (!Amp) return E - S <= 32 ? Intern(S, E) : Utf8(S, E);
+    if (!Amp) return E - S <= 5 ? Intern(S, E) : Utf8(S, E);
     FScratch.assign(S, size_t(Amp - S));
     const char *P = Amp;
     while (P < E) {
@@ -182,14 +183,15 @@ private:
     TXmlNode *Current = FStack.back();
     if (Blank) {
       // White space that is an element's whole content is its value, not layout.
-      const bool WholeContent = Current->NodeCount() == Current->AttributeCount() && FEnd - E >= 2 && E[1] == '/';
+      const bool WholeContent = Current->NodeCount() == Current->AttributeCount() && !Current->HasOwnValue() &&
+                                FEnd - E >= 2 && E[1] == '/';
       if (WholeContent)
-        Add(std::make_unique<TXmlNode>(FDocument, xeCharData, QString(), Intern(S, E)));
+        Current->AppendParsedText(Intern(S, E));
       else if (FPreserve)
         Add(std::make_unique<TXmlNode>(FDocument, xeWhiteSpace, QString(), Intern(S, E)));
       return;
     }
-    Add(std::make_unique<TXmlNode>(FDocument, xeCharData, QString(), Decode(S, E)));
+    Current->AppendParsedText(Decode(S, E));
   }
 
   void SkipSpace(const char *&P, const char *End) const {
@@ -314,64 +316,35 @@ private:
 class TWriter {
 public:
   explicit TWriter(const TNativeXml &Document)
-      : FIndentOn(Document.XmlFormat() != xfCompact), FEol(Document.EolStyle() == esCRLF ? "\r\n" : "\n"),
-        FIndent(Document.IndentString().toStdString()) {}
+      : FIndentOn(Document.XmlFormat() != xfCompact),
+        FEol(Document.EolStyle() == esCRLF ? QByteArray("\r\n") : QByteArray("\n")),
+        FIndent(Document.IndentString().toUtf8()) {}
 
-  std::string Run(const TNativeXml &Document) {
-    FOut.reserve(4096);
+  QByteArray Run(const TNativeXml &Document) {
     for (int i = 0; i < Document.RootNodeCount(); ++i) {
       const TXmlNode *Node = Document.RootNodes(i);
       if (Node->ElementType() == xeWhiteSpace) continue;
       WriteNode(Node, 0);
-      if (FIndentOn) FOut += FEol;
+      if (FIndentOn) FOut.Append(FEol);
     }
-    return std::move(FOut);
+    return FOut.Take();
   }
 
 private:
-  enum TEscape { ecNone, ecText, ecDoubleQuoted, ecSingleQuoted };
-
-  void Append(const QString &Text, TEscape Escape) {
-    const char16_t *S = reinterpret_cast<const char16_t *>(Text.constData());
-    const char16_t *E = S + Text.size();
-    while (S < E) {
-      const char16_t C = *S++;
-      if (C < 0x80) {
-        if (Escape != ecNone) {
-          switch (C) {
-          case '&': FOut += "&amp;"; continue;
-          case '<': FOut += "&lt;"; continue;
-          case '>': FOut += "&gt;"; continue;
-          case '"': if (Escape == ecDoubleQuoted) { FOut += "&quot;"; continue; } break;
-          case '\'': if (Escape == ecSingleQuoted) { FOut += "&apos;"; continue; } break;
-          default: break;
-          }
-        }
-        FOut += char(C);
-      } else if (C >= 0xD800 && C <= 0xDBFF && S < E && *S >= 0xDC00 && *S <= 0xDFFF) {
-        AppendUtf8(FOut, 0x10000 + ((uint32_t(C) - 0xD800) << 10) + (uint32_t(*S++) - 0xDC00));
-      } else if (C >= 0xD800 && C <= 0xDFFF) {
-        AppendUtf8(FOut, 0xFFFD); // a lone surrogate has no UTF-8 form
-      } else {
-        AppendUtf8(FOut, C);
-      }
-    }
-  }
-
   void NewLine(int Depth) {
-    FOut += FEol;
-    for (int i = 0; i < Depth; ++i) FOut += FIndent;
+    FOut.Append(FEol);
+    for (int i = 0; i < Depth; ++i) FOut.Append(FIndent);
   }
 
   void WriteAttributes(const TXmlNode *Node) {
     for (int i = 0; i < Node->AttributeCount(); ++i) {
       const TXmlNode *Attribute = Node->Attributes(i);
       const bool Single = Attribute->QuoteStyle() == qsSingle;
-      FOut += ' ';
-      Append(Attribute->Name(), ecNone);
-      FOut += Single ? "='" : "=\"";
-      Append(Attribute->Value(), Single ? ecSingleQuoted : ecDoubleQuoted);
-      FOut += Single ? '\'' : '"';
+      FOut.Byte(' ');
+      FOut.Utf8(Attribute->Name());
+      FOut.Append(Single ? "='" : "=\"", 2);
+      FOut.Utf8(Attribute->Value(), Single ? TXmlOutBuffer::ecSingleQuoted : TXmlOutBuffer::ecDoubleQuoted);
+      FOut.Byte(Single ? '\'' : '"');
     }
   }
 
@@ -380,10 +353,11 @@ private:
   }
 
   void WriteElement(const TXmlNode *Node, int Depth) {
-    FOut += '<';
-    Append(Node->Name(), ecNone);
+    FOut.Byte('<');
+    FOut.Utf8(Node->Name());
     WriteAttributes(Node);
-    bool HasContent = false, Structured = true;
+    const bool OwnValue = Node->HasOwnValue() && !Node->Value().isEmpty();
+    bool HasContent = OwnValue, Structured = !OwnValue;
     for (int i = Node->AttributeCount(); i < Node->NodeCount(); ++i) {
       const TXmlNode *Child = Node->Nodes(i);
       if (IsEmptyText(Child)) continue;
@@ -393,10 +367,11 @@ private:
         Structured = false;
     }
     if (!HasContent) {
-      FOut += "/>";
+      FOut.Append("/>", 2);
       return;
     }
-    FOut += '>';
+    FOut.Byte('>');
+    if (OwnValue) FOut.Utf8(Node->Value(), TXmlOutBuffer::ecText);
     const bool Indent = FIndentOn && Structured;
     for (int i = Node->AttributeCount(); i < Node->NodeCount(); ++i) {
       const TXmlNode *Child = Node->Nodes(i);
@@ -405,36 +380,33 @@ private:
       WriteNode(Child, Depth + 1);
     }
     if (Indent) NewLine(Depth);
-    FOut += "</";
-    Append(Node->Name(), ecNone);
-    FOut += '>';
+    FOut.Append("</", 2);
+    FOut.Utf8(Node->Name());
+    FOut.Byte('>');
+  }
+
+  void Wrapped(const char *Open, const QString &Value, const char *Close) {
+    FOut.Append(Open, std::strlen(Open));
+    FOut.Utf8(Value);
+    FOut.Append(Close, std::strlen(Close));
   }
 
   void WriteNode(const TXmlNode *Node, int Depth) {
     switch (Node->ElementType()) {
     case xeElement: WriteElement(Node, Depth); break;
-    case xeCharData: Append(Node->Value(), ecText); break;
-    case xeWhiteSpace: Append(Node->Value(), ecNone); break;
-    case xeCData:
-      FOut += "<![CDATA[";
-      Append(Node->Value(), ecNone);
-      FOut += "]]>";
-      break;
-    case xeComment:
-      FOut += "<!--";
-      Append(Node->Value(), ecNone);
-      FOut += "-->";
-      break;
+    case xeCharData: FOut.Utf8(Node->Value(), TXmlOutBuffer::ecText); break;
+    case xeWhiteSpace: FOut.Utf8(Node->Value()); break;
+    case xeCData: Wrapped("<![CDATA[", Node->Value(), "]]>"); break;
+    case xeComment: Wrapped("<!--", Node->Value(), "-->"); break;
+    case xeInstruction: Wrapped("<?", Node->Value(), "?>"); break;
     case xeDeclaration:
     case xeStyleSheet:
-      FOut += Node->ElementType() == xeDeclaration ? "<?xml" : "<?xml-stylesheet";
+      if (Node->ElementType() == xeDeclaration)
+        FOut.Append("<?xml", 5);
+      else
+        FOut.Append("<?xml-stylesheet", 16);
       WriteAttributes(Node);
-      FOut += "?>";
-      break;
-    case xeInstruction:
-      FOut += "<?";
-      Append(Node->Value(), ecNone);
-      FOut += "?>";
+      FOut.Append("?>", 2);
       break;
     default:
       // Attributes are written by their element; DTD parts are not kept in our trees.
@@ -442,10 +414,10 @@ private:
     }
   }
 
-  std::string FOut;
+  TXmlOutBuffer FOut;
   bool FIndentOn;
-  std::string FEol;
-  std::string FIndent;
+  QByteArray FEol;
+  QByteArray FIndent;
 };
 
 } // namespace
@@ -454,7 +426,4 @@ std::vector<std::unique_ptr<TXmlNode>> TXmlTextReader::Read(QByteArrayView Data,
   return TParser(Data, Document).Run();
 }
 
-QByteArray TXmlTextWriter::Write(const TNativeXml &Document) {
-  const std::string Text = TWriter(Document).Run(Document);
-  return QByteArray(Text.data(), qsizetype(Text.size()));
-}
+QByteArray TXmlTextWriter::Write(const TNativeXml &Document) { return TWriter(Document).Run(Document); }

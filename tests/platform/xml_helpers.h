@@ -10,7 +10,7 @@
 inline ::testing::AssertionResult SameTree(const TXmlNode *A, const TXmlNode *B, const QString &Path = {}) {
   const QString Here = Path + u'/' + A->Name();
   if (A->ElementType() != B->ElementType() || A->Name() != B->Name() || A->QuoteStyle() != B->QuoteStyle() ||
-      (A->ElementType() != xeElement && A->Value() != B->Value()) || A->NodeCount() != B->NodeCount() ||
+      A->Value() != B->Value() || A->HasOwnValue() != B->HasOwnValue() || A->NodeCount() != B->NodeCount() ||
       A->AttributeCount() != B->AttributeCount())
     return ::testing::AssertionFailure() << "differs at " << Here.toStdString() << " (" << B->Name().toStdString()
                                          << ", value \"" << B->Value().toStdString() << "\")";

@@ -261,11 +261,21 @@ TEST(XmlNode, TreeOperations) {
   V->SetValue(QString());
   EXPECT_EQ(V->NodeCount(), 0);
   V->SetValue(S("t"));
-  ASSERT_EQ(V->NodeCount(), 1);
-  EXPECT_EQ(V->Nodes(0)->ElementType(), xeCharData);
+  EXPECT_EQ(V->NodeCount(), 0);
+  EXPECT_TRUE(V->HasOwnValue());
+  EXPECT_EQ(V->Value(), S("t"));
   V->SetValue(QString());
-  EXPECT_EQ(V->NodeCount(), 1);
+  EXPECT_TRUE(V->HasOwnValue());
   EXPECT_EQ(V->Value(), QString());
+  // After other sub-nodes the value is a character-data node.
+  TXmlNode *M = R->NodeNew(S("m"));
+  M->NodeNew(S("b"));
+  M->SetValue(S("tail"));
+  ASSERT_EQ(M->NodeCount(), 2);
+  EXPECT_EQ(M->Nodes(1)->ElementType(), xeCharData);
+  EXPECT_EQ(M->Value(), S("tail"));
+  M->SetValue(S("changed"));
+  EXPECT_EQ(M->Nodes(1)->Value(), S("changed"));
 
   // An empty root name gives an element with an empty name, as style files carry it.
   TNativeXml Unnamed{QString()};
