@@ -7,11 +7,12 @@
 // document as it was.
 //
 // Text layout written (XmlFormat xfReadable or xfPreserve): every top-level node is followed by
-// an end of line; an element whose sub-nodes (besides attributes) are only elements, comments,
+// an end of line; an element whose content (besides attributes) is only elements, comments,
 // processing instructions or declarations puts each of them on a new line indented by
-// IndentString once per depth, and its end tag on a line of its own; any other element (a value
-// element, mixed content, or content that holds white-space nodes kept from a preserving read)
-// writes its sub-nodes as they are, adding nothing. An element without content is "<Name/>".
+// IndentString once per depth, and its end tag on a line of its own; any other element (one with
+// a value, mixed content, or white-space nodes kept from a preserving read) writes its content as
+// it is, adding nothing. An element without content (an empty value counts as none) is
+// "<Name/>".
 // xfCompact adds no white space at all. Reading keeps white-space runs between nodes as
 // xeWhiteSpace nodes only with xfPreserve (and never at the top level); a white-space run that
 // is an element's whole content is its value. So saving, loading and saving again gives the same

@@ -4,6 +4,7 @@
 #include "platform/xml/xmlvalues.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 const QString EmptyString;
@@ -320,8 +321,10 @@ void TXmlNode::WriteHex(const QString &Name, uint32_t Value, int Digits, uint32_
 TColor TXmlNode::ReadColor(QStringView Name, TColor Default) const {
   const TXmlNode *Node = NodeByName(Name);
   if (!Node) return Default;
-  int32_t V = 0;
-  return XmlStringToInt32(Node->Value(), V) ? TColor(uint32_t(V)) : Default;
+  // Besides the integer forms, a colour may be an unsigned decimal of the 32-bit value.
+  int64_t V = 0;
+  if (!XmlStringToInt64(Node->Value(), V) || V < INT32_MIN || V > int64_t(UINT32_MAX)) return Default;
+  return TColor(uint32_t(V));
 }
 
 void TXmlNode::WriteColor(const QString &Name, TColor Value, TColor Default) {

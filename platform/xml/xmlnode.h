@@ -162,7 +162,8 @@ public:
   // ReadInteger (or ReadColor), which accept that form.
   void WriteHex(const QString &Name, uint32_t Value, int Digits, uint32_t Default = 0);
   // Colours as "$" and 8 hexadecimal digits of the 32-bit value; callers resolve system colours
-  // to their RGB value before writing. The reader accepts every integer form.
+  // to their RGB value before writing. The reader accepts every integer form ("$" with fewer
+  // digits, "0x", decimal, also unsigned decimal up to 4294967295).
   TColor ReadColor(QStringView Name, TColor Default = TColor()) const;
   void WriteColor(const QString &Name, TColor Value, TColor Default = TColor());
   // Binary data as the base64 (or BinHex) text of the named element; Default on a missing

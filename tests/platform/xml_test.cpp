@@ -1,5 +1,6 @@
 #include "platform/xml/nativexml.h"
 #include "platform/xml/xmlerror.h"
+#include "platform/xml/xmloutbuffer.h"
 #include "platform/xml/xmlvalues.h"
 #include "xml_helpers.h"
 
@@ -70,6 +71,14 @@ TEST(XmlValues, WrittenTextsAndReadBack) {
   EXPECT_EQ(R->ReadString(S("C")), S("$FF000000"));
   EXPECT_EQ(R->ReadColor(S("C")), TColor(0xFF000000u));
   EXPECT_EQ(uint32_t(R->ReadInteger(S("C"))), 0xFF000000u);
+  for (const char *Text : {"$C0", "192", "0xc0"}) {
+    R->WriteString(S("C"), S(Text));
+    EXPECT_EQ(R->ReadColor(S("C")), TColor(0xC0)) << Text;
+  }
+  R->WriteString(S("C"), S("4278190080"));
+  EXPECT_EQ(R->ReadColor(S("C")), TColor(0xFF000000u));
+  R->WriteString(S("C"), S("4294967296"));
+  EXPECT_EQ(R->ReadColor(S("C"), TColor(5)), TColor(5));
   R->WriteHex(S("MasterAlpha"), 255, 2);
   EXPECT_EQ(R->ReadString(S("MasterAlpha")), S("$FF"));
   EXPECT_EQ(R->ReadInteger(S("MasterAlpha")), 255);
@@ -408,6 +417,43 @@ TEST(XmlText, ReaderRefusals) {
   } catch (const EXmlParseError &E) {
     EXPECT_EQ(E.Message(), S("XML parse error at line 3, column 3: end tag \"b\" does not close \"a\""));
   }
+}
+
+// The one-pass converter against Qt's UTF-8 encoder plus plain entity replacement, and random
+// texts through the writer and the reader.
+TEST(XmlText, EscapingMatchesReference) {
+  std::mt19937 Random(3);
+  const char32_t Pool[] = {U'a', U'Z', U'0', U' ', U'&', U'<', U'>', U'"', U'\'', U'\n', U'\r', U'\t',
+                           0xE9, 0x7FF, 0x800, 0x20AC, 0xFFFD, 0x10000, 0x1F600, 0x10FFFF};
+  for (int i = 0; i < 2000; ++i) {
+    QString Text;
+    const int Length = int(Random() % 24);
+    for (int k = 0; k < Length; ++k) {
+      const char32_t C = Pool[Random() % std::size(Pool)];
+      Text += QString::fromUcs4(&C, 1);
+    }
+    TXmlOutBuffer Plain, Escaped;
+    Plain.Utf8(Text);
+    EXPECT_EQ(Plain.Take(), Text.toUtf8());
+    Escaped.Utf8(Text, TXmlOutBuffer::ecDoubleQuoted);
+    QString Reference = Text;
+    Reference.replace(u'&', S("&amp;")).replace(u'<', S("&lt;")).replace(u'>', S("&gt;")).replace(u'"', S("&quot;"));
+    EXPECT_EQ(Escaped.Take(), Reference.toUtf8());
+
+    TNativeXml Xml(S("r"));
+    Xml.SetXmlFormat(i % 2 ? xfPreserve : xfReadable);
+    Xml.Root()->WriteString(S("v"), Text);
+    Xml.Root()->WriteAttributeString(S("a"), Text);
+    Xml.Root()->AttributeByName(u"a")->SetQuoteStyle(i % 3 ? qsDouble : qsSingle);
+    TNativeXml Back;
+    Back.SetXmlFormat(Xml.XmlFormat());
+    Back.ReadFromString(Xml.WriteToString());
+    EXPECT_EQ(Back.Root()->ReadString(u"v"), Text);
+    EXPECT_EQ(Back.Root()->AttributeValueByName(u"a"), Text);
+  }
+  TXmlOutBuffer Lone;
+  Lone.Utf8(QString(QChar(0xD800)) + u'x');
+  EXPECT_EQ(Lone.Take(), QByteArray("\xEF\xBF\xBDx"));
 }
 
 // Random damage to a valid text never crashes the reader: it loads or raises its error.
