@@ -303,7 +303,12 @@ private:
       FParent = Parent;
       auto Child = ReadNode(Depth, false, End);
       if (End) Fail(QStringLiteral("end of document inside an element"));
-      if (Child && Parent) Parent->AppendParsed(std::move(Child));
+      if (!Child || !Parent) continue;
+      // Attributes come first; refusing late ones also keeps building the tree linear.
+      if (Child->ElementType() == xeAttribute &&
+          (Parent->NodeCount() > Parent->AttributeCount() || Parent->HasOwnValue()))
+        Fail(QStringLiteral("attribute after other sub-nodes"));
+      Parent->AppendParsed(std::move(Child));
     }
   }
 

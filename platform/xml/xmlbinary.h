@@ -13,7 +13,8 @@
 // coder, a cardinal longer than 5 bytes or beyond 32 bits, symbol lengths beyond the remaining
 // bytes, symbol references outside the table, sub-node counts beyond what the remaining bytes
 // could hold (every node takes at least two bytes), unknown node types (17 and above), an end of
-// document inside an element, attributes or text at the top level, nesting deeper than
+// document inside an element, attributes or text at the top level, an attribute after other
+// sub-nodes of its element, nesting deeper than
 // XmlMaxDepth, a zlib payload whose inflated size differs from the size it states (or exceeds
 // 1 GiB, or what deflate could give from the bytes present), and data that ends before the
 // end-of-document node. Bytes after that node are ignored. The tree keeps elements, attributes,

@@ -152,6 +152,8 @@ TEST(XmlBinary, ReaderRefusals) {
       {"no end of document", Header + Bytes({0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00})},
       {"text at the top level", Header + Bytes({0x00, 0x02, 0x01, 0x10})},
       {"attribute at the top level", Header + Bytes({0x00, 0x01, 0x01, 0x01, 0x00, 0x10})},
+      {"attribute after text", Header + Bytes({0x00, 0x00, 0x02, 0x01, 0x01, 0x01, 0x00, 0x02, 0x01,
+                                               0x01, 0x01, 0x01, 0x00, 0x10})},
       {"nesting too deep", Deep},
       {"zlib size differs", ZlibWrongSize},
       {"zlib huge stated size", QByteArray("$BXM") + Bytes({0x02}) + QByteArray("zlib\n") +
