@@ -1,9 +1,6 @@
 #include "shapetestkit.h"
 
-#if __has_include("platform/xml/nativexml.h")
 #include "platform/xml/nativexml.h"
-#define ORV_TEST_HAS_XML 1
-#endif
 
 ORV_DEFINE_SHAPE_CLASS(TTestPictureShape, TdtpShape)
 ORV_DEFINE_SHAPE_CLASS(TTestCompositeShape, TdtpShape)
@@ -11,20 +8,17 @@ ORV_DEFINE_SHAPE_CLASS(TTestFragileShape, TdtpShape)
 
 void TTestPictureShape::SaveToXml(TXmlNode *Node) {
   TdtpShape::SaveToXml(Node);
-#ifdef ORV_TEST_HAS_XML
   if (!Node) return;
+  ModeWhileSaving = Mode;
   Node->WriteInteger(QStringLiteral("Level"), Level);
   Node->NodeFindOrCreate(QStringLiteral("Picture"))->WriteString(QStringLiteral("ArchiveName"), ArchiveName);
-#endif
 }
 
 void TTestPictureShape::LoadFromXml(TXmlNode *Node) {
   TdtpShape::LoadFromXml(Node);
-#ifdef ORV_TEST_HAS_XML
   Level = Node->ReadInteger(u"Level", 0);
   TXmlNode *p = Node->NodeByName(u"Picture");
   ArchiveName = p ? p->ReadString(u"ArchiveName") : QString();
-#endif
 }
 
 TTestCompositeShape::TTestCompositeShape() {
@@ -39,9 +33,7 @@ TTestCompositeShape::TTestCompositeShape() {
 
 void TTestFragileShape::LoadFromXml(TXmlNode *Node) {
   TdtpShape::LoadFromXml(Node);
-#ifdef ORV_TEST_HAS_XML
   if (Node->ReadBool(u"Fail", false)) throw EInvalidFile(QStringLiteral("fragile"));
-#endif
 }
 
 void RegisterTestShapeClasses() {

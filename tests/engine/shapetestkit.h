@@ -153,6 +153,12 @@ public:
   void SaveToXml(TXmlNode *Node) override;
   void LoadFromXml(TXmlNode *Node) override;
   void Loaded() override { ++LoadedCalls; }
+  TdtpStorageMode GetStorageMode() const override { return Mode; }
+  void SetStorageMode(TdtpStorageMode Value) override { Mode = Value; }
+
+  TdtpStorageMode Mode = TdtpStorageMode::smArchive;
+  // The storage mode in force during the last SaveToXml.
+  TdtpStorageMode ModeWhileSaving = TdtpStorageMode::smNone;
 };
 
 // A composite shape whose constructor makes two built-in (Locked) children.
