@@ -35,10 +35,14 @@ std::vector<TShapeClassHolder> &Registry() {
 void SinCosDeg(double Deg, double &S, double &C) {
   double r = std::fmod(Deg, 360.0);
   if (r < 0) r += 360.0;
-  if (r == 0) S = 0, C = 1;
-  else if (r == 90) S = 1, C = 0;
-  else if (r == 180) S = 0, C = -1;
-  else if (r == 270) S = -1, C = 0;
+  if (r == 0)
+    S = 0, C = 1;
+  else if (r == 90)
+    S = 1, C = 0;
+  else if (r == 180)
+    S = 0, C = -1;
+  else if (r == 270)
+    S = -1, C = 0;
   else {
     double a = r * std::numbers::pi / 180.0;
     S = std::sin(a);
@@ -264,11 +268,13 @@ void TdtpShape::ExchangeShapes(int Index1, int Index2) {
 }
 
 void TdtpShape::DeleteAll() {
-  while (!FShapes.empty()) DeleteShape(0);
+  while (!FShapes.empty())
+    DeleteShape(0);
 }
 
 void TdtpShape::RemoveAll() {
-  while (!FShapes.empty()) DeleteShapeSilent(0);
+  while (!FShapes.empty())
+    DeleteShapeSilent(0);
 }
 
 void TdtpShape::ClearUnlocked() {
@@ -309,7 +315,8 @@ void TdtpShape::SetDocument(TdtpShapeDocument *Value) {
   FDocument = Value;
   if (FDocument) FShapeID = FDocument->NextShapeID();
   Invalidate();
-  for (auto &c : FShapes) c->SetDocument(Value);
+  for (auto &c : FShapes)
+    c->SetDocument(Value);
 }
 
 void TdtpShape::SetName(const QString &Value) {
@@ -404,7 +411,8 @@ void TdtpShape::SetModified(bool Value) {
   if (Value != FModified) {
     FModified = Value;
     if (!Value)
-      for (auto &c : FShapes) c->SetModified(false);
+      for (auto &c : FShapes)
+        c->SetModified(false);
   }
   if (Value) {
     if (FParent) FParent->SetModified(true);
@@ -548,12 +556,14 @@ void TdtpShape::LayoutGroupChild(TdtpShape &C, float NewWidth, float NewHeight) 
   C.SetDocAngle(0);
   TShapeAnchors a = C.Anchors();
   bool def = (a & anDefault) != 0;
-  TAxisLayout x = def ? LayoutAnchoredAxis(true, FAllowResize, false, false, FDocWidth, NewWidth, C.DocLeft(), C.DocWidth())
-                      : LayoutAnchoredAxis(a & anPosXProp, a & anSizeXProp, a & anLeftLock, a & anRightLock, FDocWidth,
-                                           NewWidth, C.DocLeft(), C.DocWidth());
-  TAxisLayout y = def ? LayoutAnchoredAxis(true, FAllowResize, false, false, FDocHeight, NewHeight, C.DocTop(), C.DocHeight())
-                      : LayoutAnchoredAxis(a & anPosYProp, a & anSizeYProp, a & anTopLock, a & anBottomLock, FDocHeight,
-                                           NewHeight, C.DocTop(), C.DocHeight());
+  TAxisLayout x =
+      def ? LayoutAnchoredAxis(true, FAllowResize, false, false, FDocWidth, NewWidth, C.DocLeft(), C.DocWidth())
+          : LayoutAnchoredAxis(a & anPosXProp, a & anSizeXProp, a & anLeftLock, a & anRightLock, FDocWidth, NewWidth,
+                               C.DocLeft(), C.DocWidth());
+  TAxisLayout y =
+      def ? LayoutAnchoredAxis(true, FAllowResize, false, false, FDocHeight, NewHeight, C.DocTop(), C.DocHeight())
+          : LayoutAnchoredAxis(a & anPosYProp, a & anSizeYProp, a & anTopLock, a & anBottomLock, FDocHeight, NewHeight,
+                               C.DocTop(), C.DocHeight());
   if (!FRegenerating) C.SetBounds(x.Pos, y.Pos, x.Size, y.Size);
   if (((a & anLeftLock) && (a & anRightLock)) || ((a & anTopLock) && (a & anBottomLock)))
     C.CenterAt(x.Pos + x.Size / 2, y.Pos + y.Size / 2);
@@ -571,7 +581,8 @@ void TdtpShape::SetBoundsAngle(float Left, float Top, float Width, float Height,
   }
   if (FGrouped && sizeChanges) {
     try {
-      for (size_t i = 0; i < FShapes.size(); ++i) LayoutGroupChild(*FShapes[i], Width, Height);
+      for (size_t i = 0; i < FShapes.size(); ++i)
+        LayoutGroupChild(*FShapes[i], Width, Height);
     } catch (const Exception &) {
       // A child that cannot follow ends the layout; the group still takes its new bounds.
     }
@@ -582,7 +593,8 @@ void TdtpShape::SetBoundsAngle(float Left, float Top, float Width, float Height,
     if (sizeChanges) SetDocSize(Width, Height);
     if (Angle != FDocAngle) SetDocAngle(Angle);
     if (sizeChanges && !FRegenerating)
-      for (TFloatPoint &p : FSkewPoints) p = TFloatPoint{p.X * sx, p.Y * sy};
+      for (TFloatPoint &p : FSkewPoints)
+        p = TFloatPoint{p.X * sx, p.Y * sy};
   }
   Invalidate();
   Changed();
@@ -722,7 +734,8 @@ void TdtpShape::UpdateCurbs() {
   AdjustCurbs(FCurbLeft, FCurbTop, FCurbRight, FCurbBottom);
   if (FGrouped) {
     float l = 0, t = 0, r = 0, b = 0;
-    for (auto &c : FShapes) c->AdjustCurbs(l, t, r, b);
+    for (auto &c : FShapes)
+      c->AdjustCurbs(l, t, r, b);
     FCurbLeft = std::max(FCurbLeft, l);
     FCurbTop = std::max(FCurbTop, t);
     FCurbRight = std::max(FCurbRight, r);
@@ -791,7 +804,8 @@ void TdtpShape::FitToChildren() {
   if (FShapes.empty()) return;
   float x0 = FDocLeft, y0 = FDocTop;
   TFloatRect r = GetChildrenRect();
-  for (auto &c : FShapes) c->SetPosition(c->DocLeft() + x0 - r.Left, c->DocTop() + y0 - r.Top);
+  for (auto &c : FShapes)
+    c->SetPosition(c->DocLeft() + x0 - r.Left, c->DocTop() + y0 - r.Top);
   bool grouped = FGrouped;
   FGrouped = false;
   try {
@@ -829,7 +843,8 @@ TFloatRect TdtpShape::GetCurbRect() const {
 
 std::array<TFloatPoint, 4> TdtpShape::GetScreenCurbCorners() const {
   auto c = GetCurbCorners();
-  for (auto &p : c) p = ShapeToScreen(p);
+  for (auto &p : c)
+    p = ShapeToScreen(p);
   return c;
 }
 
@@ -850,7 +865,8 @@ TFloatRect TdtpShape::GetBoundingRect(bool WithCurbs) const {
 TFloatRect TdtpShape::GetChildrenRect() const {
   if (FShapes.empty()) return TFloatRect{};
   TFloatRect r = FShapes[0]->GetBoundingRect();
-  for (size_t i = 1; i < FShapes.size(); ++i) r = UnionFloatRect(r, FShapes[i]->GetBoundingRect());
+  for (size_t i = 1; i < FShapes.size(); ++i)
+    r = UnionFloatRect(r, FShapes[i]->GetBoundingRect());
   return r;
 }
 
@@ -946,7 +962,8 @@ void TdtpShape::FreeCache() {
 
 void TdtpShape::FreeCaches() {
   FreeCache();
-  for (auto &c : FShapes) c->FreeCaches();
+  for (auto &c : FShapes)
+    c->FreeCaches();
 }
 
 void TdtpShape::InvalidateCache() {
@@ -958,7 +975,8 @@ void TdtpShape::InvalidateCache() {
 
 void TdtpShape::InvalidateCaches() {
   InvalidateCache();
-  for (auto &c : FShapes) c->InvalidateCaches();
+  for (auto &c : FShapes)
+    c->InvalidateCaches();
   UpdateCurbs();
   Invalidate();
 }
@@ -983,19 +1001,22 @@ void TdtpShape::PostProcessCache(TBitmap32 &Bitmap, TDeviceContext &Device) {
       std::reverse(row, row + w);
     }
   if (FFlipped)
-    for (int y = 0; y < h / 2; ++y) std::swap_ranges(Bitmap.ScanLine(y), Bitmap.ScanLine(y) + w, Bitmap.ScanLine(h - 1 - y));
+    for (int y = 0; y < h / 2; ++y)
+      std::swap_ranges(Bitmap.ScanLine(y), Bitmap.ScanLine(y) + w, Bitmap.ScanLine(h - 1 - y));
 }
 
 void TdtpShape::ColorizeOpaquePixels(TBitmap32 &Bitmap, TColor32 Color) {
   const int w = Bitmap.Width(), h = Bitmap.Height();
   for (int y = 0; y < h; ++y) {
     TColor32 *row = Bitmap.ScanLine(y);
-    for (int x = 0; x < w; ++x) row[x] = row[x].A() == 0 ? TColor32(row[x].ARGB | 0xFF000000u) : Color;
+    for (int x = 0; x < w; ++x)
+      row[x] = row[x].A() == 0 ? TColor32(row[x].ARGB | 0xFF000000u) : Color;
   }
 }
 
 void TdtpShape::ListStorageNames(QStringList &Names) const {
-  for (const auto &c : FShapes) c->ListStorageNames(Names);
+  for (const auto &c : FShapes)
+    c->ListStorageNames(Names);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1009,8 +1030,8 @@ void TdtpShape::RecordChildDeletion(TdtpShape *Child, bool TakeStreams) {
   WriteInt32(Child->ShapeID(), data);
   WriteSizedUtf8(SaveShapeBlob(*Child).toBase64(), data);
   if (TakeStreams && GetStorage()) DeleteTempStreams(*Child);
-  auto command = std::make_unique<TdtpCommand>(ckChildDeleted, FShapeID, QStringLiteral("ClassName"), Child->ClassName(),
-                                               data.data());
+  auto command = std::make_unique<TdtpCommand>(ckChildDeleted, FShapeID, QStringLiteral("ClassName"),
+                                               Child->ClassName(), data.data());
   if (UndoEnabled())
     FDocument->AddUndoCommand(std::move(command));
   else
@@ -1042,10 +1063,17 @@ bool TdtpShape::ApplyCommand(const TdtpCommand *Command) {
   if (!Command) return false;
   if (Command->ShapeID == FShapeID) {
     switch (Command->Kind) {
-    case ckProperty: SetPropertyByName(Command->Name, Command->Value); break;
-    case ckChildAdded: DeleteShape(TextToInt(Command->Value)); break;
-    case ckChildDeleted: ApplyChildDeleted(*Command); break;
-    default: break;
+    case ckProperty:
+      SetPropertyByName(Command->Name, Command->Value);
+      break;
+    case ckChildAdded:
+      DeleteShape(TextToInt(Command->Value));
+      break;
+    case ckChildDeleted:
+      ApplyChildDeleted(*Command);
+      break;
+    default:
+      break;
     }
     return true;
   }

@@ -43,17 +43,17 @@ struct TShapeClassInfo {
 };
 using TShapeClass = const TShapeClassInfo *;
 
-#define ORV_SHAPE_CLASS(Class)                                                             \
-public:                                                                                   \
-  static const TShapeClassInfo &StaticClass();                                            \
+#define ORV_SHAPE_CLASS(Class)                                                                                         \
+public:                                                                                                                \
+  static const TShapeClassInfo &StaticClass();                                                                         \
   const TShapeClassInfo &GetClass() const override;
 
-#define ORV_DEFINE_SHAPE_CLASS(Class, Base)                                                \
-  const TShapeClassInfo &Class::StaticClass() {                                           \
-    static const TShapeClassInfo Info{#Class, &Base::StaticClass(),                       \
-                                      []() -> std::unique_ptr<TdtpShape> { return std::make_unique<Class>(); }}; \
-    return Info;                                                                          \
-  }                                                                                       \
+#define ORV_DEFINE_SHAPE_CLASS(Class, Base)                                                                            \
+  const TShapeClassInfo &Class::StaticClass() {                                                                        \
+    static const TShapeClassInfo Info{#Class, &Base::StaticClass(),                                                    \
+                                      []() -> std::unique_ptr<TdtpShape> { return std::make_unique<Class>(); }};       \
+    return Info;                                                                                                       \
+  }                                                                                                                    \
   const TShapeClassInfo &Class::GetClass() const { return StaticClass(); }
 
 // One entry of the shape-class registry.
@@ -424,7 +424,9 @@ public:
   virtual void InvalidateCaches();
   virtual void InvalidateScreen();
   void Refresh();
-  virtual bool NeedsTransform() const { return FForceCached || FDocAngle != 0 || FMasterAlpha != 255 || IsFlippedOrMirrored(); }
+  virtual bool NeedsTransform() const {
+    return FForceCached || FDocAngle != 0 || FMasterAlpha != 255 || IsFlippedOrMirrored();
+  }
   virtual bool NeedsAlpha() const { return FForceCached || FMasterAlpha != 255 || IsFlippedOrMirrored(); }
   virtual bool UsesCanvas() const { return false; }
   virtual void Paint(TBitmap32 &Bitmap, TDeviceContext &Device) { (void)Bitmap, (void)Device; }
@@ -462,7 +464,10 @@ protected:
   // Stores a new box size; crop shapes wrap it to refit their crop rectangle.
   virtual void StoreDocSize(float Width, float Height);
   // True when the shape carries an effect of the named class (effect shapes answer).
-  virtual bool HasEffectOfClass(const char *EffectClassName) const { (void)EffectClassName; return false; }
+  virtual bool HasEffectOfClass(const char *EffectClassName) const {
+    (void)EffectClassName;
+    return false;
+  }
 
   bool FRegenerating = false;
   TColor FBHandleEdgeColor{0xFFFFFF};

@@ -33,7 +33,17 @@ public:
   static bool IsTempStreamName(const QString &Name) { return Name.startsWith(QLatin1String("TMP")); }
 };
 
-enum class TdtpProgressType : uint8_t { ptLoad, ptSave, ptPrint, ptPrintFile, ptCreate, ptCreate2, ptLoadFile, ptSaveFile, ptWizard };
+enum class TdtpProgressType : uint8_t {
+  ptLoad,
+  ptSave,
+  ptPrint,
+  ptPrintFile,
+  ptCreate,
+  ptCreate2,
+  ptLoadFile,
+  ptSaveFile,
+  ptWizard
+};
 
 class TdtpShapeDocument {
 public:

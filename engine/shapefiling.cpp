@@ -124,7 +124,8 @@ void TdtpShape::SaveToXml(TXmlNode *Node) {
   n.WriteBool(QStringLiteral("AllowDelete"), FAllowDelete);
   n.WriteBool(QStringLiteral("AllowEdit"), FAllowEdit);
   TXmlNode *anchors = n.NodeFindOrCreate(QStringLiteral("Anchors"));
-  for (int i = 0; i < 9; ++i) anchors->WriteBool(QString::fromLatin1(AnchorNames[i]), (FAnchors >> i) & 1);
+  for (int i = 0; i < 9; ++i)
+    anchors->WriteBool(QString::fromLatin1(AnchorNames[i]), (FAnchors >> i) & 1);
   n.WriteFloat(QStringLiteral("AspectRatio"), FAspectRatio);
   n.WriteFloat(QStringLiteral("CurbLeft"), FCurbLeft);
   n.WriteFloat(QStringLiteral("CurbTop"), FCurbTop);
@@ -324,8 +325,10 @@ void LoadShapeBlob(TdtpShape &Shape, const QByteArray &Blob) {
   TXmlNode *root = doc->Root();
   if (!root) RaiseBadBlob();
   if (TdtpArchive *archive = Shape.GetStorage()) {
+    QStringList written;
     for (const TBlobStream &s : parsed.Streams) {
-      if (s.Data.isEmpty()) continue;
+      if (s.Data.isEmpty() || written.contains(s.Name)) continue;
+      written.append(s.Name);
       QString name = s.Name;
       // A stream of that name belongs to another shape (a paste into the source document):
       // the copy gets its own stream so that neither can lose the other's data.
@@ -339,4 +342,3 @@ void LoadShapeBlob(TdtpShape &Shape, const QByteArray &Blob) {
   Shape.LoadFromXml(root);
   Shape.Loaded();
 }
-

@@ -28,7 +28,8 @@ protected:
   }
   std::vector<QString> CommandNames() const {
     std::vector<QString> r;
-    for (auto &c : Doc.Undos) r.push_back(c->Name);
+    for (auto &c : Doc.Undos)
+      r.push_back(c->Name);
     return r;
   }
 
@@ -58,7 +59,8 @@ TEST_F(ShapeTest, FreshShapeStartValues) {
   EXPECT_EQ(s.ShapeID(), 0);
   EXPECT_EQ(s.Document(), nullptr);
   EXPECT_EQ(s.TransStyle(), TdtpTransStyleType::tmResizeMode);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(s.GetSkewPoints(i), (TFloatPoint{0, 0}));
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(s.GetSkewPoints(i), (TFloatPoint{0, 0}));
   EXPECT_EQ(s.GetSkewPoints(4), (TFloatPoint{0, 0}));
   EXPECT_EQ(s.GetStorageMode(), TdtpStorageMode::smEmbedded);
   EXPECT_EQ(s.GetPasteOffset(), (TFloatPoint{3, 3}));
@@ -68,7 +70,8 @@ TEST_F(ShapeTest, FreshShapeStartValues) {
 TEST_F(ShapeTest, RegistryLookupIsExact) {
   ShapeRegistryAdd(TTestPictureShape::StaticClass());
   int n = 0;
-  for (auto &h : ShapeRegistry()) n += h.ShapeClass == &TTestPictureShape::StaticClass();
+  for (auto &h : ShapeRegistry())
+    n += h.ShapeClass == &TTestPictureShape::StaticClass();
   EXPECT_EQ(n, 1);
   EXPECT_EQ(&ShapeRegistryLookup(QStringLiteral("TTestPictureShape")), &TTestPictureShape::StaticClass());
   EXPECT_EQ(&ShapeRegistryLookup(QStringLiteral("ttestpictureshape")), &TdtpShape::StaticClass());
@@ -125,10 +128,12 @@ TEST_F(ShapeTest, ClearUnlockedStopsAtTheFirstLockedChildFromTheTop) {
     std::vector<bool> Locked;
     int Remaining;
   };
-  const Row rows[] = {{{false, true, false}, 2}, {{false, false, true}, 3}, {{false, false, false}, 0}, {{true, false, false}, 1}};
+  const Row rows[] = {
+      {{false, true, false}, 2}, {{false, false, true}, 3}, {{false, false, false}, 0}, {{true, false, false}, 1}};
   for (const Row &r : rows) {
     TdtpShape s;
-    for (bool l : r.Locked) AddChild(s)->SetLocked(l);
+    for (bool l : r.Locked)
+      AddChild(s)->SetLocked(l);
     int changes = 0;
     s.OnChange = [&](TdtpShape *) { ++changes; };
     s.ClearUnlocked();
@@ -169,7 +174,8 @@ TEST_F(ShapeTest, UpdateBracketDefersOneNotification) {
   Doc.ShapeChanges = 0;
   s.BeginUpdate();
   s.BeginUpdate();
-  for (int i = 0; i < 3; ++i) s.Changed();
+  for (int i = 0; i < 3; ++i)
+    s.Changed();
   s.EndUpdate();
   EXPECT_EQ(changes, 0);
   EXPECT_TRUE(s.ChangePending());
@@ -301,9 +307,8 @@ TEST_F(ShapeTest, SetDocAngleNormalises) {
     float Start, Set, Stored;
     bool Records;
   };
-  const Row rows[] = {{0, 370, 10, true},   {0, -90, 270, true}, {0, 360, 0, true},
-                      {0, 0, 0, false},     {30, 30, 30, false}, {0, -1e-6f, 0, true},
-                      {10, 720.5f, 0.5f, true}};
+  const Row rows[] = {{0, 370, 10, true},  {0, -90, 270, true},  {0, 360, 0, true},       {0, 0, 0, false},
+                      {30, 30, 30, false}, {0, -1e-6f, 0, true}, {10, 720.5f, 0.5f, true}};
   for (const Row &r : rows) {
     TdtpShape &s = *AddChild(Root());
     s.SetDocAngle(r.Start);
@@ -338,7 +343,7 @@ TEST_F(ShapeTest, SetBoundsRecordsFourValuesInOneGroup) {
   s.OnResize = [&](TdtpShape *) { ++resized; };
   s.SetBounds(10, 20, 30, 40);
   EXPECT_EQ(CommandNames(), (std::vector<QString>{QStringLiteral("DocLeft"), QStringLiteral("DocTop"),
-                                                   QStringLiteral("DocWidth"), QStringLiteral("DocHeight")}));
+                                                  QStringLiteral("DocWidth"), QStringLiteral("DocHeight")}));
   const char *old[] = {"1", "2", "3", "4"};
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(Doc.Undos[size_t(i)]->Value, QLatin1String(old[i]));
@@ -438,12 +443,11 @@ TEST_F(ShapeTest, ConstrainSizeRules) {
     bool Result;
   };
   const Row rows[] = {
-      {5, 0, 0, 0, false, 0, true, 2, 10, 5, 10, true},         // raised to MinWidth
-      {0, 0, 0, 0, false, 0, true, 5000, 10, 5000, 10, true},   // no upper limit
-      {0, 50, 0, 20, false, 0, true, 80, 30, 50, 20, true},     // lowered to the maxima
+      {5, 0, 0, 0, false, 0, true, 2, 10, 5, 10, true},          // raised to MinWidth
+      {0, 0, 0, 0, false, 0, true, 5000, 10, 5000, 10, true},    // no upper limit
+      {0, 50, 0, 20, false, 0, true, 80, 30, 50, 20, true},      // lowered to the maxima
       {0, 0, 0, 0, false, 0, true, 0.05f, -3, 0.1f, 0.1f, true}, // never at or below 0.1
-      {0, 0, 0, 0, true, 2, true, 100, 100, 100, 50, true},
-      {0, 0, 0, 0, true, 2, true, 40, 100, 40, 20, true},
+      {0, 0, 0, 0, true, 2, true, 100, 100, 100, 50, true},      {0, 0, 0, 0, true, 2, true, 40, 100, 40, 20, true},
       {30, 0, 0, 0, true, 2, true, 10, 100, 30, 15, true}, // aspect, then MinWidth
       {0, 0, 0, 0, false, 0, false, 80, 30, 7, 9, false},  // resize refused
   };
@@ -655,6 +659,52 @@ TEST_F(ShapeTest, AssignHandlersFollowsChildrenOfTheSameClass) {
   EXPECT_EQ(hits, 11);
 }
 
+TEST_F(ShapeTest, PostProcessMirrorsAndFlipsTheCache) {
+  struct Row {
+    bool Mirrored, Flipped;
+    uint32_t TopLeft; // pixel value that ends up at (0, 0)
+  };
+  const Row rows[] = {{false, false, 0}, {true, false, 2}, {false, true, 3}, {true, true, 5}};
+  for (const Row &r : rows) {
+    TBitmap32 b(3, 2);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x) b.Pixel(x, y) = TColor32(uint32_t(y * 3 + x));
+    TdtpShape s;
+    s.SetMirrored(r.Mirrored);
+    s.SetFlipped(r.Flipped);
+    TDeviceContext dc;
+    s.PostProcessCache(b, dc);
+    EXPECT_EQ(b.Pixel(0, 0).ARGB, r.TopLeft);
+    EXPECT_EQ(b.Pixel(2, 1).ARGB, 5 - r.TopLeft);
+  }
+  TBitmap32 m(2, 1);
+  m.Pixel(0, 0) = TColor32(0x00123456);
+  m.Pixel(1, 0) = TColor32(0x01FFFFFF);
+  TdtpShape s;
+  s.ColorizeOpaquePixels(m, TColor32(0xFF00FF00));
+  EXPECT_EQ(m.Pixel(0, 0).ARGB, 0xFF123456u);
+  EXPECT_EQ(m.Pixel(1, 0).ARGB, 0xFF00FF00u);
+}
+
+TEST_F(ShapeTest, CacheInvalidationClimbsToThePage) {
+  TdtpShape &root = Root();
+  TdtpShape *group = AddChild(root, 0, 0, 10, 10);
+  TdtpShape *leaf = AddChild(*group, 0, 0, 5, 5);
+  for (TdtpShape *s : {&root, group, leaf}) s->SetCacheDPM(4);
+  leaf->InvalidateCache();
+  for (TdtpShape *s : {&root, group, leaf}) EXPECT_EQ(s->CacheDPM(), 0);
+  for (TdtpShape *s : {&root, group, leaf}) s->SetCacheDPM(4);
+  Doc.Silent = true;
+  int repaints = Doc.Repaints;
+  leaf->SetDocAngle(10); // changes still mark the caches, but nothing is repainted
+  EXPECT_EQ(Doc.Repaints, repaints);
+  EXPECT_EQ(group->CacheDPM(), 0);
+  EXPECT_TRUE(leaf->NeedsTransform());
+  EXPECT_FALSE(group->NeedsTransform());
+  group->SetMasterAlpha(100);
+  EXPECT_TRUE(group->NeedsTransform() && group->NeedsAlpha());
+}
+
 TEST(ShapeValues, TextForms) {
   EXPECT_EQ(BoolToText(true), QStringLiteral("True"));
   EXPECT_EQ(BoolToText(false), QStringLiteral("False"));
@@ -662,7 +712,7 @@ TEST(ShapeValues, TextForms) {
     const char *Text;
     bool Shape, Effect;
   };
-  const Row bools[] = {{"yes", true, false}, {"Yes", true, false}, {"T", true, false}, {"true", true, false},
+  const Row bools[] = {{"yes", true, false}, {"Yes", true, false},    {"T", true, false}, {"true", true, false},
                        {"True", true, true}, {"false", false, false}, {"", false, false}, {"no", false, false}};
   for (const Row &r : bools) {
     EXPECT_EQ(TextToBool(QString::fromLatin1(r.Text)), r.Shape) << r.Text;
@@ -676,8 +726,9 @@ TEST(ShapeValues, TextForms) {
     double Value;
     const char *Text;
   };
-  const FloatRow floats[] = {{double(12.4f), "12.3999996185303"}, {30, "30"}, {0, "0"}, {-0.0, "0"}, {-2.5, "-2.5"},
-                             {1e-7, "1e-07"}, {123456789012.0, "123456789012"}};
+  const FloatRow floats[] = {
+      {double(12.4f), "12.3999996185303"}, {30, "30"}, {0, "0"}, {-0.0, "0"}, {-2.5, "-2.5"}, {1e-7, "1e-07"},
+      {123456789012.0, "123456789012"}};
   for (const FloatRow &r : floats) {
     EXPECT_EQ(FloatToText(r.Value), QLatin1String(r.Text));
     EXPECT_EQ(float(TextToFloat(QLatin1String(r.Text))), float(r.Value));
@@ -697,7 +748,9 @@ TEST(ShapeValues, SizedStreamsRefuseBadLengths) {
   struct Row {
     QByteArray Bytes;
   };
-  const Row bad[] = {{QByteArray("\x05\0\0\0abc", 7)}, {QByteArray("\xff\xff\xff\xff", 4)}, {QByteArray("\x01\0", 2)},
+  const Row bad[] = {{QByteArray("\x05\0\0\0abc", 7)},
+                     {QByteArray("\xff\xff\xff\xff", 4)},
+                     {QByteArray("\x01\0", 2)},
                      {QByteArray("\xff\xff\xff\x7f", 4)}};
   for (const Row &r : bad) {
     QByteArray b = r.Bytes;

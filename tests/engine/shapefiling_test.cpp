@@ -85,14 +85,17 @@ protected:
     S.SetPreserveAspect(coin());
     S.SetMasterAlpha(int(Rng() % 256));
     S.SetCacheDPM(unit(Rng) * 12);
-    for (int i = 0; i < 4; ++i) S.SetSkewPoints(i, TFloatPoint{mm(Rng), mm(Rng)});
+    for (int i = 0; i < 4; ++i)
+      S.SetSkewPoints(i, TFloatPoint{mm(Rng), mm(Rng)});
     if (auto *p = dynamic_cast<TTestPictureShape *>(&S)) p->Level = int(Rng() % 100) - 50;
     if (Depth > 0) {
       int n = int(Rng() % 3) + 1;
       for (int i = 0; i < n; ++i) {
         std::unique_ptr<TdtpShape> c;
-        if (coin()) c = std::make_unique<TTestPictureShape>();
-        else c = std::make_unique<TdtpShape>();
+        if (coin())
+          c = std::make_unique<TTestPictureShape>();
+        else
+          c = std::make_unique<TdtpShape>();
         Randomise(*c, Rng, Depth - 1);
         S.AddShape(std::move(c));
       }
@@ -113,17 +116,52 @@ TEST_F(ShapeFilingTest, NewShapeWritesEveryValueElementInOrder) {
   s.SaveToXml(doc->Root());
   const TXmlNode &root = *doc->Root();
   std::vector<QString> expected;
-  for (const char *n : {"ClassName", "BHandleEdgeColor", "AllowResize", "AllowMove", "AllowRotate", "AllowSelect",
-                        "AllowDelete", "AllowEdit", "Anchors", "AspectRatio", "CurbLeft", "CurbTop", "CurbRight",
-                        "CurbBottom", "StoredCurbLeft", "StoredCurbTop", "StoredCurbRight", "StoredCurbBottom",
-                        "ConstraintMinHeight", "ConstraintMinWidth", "ConstraintMaxHeight", "ConstraintMaxWidth",
-                        "DocAngle", "DocLeft", "DocTop", "DocHeight", "DocWidth", "Flipped", "Grouped", "Mirrored",
-                        "Name", "PreserveAspect", "Tag", "Visible", "MasterAlpha", "CacheDPM", "SkewPoint",
-                        "SkewPoint", "SkewPoint", "SkewPoint", "Shape"})
+  for (const char *n : {"ClassName",
+                        "BHandleEdgeColor",
+                        "AllowResize",
+                        "AllowMove",
+                        "AllowRotate",
+                        "AllowSelect",
+                        "AllowDelete",
+                        "AllowEdit",
+                        "Anchors",
+                        "AspectRatio",
+                        "CurbLeft",
+                        "CurbTop",
+                        "CurbRight",
+                        "CurbBottom",
+                        "StoredCurbLeft",
+                        "StoredCurbTop",
+                        "StoredCurbRight",
+                        "StoredCurbBottom",
+                        "ConstraintMinHeight",
+                        "ConstraintMinWidth",
+                        "ConstraintMaxHeight",
+                        "ConstraintMaxWidth",
+                        "DocAngle",
+                        "DocLeft",
+                        "DocTop",
+                        "DocHeight",
+                        "DocWidth",
+                        "Flipped",
+                        "Grouped",
+                        "Mirrored",
+                        "Name",
+                        "PreserveAspect",
+                        "Tag",
+                        "Visible",
+                        "MasterAlpha",
+                        "CacheDPM",
+                        "SkewPoint",
+                        "SkewPoint",
+                        "SkewPoint",
+                        "SkewPoint",
+                        "Shape"})
     expected.push_back(QString::fromLatin1(n));
   EXPECT_EQ(ElementNames(root), expected);
   std::vector<QString> anchors;
-  for (const char *n : AnchorNames) anchors.push_back(QString::fromLatin1(n));
+  for (const char *n : AnchorNames)
+    anchors.push_back(QString::fromLatin1(n));
   EXPECT_EQ(ElementNames(*root.NodeByName(u"Anchors")), anchors);
   EXPECT_EQ(root.ReadString(u"ClassName"), QStringLiteral("TdtpShape"));
   EXPECT_EQ(root.ReadString(u"AllowResize"), QStringLiteral("true"));
@@ -131,7 +169,8 @@ TEST_F(ShapeFilingTest, NewShapeWritesEveryValueElementInOrder) {
   EXPECT_EQ(root.ReadString(u"MasterAlpha"), QStringLiteral("$FF"));
   EXPECT_EQ(root.ReadString(u"BHandleEdgeColor"), QStringLiteral("$00FFFFFF"));
   EXPECT_EQ(root.NodeByName(u"Anchors")->ReadString(u"default"), QStringLiteral("true"));
-  EXPECT_EQ(ElementNames(*root.NodeByName(u"SkewPoint")), (std::vector<QString>{QStringLiteral("X"), QStringLiteral("Y")}));
+  EXPECT_EQ(ElementNames(*root.NodeByName(u"SkewPoint")),
+            (std::vector<QString>{QStringLiteral("X"), QStringLiteral("Y")}));
   const TXmlNode &child = *root.NodeByName(u"Shape");
   EXPECT_EQ(child.AttributeCount(), 1);
   EXPECT_EQ(child.AttributeValueByName(u"Index"), QStringLiteral("1"));
@@ -206,9 +245,10 @@ TEST_F(ShapeFilingTest, MissingAndSurplusElements) {
   EXPECT_EQ(s.Anchors(), 0x0078); // no "Anchors" element: unchanged
   EXPECT_TRUE(s.AllowMove());     // missing values take their defaults
   EXPECT_EQ(s.MasterAlpha(), 255);
-  EXPECT_TRUE(s.Locked());        // not filed, so kept
+  EXPECT_TRUE(s.Locked()); // not filed, so kept
   EXPECT_EQ(s.DocWidth(), 12);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(s.GetSkewPoints(i), (TFloatPoint{float(i + 1), float(-i)}));
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(s.GetSkewPoints(i), (TFloatPoint{float(i + 1), float(-i)}));
   // An "Anchors" element replaces all nine flags.
   root.NodeNew(QStringLiteral("Anchors"))->WriteBool(QStringLiteral("RightLock"), true);
   s.LoadFromXml(&root);
@@ -219,12 +259,13 @@ TEST_F(ShapeFilingTest, UnreadableValuesReadAsTheirDefaults) {
   struct Row {
     const char *Element, *Text;
   };
-  const Row rows[] = {{"DocLeft", "NAN"}, {"DocTop", "INF"}, {"DocWidth", "-INF"}, {"DocHeight", "1e39"},
-                      {"DocAngle", "nan"}, {"AspectRatio", "garbage"}, {"Tag", "12x"}, {"MasterAlpha", "$1FF"},
+  const Row rows[] = {{"DocLeft", "NAN"},   {"DocTop", "INF"},          {"DocWidth", "-INF"}, {"DocHeight", "1e39"},
+                      {"DocAngle", "nan"},  {"AspectRatio", "garbage"}, {"Tag", "12x"},       {"MasterAlpha", "$1FF"},
                       {"Visible", "maybe"}, {"BHandleEdgeColor", "red"}};
   auto doc = CreateXmlDocument(QStringLiteral("shape"));
   TXmlNode &root = *doc->Root();
-  for (const Row &r : rows) root.WriteString(QString::fromLatin1(r.Element), QString::fromLatin1(r.Text));
+  for (const Row &r : rows)
+    root.WriteString(QString::fromLatin1(r.Element), QString::fromLatin1(r.Text));
   TdtpShape s;
   s.LoadFromXml(&root);
   EXPECT_EQ(s.DocLeft(), 0);
@@ -266,7 +307,8 @@ TEST_F(ShapeFilingTest, BuiltInChildrenAreRefilledAndFailuresDropOnlyNewChildren
       {{false, false, true}, {QStringLiteral("e0"), QStringLiteral("e1")}},
       // A failing built-in child stays; the one after it is still read.
       {{true, false}, {QStringLiteral("e0"), QStringLiteral("e1")}},
-      {{false, true, false, false}, {QStringLiteral("e0"), QStringLiteral("e1"), QStringLiteral("e2"), QStringLiteral("e3")}},
+      {{false, true, false, false},
+       {QStringLiteral("e0"), QStringLiteral("e1"), QStringLiteral("e2"), QStringLiteral("e3")}},
       {{false, false, true, false}, {QStringLiteral("e0"), QStringLiteral("e1"), QStringLiteral("e3")}},
   };
   for (const Row &r : rows) {
@@ -281,7 +323,8 @@ TEST_F(ShapeFilingTest, BuiltInChildrenAreRefilledAndFailuresDropOnlyNewChildren
     TdtpShape *first = c.GetShapes(0);
     c.LoadFromXml(doc->Root());
     ASSERT_EQ(size_t(c.GetShapeCount()), r.Names.size());
-    for (size_t i = 0; i < r.Names.size(); ++i) EXPECT_EQ(c.GetShapes(int(i))->Name(), r.Names[i]);
+    for (size_t i = 0; i < r.Names.size(); ++i)
+      EXPECT_EQ(c.GetShapes(int(i))->Name(), r.Names[i]);
     EXPECT_EQ(c.GetShapes(0), first); // the built-in child object is reused
     EXPECT_TRUE(c.GetShapes(1)->Locked());
   }
@@ -290,10 +333,12 @@ TEST_F(ShapeFilingTest, BuiltInChildrenAreRefilledAndFailuresDropOnlyNewChildren
 TEST_F(ShapeFilingTest, NestingIsCapped) {
   TdtpShape top;
   TdtpShape *at = &top;
-  for (int i = 0; i < MaxShapeNesting + 6; ++i) at = at->GetShapes(at->AddShape(std::make_unique<TdtpShape>()));
+  for (int i = 0; i < MaxShapeNesting + 6; ++i)
+    at = at->GetShapes(at->AddShape(std::make_unique<TdtpShape>()));
   std::unique_ptr<TdtpShape> loaded = LoadShape(SaveText(top));
   int depth = 0;
-  for (TdtpShape *s = loaded.get(); s->GetShapeCount() > 0; s = s->GetShapes(0)) ++depth;
+  for (TdtpShape *s = loaded.get(); s->GetShapeCount() > 0; s = s->GetShapes(0))
+    ++depth;
   EXPECT_EQ(depth, MaxShapeNesting);
 }
 
@@ -354,7 +399,8 @@ TEST_F(ShapeFilingTest, PastedCopiesGetTheirOwnStreams) {
   EXPECT_TRUE(copies[0]->ArchiveName.endsWith(QLatin1String(".hck")));
   Root.RemoveShape(original);
   EXPECT_EQ(Doc.Archive.Streams.size(), 2u);
-  for (TTestPictureShape *c : copies) EXPECT_EQ(c->Picture(), QByteArray("picture bytes"));
+  for (TTestPictureShape *c : copies)
+    EXPECT_EQ(c->Picture(), QByteArray("picture bytes"));
   // Undo brings the original back with its own stream, still apart from the copies.
   Doc.Undo(Root);
   auto *back = dynamic_cast<TTestPictureShape *>(Root.GetShapes(0));
@@ -421,7 +467,8 @@ TEST_F(ShapeFilingTest, CloneShapeEmbedsPicturesAndStandsAlone) {
   EXPECT_EQ(copy->Document(), nullptr);
   EXPECT_EQ(copy->Parent(), nullptr);
   EXPECT_EQ(copy->ShapeID(), 0);
-  for (int i = 0; i < copy->GetShapeCount(); ++i) EXPECT_EQ(copy->GetShapes(i)->ShapeID(), 0);
+  for (int i = 0; i < copy->GetShapeCount(); ++i)
+    EXPECT_EQ(copy->GetShapes(i)->ShapeID(), 0);
   EXPECT_EQ(SaveText(*copy), SaveText(*p));
 }
 
@@ -501,9 +548,15 @@ TEST_F(ShapeFilingTest, MutatedBlobsLoadOrFailCleanly) {
     for (int k = 0; k < edits; ++k) {
       int at = int(rng() % uint32_t(b.size()));
       switch (rng() % 3) {
-      case 0: b[at] = char(rng()); break;
-      case 1: b.truncate(at); break;
-      default: b.insert(at, char(rng())); break;
+      case 0:
+        b[at] = char(rng());
+        break;
+      case 1:
+        b.truncate(at);
+        break;
+      default:
+        b.insert(at, char(rng()));
+        break;
       }
       if (b.isEmpty()) break;
     }

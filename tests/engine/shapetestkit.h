@@ -20,7 +20,8 @@ public:
   void DeleteStream(const QString &Name) override { Streams.erase(Name); }
   QString GetUniqueStreamName(const QString &Suffix) override {
     QString n;
-    do n = QStringLiteral("TMP%1%2").arg(++FNext, 7, 10, QLatin1Char('0')).arg(Suffix);
+    do
+      n = QStringLiteral("TMP%1%2").arg(++FNext, 7, 10, QLatin1Char('0')).arg(Suffix);
     while (StreamExists(n));
     return n;
   }
