@@ -222,15 +222,16 @@ void TPolygonRasterizer::SetCell(int32_t X, int32_t Y) {
 
 void TPolygonRasterizer::FlushCell() {
   if ((FCurCover | FCurArea) != 0 && FCurX >= 0 && FCurX < FWidth && FCurY >= 0 && FCurY < FHeight) {
-    FCells.push_back(TCell{FCurX, FCurY, FCurCover, FCurArea});
-    FMinX = std::min(FMinX, FCurX);
-    FMaxX = std::max(FMaxX, FCurX);
-    FMinY = std::min(FMinY, FCurY);
-    FMaxY = std::max(FMaxY, FCurY);
-    if (FCells.size() == 1) {
+    if (FCells.empty()) {
       FMinX = FMaxX = FCurX;
       FMinY = FMaxY = FCurY;
+    } else {
+      FMinX = std::min(FMinX, FCurX);
+      FMaxX = std::max(FMaxX, FCurX);
+      FMinY = std::min(FMinY, FCurY);
+      FMaxY = std::max(FMaxY, FCurY);
     }
+    FCells.push_back(TCell{FCurX, FCurY, FCurCover, FCurArea});
   }
   FCurCover = 0;
   FCurArea = 0;

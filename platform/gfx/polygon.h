@@ -77,7 +77,8 @@ private:
 // Fills the outlines into the bitmap's clip rectangle in Color by the fill rule. The coverage
 // of a pixel scales Color's alpha, and the result is combined with the pixel by the bitmap's
 // combine mode (BlendRegEx or MergeRegEx with the coverage as master alpha); the bitmap's draw
-// mode and master alpha do not apply. Fires the bitmap's change notification when anything is drawn.
+// mode and master alpha do not apply. Fires the bitmap's change notification when the outlines
+// reach into the clip rectangle.
 void FillPolyPolygon(TBitmap32 &Bitmap, const TArrayOfArrayOfFloatPoint &Polygons, TColor32 Color,
                      TPolyFillMode Mode);
 void FillPolyPolygon(TBitmap32 &Bitmap, const TArrayOfArrayOfFixedPoint &Polygons, TColor32 Color,

@@ -163,5 +163,14 @@ TArrayOfArrayOfFloatPoint BuildDashedLine(const TArrayOfFloatPoint &Line, const 
     if (on) cur.push_back(ToFloat(b));
   }
   if (on) finish();
+  // Around a closed line the pattern is one loop: a dash running over the start point is one
+  // piece, so that it is joined there like any other corner.
+  if (Closed && out.size() > 1 && out.front().front() == ToFloat(path.front()) &&
+      out.back().back() == ToFloat(path.back())) {
+    TArrayOfFloatPoint merged = std::move(out.back());
+    merged.insert(merged.end(), out.front().begin() + 1, out.front().end());
+    out.pop_back();
+    out.front() = std::move(merged);
+  }
   return out;
 }

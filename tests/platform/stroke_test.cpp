@@ -101,6 +101,10 @@ TEST(Dasher, PiecesFollowPatternAndOffset) {
   EXPECT_EQ(shut.size(), 4u);
   EXPECT_EQ(open.size(), 3u);
   EXPECT_EQ(shut.back(), (TLine{{0, 10}, {0, 5}}));
+  // A dash over the start of a closed line is one piece through the corner.
+  const auto loop = BuildDashedLine(square, {5, 5}, 2, true);
+  ASSERT_EQ(loop.size(), 4u);
+  EXPECT_EQ(loop.front(), (TLine{{0, 2}, {0, 0}, {3, 0}}));
 }
 
 TEST(Dasher, UnusablePatternsLeaveTheLineWhole) {
