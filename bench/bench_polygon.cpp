@@ -36,7 +36,8 @@ QPainterPath ToPath(const TArrayOfArrayOfFloatPoint &P, Qt::FillRule Rule) {
   path.setFillRule(Rule);
   for (const auto &poly : P) {
     QPolygonF q;
-    for (const auto &pt : poly) q << QPointF(pt.X, pt.Y);
+    for (const auto &pt : poly)
+      q << QPointF(pt.X, pt.Y);
     path.addPolygon(q);
     path.closeSubpath();
   }

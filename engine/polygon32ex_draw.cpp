@@ -14,8 +14,7 @@ constexpr double kMaxStrokeWidth = 16777216.0;
 
 TPolyFillMode ModeOf(uint8_t FillMode) { return FillMode == 0 ? TPolyFillMode::pfEvenOdd : TPolyFillMode::pfNonZero; }
 
-void StrokeSolid(TBitmap32 &Bitmap, const TArrayOfArrayOfFloatPoint &Lines, TColor32 Color, double Width,
-                 bool Closed) {
+void StrokeSolid(TBitmap32 &Bitmap, const TArrayOfArrayOfFloatPoint &Lines, TColor32 Color, double Width, bool Closed) {
   const double w = std::min(Width, kMaxStrokeWidth);
   FillPolyPolygon(Bitmap, BuildPolyPolylineOutline(Lines, w, Closed, kMiterLimit), Color, TPolyFillMode::pfNonZero);
 }
@@ -25,7 +24,8 @@ TArrayOfArrayOfFloatPoint FixedToFloatPolylines(const TArrayOfArrayOfFixedPoint 
   TArrayOfArrayOfFloatPoint out(Points.size());
   for (size_t i = 0; i < Points.size(); ++i) {
     out[i].reserve(Points[i].size());
-    for (const TFixedPoint &p : Points[i]) out[i].push_back(TFloatPoint{float(p.X / 65536.0), float(p.Y / 65536.0)});
+    for (const TFixedPoint &p : Points[i])
+      out[i].push_back(TFloatPoint{float(p.X / 65536.0), float(p.Y / 65536.0)});
   }
   return out;
 }

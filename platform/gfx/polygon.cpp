@@ -85,11 +85,11 @@ void MergeSpan(TColor32 *Dst, int Count, TColor32 C, uint8_t Coverage) {
     std::fill_n(Dst, Count, C);
     return;
   }
-  for (int i = 0; i < Count; ++i) Dst[i] = MergeRegEx(C, Dst[i], Coverage);
+  for (int i = 0; i < Count; ++i)
+    Dst[i] = MergeRegEx(C, Dst[i], Coverage);
 }
 
-template <class TPt, class TConv>
-void AddOutline(TPolygonRasterizer &R, const TPt *P, size_t Count, TConv Conv) {
+template <class TPt, class TConv> void AddOutline(TPolygonRasterizer &R, const TPt *P, size_t Count, TConv Conv) {
   double fx = 0, fy = 0, px = 0, py = 0;
   bool any = false;
   for (size_t i = 0; i < Count; ++i) {
@@ -134,11 +134,13 @@ void TPolygonRasterizer::AddPolygon(const TFixedPoint *Points, size_t Count) {
 }
 
 void TPolygonRasterizer::AddPolyPolygon(const TArrayOfArrayOfFloatPoint &Polygons) {
-  for (const auto &p : Polygons) AddPolygon(p.data(), p.size());
+  for (const auto &p : Polygons)
+    AddPolygon(p.data(), p.size());
 }
 
 void TPolygonRasterizer::AddPolyPolygon(const TArrayOfArrayOfFixedPoint &Polygons) {
-  for (const auto &p : Polygons) AddPolygon(p.data(), p.size());
+  for (const auto &p : Polygons)
+    AddPolygon(p.data(), p.size());
 }
 
 void TPolygonRasterizer::AddEdge(double X0, double Y0, double X1, double Y1) {
@@ -207,7 +209,7 @@ void TPolygonRasterizer::ClippedLine(double X0, double Y0, double X1, double Y1)
   auto sub = [](double v, int32_t hi) { return std::clamp(int32_t(std::nearbyint(v * kOne)), 0, hi); };
   const int32_t x0 = sub(X0, xmax), y0 = sub(Y0, ymax), x1 = sub(X1, xmax), y1 = sub(Y1, ymax);
   if (y0 == y1) return;
-  // Keep the open cell's area far from the 32-bit limit; one line adds at most 2^17 to a cell.
+  // Keep the open cell's area far from the 32-bit limit; one line adds at most 2^21 to a cell.
   if (std::abs(FCurArea) > kCellAreaFlush) FlushCell();
   RenderLine(x0, y0, x1, y1);
 }
@@ -238,7 +240,7 @@ void TPolygonRasterizer::FlushCell() {
 }
 
 // Accumulates the part of an edge inside row Ey, from (X1, Fy1) to (X2, Fy2); the y values are
-// subpixel offsets from the top of the row, 0..256.
+// subpixel offsets from the top of the row, 0..kOne.
 void TPolygonRasterizer::RenderHLine(int32_t Ey, int32_t X1, int32_t Fy1, int32_t X2, int32_t Fy2) {
   const int32_t ex1 = X1 >> kShift, ex2 = X2 >> kShift;
   if (Fy1 == Fy2) {
@@ -324,7 +326,8 @@ void TPolygonRasterizer::SweepRow(TCell *Cells, size_t Count, int32_t Width, int
     for (size_t i = 1; i < Count; ++i) {
       TCell c = Cells[i];
       size_t j = i;
-      for (; j > 0 && Cells[j - 1].X > c.X; --j) Cells[j] = Cells[j - 1];
+      for (; j > 0 && Cells[j - 1].X > c.X; --j)
+        Cells[j] = Cells[j - 1];
       Cells[j] = c;
     }
   } else {
@@ -364,12 +367,15 @@ void TPolygonRasterizer::Sweep(TPolyFillMode Mode, const TRowFn &Row) {
   const int32_t rows = FMaxY - FMinY + 1;
   // Counting sort by row; each row sorts its own cells by x while it is swept.
   std::vector<size_t> start(size_t(rows) + 1, 0);
-  for (const TCell &c : FCells) ++start[size_t(c.Y - FMinY) + 1];
-  for (int32_t r = 0; r < rows; ++r) start[r + 1] += start[r];
+  for (const TCell &c : FCells)
+    ++start[size_t(c.Y - FMinY) + 1];
+  for (int32_t r = 0; r < rows; ++r)
+    start[r + 1] += start[r];
   std::vector<TCell> sorted(FCells.size());
   {
     std::vector<size_t> fill(start.begin(), start.end() - 1);
-    for (const TCell &c : FCells) sorted[fill[size_t(c.Y - FMinY)]++] = c;
+    for (const TCell &c : FCells)
+      sorted[fill[size_t(c.Y - FMinY)]++] = c;
   }
   FCells.clear();
   const bool evenOdd = Mode == TPolyFillMode::pfEvenOdd;
@@ -388,7 +394,8 @@ void TPolygonRasterizer::Sweep(TPolyFillMode Mode, const TRowFn &Row) {
     });
   } else {
     std::vector<TCoverageSpan> spans;
-    for (int32_t r = 0; r < rows; ++r) sweepOne(r, spans);
+    for (int32_t r = 0; r < rows; ++r)
+      sweepOne(r, spans);
   }
   FMinX = FMinY = 0;
   FMaxX = FMaxY = -1;
@@ -414,15 +421,13 @@ void FillRasterizer(TBitmap32 &Bitmap, TPolygonRasterizer &Rasterizer, TColor32 
   Bitmap.Changed();
 }
 
-void FillPolyPolygon(TBitmap32 &Bitmap, const TArrayOfArrayOfFloatPoint &Polygons, TColor32 Color,
-                     TPolyFillMode Mode) {
+void FillPolyPolygon(TBitmap32 &Bitmap, const TArrayOfArrayOfFloatPoint &Polygons, TColor32 Color, TPolyFillMode Mode) {
   TPolygonRasterizer r(Bitmap.ClipRect());
   r.AddPolyPolygon(Polygons);
   FillRasterizer(Bitmap, r, Color, Mode);
 }
 
-void FillPolyPolygon(TBitmap32 &Bitmap, const TArrayOfArrayOfFixedPoint &Polygons, TColor32 Color,
-                     TPolyFillMode Mode) {
+void FillPolyPolygon(TBitmap32 &Bitmap, const TArrayOfArrayOfFixedPoint &Polygons, TColor32 Color, TPolyFillMode Mode) {
   TPolygonRasterizer r(Bitmap.ClipRect());
   r.AddPolyPolygon(Polygons);
   FillRasterizer(Bitmap, r, Color, Mode);
@@ -444,7 +449,8 @@ void FillMap(TByteMap &Map, TPolygonRasterizer &R, TPolyFillMode Mode) {
       if (a == 255) {
         std::fill_n(d, spans[i].Length, uint8_t(255));
       } else {
-        for (int32_t k = 0; k < spans[i].Length; ++k) d[k] = std::max(d[k], a);
+        for (int32_t k = 0; k < spans[i].Length; ++k)
+          d[k] = std::max(d[k], a);
       }
     }
   });

@@ -79,10 +79,8 @@ private:
 // combine mode (BlendRegEx or MergeRegEx with the coverage as master alpha); the bitmap's draw
 // mode and master alpha do not apply. Fires the bitmap's change notification when the outlines
 // reach into the clip rectangle.
-void FillPolyPolygon(TBitmap32 &Bitmap, const TArrayOfArrayOfFloatPoint &Polygons, TColor32 Color,
-                     TPolyFillMode Mode);
-void FillPolyPolygon(TBitmap32 &Bitmap, const TArrayOfArrayOfFixedPoint &Polygons, TColor32 Color,
-                     TPolyFillMode Mode);
+void FillPolyPolygon(TBitmap32 &Bitmap, const TArrayOfArrayOfFloatPoint &Polygons, TColor32 Color, TPolyFillMode Mode);
+void FillPolyPolygon(TBitmap32 &Bitmap, const TArrayOfArrayOfFixedPoint &Polygons, TColor32 Color, TPolyFillMode Mode);
 void FillPolygon(TBitmap32 &Bitmap, const TArrayOfFloatPoint &Polygon, TColor32 Color, TPolyFillMode Mode);
 // Draws a rasterizer's coverage (see FillPolyPolygon).
 void FillRasterizer(TBitmap32 &Bitmap, TPolygonRasterizer &Rasterizer, TColor32 Color, TPolyFillMode Mode);

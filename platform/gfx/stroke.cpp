@@ -31,7 +31,8 @@ std::vector<TVec> CleanPoints(const TFloatPoint *P, size_t Count, bool Closed) {
 
 double SignedArea(const TArrayOfFloatPoint &P) {
   double s = 0;
-  for (size_t i = 0, j = P.size() - 1; i < P.size(); j = i++) s += double(P[j].X) * P[i].Y - double(P[i].X) * P[j].Y;
+  for (size_t i = 0, j = P.size() - 1; i < P.size(); j = i++)
+    s += double(P[j].X) * P[i].Y - double(P[i].X) * P[j].Y;
   return s * 0.5;
 }
 
@@ -96,7 +97,8 @@ void AppendPolylineOutline(TArrayOfArrayOfFloatPoint &Out, const TFloatPoint *Po
 TArrayOfArrayOfFloatPoint BuildPolyPolylineOutline(const TArrayOfArrayOfFloatPoint &Lines, double Width, bool Closed,
                                                    double MiterLimit) {
   TArrayOfArrayOfFloatPoint out;
-  for (const auto &l : Lines) AppendPolylineOutline(out, l.data(), l.size(), Width, Closed, MiterLimit);
+  for (const auto &l : Lines)
+    AppendPolylineOutline(out, l.data(), l.size(), Width, Closed, MiterLimit);
   return out;
 }
 
@@ -107,7 +109,8 @@ TArrayOfArrayOfFloatPoint BuildDashedLine(const TArrayOfFloatPoint &Line, const 
   std::vector<TVec> path = p;
   if (Closed) path.push_back(p.front());
   double length = 0;
-  for (size_t i = 0; i + 1 < path.size(); ++i) length += std::hypot(path[i + 1].X - path[i].X, path[i + 1].Y - path[i].Y);
+  for (size_t i = 0; i + 1 < path.size(); ++i)
+    length += std::hypot(path[i + 1].X - path[i].X, path[i + 1].Y - path[i].Y);
 
   std::vector<double> pat = Pattern;
   if (pat.size() % 2 == 1) pat.insert(pat.end(), Pattern.begin(), Pattern.end());
@@ -121,7 +124,8 @@ TArrayOfArrayOfFloatPoint BuildDashedLine(const TArrayOfFloatPoint &Line, const 
           length / total * double(pat.size()) / 2 < double(MaxDashPieces);
   if (!valid) {
     TArrayOfFloatPoint whole;
-    for (const TVec &v : path) whole.push_back(ToFloat(v));
+    for (const TVec &v : path)
+      whole.push_back(ToFloat(v));
     return {whole};
   }
 

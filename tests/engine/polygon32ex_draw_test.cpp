@@ -16,7 +16,8 @@ TPolygon32Ex Make(std::initializer_list<std::initializer_list<TFloatPoint>> Line
   for (const auto &line : Lines) {
     if (!first) p.NewLine();
     first = false;
-    for (TFloatPoint q : line) p.AddPoint(TFixedPoint{int32_t(q.X * 65536), int32_t(q.Y * 65536)});
+    for (TFloatPoint q : line)
+      p.AddPoint(TFixedPoint{int32_t(q.X * 65536), int32_t(q.Y * 65536)});
   }
   return p;
 }
@@ -72,11 +73,11 @@ TEST(Polygon32ExDraw, DrawOrderAndWidths) {
     bool Outline, FillAfter, Fill;
     TColor32 Outer, Inner, Centre;
   } rows[] = {
-      {2, true, false, true, kRed, kRed, kBlue},          // outline over the fill
-      {2, true, true, true, kRed, kBlue, kBlue},          // fill over the outline
-      {2, false, false, true, clWhite32, kBlue, kBlue},   // no outline
-      {0, true, false, true, clWhite32, kBlue, kBlue},    // width 0: no outline
-      {2, true, false, false, kRed, kRed, clWhite32},     // no fill
+      {2, true, false, true, kRed, kRed, kBlue},        // outline over the fill
+      {2, true, true, true, kRed, kBlue, kBlue},        // fill over the outline
+      {2, false, false, true, clWhite32, kBlue, kBlue}, // no outline
+      {0, true, false, true, clWhite32, kBlue, kBlue},  // width 0: no outline
+      {2, true, false, false, kRed, kRed, clWhite32},   // no fill
   };
   for (const auto &r : rows) {
     TBitmap32 b = White();
@@ -128,7 +129,8 @@ TEST(Polygon32ExDraw, StippleSizes) {
   EXPECT_EQ(top(dotted, 3), kRed);
   EXPECT_EQ(top(dotted, 5), clWhite32);
   EXPECT_EQ(top(dotted, 7), kRed);
-  for (int d = 1; d < 79; ++d) ASSERT_EQ(top(solid, d), kRed) << d;
+  for (int d = 1; d < 79; ++d)
+    ASSERT_EQ(top(solid, d), kRed) << d;
   EXPECT_EQ(solid.Pixel(9, 9), kRed); // mitred corner
   // Stipple size 3: only the fill.
   EXPECT_TRUE(AllWhiteOutside(other, 10, 10, 90, 90));
@@ -142,7 +144,8 @@ TEST(Polygon32ExDraw, ClosingSegmentAndOpenPolygons) {
   Square().DrawStyled(dashedNoClose, kRed, kBlue, 2, 0, true, false, false, true);
   EXPECT_EQ(dashedAll.Pixel(9, 50), kRed);
   EXPECT_EQ(dashedNoClose.Pixel(9, 50), clWhite32);
-  for (int y = 12; y < 88; ++y) ASSERT_EQ(dashedNoClose.Pixel(9, y), clWhite32) << y;
+  for (int y = 12; y < 88; ++y)
+    ASSERT_EQ(dashedNoClose.Pixel(9, y), clWhite32) << y;
   // Use-stipple does not change the solid outline.
   TBitmap32 solid = White();
   Square().DrawStyled(solid, kRed, kBlue, 2, 2, true, false, false, true);

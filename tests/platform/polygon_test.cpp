@@ -23,7 +23,8 @@ std::vector<int> Coverage(const TPoly &P, TPolyFillMode Mode, int W, int H, TRec
   r.AddPolyPolygon(P);
   r.Sweep(Mode, [&](int y, const TCoverageSpan *s, size_t n) {
     for (size_t i = 0; i < n; ++i)
-      for (int x = s[i].X; x < s[i].X + s[i].Length; ++x) g[size_t(y) * W + x] = s[i].Coverage;
+      for (int x = s[i].X; x < s[i].X + s[i].Length; ++x)
+        g[size_t(y) * W + x] = s[i].Coverage;
   });
   return g;
 }
@@ -74,7 +75,9 @@ TPoly Rect(double L, double T, double R, double B) {
   return {{{float(L), float(T)}, {float(R), float(T)}, {float(R), float(B)}, {float(L), float(B)}}};
 }
 
-double Overlap(double a0, double a1, double b0, double b1) { return std::max(0.0, std::min(a1, b1) - std::max(a0, b0)); }
+double Overlap(double a0, double a1, double b0, double b1) {
+  return std::max(0.0, std::min(a1, b1) - std::max(a0, b0));
+}
 
 TPoly Star(double Cx, double Cy, double R) {
   TArrayOfFloatPoint p;
@@ -127,10 +130,12 @@ TEST(Rasterizer, TriangleAndCircleAreas) {
   for (const auto &c : cases) {
     const auto g = Coverage(c.P, TPolyFillMode::pfNonZero, 32, 32);
     double sum = 0;
-    for (int v : g) sum += v / 255.0;
+    for (int v : g)
+      sum += v / 255.0;
     EXPECT_NEAR(sum, c.Area, c.Area * 0.002);
     const auto ref = ReferenceCoverage(c.P, TPolyFillMode::pfNonZero, 32, 32);
-    for (size_t i = 0; i < g.size(); ++i) ASSERT_NEAR(g[i], ref[i], 1) << i;
+    for (size_t i = 0; i < g.size(); ++i)
+      ASSERT_NEAR(g[i], ref[i], 1) << i;
   }
   // Every pixel wholly inside the circle is 255, every one wholly outside 0.
   const auto g = Coverage({circle}, TPolyFillMode::pfEvenOdd, 32, 32);
@@ -138,7 +143,8 @@ TEST(Rasterizer, TriangleAndCircleAreas) {
     for (int x = 0; x < 32; ++x) {
       double dmin = 1e9, dmax = 0;
       for (double px : {x, x + 1})
-        for (double py : {y, y + 1}) dmax = std::max(dmax, std::hypot(px - cx, py - cy));
+        for (double py : {y, y + 1})
+          dmax = std::max(dmax, std::hypot(px - cx, py - cy));
       dmin = std::hypot(std::clamp(cx, double(x), x + 1.0) - cx, std::clamp(cy, double(y), y + 1.0) - cy);
       if (dmax < rad - 0.01) {
         ASSERT_EQ(g[y * 32 + x], 255);
@@ -152,9 +158,9 @@ TEST(Rasterizer, FillRulesOnSelfOverlappingStar) {
   const TPoly star = Star(20, 20, 18);
   const auto eo = Coverage(star, TPolyFillMode::pfEvenOdd, 40, 40);
   const auto nz = Coverage(star, TPolyFillMode::pfNonZero, 40, 40);
-  EXPECT_EQ(eo[20 * 40 + 20], 0);   // centre: winding 2
+  EXPECT_EQ(eo[20 * 40 + 20], 0); // centre: winding 2
   EXPECT_EQ(nz[20 * 40 + 20], 255);
-  EXPECT_EQ(eo[6 * 40 + 20], 255);  // upper arm: winding 1
+  EXPECT_EQ(eo[6 * 40 + 20], 255); // upper arm: winding 1
   EXPECT_EQ(nz[6 * 40 + 20], 255);
   // Two overlapping squares: the overlap is a hole only under even-odd.
   TPoly two = Rect(2, 2, 12, 12);
@@ -175,7 +181,8 @@ TEST(Rasterizer, ClipsToTheClipRectangle) {
       ASSERT_EQ(clipped[y * 40 + x], inside ? full[y * 40 + x] : 0) << x << "," << y;
     }
   const auto ref = ReferenceCoverage(p, TPolyFillMode::pfNonZero, 40, 40);
-  for (size_t i = 0; i < full.size(); ++i) ASSERT_NEAR(full[i], ref[i], 1);
+  for (size_t i = 0; i < full.size(); ++i)
+    ASSERT_NEAR(full[i], ref[i], 1);
 
   // The bitmap's clip rectangle bounds a fill.
   TBitmap32 b(10, 10);
@@ -189,15 +196,18 @@ TEST(Rasterizer, ClipsToTheClipRectangle) {
 TEST(Rasterizer, HugeInfiniteAndNaNCoordinates) {
   const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
   // Covering everything from far away.
-  const auto g = Coverage({{{-1e30f, -1e30f}, {1e30f, -1e30f}, {inf, inf}, {-inf, 1e30f}}}, TPolyFillMode::pfNonZero, 8, 8);
-  for (int v : g) EXPECT_EQ(v, 255);
+  const auto g =
+      Coverage({{{-1e30f, -1e30f}, {1e30f, -1e30f}, {inf, inf}, {-inf, 1e30f}}}, TPolyFillMode::pfNonZero, 8, 8);
+  for (int v : g)
+    EXPECT_EQ(v, 255);
   // A NaN point is skipped: the square stays a square.
   TPoly sq = Rect(1, 1, 5, 5);
   sq[0].insert(sq[0].begin() + 2, TFloatPoint{nan, 3});
   EXPECT_EQ(Coverage(sq, TPolyFillMode::pfNonZero, 8, 8), Coverage(Rect(1, 1, 5, 5), TPolyFillMode::pfNonZero, 8, 8));
   // Fixed-point input at the ends of its range.
   TByteMap m(8, 8);
-  const TArrayOfArrayOfFixedPoint fx = {{{INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MIN}, {INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MAX}}};
+  const TArrayOfArrayOfFixedPoint fx = {
+      {{INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MIN}, {INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MAX}}};
   FillPolyPolygon(m, fx, TPolyFillMode::pfEvenOdd);
   EXPECT_EQ(m.Value(0, 0), 255);
   EXPECT_EQ(m.Value(7, 7), 255);
@@ -215,19 +225,22 @@ TEST(Rasterizer, MatchesReferenceOnRandomPolygons) {
     TPoly p(parts(rng));
     for (auto &poly : p) {
       poly.resize(count(rng));
-      for (auto &pt : poly) pt = {coord(rng), coord(rng)};
+      for (auto &pt : poly)
+        pt = {coord(rng), coord(rng)};
     }
     const TPolyFillMode mode = c % 2 ? TPolyFillMode::pfNonZero : TPolyFillMode::pfEvenOdd;
     const auto g = Coverage(p, mode, 24, 24);
     const auto ref = ReferenceCoverage(p, mode, 24, 24);
-    for (size_t i = 0; i < g.size(); ++i) ASSERT_NEAR(g[i], ref[i], 1) << "case " << c << " pixel " << i;
+    for (size_t i = 0; i < g.size(); ++i)
+      ASSERT_NEAR(g[i], ref[i], 1) << "case " << c << " pixel " << i;
   }
 }
 
 TEST(Rasterizer, OneAndManyWorkersAgree) {
   TPoly p = Star(300, 200, 190);
   TArrayOfFloatPoint ell;
-  for (int i = 0; i < 500; ++i) ell.push_back({float(300 + 280 * std::cos(i * 0.01256637)), float(200 + 190 * std::sin(i * 0.01256637))});
+  for (int i = 0; i < 500; ++i)
+    ell.push_back({float(300 + 280 * std::cos(i * 0.01256637)), float(200 + 190 * std::sin(i * 0.01256637))});
   p.push_back(ell);
   TBitmap32 one(600, 400), many(600, 400);
   one.Clear(TColor32(0xFF204060u));
@@ -248,7 +261,8 @@ TEST(Rasterizer, CombinesByTheBitmapsCombineMode) {
   for (TCombineMode mode : {TCombineMode::cmBlend, TCombineMode::cmMerge})
     for (TColor32 c : {TColor32(0x9A3C80F0u), TColor32(0xFF102030u), TColor32(0x01FFFFFFu)}) {
       TBitmap32 b(64, 32);
-      for (size_t i = 0; i < b.CellCount(); ++i) b.Bits()[i] = TColor32(uint32_t(rng()));
+      for (size_t i = 0; i < b.CellCount(); ++i)
+        b.Bits()[i] = TColor32(uint32_t(rng()));
       const TBitmap32 before = b;
       b.CombineMode = mode;
       b.DrawMode = TDrawMode::dmOpaque; // not used by fills
@@ -257,7 +271,9 @@ TEST(Rasterizer, CombinesByTheBitmapsCombineMode) {
         for (int x = 0; x < 64; ++x) {
           const uint8_t a = cov.Value(x, y);
           const TColor32 old = before.Pixel(x, y);
-          const TColor32 want = a == 0 ? old : mode == TCombineMode::cmMerge ? MergeRegEx(c, old, a) : BlendRegEx(c, old, a);
+          const TColor32 want = a == 0                          ? old
+                                : mode == TCombineMode::cmMerge ? MergeRegEx(c, old, a)
+                                                                : BlendRegEx(c, old, a);
           ASSERT_EQ(b.Pixel(x, y), want) << x << "," << y;
         }
     }

@@ -18,7 +18,8 @@ TByteMap StrokeMap(const TLine &Line, double Width, bool Closed, int W = 100, in
 double Area(const TByteMap &M) {
   double s = 0;
   for (int y = 0; y < M.Height(); ++y)
-    for (int x = 0; x < M.Width(); ++x) s += M.Value(x, y) / 255.0;
+    for (int x = 0; x < M.Width(); ++x)
+      s += M.Value(x, y) / 255.0;
   return s;
 }
 
@@ -38,16 +39,17 @@ TEST(Stroker, WidthsByMeasuredArea) {
     bool Closed;
     double Area;
   } rows[] = {
-      {{{10, 10.5f}, {50, 10.5f}}, 4, false, 160},                   // butt ends add nothing
-      {{{10, 20}, {34, 52}}, 3, false, 120},                         // length 40
-      {{{10, 10}, {40, 10}, {40, 40}}, 4, false, 240},               // mitred corner
-      {{{20, 20}, {50, 20}, {50, 50}, {20, 50}}, 4, true, 480},      // (34^2 - 26^2)
+      {{{10, 10.5f}, {50, 10.5f}}, 4, false, 160},                        // butt ends add nothing
+      {{{10, 20}, {34, 52}}, 3, false, 120},                              // length 40
+      {{{10, 10}, {40, 10}, {40, 40}}, 4, false, 240},                    // mitred corner
+      {{{20, 20}, {50, 20}, {50, 50}, {20, 50}}, 4, true, 480},           // (34^2 - 26^2)
       {{{20, 20}, {50, 20}, {50, 50}, {20, 50}, {20, 20}}, 4, true, 480}, // repeated end point
-      {{{20, 20}, {50, 20}, {50, 50}, {20, 50}}, 4, false, 360}, // three sides, two corners
+      {{{20, 20}, {50, 20}, {50, 50}, {20, 50}}, 4, false, 360},          // three sides, two corners
       {{{20, 20}, {20, 20}}, 4, false, 0},
       {{{20, 20}, {60, 20}}, 0, false, 0},
   };
-  for (const auto &r : rows) EXPECT_NEAR(Area(StrokeMap(r.Line, r.Width, r.Closed)), r.Area, 0.3) << r.Area;
+  for (const auto &r : rows)
+    EXPECT_NEAR(Area(StrokeMap(r.Line, r.Width, r.Closed)), r.Area, 0.3) << r.Area;
 }
 
 TEST(Stroker, OpenLinesDoNotStrokeTheirClosingSegment) {
@@ -57,7 +59,7 @@ TEST(Stroker, OpenLinesDoNotStrokeTheirClosingSegment) {
   EXPECT_EQ(closed.Value(20, 40), 255);
   EXPECT_EQ(open.Value(40, 20), 255);
   EXPECT_EQ(open.Value(21, 21), 255);
-  EXPECT_EQ(open.Value(18, 18), 0);   // no corner at the open start
+  EXPECT_EQ(open.Value(18, 18), 0);     // no corner at the open start
   EXPECT_EQ(closed.Value(18, 18), 255); // mitred corner where the closed line meets its start
 }
 
@@ -78,7 +80,8 @@ TEST(Stroker, MitreLimitFallsBackToBevel) {
 TEST(Dasher, PiecesFollowPatternAndOffset) {
   auto ends = [](const TArrayOfArrayOfFloatPoint &P) {
     std::vector<std::pair<float, float>> e;
-    for (const auto &l : P) e.push_back({l.front().X, l.back().X});
+    for (const auto &l : P)
+      e.push_back({l.front().X, l.back().X});
     return e;
   };
   const TLine line = {{0, 0}, {30, 0}};
