@@ -3,13 +3,14 @@
 // calendars build their outlines in it; the drawing routines live in polygon32ex_draw.cpp.
 
 #include "platform/gfx/bitmap32.h"
+#include "platform/gfx/polygon.h" // TArrayOfFixedPoint, TArrayOfArrayOfFixedPoint, float polylines
 #include "platform/gfx/types.h"
 
 #include <cstdint>
 #include <vector>
 
-using TArrayOfFixedPoint = std::vector<TFixedPoint>;
-using TArrayOfArrayOfFixedPoint = std::vector<TArrayOfFixedPoint>;
+// The polylines with every coordinate divided by 65536.
+TArrayOfArrayOfFloatPoint FixedToFloatPolylines(const TArrayOfArrayOfFixedPoint &Points);
 
 class TPolygon32Ex {
 public:
@@ -34,6 +35,18 @@ public:
       }
   }
   void SetFillMode(uint8_t Mode) { FillMode = Mode; }
+
+  // Fills the polylines as one poly-polygon by FillMode (0 even-odd, any other value non-zero)
+  // before the outline, or after it when FillAfterOutline is set; strokes them (when Outline is
+  // set and Width > 0) with mitre joins, mitre limit 4 and butt ends, closed when Closed is set.
+  void Draw(TBitmap32 &Bitmap, TColor32 OutlineColor, TColor32 FillColor, float Width, bool Outline,
+            bool FillAfterOutline, bool Fill) const;
+  // As Draw, but fills always even-odd and the outline (only when Width >= 0.1) follows
+  // StippleSize: 0 dashed (dashes and gaps 5 x Width), 1 dotted (both Width), each starting
+  // Width into the pattern and dashing the closing segment unless UseStipple is set; 2 solid;
+  // any other value draws no outline.
+  void DrawStyled(TBitmap32 &Bitmap, TColor32 OutlineColor, TColor32 FillColor, float Width, float StippleSize,
+                  bool Outline, bool FillAfterOutline, bool Fill, bool UseStipple) const;
 
   TArrayOfArrayOfFixedPoint Points;
   // 0 even-odd, 1 non-zero winding.
