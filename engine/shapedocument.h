@@ -91,4 +91,6 @@ public:
   // Document millimetres to pixels of the document control and back.
   virtual TFloatPoint DocToScreen(TFloatPoint P) const = 0;
   virtual TFloatPoint ScreenToDoc(TFloatPoint P) const = 0;
+  // The document's Performance option: embedded pictures keep their decoded form.
+  virtual bool PerformanceOption() const { return false; }
 };
