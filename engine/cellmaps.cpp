@@ -7,7 +7,14 @@
 #include "platform/core/rowpool.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -41,6 +48,51 @@ void FilterRange(const uint32_t *Src, uint32_t *Dst, int64_t Count, int64_t Lead
   }
 }
 
+void FilterCells(const uint32_t *Src, uint32_t *Dst, size_t Count, int Lead, int Window) {
+  const int chunks = int((Count + FilterChunk - 1) / FilterChunk);
+  ParallelRows(0, chunks, [&](int c) {
+    const int64_t first = int64_t(c) * int64_t(FilterChunk);
+    const int64_t last = std::min<int64_t>(first + int64_t(FilterChunk), int64_t(Count));
+    if (Window <= ReciprocalWindowLimit)
+      FilterRange<true>(Src, Dst, int64_t(Count), Lead, Window, first, last);
+    else
+      FilterRange<false>(Src, Dst, int64_t(Count), Lead, Window, first, last);
+  });
+}
+
+void TransposeRaw(const uint32_t *Src, uint32_t *Dst, int RowLength, int RowCount) {
+  const int bands = (RowCount + TransposeTile - 1) / TransposeTile;
+  ParallelRows(0, bands, [&](int b) {
+    const int r0 = b * TransposeTile, r1 = std::min(r0 + TransposeTile, RowCount);
+    for (int k0 = 0; k0 < RowLength; k0 += TransposeTile) {
+      const int k1 = std::min(k0 + TransposeTile, RowLength);
+      for (int k = k0; k < k1; ++k) {
+        uint32_t *out = Dst + size_t(k) * RowCount;
+        for (int r = r0; r < r1; ++r) out[r] = Src[size_t(r) * RowLength + k];
+      }
+    }
+  });
+}
+
+// The scratch cells of the blurs, uninitialised. Large buffers ask for huge pages: a fresh
+// buffer of a big picture otherwise spends more time in page faults than in filtering.
+struct TFreeCells {
+  void operator()(uint32_t *P) const { std::free(P); }
+};
+using TCellBuffer = std::unique_ptr<uint32_t[], TFreeCells>;
+
+TCellBuffer NewCells(size_t Count) {
+  constexpr size_t HugePage = size_t(2) << 20;
+  const size_t bytes = std::max<size_t>(Count * sizeof(uint32_t), 1);
+  if (bytes < HugePage) return TCellBuffer(static_cast<uint32_t *>(std::malloc(bytes)));
+  const size_t rounded = (bytes + HugePage - 1) / HugePage * HugePage;
+  auto *p = static_cast<uint32_t *>(std::aligned_alloc(HugePage, rounded));
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (p) madvise(p, rounded, MADV_HUGEPAGE);
+#endif
+  return TCellBuffer(p);
+}
+
 } // namespace
 
 void AlphaToIntensity(TBitmap32 &Bitmap, float Factor) {
@@ -60,73 +112,59 @@ void BoxFilterLine(const TBitmap32 &Source, TBitmap32 &Destination, int Lead, in
   const size_t count = Source.CellCount();
   if (Destination.CellCount() != count || Window < 1 || count < size_t(Window)) return;
   if (Lead < 0 || Lead >= Window) return;
-  const uint32_t *src = Cells(Source);
-  uint32_t *dst = Cells(Destination);
-  const int chunks = int((count + FilterChunk - 1) / FilterChunk);
-  ParallelRows(0, chunks, [&](int c) {
-    const int64_t first = int64_t(c) * int64_t(FilterChunk);
-    const int64_t last = std::min<int64_t>(first + int64_t(FilterChunk), int64_t(count));
-    if (Window <= ReciprocalWindowLimit)
-      FilterRange<true>(src, dst, int64_t(count), Lead, Window, first, last);
-    else
-      FilterRange<false>(src, dst, int64_t(count), Lead, Window, first, last);
-  });
+  FilterCells(Cells(Source), Cells(Destination), count, Lead, Window);
 }
 
 void TransposeCells(const TBitmap32 &Source, TBitmap32 &Destination, int RowLength, int RowCount) {
   if (RowLength <= 0 || RowCount <= 0) return;
   const size_t cells = size_t(RowLength) * size_t(RowCount);
   if (Source.CellCount() < cells || Destination.CellCount() < cells) return;
-  const uint32_t *src = Cells(Source);
-  uint32_t *dst = Cells(Destination);
-  const int bands = (RowCount + TransposeTile - 1) / TransposeTile;
-  ParallelRows(0, bands, [&](int b) {
-    const int r0 = b * TransposeTile, r1 = std::min(r0 + TransposeTile, RowCount);
-    for (int k0 = 0; k0 < RowLength; k0 += TransposeTile) {
-      const int k1 = std::min(k0 + TransposeTile, RowLength);
-      for (int k = k0; k < k1; ++k) {
-        uint32_t *out = dst + size_t(k) * RowCount;
-        for (int r = r0; r < r1; ++r) out[r] = src[size_t(r) * RowLength + k];
-      }
-    }
-  });
+  TransposeRaw(Cells(Source), Cells(Destination), RowLength, RowCount);
 }
 
 void BlurIntensity(TBitmap32 &CellMap, float Radius) {
   int n = Round(Radius);
   if (n < 2) return;
   if (n == 2) n = 3;
-  if (CellMap.CellCount() < size_t(n)) return; // every pass would do nothing
+  const size_t count = CellMap.CellCount();
+  // With fewer cells than the window every pass does nothing and the map stays as it is.
+  if (count < size_t(n)) return;
   const int c = n / 2;
   const int d = n % 2 == 1 ? c : (n > 3 ? c - 1 : 1);
   const int w = CellMap.Width(), h = CellMap.Height();
-  TBitmap32 temp(w, h);
+  // The first pass writes every cell of the temporary, so it needs no clearing.
+  const TCellBuffer temp = NewCells(count);
+  if (!temp) throw std::bad_alloc();
+  uint32_t *map = Cells(CellMap), *tmp = temp.get();
   for (int i = 0; i < 2; ++i) {
-    BoxFilterLine(CellMap, temp, c, n);
-    BoxFilterLine(temp, CellMap, d, n);
+    FilterCells(map, tmp, count, c, n);
+    FilterCells(tmp, map, count, d, n);
   }
-  TransposeCells(CellMap, temp, w, h);
+  TransposeRaw(map, tmp, w, h);
   for (int i = 0; i < 2; ++i) {
-    BoxFilterLine(temp, CellMap, d, n);
-    BoxFilterLine(CellMap, temp, c, n);
+    FilterCells(tmp, map, count, d, n);
+    FilterCells(map, tmp, count, c, n);
   }
-  TransposeCells(temp, CellMap, h, w);
+  TransposeRaw(tmp, map, h, w);
 }
 
 void BoxBlur(TBitmap32 &CellMap, float Radius) {
   int n = Round(Radius);
   if (n < 2) return;
   if (n % 2 == 0) n += 1;
+  const size_t count = CellMap.CellCount();
   // With fewer cells than the window the filter passes do nothing, and the transposes
-  // would then fill the map from the cleared temporary.
-  if (CellMap.CellCount() < size_t(n)) return;
+  // would then fill the map from the temporary.
+  if (count < size_t(n)) return;
   const int c = n / 2;
   const int w = CellMap.Width(), h = CellMap.Height();
-  TBitmap32 temp(w, h);
-  BoxFilterLine(CellMap, temp, c, n);
-  TransposeCells(temp, CellMap, w, h);
-  BoxFilterLine(CellMap, temp, c, n);
-  TransposeCells(temp, CellMap, h, w);
+  const TCellBuffer temp = NewCells(count);
+  if (!temp) throw std::bad_alloc();
+  uint32_t *map = Cells(CellMap), *tmp = temp.get();
+  FilterCells(map, tmp, count, c, n);
+  TransposeRaw(tmp, map, w, h);
+  FilterCells(map, tmp, count, c, n);
+  TransposeRaw(tmp, map, h, w);
 }
 
 void ShiftBitmap(TBitmap32 &Bitmap, int Dx, int Dy) {

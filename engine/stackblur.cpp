@@ -1,6 +1,6 @@
 // Stack blur: a triangular filter of weights r + 1 - |offset| over a window of 2r + 1,
-// divided by (r + 1)^2, first along the rows into a temporary bitmap, then along the
-// columns back into the bitmap, every result truncated to a byte. The fast path keeps
+// divided by (r + 1)^2, first along the rows, then along the columns, every result
+// truncated to a byte. Both passes work in place with buffers of a row or a band. The fast path keeps
 // three running sums per channel (the weighted sum S, the sum L of the pixels at offsets
 // -r..0 and the sum R of the pixels at offsets 1..r + 1), so that every step costs the
 // same whatever the radius:
@@ -140,31 +140,36 @@ template <class K> void BlurRow(const K &Kernel, const uint32_t *Src, uint32_t *
   }
 }
 
-// Columns [X0, X0 + N) of Src -> Dst, both Width x Height with rows of Width pixels.
+// Columns [X0, X0 + N) of the bitmap (rows of Width pixels), in place. A ring of the last
+// r + 1 original rows of the band supplies the pixels that leave the window after their
+// rows were overwritten; every other pixel read lies at or below the current row, which is
+// read before it is written.
 template <class K>
-void BlurBand(const K &Kernel, const uint32_t *Src, uint32_t *Dst, int Width, int Height, int X0, int N,
-              int Radius) {
+void BlurBand(const K &Kernel, uint32_t *Bits, int Width, int Height, int X0, int N, int Radius) {
   using Lane = typename K::Lane;
   Lane s[BandWidth], l[BandWidth], r[BandWidth];
   for (int i = 0; i < N; ++i) {
-    const uint32_t *col = Src + X0 + i;
+    const uint32_t *col = Bits + X0 + i;
     const TStartSums s0 = StartSums(Radius, Height, [&](int y) { return col[size_t(y) * Width]; });
     s[i] = K::FromSums(s0.S);
     l[i] = K::FromSums(s0.L);
     r[i] = K::FromSums(s0.R);
   }
+  const size_t ringRows = size_t(Radius) + 1;
+  std::vector<uint32_t> ring(ringRows * size_t(N));
   const int last = Height - 1;
   for (int y = 0; y < Height; ++y) {
-    uint32_t *out = Dst + size_t(y) * Width + X0;
-    const uint32_t *next = Src + size_t(std::min(y + 1, last)) * Width + X0;
-    const uint32_t *leaving = Src + size_t(std::max(y - Radius, 0)) * Width + X0;
-    const uint32_t *entering = Src + size_t(std::min(y + Radius + 2, last)) * Width + X0;
+    uint32_t *out = Bits + size_t(y) * Width + X0;
+    std::copy_n(out, N, ring.data() + (size_t(y) % ringRows) * N);
+    const uint32_t *next = Bits + size_t(std::min(y + 1, last)) * Width + X0;
+    const uint32_t *leaving = ring.data() + (size_t(std::max(y - Radius, 0)) % ringRows) * N;
+    const uint32_t *entering = Bits + size_t(std::min(y + Radius + 2, last)) * Width + X0;
     for (int i = 0; i < N; ++i) {
+      const Lane n = K::Load(next[i]), e = K::Load(entering[i]), o = K::Load(leaving[i]);
       out[i] = Kernel.Divide(s[i]);
       s[i] = K::Sub(K::Add(s[i], r[i]), l[i]);
-      const Lane n = K::Load(next[i]);
-      l[i] = K::Sub(K::Add(l[i], n), K::Load(leaving[i]));
-      r[i] = K::Sub(K::Add(r[i], K::Load(entering[i])), n);
+      l[i] = K::Sub(K::Add(l[i], n), o);
+      r[i] = K::Sub(K::Add(r[i], e), n);
     }
   }
 }
@@ -172,14 +177,16 @@ void BlurBand(const K &Kernel, const uint32_t *Src, uint32_t *Dst, int Width, in
 template <class K> void RunStackBlur(TBitmap32 &Bitmap, int Radius) {
   const K kernel(Radius);
   const int w = Bitmap.Width(), h = Bitmap.Height();
-  TBitmap32 rows(w, h);
   auto *bits = reinterpret_cast<uint32_t *>(Bitmap.Bits());
-  auto *tmp = reinterpret_cast<uint32_t *>(rows.Bits());
-  ParallelRows(0, h, [&](int y) { BlurRow(kernel, bits + size_t(y) * w, tmp + size_t(y) * w, w, Radius); });
+  ParallelRows(0, h, [&](int y) {
+    uint32_t *row = bits + size_t(y) * w;
+    const std::vector<uint32_t> source(row, row + w);
+    BlurRow(kernel, source.data(), row, w, Radius);
+  });
   const int bands = (w + BandWidth - 1) / BandWidth;
   ParallelRows(0, bands, [&](int b) {
     const int x0 = b * BandWidth;
-    BlurBand(kernel, tmp, bits, w, h, x0, std::min(BandWidth, w - x0), Radius);
+    BlurBand(kernel, bits, w, h, x0, std::min(BandWidth, w - x0), Radius);
   });
 }
 
