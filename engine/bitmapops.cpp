@@ -3,6 +3,7 @@
 #include "engine/gr32helpers.h"
 #include "platform/core/numeric.h"
 #include "platform/core/rowpool.h"
+#include "platform/gfx/resample.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,37 +14,6 @@ namespace {
 
 bool RectInside(const TRect &R, const TBitmap32 &B) {
   return R.Left >= 0 && R.Top >= 0 && R.Right <= B.Width() && R.Bottom <= B.Height();
-}
-
-// Linear stretch of SrcRect into DstRect, sampling at pixel centres with edges repeated.
-// BoxDownsample uses it where averaging cannot apply (a destination pixel that would cover
-// no source pixel).
-void LinearStretch(TBitmap32 &Dst, const TRect &DstRect, const TBitmap32 &Src, const TRect &SrcRect) {
-  const int dw = DstRect.Width(), dh = DstRect.Height(), sw = SrcRect.Width(), sh = SrcRect.Height();
-  // Source position of each destination column in 8.8 fixed point, relative to SrcRect.
-  std::vector<int32_t> xs(static_cast<size_t>(dw));
-  for (int x = 0; x < dw; ++x)
-    xs[size_t(x)] = Round(std::clamp(((x + 0.5) * sw / dw - 0.5), 0.0, double(sw - 1)) * 256);
-  for (int y = 0; y < dh; ++y) {
-    const int32_t fy = Round(std::clamp(((y + 0.5) * sh / dh - 0.5), 0.0, double(sh - 1)) * 256);
-    const int y0 = fy >> 8, y1 = std::min(y0 + 1, sh - 1);
-    const uint32_t wy = uint32_t(fy & 255);
-    const TColor32 *row0 = Src.ScanLine(SrcRect.Top + y0) + SrcRect.Left;
-    const TColor32 *row1 = Src.ScanLine(SrcRect.Top + y1) + SrcRect.Left;
-    TColor32 *out = Dst.ScanLine(DstRect.Top + y) + DstRect.Left;
-    for (int x = 0; x < dw; ++x) {
-      const int x0 = xs[size_t(x)] >> 8, x1 = std::min(x0 + 1, sw - 1);
-      const uint32_t wx = uint32_t(xs[size_t(x)] & 255);
-      const uint32_t c00 = row0[x0].ARGB, c01 = row0[x1].ARGB, c10 = row1[x0].ARGB, c11 = row1[x1].ARGB;
-      uint32_t result = 0;
-      for (int k = 0; k < 32; k += 8) {
-        const uint32_t top = ((c00 >> k) & 255) * (256 - wx) + ((c01 >> k) & 255) * wx;
-        const uint32_t bottom = ((c10 >> k) & 255) * (256 - wx) + ((c11 >> k) & 255) * wx;
-        result |= ((top * (256 - wy) + bottom * wy + 32768) >> 16) << k;
-      }
-      out[x].ARGB = result;
-    }
-  }
 }
 
 // A small uniform generator (SplitMix64); Random(Range) is 0 <= value < Range.
@@ -72,8 +42,8 @@ void BoxDownsample(TBitmap32 &Dst, const TRect &DstRect, const TBitmap32 &Src, c
   if (DstRect.IsEmpty() || SrcRect.IsEmpty() || !RectInside(DstRect, Dst) || !RectInside(SrcRect, Src)) return;
   const int dw = DstRect.Width(), dh = DstRect.Height();
   if (dw > SrcRect.Width() || dh > SrcRect.Height()) {
-    // Enlarging: a bilinear stretch of our own until the shared resamplers are available.
-    LinearStretch(Dst, DstRect, Src, SrcRect);
+    StretchTransfer(Dst, DstRect, DstRect, Src, SrcRect, TResamplerKind::rkLinear, TDrawMode::dmOpaque,
+                    TCombineMode::cmBlend, 255);
     return;
   }
   std::vector<int32_t> colOffsets, colSizes, rowOffsets, rowSizes;
