@@ -110,7 +110,12 @@ void Grayscale(TBitmap32 &Bitmap) {
   for (size_t i = 0, n = Bitmap.CellCount(); i < n; ++i) {
     const TColor32 c = p[i];
     if (c.A() == 0 || (c.R() == c.G() && c.G() == c.B())) continue;
-    const uint8_t g = uint8_t(ClampByte(Round(0.299 * c.R() + 0.587 * c.G() + 0.114 * c.B())));
+    // 0.299 R + 0.587 G + 0.114 B in thousandths, rounded half-to-even exactly.
+    const uint32_t sum = 299u * c.R() + 587u * c.G() + 114u * c.B();
+    uint32_t q = sum / 1000;
+    const uint32_t rest = sum % 1000;
+    if (rest > 500 || (rest == 500 && q % 2 == 1)) ++q;
+    const uint8_t g = uint8_t(std::min<uint32_t>(q, 255));
     p[i] = TColor32::FromChannels(g, g, g, c.A());
   }
 }

@@ -74,6 +74,19 @@ TEST(PixelOps, ColourOperations) {
   EXPECT_EQ(b.Pixel(1, 0), TColor32(0x00FF0000u));
   EXPECT_EQ(b.Pixel(2, 0), TColor32(0x804C4C4Cu)); // Round(0.299 x 255) = 76
   EXPECT_EQ(b.Pixel(3, 0), TColor32(0xFF969696u)); // Round(0.587 x 255) = 150
+  TBitmap32 tie(1, 1);
+  tie.Pixel(0, 0) = TColor32::FromChannels(0, 0, 125, 255); // 0.114 x 125 = 14.25
+  Grayscale(tie);
+  EXPECT_EQ(tie.Pixel(0, 0).B(), 14);
+  tie.Pixel(0, 0) = TColor32::FromChannels(50, 0, 0, 255); // 14.95
+  Grayscale(tie);
+  EXPECT_EQ(tie.Pixel(0, 0).B(), 15);
+  tie.Pixel(0, 0) = TColor32::FromChannels(0, 12, 4, 255); // exactly 7.5: to even
+  Grayscale(tie);
+  EXPECT_EQ(tie.Pixel(0, 0).B(), 8);
+  tie.Pixel(0, 0) = TColor32::FromChannels(0, 36, 12, 255); // exactly 22.5
+  Grayscale(tie);
+  EXPECT_EQ(tie.Pixel(0, 0).B(), 22);
   InvertColors(b);
   EXPECT_EQ(b.Pixel(0, 0), TColor32(0xFF7F7F7Fu));
   InvertAlpha(b);
@@ -260,14 +273,22 @@ TEST(StackBlurTest, LargeRadiusPathsMatchReference) {
 }
 
 TEST(StackBlurTest, SameResultForOneAndManyWorkers) {
+  // Every row-parallel routine gives the same pixels whatever the number of workers.
   const TBitmap32 source = RandomBitmap(301, 203, 77);
-  TBitmap32 one = source, many = source;
-  TRowPool::Instance().SetWorkerCount(1);
-  StackBlur(one, 9);
-  TRowPool::Instance().SetWorkerCount(5);
-  StackBlur(many, 9);
+  TBitmap32 cells = source;
+  for (size_t i = 0; i < cells.CellCount(); ++i) cells.Bits()[i].ARGB >>= 8;
+  std::vector<std::vector<TBitmap32>> results;
+  for (int workers : {1, 5}) {
+    TRowPool::Instance().SetWorkerCount(workers);
+    TBitmap32 blur = source, bevel = source, box = cells, intensity = cells;
+    StackBlur(blur, 9);
+    BevelBitmap(bevel, 30, 2, 3, 4);
+    BoxBlur(box, 7);
+    BlurIntensity(intensity, 6);
+    results.push_back({blur, bevel, box, intensity});
+  }
   TRowPool::Instance().SetWorkerCount(int(std::max(1u, std::thread::hardware_concurrency())));
-  EXPECT_TRUE(SamePixels(one, many));
+  for (size_t k = 0; k < results[0].size(); ++k) EXPECT_TRUE(SamePixels(results[0][k], results[1][k])) << k;
 }
 
 TEST(PixelOps, BevelOfFlatAreas) {
