@@ -42,6 +42,7 @@ void BoxDownsample(TBitmap32 &Dst, const TRect &DstRect, const TBitmap32 &Src, c
   if (DstRect.IsEmpty() || SrcRect.IsEmpty() || !RectInside(DstRect, Dst) || !RectInside(SrcRect, Src)) return;
   const int dw = DstRect.Width(), dh = DstRect.Height();
   if (dw > SrcRect.Width() || dh > SrcRect.Height()) {
+    // Enlarging: some destination pixels would cover no source pixel to average.
     StretchTransfer(Dst, DstRect, DstRect, Src, SrcRect, TResamplerKind::rkLinear, TDrawMode::dmOpaque,
                     TCombineMode::cmBlend, 255);
     return;
