@@ -13,7 +13,8 @@ const TBitmap32 &Picture() {
   static const TBitmap32 picture = [] {
     TBitmap32 b(Width, Height);
     std::mt19937 rng(1);
-    for (size_t i = 0; i < b.CellCount(); ++i) b.Bits()[i] = TColor32(rng());
+    for (size_t i = 0; i < b.CellCount(); ++i)
+      b.Bits()[i] = TColor32(rng());
     return b;
   }();
   return picture;

@@ -46,7 +46,8 @@ const std::map<std::string, TOperation> &Operations() {
 
 int Usage() {
   std::fprintf(stderr, "usage: orvapply INPUT OUTPUT OPERATION [ARGUMENT]\noperations:");
-  for (const auto &[name, op] : Operations()) std::fprintf(stderr, " %s%s", name.c_str(), op.NeedsArgument ? " N" : "");
+  for (const auto &[name, op] : Operations())
+    std::fprintf(stderr, " %s%s", name.c_str(), op.NeedsArgument ? " N" : "");
   std::fprintf(stderr, "\n");
   return 2;
 }

@@ -77,7 +77,8 @@ void BoxDownsample(TBitmap32 &Dst, const TRect &DstRect, const TBitmap32 &Src, c
 
 void InvertColors(TBitmap32 &Bitmap) {
   TColor32 *p = Bitmap.Bits();
-  for (size_t i = 0, n = Bitmap.CellCount(); i < n; ++i) p[i].ARGB ^= 0x00FFFFFFu;
+  for (size_t i = 0, n = Bitmap.CellCount(); i < n; ++i)
+    p[i].ARGB ^= 0x00FFFFFFu;
 }
 
 void AddColorNoise(TBitmap32 &Bitmap, uint32_t Range, uint64_t Seed) {
@@ -162,7 +163,8 @@ void BlendLayer(const TBitmap32 &Layer, TBitmap32 &Target, int X, int Y, uint8_t
   for (int64_t ty = y0; ty < y1; ++ty) {
     const TColor32 *src = Layer.ScanLine(int(ty - Y));
     TColor32 *dst = Target.ScanLine(int(ty));
-    for (int64_t tx = x0; tx < x1; ++tx) dst[tx] = BlendPixel(src[tx - X], dst[tx], MasterAlpha);
+    for (int64_t tx = x0; tx < x1; ++tx)
+      dst[tx] = BlendPixel(src[tx - X], dst[tx], MasterAlpha);
   }
   ClearMMXState();
 }
@@ -173,7 +175,8 @@ void RotateLeft90(TBitmap32 &Bitmap) {
   const std::vector<TColor32> old(Bitmap.Bits(), Bitmap.Bits() + Bitmap.CellCount());
   Bitmap.SetSize(h, w);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) Bitmap.Pixel(y, w - 1 - x) = old[size_t(y) * w + x];
+    for (int x = 0; x < w; ++x)
+      Bitmap.Pixel(y, w - 1 - x) = old[size_t(y) * w + x];
   Bitmap.Changed();
 }
 
@@ -183,7 +186,8 @@ void RotateRight90(TBitmap32 &Bitmap) {
   const std::vector<TColor32> old(Bitmap.Bits(), Bitmap.Bits() + Bitmap.CellCount());
   Bitmap.SetSize(h, w);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) Bitmap.Pixel(h - 1 - y, x) = old[size_t(y) * w + x];
+    for (int x = 0; x < w; ++x)
+      Bitmap.Pixel(h - 1 - y, x) = old[size_t(y) * w + x];
   Bitmap.Changed();
 }
 
@@ -193,7 +197,8 @@ void Rotate180(TBitmap32 &Bitmap) {
 }
 
 void FlipHorizontal(TBitmap32 &Bitmap) {
-  for (int y = 0; y < Bitmap.Height(); ++y) std::reverse(Bitmap.ScanLine(y), Bitmap.ScanLine(y) + Bitmap.Width());
+  for (int y = 0; y < Bitmap.Height(); ++y)
+    std::reverse(Bitmap.ScanLine(y), Bitmap.ScanLine(y) + Bitmap.Width());
 }
 
 void FlipVertical(TBitmap32 &Bitmap) {
@@ -231,12 +236,14 @@ void BlendBitmapOver(TBitmap32 &First, const TBitmap32 &Second, uint8_t MasterAl
   if (First.CellCount() != Second.CellCount()) return;
   TColor32 *a = First.Bits();
   const TColor32 *b = Second.Bits();
-  for (size_t i = 0, n = First.CellCount(); i < n; ++i) a[i] = BlendPixel(a[i], b[i], MasterAlpha);
+  for (size_t i = 0, n = First.CellCount(); i < n; ++i)
+    a[i] = BlendPixel(a[i], b[i], MasterAlpha);
 }
 
 void InvertAlpha(TBitmap32 &Bitmap) {
   TColor32 *p = Bitmap.Bits();
-  for (size_t i = 0, n = Bitmap.CellCount(); i < n; ++i) p[i].ARGB ^= 0xFF000000u;
+  for (size_t i = 0, n = Bitmap.CellCount(); i < n; ++i)
+    p[i].ARGB ^= 0xFF000000u;
 }
 
 TColor32 BlendPixel(TColor32 Source, TColor32 Destination, uint8_t MasterAlpha) {

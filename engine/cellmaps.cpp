@@ -68,7 +68,8 @@ void TransposeRaw(const uint32_t *Src, uint32_t *Dst, int RowLength, int RowCoun
       const int k1 = std::min(k0 + TransposeTile, RowLength);
       for (int k = k0; k < k1; ++k) {
         uint32_t *out = Dst + size_t(k) * RowCount;
-        for (int r = r0; r < r1; ++r) out[r] = Src[size_t(r) * RowLength + k];
+        for (int r = r0; r < r1; ++r)
+          out[r] = Src[size_t(r) * RowLength + k];
       }
     }
   });

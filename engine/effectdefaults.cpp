@@ -1,10 +1,10 @@
 #include "engine/effectdefaults.h"
 
 // Each accessor owns one class's cells; static storage makes them zero until reset.
-#define ORV_DEFAULTS_CELL(Type, Accessor)                                                                     \
-  Type &Accessor() {                                                                                           \
-    static Type cells{};                                                                                       \
-    return cells;                                                                                              \
+#define ORV_DEFAULTS_CELL(Type, Accessor)                                                                              \
+  Type &Accessor() {                                                                                                   \
+    static Type cells{};                                                                                               \
+    return cells;                                                                                                      \
   }
 
 ORV_DEFAULTS_CELL(TdtpShadowEffectDefaults, ShadowEffectDefaults)

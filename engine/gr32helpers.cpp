@@ -299,7 +299,8 @@ void ReadChannelToByteMap(TByteMap &Map, const TBitmap32 &Bitmap, int Channel) {
   const unsigned shift = unsigned(Channel) * 8;
   const TColor32 *src = Bitmap.Bits();
   uint8_t *dst = Map.Bits();
-  for (size_t i = 0, n = Bitmap.CellCount(); i < n; ++i) dst[i] = uint8_t(src[i].ARGB >> shift);
+  for (size_t i = 0, n = Bitmap.CellCount(); i < n; ++i)
+    dst[i] = uint8_t(src[i].ARGB >> shift);
 }
 
 void WriteByteMapToChannel(const TByteMap &Map, TBitmap32 &Bitmap, int Channel) {

@@ -68,16 +68,17 @@ struct TWideKernel {
   static Lane FromSums(const uint64_t *S) { return Lane{{S[0], S[1], S[2], S[3]}}; }
   static Lane Load(uint32_t C) { return Lane{{Channel(C, 0), Channel(C, 1), Channel(C, 2), Channel(C, 3)}}; }
   static Lane Add(Lane A, Lane B) {
-    for (int i = 0; i < 4; ++i) A.V[i] += B.V[i];
+    for (int i = 0; i < 4; ++i)
+      A.V[i] += B.V[i];
     return A;
   }
   static Lane Sub(Lane A, Lane B) {
-    for (int i = 0; i < 4; ++i) A.V[i] -= B.V[i];
+    for (int i = 0; i < 4; ++i)
+      A.V[i] -= B.V[i];
     return A;
   }
   uint32_t Divide(Lane A) const {
-    return uint32_t(A.V[0] / D) | uint32_t(A.V[1] / D) << 8 | uint32_t(A.V[2] / D) << 16 |
-           uint32_t(A.V[3] / D) << 24;
+    return uint32_t(A.V[0] / D) | uint32_t(A.V[1] / D) << 8 | uint32_t(A.V[2] / D) << 16 | uint32_t(A.V[3] / D) << 24;
   }
 };
 
@@ -144,8 +145,7 @@ template <class K> void BlurRow(const K &Kernel, const uint32_t *Src, uint32_t *
 // r + 1 original rows of the band supplies the pixels that leave the window after their
 // rows were overwritten; every other pixel read lies at or below the current row, which is
 // read before it is written.
-template <class K>
-void BlurBand(const K &Kernel, uint32_t *Bits, int Width, int Height, int X0, int N, int Radius) {
+template <class K> void BlurBand(const K &Kernel, uint32_t *Bits, int Width, int Height, int X0, int N, int Radius) {
   using Lane = typename K::Lane;
   Lane s[BandWidth], l[BandWidth], r[BandWidth];
   for (int i = 0; i < N; ++i) {
@@ -216,7 +216,8 @@ void StackBlurReference(TBitmap32 &Bitmap, int Radius) {
   const uint64_t d = uint64_t(Radius + 1) * uint64_t(Radius + 1);
   // The division table of 256 (r + 1)^2 entries; past a few megabytes, plain division.
   std::vector<uint8_t> table(d <= 65536 ? size_t(256) * d : 0);
-  for (size_t i = 0; i < table.size(); ++i) table[i] = uint8_t(i / d);
+  for (size_t i = 0; i < table.size(); ++i)
+    table[i] = uint8_t(i / d);
   auto divide = [&](uint64_t sum) { return uint32_t(table.empty() ? sum / d : table[sum]); };
   // Weighted sum of the window around position i of a line of Count pixels at Step apart.
   auto blurred = [&](const TColor32 *line, int count, size_t step, int i) {
@@ -224,13 +225,16 @@ void StackBlurReference(TBitmap32 &Bitmap, int Radius) {
     for (int o = -Radius; o <= Radius; ++o) {
       const uint32_t c = line[size_t(std::clamp(i + o, 0, count - 1)) * step].ARGB;
       const uint64_t weight = uint64_t(Radius + 1 - std::abs(o));
-      for (int k = 0; k < 4; ++k) sum[k] += weight * ((c >> (8 * k)) & 0xFF);
+      for (int k = 0; k < 4; ++k)
+        sum[k] += weight * ((c >> (8 * k)) & 0xFF);
     }
     return TColor32(divide(sum[0]) | divide(sum[1]) << 8 | divide(sum[2]) << 16 | divide(sum[3]) << 24);
   };
   TBitmap32 rows(w, h);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) rows.Pixel(x, y) = blurred(Bitmap.ScanLine(y), w, 1, x);
+    for (int x = 0; x < w; ++x)
+      rows.Pixel(x, y) = blurred(Bitmap.ScanLine(y), w, 1, x);
   for (int x = 0; x < w; ++x)
-    for (int y = 0; y < h; ++y) Bitmap.Pixel(x, y) = blurred(rows.Bits() + x, h, size_t(w), y);
+    for (int y = 0; y < h; ++y)
+      Bitmap.Pixel(x, y) = blurred(rows.Bits() + x, h, size_t(w), y);
 }

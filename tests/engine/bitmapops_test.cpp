@@ -11,7 +11,8 @@ namespace {
 TBitmap32 RandomBitmap(int W, int H, uint32_t Seed) {
   TBitmap32 b(W, H);
   std::mt19937 rng(Seed);
-  for (size_t i = 0; i < b.CellCount(); ++i) b.Bits()[i] = TColor32(rng());
+  for (size_t i = 0; i < b.CellCount(); ++i)
+    b.Bits()[i] = TColor32(rng());
   return b;
 }
 bool SamePixels(const TBitmap32 &A, const TBitmap32 &B) {
@@ -19,7 +20,8 @@ bool SamePixels(const TBitmap32 &A, const TBitmap32 &B) {
 }
 TBitmap32 CellMap(int W, int H, std::initializer_list<std::pair<int, uint32_t>> Cells) {
   TBitmap32 b(W, H);
-  for (auto [i, v] : Cells) b.Bits()[i] = TColor32(v);
+  for (auto [i, v] : Cells)
+    b.Bits()[i] = TColor32(v);
   return b;
 }
 uint32_t Cell(const TBitmap32 &B, int X, int Y) { return B.Pixel(X, Y).ARGB; }
@@ -36,10 +38,9 @@ TEST(PixelRules, BlendPixel) {
       {0xFF102030, 0x80405060, 0, 0x80405060},   // master 0: the destination
       {0x00102030, 0x80405060, 200, 0x80405060}, // transparent source: the destination
       {0x80102030, 0x00405060, 255, 0x80102030}, // transparent destination: source, alpha m x a div 255
-      {0xC8102030, 0x00405060, 100, 0x4E102030},
-      {0x80FF0000, 0xFF0000FF, 255, 0xFF7F007F}, // half red over opaque blue
-      {0x80FF0000, 0x800000FF, 255, 0xC0A90053}, // half red over half blue
-      {0x80FF0000, 0xFF0000FF, 0, 0xFF0000FE},   // the 8-bit steps lose a unit
+      {0xC8102030, 0x00405060, 100, 0x4E102030}, {0x80FF0000, 0xFF0000FF, 255, 0xFF7F007F}, // half red over opaque blue
+      {0x80FF0000, 0x800000FF, 255, 0xC0A90053},                                            // half red over half blue
+      {0x80FF0000, 0xFF0000FF, 0, 0xFF0000FE}, // the 8-bit steps lose a unit
   };
   for (const Row &r : rows)
     EXPECT_EQ(BlendPixel(TColor32(r.S), TColor32(r.D), r.M).ARGB, r.Expected)
@@ -111,7 +112,8 @@ TEST(PixelOps, NoiseIsSeededAndKeepsAlpha) {
     for (size_t i = 0; i < a.CellCount(); ++i) {
       const TColor32 p = a.Bits()[i];
       ASSERT_EQ(p.A(), base.Bits()[i].A());
-      for (int v : {int(p.R()), int(p.G()), int(p.B())}) ASSERT_TRUE(v >= 128 - 20 && v < 128 + 20) << v;
+      for (int v : {int(p.R()), int(p.G()), int(p.B())})
+        ASSERT_TRUE(v >= 128 - 20 && v < 128 + 20) << v;
       if (p.R() != p.G() || p.G() != p.B()) channelsDiffer = true;
     }
     EXPECT_EQ(channelsDiffer, !mono);
@@ -124,7 +126,8 @@ TEST(PixelOps, NoiseIsSeededAndKeepsAlpha) {
   TBitmap32 white(16, 16);
   white.Clear(clWhite32);
   AddColorNoise(white, 200, 4);
-  for (size_t i = 0; i < white.CellCount(); ++i) EXPECT_GE(white.Bits()[i].R(), 155);
+  for (size_t i = 0; i < white.CellCount(); ++i)
+    EXPECT_GE(white.Bits()[i].R(), 155);
 }
 
 TEST(PixelOps, CopyAlphaAndBlends) {
@@ -167,10 +170,12 @@ TEST(PixelOps, CopyAlphaAndBlends) {
 
 TEST(PixelOps, TurnsAndFlips) {
   TBitmap32 b(3, 2); // cells 0 1 2 / 3 4 5
-  for (int i = 0; i < 6; ++i) b.Bits()[i] = TColor32(uint32_t(i));
+  for (int i = 0; i < 6; ++i)
+    b.Bits()[i] = TColor32(uint32_t(i));
   auto cells = [](const TBitmap32 &t) {
     std::vector<uint32_t> v;
-    for (size_t i = 0; i < t.CellCount(); ++i) v.push_back(t.Bits()[i].ARGB);
+    for (size_t i = 0; i < t.CellCount(); ++i)
+      v.push_back(t.Bits()[i].ARGB);
     return v;
   };
   TBitmap32 l = b;
@@ -210,7 +215,8 @@ TEST(PixelOps, MirrorFadeStartsAtRowOrPercentage) {
       }
       if (r % s == 0) j = std::min(j + 1, 255);
     }
-    for (int y = c.Height - std::max(c.FirstRow, 0); y < c.Height - 1; ++y) EXPECT_EQ(b.Pixel(0, y).A(), 255);
+    for (int y = c.Height - std::max(c.FirstRow, 0); y < c.Height - 1; ++y)
+      EXPECT_EQ(b.Pixel(0, y).A(), 255);
   }
   // The half-transparent pixel of the last row is not mirrored into row 0.
   TBitmap32 b(1, 10);
@@ -264,7 +270,8 @@ TEST(StackBlurTest, LargeRadiusPathsMatchReference) {
   for (auto [w, h, radius] : {std::tuple{700, 3, 400}, std::tuple{3000, 2, 2950}}) {
     TBitmap32 source = RandomBitmap(w, h, uint32_t(radius));
     for (int x = 0; x < w / 2; ++x)
-      for (int y = 0; y < h; ++y) source.Pixel(x, y) = TColor32(x % 97 == 0 ? 0xFFFFFFFFu : 0u);
+      for (int y = 0; y < h; ++y)
+        source.Pixel(x, y) = TColor32(x % 97 == 0 ? 0xFFFFFFFFu : 0u);
     TBitmap32 fast = source, reference = source;
     StackBlur(fast, radius);
     StackBlurReference(reference, radius);
@@ -276,7 +283,8 @@ TEST(StackBlurTest, SameResultForOneAndManyWorkers) {
   // Every row-parallel routine gives the same pixels whatever the number of workers.
   const TBitmap32 source = RandomBitmap(301, 203, 77);
   TBitmap32 cells = source;
-  for (size_t i = 0; i < cells.CellCount(); ++i) cells.Bits()[i].ARGB >>= 8;
+  for (size_t i = 0; i < cells.CellCount(); ++i)
+    cells.Bits()[i].ARGB >>= 8;
   std::vector<std::vector<TBitmap32>> results;
   for (int workers : {1, 5}) {
     TRowPool::Instance().SetWorkerCount(workers);
@@ -288,7 +296,8 @@ TEST(StackBlurTest, SameResultForOneAndManyWorkers) {
     results.push_back({blur, bevel, box, intensity});
   }
   TRowPool::Instance().SetWorkerCount(int(std::max(1u, std::thread::hardware_concurrency())));
-  for (size_t k = 0; k < results[0].size(); ++k) EXPECT_TRUE(SamePixels(results[0][k], results[1][k])) << k;
+  for (size_t k = 0; k < results[0].size(); ++k)
+    EXPECT_TRUE(SamePixels(results[0][k], results[1][k])) << k;
 }
 
 TEST(PixelOps, BevelOfFlatAreas) {
@@ -311,7 +320,8 @@ TEST(PixelOps, BevelOfFlatAreas) {
   // the alpha rises to the right the pixels brighten and where it falls they darken.
   TBitmap32 edge(40, 3);
   for (int x = 0; x < 40; ++x)
-    for (int y = 0; y < 3; ++y) edge.Pixel(x, y) = TColor32(x >= 10 && x < 30 ? 0xFF808080u : 0x01808080u);
+    for (int y = 0; y < 3; ++y)
+      edge.Pixel(x, y) = TColor32(x >= 10 && x < 30 ? 0xFF808080u : 0x01808080u);
   BevelBitmap(edge, 90, 0, 10, 2);
   EXPECT_GT(edge.Pixel(10, 0).R(), 0x80);
   EXPECT_LT(edge.Pixel(28, 0).R(), 0x80);
@@ -339,10 +349,12 @@ TEST(CellMaps, IntensityRoundTrip) {
 TEST(CellMaps, BoxFilterLineWindows) {
   // Cells 0 .. 9 of value 10 x index; lead 1, window 4: cells t - 2 .. t + 1.
   TBitmap32 src(5, 2), dst(5, 2);
-  for (int i = 0; i < 10; ++i) src.Bits()[i] = TColor32(uint32_t(10 * i));
+  for (int i = 0; i < 10; ++i)
+    src.Bits()[i] = TColor32(uint32_t(10 * i));
   BoxFilterLine(src, dst, 1, 4);
   const uint32_t expected[] = {2, 7, 15, 25, 35, 45, 55, 65, 75, 60}; // (0+10)/4, (0+10+20)/4, ...
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(dst.Bits()[i].ARGB, expected[i]) << i;
+  for (int i = 0; i < 10; ++i)
+    EXPECT_EQ(dst.Bits()[i].ARGB, expected[i]) << i;
   TBitmap32 other(3, 3), kept = dst;
   BoxFilterLine(src, other, 1, 4); // cell counts differ
   BoxFilterLine(src, dst, 1, 11);  // fewer cells than the window
@@ -350,7 +362,8 @@ TEST(CellMaps, BoxFilterLineWindows) {
 
   // A long line split into chunks gives the running sum of one pass.
   TBitmap32 big = RandomBitmap(700, 300, 5), out(700, 300);
-  for (size_t i = 0; i < big.CellCount(); ++i) big.Bits()[i].ARGB >>= 4;
+  for (size_t i = 0; i < big.CellCount(); ++i)
+    big.Bits()[i].ARGB >>= 4;
   BoxFilterLine(big, out, 3, 9);
   for (size_t t = 0; t < big.CellCount(); t += 997) {
     uint64_t sum = 0;
@@ -391,10 +404,12 @@ TEST(CellMaps, BlurWindows) {
 
 TEST(CellMaps, TransposeAndShift) {
   TBitmap32 src(3, 2), dst(2, 3);
-  for (int i = 0; i < 6; ++i) src.Bits()[i] = TColor32(uint32_t(i));
+  for (int i = 0; i < 6; ++i)
+    src.Bits()[i] = TColor32(uint32_t(i));
   TransposeCells(src, dst, 3, 2);
   const uint32_t t[] = {0, 3, 1, 4, 2, 5};
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(dst.Bits()[i].ARGB, t[i]);
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(dst.Bits()[i].ARGB, t[i]);
 
   struct Row {
     int Dx, Dy;
@@ -406,20 +421,21 @@ TEST(CellMaps, TransposeAndShift) {
       {-2, 0, {2, 3, 4, 5, 0, 0}}, // toward the start
       {0, 2, {0, 0, 0, 0, 0, 0}},  // exactly width x height: cleared
       {1, 2, {0, 1, 2, 3, 4, 5}},  // one more: nothing
-      {0, -3, {0, 1, 2, 3, 4, 5}},
-      {0, 0, {0, 1, 2, 3, 4, 5}},
+      {0, -3, {0, 1, 2, 3, 4, 5}}, {0, 0, {0, 1, 2, 3, 4, 5}},
   };
   for (const Row &r : rows) {
     TBitmap32 b = src;
     ShiftBitmap(b, r.Dx, r.Dy);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(b.Bits()[i].ARGB, r.Expected[size_t(i)]) << r.Dx << "," << r.Dy;
+    for (int i = 0; i < 6; ++i)
+      EXPECT_EQ(b.Bits()[i].ARGB, r.Expected[size_t(i)]) << r.Dx << "," << r.Dy;
   }
 }
 
 TEST(PixelOps, BoxDownsample) {
   TBitmap32 src(4, 4);
   for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 4; ++x) src.Pixel(x, y) = TColor32::FromChannels(uint8_t(x * 10), uint8_t(y * 10), 3, 255);
+    for (int x = 0; x < 4; ++x)
+      src.Pixel(x, y) = TColor32::FromChannels(uint8_t(x * 10), uint8_t(y * 10), 3, 255);
   TBitmap32 dst(2, 2);
   BoxDownsample(dst, dst.BoundsRect(), src, src.BoundsRect());
   EXPECT_EQ(dst.Pixel(0, 0), TColor32::FromChannels(5, 5, 3, 255));
@@ -428,7 +444,8 @@ TEST(PixelOps, BoxDownsample) {
   // 5 columns into 2: groups of 2 and 3 (DistributeEvenly); truncating division.
   TBitmap32 row(5, 1), out(2, 1);
   const uint8_t values[] = {0, 1, 2, 4, 9};
-  for (int x = 0; x < 5; ++x) row.Pixel(x, 0) = TColor32::FromChannels(values[x], 0, 0, 255);
+  for (int x = 0; x < 5; ++x)
+    row.Pixel(x, 0) = TColor32::FromChannels(values[x], 0, 0, 255);
   BoxDownsample(out, out.BoundsRect(), row, row.BoundsRect());
   EXPECT_EQ(out.Pixel(0, 0).R(), 0); // (0 + 1) div 2
   EXPECT_EQ(out.Pixel(1, 0).R(), 5); // (2 + 4 + 9) div 3
@@ -450,7 +467,8 @@ TEST(PixelOps, BoxDownsample) {
   TBitmap32 small(2, 2), large(5, 7);
   small.Clear(TColor32(0x80402010u));
   BoxDownsample(large, large.BoundsRect(), small, small.BoundsRect());
-  for (size_t i = 0; i < large.CellCount(); ++i) ASSERT_EQ(large.Bits()[i], TColor32(0x80402010u));
+  for (size_t i = 0; i < large.CellCount(); ++i)
+    ASSERT_EQ(large.Bits()[i], TColor32(0x80402010u));
   small.Pixel(1, 1) = TColor32(0xFFFFFFFFu);
   small.Pixel(0, 0) = TColor32(0x00000000u);
   BoxDownsample(large, large.BoundsRect(), small, small.BoundsRect());

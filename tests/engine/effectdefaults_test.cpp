@@ -39,13 +39,12 @@ TEST(EffectDefaults, ZeroUntilResetThenFactoryValues) {
 }
 
 TEST(EffectDefaults, FiftyEightCells) {
-  const size_t bytes = sizeof(TdtpShadowEffectDefaults) + sizeof(TdtpBrightContrEffectDefaults) +
-                       sizeof(TdtpHSLAdjustEffectDefaults) + sizeof(TdtpAccentEffectDefaults) +
-                       sizeof(TdtpSepiaEffectDefaults) + sizeof(TdtpFrameEffectDefaults) +
-                       sizeof(TdtpGradientEffectDefaults) + sizeof(TdtpSharpenEffectDefaults) +
-                       sizeof(TdtpBlurEffectDefaults) + sizeof(TdtpPencilEffectDefaults) +
-                       sizeof(TdtpBevelEffectDefaults) + sizeof(TdtpWhiteBalanceEffectDefaults) +
-                       sizeof(TdtpNoiseEffectDefaults) + sizeof(TdtpMotionBlurEffectDefaults) +
-                       sizeof(TdtpVignetteEffectDefaults) + sizeof(TdtpImageBorderEffectDefaults);
+  const size_t bytes =
+      sizeof(TdtpShadowEffectDefaults) + sizeof(TdtpBrightContrEffectDefaults) + sizeof(TdtpHSLAdjustEffectDefaults) +
+      sizeof(TdtpAccentEffectDefaults) + sizeof(TdtpSepiaEffectDefaults) + sizeof(TdtpFrameEffectDefaults) +
+      sizeof(TdtpGradientEffectDefaults) + sizeof(TdtpSharpenEffectDefaults) + sizeof(TdtpBlurEffectDefaults) +
+      sizeof(TdtpPencilEffectDefaults) + sizeof(TdtpBevelEffectDefaults) + sizeof(TdtpWhiteBalanceEffectDefaults) +
+      sizeof(TdtpNoiseEffectDefaults) + sizeof(TdtpMotionBlurEffectDefaults) + sizeof(TdtpVignetteEffectDefaults) +
+      sizeof(TdtpImageBorderEffectDefaults);
   EXPECT_EQ(bytes, 58 * 4);
 }

@@ -179,7 +179,8 @@ TEST(Colour, HSVAndHSL) {
 
 TEST(Colour, ByteMapChannels) {
   TBitmap32 b(3, 2);
-  for (int i = 0; i < 6; ++i) b.Bits()[i] = TColor32(0x10203040u + uint32_t(i) * 0x01010101u);
+  for (int i = 0; i < 6; ++i)
+    b.Bits()[i] = TColor32(0x10203040u + uint32_t(i) * 0x01010101u);
   TByteMap alpha, red;
   ReadChannelToByteMap(alpha, b, 3);
   ReadChannelToByteMap(red, b, 2);
@@ -187,7 +188,8 @@ TEST(Colour, ByteMapChannels) {
   ASSERT_EQ(alpha.Height(), 2);
   EXPECT_EQ(alpha.Value(2, 1), 0x15);
   EXPECT_EQ(red.Value(0, 0), 0x20);
-  for (int i = 0; i < 6; ++i) alpha.Bits()[i] = uint8_t(200 + i);
+  for (int i = 0; i < 6; ++i)
+    alpha.Bits()[i] = uint8_t(200 + i);
   int changes = 0;
   b.OnChange = [&](TBitmap32 *) { ++changes; };
   WriteByteMapToChannel(alpha, b, 3);
@@ -204,7 +206,8 @@ namespace {
 TBitmap32 RandomBitmap(int W, int H, uint32_t Seed) {
   TBitmap32 b(W, H);
   std::mt19937 rng(Seed);
-  for (size_t i = 0; i < b.CellCount(); ++i) b.Bits()[i] = TColor32(rng());
+  for (size_t i = 0; i < b.CellCount(); ++i)
+    b.Bits()[i] = TColor32(rng());
   return b;
 }
 } // namespace
@@ -222,7 +225,8 @@ TEST(Transfer, RoundTripOpaqueSourceAndWorkerCounts) {
   ASSERT_EQ(b.Height(), 3);
   EXPECT_TRUE(ie.HasAlphaChannel());
   EXPECT_EQ(b.Pixel(1, 1), TColor32(0xFF332211u));
-  for (size_t i = 0; i < b.CellCount(); ++i) EXPECT_EQ(b.Bits()[i].A(), 255);
+  for (size_t i = 0; i < b.CellCount(); ++i)
+    EXPECT_EQ(b.Bits()[i].A(), 255);
 
   const TBitmap32 source = RandomBitmap(97, 61, 3);
   std::vector<TBitmap32> results;
