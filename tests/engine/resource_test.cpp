@@ -265,11 +265,11 @@ TEST(ResourceThread, TrimKeepsTenRecentAndTheBudget) {
   EXPECT_EQ(list.back()->GetState(), 2);
   for (int i = 0; i < 10; ++i) EXPECT_EQ(list[size_t(i)]->GetState(), 1) << i;
   // The thread trims only after more than 20 touches and 2 s; touching the first one does not count.
-  for (int i = 0; i < 21; ++i) thread.Touch(list[size_t(i % 2)].get());
+  for (int i = 0; i < 22; ++i) thread.Touch(list[size_t(i % 2)].get()); // at least 21 counted
   EXPECT_TRUE(thread.Tick(int64_t(1) << 40)); // a known start: trimmed now, count reset
   for (int i = 0; i < 30; ++i) thread.Touch(thread.GetResources(0));
   EXPECT_FALSE(thread.Tick((int64_t(1) << 40) + 5000));
-  for (int i = 0; i < 21; ++i) thread.Touch(list[size_t(i % 2)].get());
+  for (int i = 0; i < 22; ++i) thread.Touch(list[size_t(i % 2)].get()); // at least 21 counted
   EXPECT_FALSE(thread.Tick((int64_t(1) << 40) + 1000)); // too soon
   EXPECT_TRUE(thread.Tick((int64_t(1) << 40) + 5000));
   EXPECT_FALSE(thread.Tick((int64_t(1) << 40) + 9000)); // the count starts again
