@@ -274,3 +274,13 @@ TEST(ResourceThread, TrimKeepsTenRecentAndTheBudget) {
   EXPECT_TRUE(thread.Tick((int64_t(1) << 40) + 5000));
   EXPECT_FALSE(thread.Tick((int64_t(1) << 40) + 9000)); // the count starts again
 }
+
+TEST(ResourceThread, StartsAndStops) {
+  auto &thread = TdtpResourceThread::Instance();
+  thread.Start();
+  EXPECT_TRUE(thread.Running());
+  TByteResource r; // created and used while the thread runs
+  r.GetState();
+  thread.Stop();
+  EXPECT_FALSE(thread.Running());
+}

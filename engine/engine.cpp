@@ -1,0 +1,13 @@
+#include "engine/engine.h"
+
+#include "engine/resource.h"
+#include "engine/resourcethread.h"
+#include "engine/shape.h"
+
+void StartEngine() {
+  RegisterShapeBaseClasses();
+  RegisterResourceClass(QStringLiteral("TdtpResource"), [] { return std::make_unique<TdtpResource>(); });
+  TdtpResourceThread::Instance().Start();
+}
+
+void StopEngine() { TdtpResourceThread::Instance().Stop(); }
