@@ -107,6 +107,10 @@ struct TJpegReader::TState {
   TErrorManager Error;
   TSource Source;
   bool Created = false;
+  // Here rather than in the reader, so that a constructor that raises releases it too.
+  ~TState() {
+    if (Created) jpeg_destroy_decompress(&Info);
+  }
 };
 
 namespace {
@@ -202,9 +206,7 @@ TJpegReader::TJpegReader(QIODevice *Stream) : FState(std::make_unique<TState>())
   FInfo.Height = OrientationSwapsSides(Orientation) ? W : H;
 }
 
-TJpegReader::~TJpegReader() {
-  if (FState->Created) jpeg_destroy_decompress(&FState->Info);
-}
+TJpegReader::~TJpegReader() = default;
 
 int TJpegReader::StoredWidth() const { return int(FState->Info.image_width); }
 int TJpegReader::StoredHeight() const { return int(FState->Info.image_height); }

@@ -34,6 +34,10 @@ void PngFlush(png_structp) {}
 struct TPngReader::TState {
   png_structp Png = nullptr;
   png_infop Info = nullptr;
+  // Here rather than in the reader, so that a constructor that raises releases it too.
+  ~TState() {
+    if (Png) png_destroy_read_struct(&Png, Info ? &Info : nullptr, nullptr);
+  }
 };
 
 namespace {
@@ -83,9 +87,7 @@ TPngReader::TPngReader(QIODevice *Stream) : FState(std::make_unique<TState>()) {
   FInfo.Height = int(H);
 }
 
-TPngReader::~TPngReader() {
-  if (FState->Png) png_destroy_read_struct(&FState->Png, FState->Info ? &FState->Info : nullptr, nullptr);
-}
+TPngReader::~TPngReader() = default;
 
 void TPngReader::Read(TBitmap32 &Bitmap, int, int) {
   Bitmap.SetSize(FInfo.Width, FInfo.Height);
