@@ -221,6 +221,11 @@ void TJpegReader::Read(TBitmap32 &Bitmap, int MinWidth, int MinHeight) {
   Bitmap.SetSize(OW, OH);
   const int Result = GuardedDecode(S, reinterpret_cast<uint8_t *>(Bitmap.Bits()));
   if (Result != 0) throw EPictureError(PictureMessages::Corrupted());
+  // Give back what was read ahead past the end of the picture, so that the stream stands
+  // right behind it.
+  QIODevice *Device = S->Source.Device;
+  if (!Device->isSequential() && S->Source.Pub.bytes_in_buffer > 0)
+    Device->seek(Device->pos() - qint64(S->Source.Pub.bytes_in_buffer));
   ApplyOrientation(Bitmap, FInfo.Orientation);
 }
 

@@ -20,6 +20,7 @@
 #include <random>
 
 #include <jpeglib.h>
+#include <png.h>
 #include <zlib.h>
 
 void PrintTo(const QString &S, std::ostream *Out) { *Out << '"' << S.toStdString() << '"'; }
@@ -120,6 +121,59 @@ TBitmap32 FourColours(int W, int H) {
   for (int Y = 0; Y < H; ++Y)
     for (int X = 0; X < W; ++X) B.Pixel(X, Y) = C[(X / 3 + Y / 2) % 4];
   return B;
+}
+
+// A JPEG written straight through libjpeg from Components-byte pixels in colour space In,
+// coded as Coded (CMYK and YCCK files carry the Adobe marker, as Photoshop writes them).
+QByteArray RawJpeg(const std::vector<uint8_t> &Pixels, int W, int H, int Components, J_COLOR_SPACE In,
+                   J_COLOR_SPACE Coded) {
+  jpeg_compress_struct C;
+  jpeg_error_mgr E;
+  C.err = jpeg_std_error(&E);
+  jpeg_create_compress(&C);
+  unsigned char *Out = nullptr;
+  unsigned long Size = 0;
+  jpeg_mem_dest(&C, &Out, &Size);
+  C.image_width = JDIMENSION(W);
+  C.image_height = JDIMENSION(H);
+  C.input_components = Components;
+  C.in_color_space = In;
+  jpeg_set_defaults(&C);
+  jpeg_set_colorspace(&C, Coded);
+  jpeg_set_quality(&C, 98, TRUE);
+  jpeg_start_compress(&C, TRUE);
+  for (int Y = 0; Y < H; ++Y) {
+    JSAMPROW Row = const_cast<JSAMPROW>(Pixels.data() + size_t(Y) * W * Components);
+    jpeg_write_scanlines(&C, &Row, 1);
+  }
+  jpeg_finish_compress(&C);
+  jpeg_destroy_compress(&C);
+  QByteArray Bytes(reinterpret_cast<const char *>(Out), qsizetype(Size));
+  free(Out);
+  return Bytes;
+}
+
+// An Adam7-interlaced RGBA PNG written straight through libpng.
+QByteArray InterlacedPng(const TBitmap32 &B) {
+  QByteArray Bytes;
+  png_structp Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop Info = png_create_info_struct(Png);
+  png_set_write_fn(
+      Png, &Bytes,
+      [](png_structp P, png_bytep Data, size_t Len) {
+        static_cast<QByteArray *>(png_get_io_ptr(P))->append(reinterpret_cast<const char *>(Data), qsizetype(Len));
+      },
+      nullptr);
+  png_set_IHDR(Png, Info, png_uint_32(B.Width()), png_uint_32(B.Height()), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+               PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(Png, Info);
+  png_set_bgr(Png);
+  std::vector<png_bytep> Rows;
+  for (int Y = 0; Y < B.Height(); ++Y) Rows.push_back(const_cast<png_bytep>(reinterpret_cast<const png_byte *>(B.ScanLine(Y))));
+  png_write_image(Png, Rows.data());
+  png_write_end(Png, nullptr);
+  png_destroy_write_struct(&Png, &Info);
+  return Bytes;
 }
 
 TBitmap32 Decode(const QByteArray &Bytes, int MinW = 0, int MinH = 0, TPictureInfo *Info = nullptr) {
@@ -270,6 +324,13 @@ TEST(JpegReader, ReducedDecodeHasPredictedSizeAndContent) {
     StretchPicture(Src, Ref, B.Width(), B.Height());
     EXPECT_LE(MaxDiff(B, Ref), 40) << R.Scale;
   }
+  // The stream is left right behind the picture, also when more data follows.
+  QBuffer Tail;
+  Tail.setData(Bytes + QByteArray(100000, 'x'));
+  Tail.open(QIODevice::ReadOnly);
+  TBitmap32 T;
+  TJpegReader(&Tail).Read(T, 60, 40);
+  EXPECT_EQ(Tail.pos(), Bytes.size());
   // Full-size decode matches Qt's own JPEG decoding.
   QImage Qt;
   Qt.loadFromData(Bytes, "jpeg");
@@ -457,6 +518,43 @@ TEST(PngReader, EveryColourTypeMatchesQt) {
   }
 }
 
+TEST(PngReader, InterlacedMatchesPlain) {
+  const TBitmap32 Src = Pattern(33, 19, true);
+  EXPECT_EQ(MaxDiff(Decode(InterlacedPng(Src)), Src), 0);
+}
+
+TEST(JpegReader, GreyCmykAndYcckMatchQt) {
+  const int W = 24, H = 16;
+  std::vector<uint8_t> Grey, Ink;
+  for (int Y = 0; Y < H; ++Y)
+    for (int X = 0; X < W; ++X) {
+      Grey.push_back(uint8_t(X * 10));
+      // Inverted (Adobe) CMYK: 255 is no ink. Left half red, right half dark blue.
+      const bool Left = X < W / 2;
+      const uint8_t Px[4] = {uint8_t(Left ? 255 : 0), uint8_t(Left ? 0 : 55), uint8_t(Left ? 0 : 255), uint8_t(Left ? 255 : 128)};
+      Ink.insert(Ink.end(), Px, Px + 4);
+    }
+  struct TRow {
+    const char *Name;
+    QByteArray Bytes;
+  } Rows[] = {{"grey", RawJpeg(Grey, W, H, 1, JCS_GRAYSCALE, JCS_GRAYSCALE)},
+              {"cmyk", RawJpeg(Ink, W, H, 4, JCS_CMYK, JCS_CMYK)},
+              {"ycck", RawJpeg(Ink, W, H, 4, JCS_CMYK, JCS_YCCK)}};
+  for (const TRow &R : Rows) {
+    QImage Qt;
+    ASSERT_TRUE(Qt.loadFromData(R.Bytes, "jpeg")) << R.Name;
+    const TBitmap32 B = Decode(R.Bytes);
+    EXPECT_LE(MaxDiff(B, FromQImage(Qt)), 2) << R.Name;
+    EXPECT_EQ(B.Pixel(0, 0).A(), 255);
+  }
+  const TBitmap32 Cmyk = Decode(Rows[1].Bytes);
+  EXPECT_GT(Cmyk.Pixel(2, 2).R(), 240);
+  EXPECT_LT(Cmyk.Pixel(2, 2).G(), 15);
+  EXPECT_LT(Cmyk.Pixel(20, 2).R(), 15);
+  EXPECT_GT(Cmyk.Pixel(20, 2).B(), 110);
+  EXPECT_EQ(Decode(Rows[0].Bytes).Pixel(5, 5).R(), Decode(Rows[0].Bytes).Pixel(5, 5).B());
+}
+
 TEST(QtFormats, EachFormatDecodes) {
   const TBitmap32 Src = Pattern(24, 16);
   const QImage Img = Src.AsQImage().convertToFormat(QImage::Format_RGB32);
@@ -495,6 +593,11 @@ TEST(Jp2Codec, LosslessRoundTripAndReducedReads) {
   EXPECT_EQ(Quarter.Height(), 12);
   const TBitmap32 Half = Decode(Bytes, 17, 12);
   EXPECT_EQ(Half.Width(), 32);
+  // The bare codestream inside the file's "jp2c" box.
+  const int Box = Bytes.indexOf("jp2c");
+  ASSERT_GT(Box, 0);
+  EXPECT_EQ(MaxDiff(Decode(Bytes.mid(Box + 4), 0, 0, &Info), Src), 0);
+  EXPECT_EQ(Info.Format, TPictureFormat::pfJ2k);
   EXPECT_EQ(ChooseJp2Reduction(64, 48, 6, 16, 12), 2);
   EXPECT_EQ(ChooseJp2Reduction(64, 48, 2, 1, 1), 1); // never all levels
   EXPECT_EQ(ChooseJp2Reduction(64, 48, 6, 0, 0), 0);
@@ -559,9 +662,18 @@ std::vector<TSample> Samples() {
   TJpegWriteSettings Optimized{80, TJpegSubsampling::jss420, true};
   return {{"jpeg", JpegBytes(Src)},
           {"jpeg optimised", JpegBytes(Src, Optimized)},
-          {"jpeg progressive", QtBytes(Img, "jpeg")},
+          {"jpeg progressive", Encode([&](QIODevice *D) {
+             QImageWriter W(D, "jpeg");
+             W.setProgressiveScanWrite(true);
+             W.write(Img);
+           })},
+          {"png interlaced", InterlacedPng(Alpha)},
           {"png", PngBytes(Alpha)},
           {"jp2", Encode([&](QIODevice *D) { WriteJp2(D, Alpha, true); })},
+          {"j2k", [&] {
+             const QByteArray Jp2 = Encode([&](QIODevice *D) { WriteJp2(D, Src, false); });
+             return Jp2.mid(Jp2.indexOf("jp2c") + 4);
+           }()},
           {"bmp", QtBytes(Img, "bmp")},
           {"gif", GifBytes(FourColours(48, 40))},
           {"tiff", QtBytes(Img, "tiff")},
