@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 // libjpeg reports fatal errors through error_exit, which must not return. It jumps back to
 // the setjmp of the "Guarded" function that made the library call; those functions hold
@@ -24,13 +25,20 @@ constexpr size_t SourceBufferSize = 64 * 1024;
 struct TErrorManager {
   jpeg_error_mgr Pub;
   std::jmp_buf Jump;
+  // The entropy decoder ran out of data inside a segment and padded it.
+  bool PaddedData;
 };
 
 [[noreturn]] void ErrorExit(j_common_ptr Info) {
   std::longjmp(reinterpret_cast<TErrorManager *>(Info->err)->Jump, 1);
 }
 
-void EmitMessage(j_common_ptr, int) {} // warnings are not printed; truncation is caught by the source
+// Warnings are not printed. A segment that ends before its data is complete is noted: at
+// the end of the input it means the file was cut short.
+void EmitMessage(j_common_ptr Info, int Level) {
+  if (Level == -1 && Info->err->msg_code == JWRN_HIT_MARKER)
+    reinterpret_cast<TErrorManager *>(Info->err)->PaddedData = true;
+}
 
 struct TSource {
   jpeg_source_mgr Pub;
@@ -46,7 +54,8 @@ boolean FillInputBuffer(j_decompress_ptr Info) {
   const qint64 Got = S->Device->read(reinterpret_cast<char *>(S->Buffer), SourceBufferSize);
   if (Got <= 0) {
     // Hand the decoder an end-of-image marker so that it stops; the reader refuses the
-    // picture when this happened before every scan line was decoded.
+    // picture when the decoder then had to pad a segment (the file was cut short). A file
+    // that lacks only its final marker is accepted.
     S->HitEnd = true;
     S->Buffer[0] = 0xFF;
     S->Buffer[1] = JPEG_EOI;
@@ -161,7 +170,7 @@ int GuardedDecode(TState *S, uint8_t *Pixels) {
       }
     }
   }
-  if (S->Source.HitEnd) return 2;
+  if (S->Source.HitEnd && S->Error.PaddedData) return 2;
   jpeg_finish_decompress(I);
   return 0;
 }
@@ -182,6 +191,7 @@ TJpegReader::TJpegReader(QIODevice *Stream) : FState(std::make_unique<TState>())
   S->Info.err = jpeg_std_error(&S->Error.Pub);
   S->Error.Pub.error_exit = ErrorExit;
   S->Error.Pub.emit_message = EmitMessage;
+  S->Error.PaddedData = false;
   S->Source.Device = Stream;
   S->Source.HitEnd = false;
   S->Source.Pub.init_source = InitSource;
@@ -224,7 +234,7 @@ void TJpegReader::Read(TBitmap32 &Bitmap, int MinWidth, int MinHeight) {
   // Give back what was read ahead past the end of the picture, so that the stream stands
   // right behind it.
   QIODevice *Device = S->Source.Device;
-  if (!Device->isSequential() && S->Source.Pub.bytes_in_buffer > 0)
+  if (!S->Source.HitEnd && !Device->isSequential() && S->Source.Pub.bytes_in_buffer > 0)
     Device->seek(Device->pos() - qint64(S->Source.Pub.bytes_in_buffer));
   ApplyOrientation(Bitmap, FInfo.Orientation);
 }

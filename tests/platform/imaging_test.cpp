@@ -331,6 +331,8 @@ TEST(JpegReader, ReducedDecodeHasPredictedSizeAndContent) {
   TBitmap32 T;
   TJpegReader(&Tail).Read(T, 60, 40);
   EXPECT_EQ(Tail.pos(), Bytes.size());
+  // A file that lacks only its end marker still has every scan line.
+  EXPECT_EQ(DecodeError(Bytes.chopped(2)), QString());
   // Full-size decode matches Qt's own JPEG decoding.
   QImage Qt;
   Qt.loadFromData(Bytes, "jpeg");
