@@ -17,8 +17,8 @@ QString AllFormatExtensions() {
                         ".MRW;.DCR;.SR2;.PSD;.WDP;.HDP;.msk;");
 }
 
-void TdtpAllFormat::LoadFromStream(QIODevice *Stream, TBitmap32 *Bitmap, QSize, int Page, float WidthMm,
-                                   float HeightMm, float Dpi) {
+void TdtpAllFormat::LoadFromStream(QIODevice *Stream, TBitmap32 *Bitmap, QSize, int Page, float WidthMm, float HeightMm,
+                                   float Dpi) {
   if (Page > 0) throw ERasterError(QStringLiteral("Requested non-existing page"));
   if (!Stream || !Stream->seek(0)) throw ERasterError(QStringLiteral("Stream to read/write is unassigned"));
   LoadBitmap32FromStream(Bitmap, Stream, Dpi, HeightMm, WidthMm);

@@ -99,8 +99,8 @@ void TdtpImageFiler::SaveBitmap(TBitmap32 *Bitmap) {
   }
 }
 
-void LoadImage(QIODevice *Stream, const QString &Extension, TBitmap32 *Bitmap, float Dpi, float HeightMm,
-               float WidthMm, int Page, QSize MaxSize) {
+void LoadImage(QIODevice *Stream, const QString &Extension, TBitmap32 *Bitmap, float Dpi, float HeightMm, float WidthMm,
+               int Page, QSize MaxSize) {
   TdtpImageFiler Filer;
   Filer.SetExtension(Extension);
   Filer.SetStream(Stream);

@@ -79,8 +79,8 @@ private:
 // Loads a picture of the format the extension names (or, failing that, the stream's
 // content) from the stream's position. A MaxSize whose area is not positive keeps the
 // filer's default maximum.
-void LoadImage(QIODevice *Stream, const QString &Extension, TBitmap32 *Bitmap, float Dpi, float HeightMm,
-               float WidthMm, int Page, QSize MaxSize);
+void LoadImage(QIODevice *Stream, const QString &Extension, TBitmap32 *Bitmap, float Dpi, float HeightMm, float WidthMm,
+               int Page, QSize MaxSize);
 // Saves a bitmap to a file in the format its extension names.
 void SaveImage(const QString &FileName, TBitmap32 *Bitmap);
 

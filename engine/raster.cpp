@@ -25,8 +25,7 @@ bool TdtpRaster::CanRead(QIODevice *) { return true; }
 void TdtpRaster::LoadFromFile(const QString &FileName, TBitmap32 *Bitmap, int Page, QSize MaxSize) {
   if (!(FFlags & rfLoadsFromStream)) throw ERasterError(QStringLiteral("Method not implemented"));
   QFile File(FileName);
-  if (!File.open(QIODevice::ReadOnly))
-    throw ERasterError(QStringLiteral("Unable to open file \"%1\"").arg(FileName));
+  if (!File.open(QIODevice::ReadOnly)) throw ERasterError(QStringLiteral("Unable to open file \"%1\"").arg(FileName));
   LoadFromStream(&File, Bitmap, MaxSize, Page, 0, 0, 0);
   FByteCount = int32_t(std::min<qint64>(File.size(), INT32_MAX));
 }
@@ -35,7 +34,9 @@ void TdtpRaster::LoadFromStream(QIODevice *, TBitmap32 *, QSize, int, float, flo
   throw ERasterError(QStringLiteral("Loading from stream is not implemented"));
 }
 
-void TdtpRaster::SaveToStream(QIODevice *, TBitmap32 *) { throw ERasterError(QStringLiteral("Method not implemented")); }
+void TdtpRaster::SaveToStream(QIODevice *, TBitmap32 *) {
+  throw ERasterError(QStringLiteral("Method not implemented"));
+}
 
 void TdtpRaster::SaveToFile(const QString &FileName, TBitmap32 *Bitmap) {
   if (!(FFlags & rfSaves)) throw ERasterError(QStringLiteral("Method not implemented"));

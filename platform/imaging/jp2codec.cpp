@@ -105,7 +105,8 @@ TJp2Reader::TJp2Reader(QIODevice *Stream) : FState(std::make_unique<TState>()) {
       throw EPictureError(PictureMessages::Corrupted());
   CheckPictureSize(int64_t(I->x1) - I->x0, int64_t(I->y1) - I->y0);
   if (opj_codestream_info_v2_t *Info = opj_get_cstr_info(S->Codec)) {
-    if (Info->m_default_tile_info.tccp_info) S->Levels = int(std::max<OPJ_UINT32>(Info->m_default_tile_info.tccp_info[0].numresolutions, 1));
+    if (Info->m_default_tile_info.tccp_info)
+      S->Levels = int(std::max<OPJ_UINT32>(Info->m_default_tile_info.tccp_info[0].numresolutions, 1));
     opj_destroy_cstr_info(&Info);
   }
   FInfo.Format = F;
@@ -127,12 +128,14 @@ void TJp2Reader::Read(TBitmap32 &Bitmap, int MinWidth, int MinHeight) {
   CheckPictureSize(W, H);
   const int N = int(I->numcomps);
   for (int C = 0; C < N; ++C)
-    if (!I->comps[C].data || I->comps[C].w == 0 || I->comps[C].h == 0) throw EPictureError(PictureMessages::Corrupted());
+    if (!I->comps[C].data || I->comps[C].w == 0 || I->comps[C].h == 0)
+      throw EPictureError(PictureMessages::Corrupted());
   // Two or four components carry alpha last; one or two are grey.
   const bool Grey = N <= 2;
   const bool HasAlpha = N == 2 || N == 4;
-  const bool Ycc = !Grey && (I->color_space == OPJ_CLRSPC_SYCC ||
-                             (I->color_space != OPJ_CLRSPC_SRGB && (I->comps[1].dx > C0->dx || I->comps[2].dx > C0->dx)));
+  const bool Ycc =
+      !Grey && (I->color_space == OPJ_CLRSPC_SYCC ||
+                (I->color_space != OPJ_CLRSPC_SRGB && (I->comps[1].dx > C0->dx || I->comps[2].dx > C0->dx)));
   if (I->color_space == OPJ_CLRSPC_CMYK || I->color_space == OPJ_CLRSPC_EYCC)
     throw EPictureError(PictureMessages::Unsupported(QStringLiteral("JPEG 2000 colour space")));
   Bitmap.SetSize(W, H);
@@ -198,10 +201,11 @@ void WriteJp2(QIODevice *Stream, const TBitmap32 &Bitmap, bool Alpha) {
     opj_cparameters_t P;
     opj_set_default_encoder_parameters(&P); // reversible 5-3 wavelet: lossless
     // Fewer levels for small pictures: each level halves the smallest side.
-    while (P.numresolution > 1 && (std::min(W, H) >> (P.numresolution - 1)) < 1) --P.numresolution;
+    while (P.numresolution > 1 && (std::min(W, H) >> (P.numresolution - 1)) < 1)
+      --P.numresolution;
     P.tcp_mct = 1;
-    Ok = opj_setup_encoder(Codec, &P, Image) && opj_start_compress(Codec, Image, Out) &&
-         opj_encode(Codec, Out) && opj_end_compress(Codec, Out);
+    Ok = opj_setup_encoder(Codec, &P, Image) && opj_start_compress(Codec, Image, Out) && opj_encode(Codec, Out) &&
+         opj_end_compress(Codec, Out);
   }
   if (Out) opj_stream_destroy(Out);
   if (Codec) opj_destroy_codec(Codec);

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <vector>
 
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 // libjpeg reports fatal errors through error_exit, which must not return. It jumps back to
 // the setjmp of the "Guarded" function that made the library call; those functions hold
@@ -29,9 +29,7 @@ struct TErrorManager {
   bool PaddedData;
 };
 
-[[noreturn]] void ErrorExit(j_common_ptr Info) {
-  std::longjmp(reinterpret_cast<TErrorManager *>(Info->err)->Jump, 1);
-}
+[[noreturn]] void ErrorExit(j_common_ptr Info) { std::longjmp(reinterpret_cast<TErrorManager *>(Info->err)->Jump, 1); }
 
 // Warnings are not printed. A segment that ends before its data is complete is noted: at
 // the end of the input it means the file was cut short.
@@ -261,11 +259,14 @@ bool GuardedCompress(TCompressState *S, const uint8_t *Pixels, int Width, int He
   jpeg_set_defaults(I);
   jpeg_set_quality(I, std::clamp(Settings->Quality, 1, 100), TRUE);
   int H = 2, V = 2;
-  if (Settings->Subsampling == TJpegSubsampling::jss444) H = V = 1;
-  else if (Settings->Subsampling == TJpegSubsampling::jss422) V = 1;
+  if (Settings->Subsampling == TJpegSubsampling::jss444)
+    H = V = 1;
+  else if (Settings->Subsampling == TJpegSubsampling::jss422)
+    V = 1;
   I->comp_info[0].h_samp_factor = H;
   I->comp_info[0].v_samp_factor = V;
-  for (int C = 1; C < 3; ++C) I->comp_info[C].h_samp_factor = I->comp_info[C].v_samp_factor = 1;
+  for (int C = 1; C < 3; ++C)
+    I->comp_info[C].h_samp_factor = I->comp_info[C].v_samp_factor = 1;
   I->optimize_coding = Settings->OptimizeCoding ? TRUE : FALSE;
   jpeg_start_compress(I, TRUE);
   const size_t Stride = size_t(Width) * 4;

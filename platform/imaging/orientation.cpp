@@ -27,8 +27,10 @@ struct TTiffView {
 int ReadExifOrientation(const uint8_t *P, size_t N) {
   if (!P || N < 6 + 8 || std::memcmp(P, "Exif\0\0", 6) != 0) return 1;
   TTiffView T{P + 6, N - 6, false};
-  if (std::memcmp(T.Data, "MM\0*", 4) == 0) T.Big = true;
-  else if (std::memcmp(T.Data, "II*\0", 4) != 0) return 1;
+  if (std::memcmp(T.Data, "MM\0*", 4) == 0)
+    T.Big = true;
+  else if (std::memcmp(T.Data, "II*\0", 4) != 0)
+    return 1;
   uint32_t Ifd, Count;
   if (!T.U32(4, Ifd) || !T.U16(Ifd, Count)) return 1;
   for (uint32_t I = 0; I < Count; ++I) {
@@ -55,13 +57,34 @@ void ApplyOrientation(TBitmap32 &B, int Orientation) {
     for (int X = 0; X < OW; ++X) {
       int SX = 0, SY = 0;
       switch (Orientation) {
-      case 2: SX = W - 1 - X; SY = Y; break;
-      case 3: SX = W - 1 - X; SY = H - 1 - Y; break;
-      case 4: SX = X; SY = H - 1 - Y; break;
-      case 5: SX = Y; SY = X; break;
-      case 6: SX = Y; SY = H - 1 - X; break;
-      case 7: SX = W - 1 - Y; SY = H - 1 - X; break;
-      case 8: SX = W - 1 - Y; SY = X; break;
+      case 2:
+        SX = W - 1 - X;
+        SY = Y;
+        break;
+      case 3:
+        SX = W - 1 - X;
+        SY = H - 1 - Y;
+        break;
+      case 4:
+        SX = X;
+        SY = H - 1 - Y;
+        break;
+      case 5:
+        SX = Y;
+        SY = X;
+        break;
+      case 6:
+        SX = Y;
+        SY = H - 1 - X;
+        break;
+      case 7:
+        SX = W - 1 - Y;
+        SY = H - 1 - X;
+        break;
+      case 8:
+        SX = W - 1 - Y;
+        SY = X;
+        break;
       }
       Row[X] = B.Pixel(SX, SY);
     }

@@ -27,8 +27,7 @@ TPictureFormat DetectPictureFormat(const char *D, qint64 N) {
     return TPictureFormat::pfWmf;
   if (At(D, N, 0, "\x01\x00\x00\x00") && At(D, N, 40, " EMF")) return TPictureFormat::pfEmf;
   if (At(D, N, 128, "DICM")) return TPictureFormat::pfDicom;
-  if (At(D, N, 6, "HEAPCCDR") || At(D, N, 0, "FUJIFILMCCD-RAW") || At(D, N, 0, "FOVb") ||
-      At(D, N, 0, "\x00MRM"))
+  if (At(D, N, 6, "HEAPCCDR") || At(D, N, 0, "FUJIFILMCCD-RAW") || At(D, N, 0, "FOVb") || At(D, N, 0, "\x00MRM"))
     return TPictureFormat::pfCameraRaw;
   if (At(D, N, 0, "II\xBC")) return TPictureFormat::pfJpegXr;
   if (At(D, N, 0, "II*\x00") || At(D, N, 0, "MM\x00*") || At(D, N, 0, "IIRO") || At(D, N, 0, "IIRS") ||
@@ -37,8 +36,8 @@ TPictureFormat DetectPictureFormat(const char *D, qint64 N) {
   if (At(D, N, 0, "BM") && N >= 18) return TPictureFormat::pfBmp;
   // Icons and cursors: a count of at least one image and a zero reserved byte in the first
   // directory entry (TGA files may begin with the same four bytes, but not with these).
-  if ((At(D, N, 0, "\x00\x00\x01\x00") || At(D, N, 0, "\x00\x00\x02\x00")) && N >= 22 &&
-      (D[4] != 0 || D[5] != 0) && D[9] == 0)
+  if ((At(D, N, 0, "\x00\x00\x01\x00") || At(D, N, 0, "\x00\x00\x02\x00")) && N >= 22 && (D[4] != 0 || D[5] != 0) &&
+      D[9] == 0)
     return TPictureFormat::pfIco;
   if (N >= 3 && D[0] == 'P' && D[1] >= '1' && D[1] <= '6' &&
       (D[2] == ' ' || D[2] == '\n' || D[2] == '\r' || D[2] == '\t'))
@@ -56,28 +55,50 @@ TPictureFormat DetectPictureFormat(QIODevice *Stream) {
 
 QString PictureFormatName(TPictureFormat F) {
   switch (F) {
-  case TPictureFormat::pfUnknown: return QString();
-  case TPictureFormat::pfJpeg: return QStringLiteral("JPEG");
-  case TPictureFormat::pfPng: return QStringLiteral("PNG");
-  case TPictureFormat::pfJp2: return QStringLiteral("JP2");
-  case TPictureFormat::pfJ2k: return QStringLiteral("J2K");
-  case TPictureFormat::pfBmp: return QStringLiteral("BMP");
-  case TPictureFormat::pfGif: return QStringLiteral("GIF");
-  case TPictureFormat::pfIco: return QStringLiteral("ICO");
-  case TPictureFormat::pfTiff: return QStringLiteral("TIFF");
-  case TPictureFormat::pfWebp: return QStringLiteral("WEBP");
-  case TPictureFormat::pfPnm: return QStringLiteral("PNM");
-  case TPictureFormat::pfTga: return QStringLiteral("TGA");
-  case TPictureFormat::pfWbmp: return QStringLiteral("WBMP");
-  case TPictureFormat::pfPcx: return QStringLiteral("PCX");
-  case TPictureFormat::pfPsd: return QStringLiteral("PSD");
-  case TPictureFormat::pfPdf: return QStringLiteral("PDF");
-  case TPictureFormat::pfPostScript: return QStringLiteral("PS");
-  case TPictureFormat::pfWmf: return QStringLiteral("WMF");
-  case TPictureFormat::pfEmf: return QStringLiteral("EMF");
-  case TPictureFormat::pfDicom: return QStringLiteral("DICOM");
-  case TPictureFormat::pfCameraRaw: return QStringLiteral("RAW");
-  case TPictureFormat::pfJpegXr: return QStringLiteral("JPEG XR");
+  case TPictureFormat::pfUnknown:
+    return QString();
+  case TPictureFormat::pfJpeg:
+    return QStringLiteral("JPEG");
+  case TPictureFormat::pfPng:
+    return QStringLiteral("PNG");
+  case TPictureFormat::pfJp2:
+    return QStringLiteral("JP2");
+  case TPictureFormat::pfJ2k:
+    return QStringLiteral("J2K");
+  case TPictureFormat::pfBmp:
+    return QStringLiteral("BMP");
+  case TPictureFormat::pfGif:
+    return QStringLiteral("GIF");
+  case TPictureFormat::pfIco:
+    return QStringLiteral("ICO");
+  case TPictureFormat::pfTiff:
+    return QStringLiteral("TIFF");
+  case TPictureFormat::pfWebp:
+    return QStringLiteral("WEBP");
+  case TPictureFormat::pfPnm:
+    return QStringLiteral("PNM");
+  case TPictureFormat::pfTga:
+    return QStringLiteral("TGA");
+  case TPictureFormat::pfWbmp:
+    return QStringLiteral("WBMP");
+  case TPictureFormat::pfPcx:
+    return QStringLiteral("PCX");
+  case TPictureFormat::pfPsd:
+    return QStringLiteral("PSD");
+  case TPictureFormat::pfPdf:
+    return QStringLiteral("PDF");
+  case TPictureFormat::pfPostScript:
+    return QStringLiteral("PS");
+  case TPictureFormat::pfWmf:
+    return QStringLiteral("WMF");
+  case TPictureFormat::pfEmf:
+    return QStringLiteral("EMF");
+  case TPictureFormat::pfDicom:
+    return QStringLiteral("DICOM");
+  case TPictureFormat::pfCameraRaw:
+    return QStringLiteral("RAW");
+  case TPictureFormat::pfJpegXr:
+    return QStringLiteral("JPEG XR");
   }
   return QString();
 }
@@ -95,7 +116,9 @@ bool CanDecodePictureFormat(TPictureFormat F) {
   case TPictureFormat::pfWebp:
   case TPictureFormat::pfPnm:
   case TPictureFormat::pfTga:
-  case TPictureFormat::pfWbmp: return true;
-  default: return false;
+  case TPictureFormat::pfWbmp:
+    return true;
+  default:
+    return false;
   }
 }

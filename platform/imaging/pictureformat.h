@@ -10,16 +10,16 @@ enum class TPictureFormat {
   // Formats this layer reads.
   pfJpeg,
   pfPng,
-  pfJp2,       // JPEG 2000 in its JP2 box file
-  pfJ2k,       // a bare JPEG 2000 codestream
+  pfJp2, // JPEG 2000 in its JP2 box file
+  pfJ2k, // a bare JPEG 2000 codestream
   pfBmp,
   pfGif,
-  pfIco,       // icons and cursors
+  pfIco, // icons and cursors
   pfTiff,
   pfWebp,
-  pfPnm,       // PBM, PGM, PPM in text or binary form
-  pfTga,       // no signature: recognised only by Qt's header test
-  pfWbmp,      // no signature: recognised only by Qt's header test
+  pfPnm,  // PBM, PGM, PPM in text or binary form
+  pfTga,  // no signature: recognised only by Qt's header test
+  pfWbmp, // no signature: recognised only by Qt's header test
   // Formats recognised only to be refused by name.
   pfPcx,
   pfPsd,

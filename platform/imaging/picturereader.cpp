@@ -13,10 +13,13 @@ std::unique_ptr<TPictureReader> TPictureReader::Open(QIODevice *Stream) {
   if (!Stream || !Stream->isReadable()) throw EPictureError(PictureMessages::Corrupted());
   const TPictureFormat Format = DetectPictureFormat(Stream);
   switch (Format) {
-  case TPictureFormat::pfJpeg: return std::make_unique<TJpegReader>(Stream);
-  case TPictureFormat::pfPng: return std::make_unique<TPngReader>(Stream);
+  case TPictureFormat::pfJpeg:
+    return std::make_unique<TJpegReader>(Stream);
+  case TPictureFormat::pfPng:
+    return std::make_unique<TPngReader>(Stream);
   case TPictureFormat::pfJp2:
-  case TPictureFormat::pfJ2k: return std::make_unique<TJp2Reader>(Stream);
+  case TPictureFormat::pfJ2k:
+    return std::make_unique<TJp2Reader>(Stream);
   case TPictureFormat::pfUnknown:
   case TPictureFormat::pfBmp:
   case TPictureFormat::pfGif:
@@ -25,8 +28,10 @@ std::unique_ptr<TPictureReader> TPictureReader::Open(QIODevice *Stream) {
   case TPictureFormat::pfWebp:
   case TPictureFormat::pfPnm:
   case TPictureFormat::pfTga:
-  case TPictureFormat::pfWbmp: return std::make_unique<TQtPictureReader>(Stream);
-  default: throw EPictureError(PictureMessages::Unsupported(PictureFormatName(Format)));
+  case TPictureFormat::pfWbmp:
+    return std::make_unique<TQtPictureReader>(Stream);
+  default:
+    throw EPictureError(PictureMessages::Unsupported(PictureFormatName(Format)));
   }
 }
 
@@ -40,9 +45,10 @@ void StretchPicture(const TBitmap32 &Source, TBitmap32 &Target, int Width, int H
   // Qt scales ARGB32 through premultiplied alpha; an opaque picture is handed over as
   // RGB32 (the same bytes, alpha ignored) so that no conversion pass runs.
   bool Opaque = true;
-  for (size_t I = 0, N = Source.CellCount(); I < N && Opaque; ++I) Opaque = Source.Bits()[I].A() == 255;
-  const QImage In(reinterpret_cast<const uchar *>(Source.Bits()), Source.Width(), Source.Height(),
-                  Source.Width() * 4, Opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+  for (size_t I = 0, N = Source.CellCount(); I < N && Opaque; ++I)
+    Opaque = Source.Bits()[I].A() == 255;
+  const QImage In(reinterpret_cast<const uchar *>(Source.Bits()), Source.Width(), Source.Height(), Source.Width() * 4,
+                  Opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
   const QImage Out = In.scaled(Width, Height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   if (Out.isNull()) throw EPictureError(PictureMessages::TooLarge());
   Target.Assign(Out);

@@ -92,7 +92,8 @@ TPngReader::~TPngReader() = default;
 void TPngReader::Read(TBitmap32 &Bitmap, int, int) {
   Bitmap.SetSize(FInfo.Width, FInfo.Height);
   std::vector<png_bytep> Rows(size_t(FInfo.Height));
-  for (int Y = 0; Y < FInfo.Height; ++Y) Rows[size_t(Y)] = reinterpret_cast<png_bytep>(Bitmap.ScanLine(Y));
+  for (int Y = 0; Y < FInfo.Height; ++Y)
+    Rows[size_t(Y)] = reinterpret_cast<png_bytep>(Bitmap.ScanLine(Y));
   if (!GuardedDecode(FState.get(), Rows.data(), png_uint_32(FInfo.Width)))
     throw EPictureError(PictureMessages::Corrupted());
 }
@@ -112,12 +113,24 @@ bool GuardedWrite(TWriteState *S, png_bytep *Rows, int Width, int Height, const 
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   int Filters = PNG_ALL_FILTERS;
   switch (Settings->Filter) {
-  case TPngFilter::pnfNone: Filters = PNG_FILTER_NONE; break;
-  case TPngFilter::pnfSub: Filters = PNG_FILTER_SUB; break;
-  case TPngFilter::pnfUp: Filters = PNG_FILTER_UP; break;
-  case TPngFilter::pnfAverage: Filters = PNG_FILTER_AVG; break;
-  case TPngFilter::pnfPaeth: Filters = PNG_FILTER_PAETH; break;
-  case TPngFilter::pnfAdaptive: Filters = PNG_ALL_FILTERS; break;
+  case TPngFilter::pnfNone:
+    Filters = PNG_FILTER_NONE;
+    break;
+  case TPngFilter::pnfSub:
+    Filters = PNG_FILTER_SUB;
+    break;
+  case TPngFilter::pnfUp:
+    Filters = PNG_FILTER_UP;
+    break;
+  case TPngFilter::pnfAverage:
+    Filters = PNG_FILTER_AVG;
+    break;
+  case TPngFilter::pnfPaeth:
+    Filters = PNG_FILTER_PAETH;
+    break;
+  case TPngFilter::pnfAdaptive:
+    Filters = PNG_ALL_FILTERS;
+    break;
   }
   png_set_filter(Png, PNG_FILTER_TYPE_BASE, Filters);
   png_set_compression_level(Png, std::clamp(Settings->CompressionLevel, 0, 9));

@@ -3,9 +3,9 @@
 #include "platform/gfx/bitmap32.h"
 #include "platform/imaging/pictureerror.h"
 
+#include <QIODevice>
 #include <QImage>
 #include <QImageReader>
-#include <QIODevice>
 
 namespace {
 struct TQtFormat {
@@ -13,10 +13,10 @@ struct TQtFormat {
   TPictureFormat Format;
 };
 constexpr TQtFormat AllowedFormats[] = {
-    {"bmp", TPictureFormat::pfBmp},   {"gif", TPictureFormat::pfGif},   {"ico", TPictureFormat::pfIco},
-    {"cur", TPictureFormat::pfIco},   {"tiff", TPictureFormat::pfTiff}, {"tif", TPictureFormat::pfTiff},
-    {"tga", TPictureFormat::pfTga},   {"webp", TPictureFormat::pfWebp}, {"wbmp", TPictureFormat::pfWbmp},
-    {"pbm", TPictureFormat::pfPnm},   {"pgm", TPictureFormat::pfPnm},   {"ppm", TPictureFormat::pfPnm},
+    {"bmp", TPictureFormat::pfBmp}, {"gif", TPictureFormat::pfGif},   {"ico", TPictureFormat::pfIco},
+    {"cur", TPictureFormat::pfIco}, {"tiff", TPictureFormat::pfTiff}, {"tif", TPictureFormat::pfTiff},
+    {"tga", TPictureFormat::pfTga}, {"webp", TPictureFormat::pfWebp}, {"wbmp", TPictureFormat::pfWbmp},
+    {"pbm", TPictureFormat::pfPnm}, {"pgm", TPictureFormat::pfPnm},   {"ppm", TPictureFormat::pfPnm},
 };
 
 const char *QtNameOf(TPictureFormat F) {

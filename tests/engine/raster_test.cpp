@@ -106,11 +106,10 @@ TEST_F(RasterTest, LookupsByFileName) {
   struct TRow {
     const char *Name;
     const TRasterClass *Class;
-  } Rows[] = {{"a.PNG", All},      {"photo.jpg", All},  {"x/y/scan.TIFF", All}, {"a.tst", Test},
-              {"a.xyz", nullptr},  {"", nullptr},       {"noext", nullptr},     {"dir.png/file", nullptr},
+  } Rows[] = {{"a.PNG", All},     {"photo.jpg", All}, {"x/y/scan.TIFF", All}, {"a.tst", Test},
+              {"a.xyz", nullptr}, {"", nullptr},      {"noext", nullptr},     {"dir.png/file", nullptr},
               {"a.if", nullptr}, // the lookup includes the dot, so ".if;" is no part of ".jif;"
-              {"a.tar.JPE", All},
-              {"a.msk", All},      {"a.jp2", All}};
+              {"a.tar.JPE", All}, {"a.msk", All},     {"a.jp2", All}};
   for (const TRow &R : Rows)
     EXPECT_EQ(FindRasterClassByFileName(QString::fromUtf8(R.Name)), R.Class) << R.Name;
   EXPECT_EQ(GetRasterFlags(All), 0x0E1F);
@@ -236,7 +235,8 @@ TEST_F(RasterTest, BaseRasterRaisesItsMessages) {
             QStringLiteral("Loading from stream is not implemented"));
   EXPECT_EQ(RasterError([&] { R.SaveToStream(&Buf, &B); }), QStringLiteral("Method not implemented"));
   EXPECT_EQ(RasterError([&] { R.SaveToFile(Path("a.bin"), &B); }), QStringLiteral("Method not implemented"));
-  EXPECT_EQ(RasterError([&] { R.LoadFromFile(Path("a.bin"), &B, 0, QSize()); }), QStringLiteral("Method not implemented"));
+  EXPECT_EQ(RasterError([&] { R.LoadFromFile(Path("a.bin"), &B, 0, QSize()); }),
+            QStringLiteral("Method not implemented"));
   EXPECT_FALSE(QFileInfo::exists(Path("a.bin")));
 }
 
@@ -248,12 +248,12 @@ TEST(ReducedPictureSize, DecodeSizeRule) {
   } Rows[] = {
       {4000, 3000, 150, 100, 80, QSize(591, 443)}, // width fixed, height 3000 x 591 div 4000
       {3000, 4000, 150, 80, 100, QSize(443, 591)},
-      {600, 460, 150, 100, 80, QSize()},           // not taller than 472
-      {591, 3000, 150, 100, 80, QSize()},          // not wider than 591
+      {600, 460, 150, 100, 80, QSize()},            // not taller than 472
+      {591, 3000, 150, 100, 80, QSize()},           // not wider than 591
       {4000, 3000, 600, 100, 80, QSize(1181, 885)}, // resolution capped at 300
       {4000, 3000, 0, 100, 80, QSize()},
       {4000, 3000, 150, 0, 80, QSize()},
-      {60000, 10, 25.4f, 10, 5, QSize(10, 1)},      // never below one pixel
+      {60000, 10, 25.4f, 10, 5, QSize(10, 1)}, // never below one pixel
       {6000, 4000, 300, 150, 100, QSize(1772, 1181)},
   };
   for (const TRow &R : Rows)
@@ -302,7 +302,8 @@ void JpegSampling(const QByteArray &Bytes, int &H, int &V, int &MaxQuant) {
   V = C.comp_info[0].v_samp_factor;
   MaxQuant = 0;
   for (int T = 0; T < 2; ++T)
-    for (int I = 0; I < DCTSIZE2; ++I) MaxQuant = std::max<int>(MaxQuant, C.quant_tbl_ptrs[T]->quantval[I]);
+    for (int I = 0; I < DCTSIZE2; ++I)
+      MaxQuant = std::max<int>(MaxQuant, C.quant_tbl_ptrs[T]->quantval[I]);
   jpeg_destroy_decompress(&C);
 }
 } // namespace
@@ -337,7 +338,7 @@ TEST_F(RasterTest, SavesPngWithAlphaUncompressedElseJpeg100) {
   const int Idat = P.indexOf("IDAT");
   ASSERT_GT(Idat, 0);
   const QByteArray Z = P.mid(Idat + 4, 3);
-  EXPECT_EQ(uint8_t(Z[1]) >> 6, 0);        // zlib level 0
+  EXPECT_EQ(uint8_t(Z[1]) >> 6, 0);       // zlib level 0
   EXPECT_EQ((uint8_t(Z[2]) >> 1) & 3, 0); // stored block
   QByteArray Raw(16 * (24 * 4 + 1), '\0');
   uLongf RawLen = uLongf(Raw.size());
@@ -346,7 +347,8 @@ TEST_F(RasterTest, SavesPngWithAlphaUncompressedElseJpeg100) {
   ASSERT_EQ(uncompress(reinterpret_cast<Bytef *>(Raw.data()), &RawLen,
                        reinterpret_cast<const Bytef *>(P.constData() + Idat + 4), Len),
             Z_OK);
-  for (int Row = 0; Row < 16; ++Row) EXPECT_EQ(Raw[Row * (24 * 4 + 1)], 0) << Row;
+  for (int Row = 0; Row < 16; ++Row)
+    EXPECT_EQ(Raw[Row * (24 * 4 + 1)], 0) << Row;
   // Both read back through the filer, PNG exactly.
   QBuffer In;
   In.setData(P);

@@ -33,10 +33,10 @@ TBitmap32 Pattern(int W, int H, bool Alpha = false, unsigned Seed = 1) {
   for (int Y = 0; Y < H; ++Y)
     for (int X = 0; X < W; ++X) {
       const int N = int(Rng() % 9) - 4;
-      B.Pixel(X, Y) = TColor32::FromChannels(uint8_t(std::clamp(X * 255 / std::max(W - 1, 1) + N, 0, 255)),
-                                             uint8_t(std::clamp(Y * 255 / std::max(H - 1, 1) + N, 0, 255)),
-                                             uint8_t(std::clamp(128 + N * 8, 0, 255)),
-                                             Alpha ? uint8_t((X + Y) * 7) : 255);
+      B.Pixel(X, Y) =
+          TColor32::FromChannels(uint8_t(std::clamp(X * 255 / std::max(W - 1, 1) + N, 0, 255)),
+                                 uint8_t(std::clamp(Y * 255 / std::max(H - 1, 1) + N, 0, 255)),
+                                 uint8_t(std::clamp(128 + N * 8, 0, 255)), Alpha ? uint8_t((X + Y) * 7) : 255);
     }
   return B;
 }
@@ -91,7 +91,8 @@ QByteArray GifBytes(const TBitmap32 &B) {
   auto U16 = [&](int V) { G.append(char(V & 255)).append(char(V >> 8)); };
   U16(B.Width()), U16(B.Height());
   G.append(char(0x81)).append('\0').append('\0'); // global table of 4 entries
-  for (TColor32 C : Palette) G.append(char(C.R())).append(char(C.G())).append(char(C.B()));
+  for (TColor32 C : Palette)
+    G.append(char(C.R())).append(char(C.G())).append(char(C.B()));
   G.append(',');
   U16(0), U16(0), U16(B.Width()), U16(B.Height());
   G.append('\0').append(char(2)); // no local table; minimum code size 2
@@ -100,7 +101,8 @@ QByteArray GifBytes(const TBitmap32 &B) {
   int Bits = 0;
   auto Put = [&](int Code) {
     Acc |= uint32_t(Code) << Bits;
-    for (Bits += 3; Bits >= 8; Bits -= 8, Acc >>= 8) Data.append(char(Acc & 255));
+    for (Bits += 3; Bits >= 8; Bits -= 8, Acc >>= 8)
+      Data.append(char(Acc & 255));
   };
   for (size_t I = 0; I < B.CellCount(); ++I) {
     if (I % 2 == 0) Put(4);
@@ -119,7 +121,8 @@ TBitmap32 FourColours(int W, int H) {
   const TColor32 C[4] = {clBlack32, TColor32::FromChannels(255, 0, 0), TColor32::FromChannels(0, 0, 255), clWhite32};
   TBitmap32 B(W, H);
   for (int Y = 0; Y < H; ++Y)
-    for (int X = 0; X < W; ++X) B.Pixel(X, Y) = C[(X / 3 + Y / 2) % 4];
+    for (int X = 0; X < W; ++X)
+      B.Pixel(X, Y) = C[(X / 3 + Y / 2) % 4];
   return B;
 }
 
@@ -169,7 +172,8 @@ QByteArray InterlacedPng(const TBitmap32 &B) {
   png_write_info(Png, Info);
   png_set_bgr(Png);
   std::vector<png_bytep> Rows;
-  for (int Y = 0; Y < B.Height(); ++Y) Rows.push_back(const_cast<png_bytep>(reinterpret_cast<const png_byte *>(B.ScanLine(Y))));
+  for (int Y = 0; Y < B.Height(); ++Y)
+    Rows.push_back(const_cast<png_bytep>(reinterpret_cast<const png_byte *>(B.ScanLine(Y))));
   png_write_image(Png, Rows.data());
   png_write_end(Png, nullptr);
   png_destroy_write_struct(&Png, &Info);
@@ -201,8 +205,8 @@ int MaxDiff(const TBitmap32 &A, const TBitmap32 &B) {
   int D = 0;
   for (size_t I = 0; I < A.CellCount(); ++I) {
     const TColor32 P = A.Bits()[I], Q = B.Bits()[I];
-    D = std::max({D, std::abs(P.R() - Q.R()), std::abs(P.G() - Q.G()), std::abs(P.B() - Q.B()),
-                  std::abs(P.A() - Q.A())});
+    D = std::max(
+        {D, std::abs(P.R() - Q.R()), std::abs(P.G() - Q.G()), std::abs(P.B() - Q.B()), std::abs(P.A() - Q.A())});
   }
   return D;
 }
@@ -217,17 +221,21 @@ TBitmap32 FromQImage(const QImage &I) {
 QByteArray WithExifOrientation(const QByteArray &Jpeg, int Orientation, bool BigEndian) {
   QByteArray Tiff = BigEndian ? QByteArray("MM\0*\0\0\0\x08", 8) : QByteArray("II*\0\x08\0\0\0", 8);
   auto U16 = [&](uint32_t V) {
-    if (BigEndian) Tiff.append(char(V >> 8 & 255)).append(char(V & 255));
-    else Tiff.append(char(V & 255)).append(char(V >> 8 & 255));
+    if (BigEndian)
+      Tiff.append(char(V >> 8 & 255)).append(char(V & 255));
+    else
+      Tiff.append(char(V & 255)).append(char(V >> 8 & 255));
   };
   auto U32 = [&](uint32_t V) {
-    if (BigEndian) U16(V >> 16), U16(V & 0xFFFF);
-    else U16(V & 0xFFFF), U16(V >> 16);
+    if (BigEndian)
+      U16(V >> 16), U16(V & 0xFFFF);
+    else
+      U16(V & 0xFFFF), U16(V >> 16);
   };
-  U16(2);                                       // entries
-  U16(0x010F), U16(2), U32(4), U32(0);          // Make: ASCII, 4 bytes inline (ignored)
+  U16(2);                                                          // entries
+  U16(0x010F), U16(2), U32(4), U32(0);                             // Make: ASCII, 4 bytes inline (ignored)
   U16(0x0112), U16(3), U32(1), U16(uint32_t(Orientation)), U16(0); // SHORT, inline
-  U32(0);                                       // no next IFD
+  U32(0);                                                          // no next IFD
   const QByteArray Payload = QByteArray("Exif\0\0", 6) + Tiff;
   QByteArray Segment("\xFF\xE1", 2);
   const int Len = int(Payload.size()) + 2;
@@ -345,7 +353,8 @@ TEST(JpegReader, ExifOrientationTurnsPictureUpright) {
   const TColor32 Red = TColor32::FromChannels(255, 0, 0), Green = TColor32::FromChannels(0, 255, 0),
                  Blue = TColor32::FromChannels(0, 0, 255), White = clWhite32;
   for (int Y = 0; Y < 16; ++Y)
-    for (int X = 0; X < 32; ++X) Src.Pixel(X, Y) = Y < 8 ? (X < 16 ? Red : Green) : (X < 16 ? Blue : White);
+    for (int X = 0; X < 32; ++X)
+      Src.Pixel(X, Y) = Y < 8 ? (X < 16 ? Red : Green) : (X < 16 ? Blue : White);
   const QByteArray Plain = JpegBytes(Src, {100, TJpegSubsampling::jss444});
   // Upright top-left, top-right, bottom-left, bottom-right for orientations 1..8.
   const TColor32 Expected[8][4] = {
@@ -367,7 +376,8 @@ TEST(JpegReader, ExifOrientationTurnsPictureUpright) {
       const int W = B.Width(), H = B.Height();
       const TColor32 Got[4] = {B.Pixel(W / 4, H / 4), B.Pixel(3 * W / 4, H / 4), B.Pixel(W / 4, 3 * H / 4),
                                B.Pixel(3 * W / 4, 3 * H / 4)};
-      for (int Q = 0; Q < 4; ++Q) EXPECT_TRUE(Near(Got[Q], Expected[O - 1][Q])) << "orientation " << O << " quadrant " << Q;
+      for (int Q = 0; Q < 4; ++Q)
+        EXPECT_TRUE(Near(Got[Q], Expected[O - 1][Q])) << "orientation " << O << " quadrant " << Q;
       // Qt applies the same tag independently.
       QBuffer Buf;
       Buf.setData(Bytes);
@@ -392,8 +402,8 @@ TEST(ExifOrientation, MalformedPayloadsGiveOne) {
   const uint8_t Count[] = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 0xFF, 0xFF, 0x12, 0x01};
   EXPECT_EQ(ReadExifOrientation(Count, sizeof Count), 1);
   // Orientation value 9 is out of range.
-  const uint8_t Nine[] = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0,
-                          0x12, 1, 3, 0, 1, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0};
+  const uint8_t Nine[] = {'E',  'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0,
+                          0x12, 1,   3,   0,   1, 0, 0,   0,   9,  0, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(ReadExifOrientation(Nine, sizeof Nine), 1);
   EXPECT_EQ(ReadExifOrientation(nullptr, 0), 1);
 }
@@ -450,7 +460,8 @@ void ReadPngParameters(const QByteArray &Png, int RowBytes, std::vector<int> &Fi
                        uLong(Z.size())),
             Z_OK);
   Filters.clear();
-  for (uLongf At = 0; At < RawLen; At += uLongf(RowBytes + 1)) Filters.push_back(uint8_t(Raw[int(At)]));
+  for (uLongf At = 0; At < RawLen; At += uLongf(RowBytes + 1))
+    Filters.push_back(uint8_t(Raw[int(At)]));
 }
 } // namespace
 
@@ -499,15 +510,16 @@ TEST(PngWriter, SettingsAreInTheFileAndPixelsRoundTrip) {
     EXPECT_EQ(Stored, R.Stored);
     TBitmap32 Expect = Src;
     if (!R.S.Alpha)
-      for (size_t I = 0; I < Expect.CellCount(); ++I) Expect.Bits()[I] = TColor32(Expect.Bits()[I].ARGB | 0xFF000000u);
+      for (size_t I = 0; I < Expect.CellCount(); ++I)
+        Expect.Bits()[I] = TColor32(Expect.Bits()[I].ARGB | 0xFF000000u);
     EXPECT_EQ(MaxDiff(Decode(Bytes), Expect), 0);
   }
 }
 
 TEST(PngReader, EveryColourTypeMatchesQt) {
   const QImage Base = Pattern(29, 17, true).AsQImage().copy();
-  const QImage::Format Formats[] = {QImage::Format_ARGB32,    QImage::Format_RGB888,     QImage::Format_Grayscale8,
-                                    QImage::Format_Grayscale16, QImage::Format_RGBA64,     QImage::Format_Indexed8,
+  const QImage::Format Formats[] = {QImage::Format_ARGB32,      QImage::Format_RGB888, QImage::Format_Grayscale8,
+                                    QImage::Format_Grayscale16, QImage::Format_RGBA64, QImage::Format_Indexed8,
                                     QImage::Format_Mono,        QImage::Format_RGBX64};
   for (QImage::Format F : Formats) {
     const QImage Img = F == QImage::Format_Indexed8 || F == QImage::Format_Mono
@@ -533,7 +545,8 @@ TEST(JpegReader, GreyCmykAndYcckMatchQt) {
       Grey.push_back(uint8_t(X * 10));
       // Inverted (Adobe) CMYK: 255 is no ink. Left half red, right half dark blue.
       const bool Left = X < W / 2;
-      const uint8_t Px[4] = {uint8_t(Left ? 255 : 0), uint8_t(Left ? 0 : 55), uint8_t(Left ? 0 : 255), uint8_t(Left ? 255 : 128)};
+      const uint8_t Px[4] = {uint8_t(Left ? 255 : 0), uint8_t(Left ? 0 : 55), uint8_t(Left ? 0 : 255),
+                             uint8_t(Left ? 255 : 128)};
       Ink.insert(Ink.end(), Px, Px + 4);
     }
   struct TRow {
@@ -564,8 +577,10 @@ TEST(QtFormats, EachFormatDecodes) {
     const char *Format;
     TPictureFormat Expected;
     int Tolerance;
-  } Rows[] = {{"bmp", TPictureFormat::pfBmp, 0},   {"tiff", TPictureFormat::pfTiff, 0},
-              {"ppm", TPictureFormat::pfPnm, 0},   {"webp", TPictureFormat::pfWebp, 64},
+  } Rows[] = {{"bmp", TPictureFormat::pfBmp, 0},
+              {"tiff", TPictureFormat::pfTiff, 0},
+              {"ppm", TPictureFormat::pfPnm, 0},
+              {"webp", TPictureFormat::pfWebp, 64},
               {"ico", TPictureFormat::pfIco, 0}};
   for (const TRow &R : Rows) {
     const QByteArray Bytes = QtBytes(Img, R.Format);
@@ -640,13 +655,22 @@ TEST(PixelCap, HugeHeadersAreRefusedBeforeAllocating) {
 TEST(PixelCap, EveryDecoderHonoursTheSetting) {
   const TBitmap32 Src = Pattern(20, 20, true);
   const QImage Img = Src.AsQImage().convertToFormat(QImage::Format_RGB32);
-  const QByteArray Files[] = {JpegBytes(Src), PngBytes(Src), Encode([&](QIODevice *D) { WriteJp2(D, Src, false); }),
-                              QtBytes(Img, "bmp"), GifBytes(FourColours(20, 20)), QtBytes(Img, "tiff"), QtBytes(Img, "webp"),
-                              QtBytes(Img, "ppm"), QtBytes(Img, "ico"), TgaBytes(Src)};
+  const QByteArray Files[] = {JpegBytes(Src),
+                              PngBytes(Src),
+                              Encode([&](QIODevice *D) { WriteJp2(D, Src, false); }),
+                              QtBytes(Img, "bmp"),
+                              GifBytes(FourColours(20, 20)),
+                              QtBytes(Img, "tiff"),
+                              QtBytes(Img, "webp"),
+                              QtBytes(Img, "ppm"),
+                              QtBytes(Img, "ico"),
+                              TgaBytes(Src)};
   SetPictureMaxPixels(399);
-  for (const QByteArray &F : Files) EXPECT_EQ(DecodeError(F), QStringLiteral("Picture is too large")) << F.left(4).toHex().toStdString();
+  for (const QByteArray &F : Files)
+    EXPECT_EQ(DecodeError(F), QStringLiteral("Picture is too large")) << F.left(4).toHex().toStdString();
   SetPictureMaxPixels(400);
-  for (const QByteArray &F : Files) EXPECT_EQ(DecodeError(F), QString()) << F.left(4).toHex().toStdString();
+  for (const QByteArray &F : Files)
+    EXPECT_EQ(DecodeError(F), QString()) << F.left(4).toHex().toStdString();
   SetPictureMaxPixels(DefaultPictureMaxPixels);
   EXPECT_GE(QImageReader::allocationLimit(), 2000);
 }
@@ -672,7 +696,8 @@ std::vector<TSample> Samples() {
           {"png interlaced", InterlacedPng(Alpha)},
           {"png", PngBytes(Alpha)},
           {"jp2", Encode([&](QIODevice *D) { WriteJp2(D, Alpha, true); })},
-          {"j2k", [&] {
+          {"j2k",
+           [&] {
              const QByteArray Jp2 = Encode([&](QIODevice *D) { WriteJp2(D, Src, false); });
              return Jp2.mid(Jp2.indexOf("jp2c") + 4);
            }()},
@@ -703,7 +728,8 @@ TEST(CorruptPictures, DamagedBytesNeverCrash) {
     for (int Round = 0; Round < 60; ++Round) {
       QByteArray Bad = S.Bytes;
       const int Flips = 1 + int(Rng() % 8);
-      for (int I = 0; I < Flips; ++I) Bad[int(Rng() % Bad.size())] = char(Rng());
+      for (int I = 0; I < Flips; ++I)
+        Bad[int(Rng() % Bad.size())] = char(Rng());
       try {
         Decode(Bad);
       } catch (const EPictureError &) {
