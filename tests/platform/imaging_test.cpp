@@ -615,6 +615,10 @@ TEST(Jp2Codec, LosslessRoundTripAndReducedReads) {
   ASSERT_GT(Box, 0);
   EXPECT_EQ(MaxDiff(Decode(Bytes.mid(Box + 4), 0, 0, &Info), Src), 0);
   EXPECT_EQ(Info.Format, TPictureFormat::pfJ2k);
+  for (auto [W, H] : {std::pair{1, 1}, {3, 2}, {1, 9}}) {
+    const TBitmap32 Tiny = Pattern(W, H, true);
+    EXPECT_EQ(MaxDiff(Decode(Encode([&](QIODevice *D) { WriteJp2(D, Tiny, true); })), Tiny), 0) << W << "x" << H;
+  }
   EXPECT_EQ(ChooseJp2Reduction(64, 48, 6, 16, 12), 2);
   EXPECT_EQ(ChooseJp2Reduction(64, 48, 2, 1, 1), 1); // never all levels
   EXPECT_EQ(ChooseJp2Reduction(64, 48, 6, 0, 0), 0);
