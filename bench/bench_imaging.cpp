@@ -7,6 +7,7 @@
 #include "platform/gfx/bitmap32.h"
 #include "platform/imaging/jpegcodec.h"
 #include "platform/imaging/picturereader.h"
+#include "platform/imaging/resample.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,6 +71,35 @@ void BM_ReducedLoad(benchmark::State &State) {
 }
 BENCHMARK(BM_ReducedLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The reduced load's first half alone: the DCT-scaled decode (3/8, 2250 x 1500).
+void BM_ScaledDecodeOnly(benchmark::State &State) {
+  const QString &Path = PhotoPath();
+  for (auto _ : State) {
+    QFile F(Path);
+    F.open(QIODevice::ReadOnly);
+    TBitmap32 B;
+    TPictureReader::Open(&F)->Read(B, 1772, 1181);
+    benchmark::DoNotOptimize(B.Bits());
+  }
+}
+BENCHMARK(BM_ScaledDecodeOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The reduced load's second half alone: resampling the scaled decode to the print size.
+void BM_ResampleOnly(benchmark::State &State) {
+  TBitmap32 Scaled;
+  {
+    QFile F(PhotoPath());
+    F.open(QIODevice::ReadOnly);
+    TPictureReader::Open(&F)->Read(Scaled, 1772, 1181);
+  }
+  for (auto _ : State) {
+    TBitmap32 B;
+    ResampleLinear(Scaled, B, 1772, 1181);
+    benchmark::DoNotOptimize(B.Bits());
+  }
+}
+BENCHMARK(BM_ResampleOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_FullDecodeThenResize(benchmark::State &State) {
   const QString &Path = PhotoPath();
   for (auto _ : State) {
@@ -77,7 +107,7 @@ void BM_FullDecodeThenResize(benchmark::State &State) {
     F.open(QIODevice::ReadOnly);
     TBitmap32 Full, B;
     LoadPicture(&F, Full);
-    StretchPicture(Full, B, 1772, 1181);
+    ResampleLinear(Full, B, 1772, 1181);
     benchmark::DoNotOptimize(B.Bits());
   }
 }

@@ -6,6 +6,7 @@
 #include "platform/imaging/pictureerror.h"
 #include "platform/imaging/picturereader.h"
 #include "platform/imaging/pngcodec.h"
+#include "platform/imaging/resample.h"
 
 #include <QIODevice>
 #include <algorithm>
@@ -67,7 +68,7 @@ void LoadBitmap32FromStream(TBitmap32 *Bitmap, QIODevice *Stream, float Dpi, flo
     Target = ReducedPictureSize(Reader->Info().Width, Reader->Info().Height, Dpi, WidthMm, HeightMm);
     if (Target.isValid() && (Target.width() != Picture.Width() || Target.height() != Picture.Height())) {
       TBitmap32 Reduced;
-      StretchPicture(Picture, Reduced, Target.width(), Target.height());
+      ResampleLinear(Picture, Reduced, Target.width(), Target.height());
       TakePixels(*Bitmap, Reduced);
     } else {
       TakePixels(*Bitmap, Picture);

@@ -36,20 +36,3 @@ std::unique_ptr<TPictureReader> TPictureReader::Open(QIODevice *Stream) {
 }
 
 void LoadPicture(QIODevice *Stream, TBitmap32 &Bitmap) { TPictureReader::Open(Stream)->Read(Bitmap); }
-
-void StretchPicture(const TBitmap32 &Source, TBitmap32 &Target, int Width, int Height) {
-  if (Source.Empty() || Width <= 0 || Height <= 0) {
-    Target.SetSize(0, 0);
-    return;
-  }
-  // Qt scales ARGB32 through premultiplied alpha; an opaque picture is handed over as
-  // RGB32 (the same bytes, alpha ignored) so that no conversion pass runs.
-  bool Opaque = true;
-  for (size_t I = 0, N = Source.CellCount(); I < N && Opaque; ++I)
-    Opaque = Source.Bits()[I].A() == 255;
-  const QImage In(reinterpret_cast<const uchar *>(Source.Bits()), Source.Width(), Source.Height(), Source.Width() * 4,
-                  Opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
-  const QImage Out = In.scaled(Width, Height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  if (Out.isNull()) throw EPictureError(PictureMessages::TooLarge());
-  Target.Assign(Out);
-}

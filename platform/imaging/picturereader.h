@@ -45,7 +45,3 @@ protected:
 
 // Decodes the whole picture at full size; raises as TPictureReader does.
 void LoadPicture(QIODevice *Stream, TBitmap32 &Bitmap);
-
-// Resamples Source to Width x Height into Target with an area-averaging linear filter
-// (Qt's smooth scaling). Both sizes must be positive.
-void StretchPicture(const TBitmap32 &Source, TBitmap32 &Target, int Width, int Height);

@@ -6,6 +6,7 @@
 #include "platform/imaging/pictureformat.h"
 #include "platform/imaging/picturereader.h"
 #include "platform/imaging/pngcodec.h"
+#include "platform/imaging/resample.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -244,6 +245,46 @@ QByteArray WithExifOrientation(const QByteArray &Jpeg, int Orientation, bool Big
 }
 } // namespace
 
+TEST(Resample, FastPathMatchesReference) {
+  std::mt19937 Rng(5);
+  for (int Case = 0; Case < 300; ++Case) {
+    const int SW = 1 + int(Rng() % 40), SH = 1 + int(Rng() % 40);
+    const int TW = 1 + int(Rng() % 50), TH = 1 + int(Rng() % 50);
+    TBitmap32 Src(SW, SH);
+    for (size_t I = 0; I < Src.CellCount(); ++I) {
+      const uint32_t V = Rng();
+      // Mostly opaque, some transparent, some translucent pixels.
+      const uint8_t A = (V & 3) == 0 ? 0 : (V & 3) == 1 ? uint8_t(V >> 24) : 255;
+      Src.Bits()[I] = TColor32((V & 0x00FFFFFFu) | uint32_t(A) << 24);
+    }
+    TBitmap32 Fast, Ref;
+    ResampleLinear(Src, Fast, TW, TH);
+    ResampleLinearReference(Src, Ref, TW, TH);
+    ASSERT_LE(MaxDiff(Fast, Ref), 1) << SW << "x" << SH << " to " << TW << "x" << TH;
+  }
+}
+
+TEST(Resample, KeepsFlatAreasAndIgnoresTransparentColour) {
+  TBitmap32 Src(9, 7);
+  Src.Clear(TColor32::FromChannels(200, 100, 50));
+  TBitmap32 Same, Small;
+  ResampleLinear(Src, Same, 9, 7);
+  EXPECT_EQ(MaxDiff(Same, Src), 0);
+  ResampleLinear(Src, Small, 2, 3);
+  for (size_t I = 0; I < Small.CellCount(); ++I)
+    EXPECT_EQ(Small.Bits()[I], Src.Bits()[0]);
+  // Transparent black beside opaque red: the colour stays red, only alpha falls.
+  TBitmap32 Edge(4, 1);
+  Edge.Pixel(0, 0) = Edge.Pixel(1, 0) = TColor32::FromChannels(255, 0, 0);
+  TBitmap32 Half;
+  ResampleLinear(Edge, Half, 1, 1);
+  EXPECT_EQ(Half.Pixel(0, 0).R(), 255);
+  EXPECT_NEAR(Half.Pixel(0, 0).A(), 128, 2);
+  TBitmap32 None;
+  ResampleLinear(TBitmap32(), None, 5, 5);
+  EXPECT_TRUE(None.Empty());
+}
+
 TEST(PictureFormat, SignaturesAreRecognised) {
   struct TRow {
     QByteArray Head;
@@ -329,7 +370,7 @@ TEST(JpegReader, ReducedDecodeHasPredictedSizeAndContent) {
     EXPECT_GE(B.Height(), R.MinH);
     // The reduced picture is the reduced original: compare with a smooth downscale.
     TBitmap32 Ref;
-    StretchPicture(Src, Ref, B.Width(), B.Height());
+    ResampleLinear(Src, Ref, B.Width(), B.Height());
     EXPECT_LE(MaxDiff(B, Ref), 40) << R.Scale;
   }
   // The stream is left right behind the picture, also when more data follows.
