@@ -1,0 +1,297 @@
+#include "platform/imaging/jpegcodec.h"
+
+#include "platform/gfx/bitmap32.h"
+#include "platform/imaging/orientation.h"
+#include "platform/imaging/pictureerror.h"
+
+#include <QIODevice>
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+// libjpeg reports fatal errors through error_exit, which must not return. It jumps back to
+// the setjmp of the "Guarded" function that made the library call; those functions hold
+// no C++ object with a destructor, so the jump skips nothing. C++ code around them then
+// raises the exception.
+
+namespace {
+constexpr size_t SourceBufferSize = 64 * 1024;
+
+struct TErrorManager {
+  jpeg_error_mgr Pub;
+  std::jmp_buf Jump;
+  // The entropy decoder ran out of data inside a segment and padded it.
+  bool PaddedData;
+};
+
+[[noreturn]] void ErrorExit(j_common_ptr Info) { std::longjmp(reinterpret_cast<TErrorManager *>(Info->err)->Jump, 1); }
+
+// Warnings are not printed. A segment that ends before its data is complete is noted: at
+// the end of the input it means the file was cut short.
+void EmitMessage(j_common_ptr Info, int Level) {
+  if (Level == -1 && Info->err->msg_code == JWRN_HIT_MARKER)
+    reinterpret_cast<TErrorManager *>(Info->err)->PaddedData = true;
+}
+
+struct TSource {
+  jpeg_source_mgr Pub;
+  QIODevice *Device;
+  bool HitEnd;
+  JOCTET Buffer[SourceBufferSize];
+};
+
+void InitSource(j_decompress_ptr) {}
+
+boolean FillInputBuffer(j_decompress_ptr Info) {
+  auto *S = reinterpret_cast<TSource *>(Info->src);
+  const qint64 Got = S->Device->read(reinterpret_cast<char *>(S->Buffer), SourceBufferSize);
+  if (Got <= 0) {
+    // Hand the decoder an end-of-image marker so that it stops; the reader refuses the
+    // picture when the decoder then had to pad a segment (the file was cut short). A file
+    // that lacks only its final marker is accepted.
+    S->HitEnd = true;
+    S->Buffer[0] = 0xFF;
+    S->Buffer[1] = JPEG_EOI;
+    S->Pub.next_input_byte = S->Buffer;
+    S->Pub.bytes_in_buffer = 2;
+    return TRUE;
+  }
+  S->Pub.next_input_byte = S->Buffer;
+  S->Pub.bytes_in_buffer = size_t(Got);
+  return TRUE;
+}
+
+void SkipInputData(j_decompress_ptr Info, long Count) {
+  auto *S = reinterpret_cast<TSource *>(Info->src);
+  if (Count <= 0) return;
+  while (Count > long(S->Pub.bytes_in_buffer)) {
+    Count -= long(S->Pub.bytes_in_buffer);
+    FillInputBuffer(Info);
+    if (S->HitEnd) return;
+  }
+  S->Pub.next_input_byte += Count;
+  S->Pub.bytes_in_buffer -= size_t(Count);
+}
+
+void TermSource(j_decompress_ptr) {}
+
+struct TDestination {
+  jpeg_destination_mgr Pub;
+  QIODevice *Device;
+  JOCTET Buffer[SourceBufferSize];
+};
+
+void InitDestination(j_compress_ptr Info) {
+  auto *D = reinterpret_cast<TDestination *>(Info->dest);
+  D->Pub.next_output_byte = D->Buffer;
+  D->Pub.free_in_buffer = SourceBufferSize;
+}
+
+boolean EmptyOutputBuffer(j_compress_ptr Info) {
+  auto *D = reinterpret_cast<TDestination *>(Info->dest);
+  if (D->Device->write(reinterpret_cast<const char *>(D->Buffer), SourceBufferSize) != qint64(SourceBufferSize))
+    ErrorExit(reinterpret_cast<j_common_ptr>(Info));
+  D->Pub.next_output_byte = D->Buffer;
+  D->Pub.free_in_buffer = SourceBufferSize;
+  return TRUE;
+}
+
+void TermDestination(j_compress_ptr Info) {
+  auto *D = reinterpret_cast<TDestination *>(Info->dest);
+  const qint64 Left = qint64(SourceBufferSize - D->Pub.free_in_buffer);
+  if (Left > 0 && D->Device->write(reinterpret_cast<const char *>(D->Buffer), Left) != Left)
+    ErrorExit(reinterpret_cast<j_common_ptr>(Info));
+}
+} // namespace
+
+struct TJpegReader::TState {
+  jpeg_decompress_struct Info;
+  TErrorManager Error;
+  TSource Source;
+  bool Created = false;
+  // Here rather than in the reader, so that a constructor that raises releases it too.
+  ~TState() {
+    if (Created) jpeg_destroy_decompress(&Info);
+  }
+};
+
+namespace {
+using TState = TJpegReader::TState;
+
+bool GuardedReadHeader(TState *S) {
+  if (setjmp(S->Error.Jump)) return false;
+  jpeg_create_decompress(&S->Info);
+  S->Created = true;
+  S->Info.src = &S->Source.Pub;
+  jpeg_save_markers(&S->Info, JPEG_APP0 + 1, 0xFFFF);
+  return jpeg_read_header(&S->Info, TRUE) == JPEG_HEADER_OK;
+}
+
+bool GuardedCalcOutput(TState *S, int Scale) {
+  if (setjmp(S->Error.Jump)) return false;
+  S->Info.scale_num = unsigned(Scale);
+  S->Info.scale_denom = 8;
+  const J_COLOR_SPACE In = S->Info.jpeg_color_space;
+  S->Info.out_color_space = (In == JCS_CMYK || In == JCS_YCCK) ? JCS_CMYK : JCS_EXT_BGRA;
+  jpeg_calc_output_dimensions(&S->Info);
+  return true;
+}
+
+// Decodes every scan line into Pixels (Width x Height, 4 bytes a pixel, rows packed).
+// Returns 0 on success, 1 on a library error, 2 when the data ended early.
+int GuardedDecode(TState *S, uint8_t *Pixels) {
+  if (setjmp(S->Error.Jump)) return 1;
+  j_decompress_ptr I = &S->Info;
+  jpeg_start_decompress(I);
+  const size_t Stride = size_t(I->output_width) * 4;
+  const bool Cmyk = I->out_color_space == JCS_CMYK;
+  // Photoshop writes Adobe CMYK inverted (0 = full ink); plain CMYK is stored as ink.
+  const bool Inverted = Cmyk && I->saw_Adobe_marker;
+  while (I->output_scanline < I->output_height) {
+    JSAMPROW Row = Pixels + size_t(I->output_scanline) * Stride;
+    if (jpeg_read_scanlines(I, &Row, 1) != 1) return 2;
+    if (Cmyk) {
+      // In place: each pixel's four ink bytes become blue, green, red and opaque alpha.
+      for (JDIMENSION X = 0; X < I->output_width; ++X) {
+        uint8_t *P = Row + size_t(X) * 4;
+        unsigned C = P[0], M = P[1], Yl = P[2], K = P[3];
+        if (!Inverted) C = 255 - C, M = 255 - M, Yl = 255 - Yl, K = 255 - K;
+        P[0] = uint8_t((Yl * K + 127) / 255);
+        P[1] = uint8_t((M * K + 127) / 255);
+        P[2] = uint8_t((C * K + 127) / 255);
+        P[3] = 255;
+      }
+    }
+  }
+  if (S->Source.HitEnd && S->Error.PaddedData) return 2;
+  jpeg_finish_decompress(I);
+  return 0;
+}
+} // namespace
+
+int ChooseJpegScale(int Width, int Height, int MinWidth, int MinHeight) {
+  if (MinWidth <= 0 || MinHeight <= 0 || Width <= 0 || Height <= 0) return 8;
+  for (int M = 1; M < 8; ++M) {
+    const int64_t W = (int64_t(Width) * M + 7) / 8, H = (int64_t(Height) * M + 7) / 8;
+    if (W >= MinWidth && H >= MinHeight) return M;
+  }
+  return 8;
+}
+
+TJpegReader::TJpegReader(QIODevice *Stream) : FState(std::make_unique<TState>()) {
+  TState *S = FState.get();
+  std::memset(&S->Info, 0, sizeof S->Info);
+  S->Info.err = jpeg_std_error(&S->Error.Pub);
+  S->Error.Pub.error_exit = ErrorExit;
+  S->Error.Pub.emit_message = EmitMessage;
+  S->Error.PaddedData = false;
+  S->Source.Device = Stream;
+  S->Source.HitEnd = false;
+  S->Source.Pub.init_source = InitSource;
+  S->Source.Pub.fill_input_buffer = FillInputBuffer;
+  S->Source.Pub.skip_input_data = SkipInputData;
+  S->Source.Pub.resync_to_restart = jpeg_resync_to_restart;
+  S->Source.Pub.term_source = TermSource;
+  S->Source.Pub.bytes_in_buffer = 0;
+  S->Source.Pub.next_input_byte = nullptr;
+  if (!Stream || !GuardedReadHeader(S) || S->Source.HitEnd) throw EPictureError(PictureMessages::Corrupted());
+  const int W = int(S->Info.image_width), H = int(S->Info.image_height);
+  CheckPictureSize(W, H);
+  int Orientation = 1;
+  for (jpeg_saved_marker_ptr M = S->Info.marker_list; M; M = M->next)
+    if (M->marker == JPEG_APP0 + 1 && M->data_length >= 6 && std::memcmp(M->data, "Exif\0\0", 6) == 0) {
+      Orientation = ReadExifOrientation(M->data, M->data_length);
+      break;
+    }
+  FInfo.Format = TPictureFormat::pfJpeg;
+  FInfo.Orientation = Orientation;
+  FInfo.Width = OrientationSwapsSides(Orientation) ? H : W;
+  FInfo.Height = OrientationSwapsSides(Orientation) ? W : H;
+}
+
+TJpegReader::~TJpegReader() = default;
+
+int TJpegReader::StoredWidth() const { return int(FState->Info.image_width); }
+int TJpegReader::StoredHeight() const { return int(FState->Info.image_height); }
+
+void TJpegReader::Read(TBitmap32 &Bitmap, int MinWidth, int MinHeight) {
+  TState *S = FState.get();
+  if (OrientationSwapsSides(FInfo.Orientation)) std::swap(MinWidth, MinHeight);
+  FLastScale = ChooseJpegScale(StoredWidth(), StoredHeight(), MinWidth, MinHeight);
+  if (!GuardedCalcOutput(S, FLastScale)) throw EPictureError(PictureMessages::Corrupted());
+  const int OW = int(S->Info.output_width), OH = int(S->Info.output_height);
+  CheckPictureSize(OW, OH);
+  Bitmap.SetSize(OW, OH);
+  const int Result = GuardedDecode(S, reinterpret_cast<uint8_t *>(Bitmap.Bits()));
+  if (Result != 0) throw EPictureError(PictureMessages::Corrupted());
+  // Give back what was read ahead past the end of the picture, so that the stream stands
+  // right behind it.
+  QIODevice *Device = S->Source.Device;
+  if (!S->Source.HitEnd && !Device->isSequential() && S->Source.Pub.bytes_in_buffer > 0)
+    Device->seek(Device->pos() - qint64(S->Source.Pub.bytes_in_buffer));
+  ApplyOrientation(Bitmap, FInfo.Orientation);
+}
+
+namespace {
+struct TCompressState {
+  jpeg_compress_struct Info;
+  TErrorManager Error;
+  TDestination Destination;
+  bool Created = false;
+};
+
+bool GuardedCompress(TCompressState *S, const uint8_t *Pixels, int Width, int Height,
+                     const TJpegWriteSettings *Settings) {
+  if (setjmp(S->Error.Jump)) return false;
+  jpeg_create_compress(&S->Info);
+  S->Created = true;
+  j_compress_ptr I = &S->Info;
+  I->dest = &S->Destination.Pub;
+  I->image_width = JDIMENSION(Width);
+  I->image_height = JDIMENSION(Height);
+  I->input_components = 4;
+  I->in_color_space = JCS_EXT_BGRX;
+  jpeg_set_defaults(I);
+  jpeg_set_quality(I, std::clamp(Settings->Quality, 1, 100), TRUE);
+  int H = 2, V = 2;
+  if (Settings->Subsampling == TJpegSubsampling::jss444)
+    H = V = 1;
+  else if (Settings->Subsampling == TJpegSubsampling::jss422)
+    V = 1;
+  I->comp_info[0].h_samp_factor = H;
+  I->comp_info[0].v_samp_factor = V;
+  for (int C = 1; C < 3; ++C)
+    I->comp_info[C].h_samp_factor = I->comp_info[C].v_samp_factor = 1;
+  I->optimize_coding = Settings->OptimizeCoding ? TRUE : FALSE;
+  jpeg_start_compress(I, TRUE);
+  const size_t Stride = size_t(Width) * 4;
+  while (I->next_scanline < I->image_height) {
+    JSAMPROW Row = const_cast<JSAMPROW>(Pixels + size_t(I->next_scanline) * Stride);
+    jpeg_write_scanlines(I, &Row, 1);
+  }
+  jpeg_finish_compress(I);
+  return true;
+}
+} // namespace
+
+void WriteJpeg(QIODevice *Stream, const TBitmap32 &Bitmap, const TJpegWriteSettings &Settings) {
+  if (!Stream || Bitmap.Empty()) throw EPictureError(PictureMessages::WriteFailed());
+  auto S = std::make_unique<TCompressState>();
+  std::memset(&S->Info, 0, sizeof S->Info);
+  S->Info.err = jpeg_std_error(&S->Error.Pub);
+  S->Error.Pub.error_exit = ErrorExit;
+  S->Error.Pub.emit_message = EmitMessage;
+  S->Destination.Device = Stream;
+  S->Destination.Pub.init_destination = InitDestination;
+  S->Destination.Pub.empty_output_buffer = EmptyOutputBuffer;
+  S->Destination.Pub.term_destination = TermDestination;
+  const bool Ok = GuardedCompress(S.get(), reinterpret_cast<const uint8_t *>(Bitmap.Bits()), Bitmap.Width(),
+                                  Bitmap.Height(), &Settings);
+  if (S->Created) jpeg_destroy_compress(&S->Info);
+  if (!Ok) throw EPictureError(PictureMessages::WriteFailed());
+}

@@ -1,0 +1,48 @@
+#pragma once
+// JPEG through libjpeg-turbo: a reader that decodes with DCT scaling and applies the EXIF
+// orientation, and a writer with quality and chroma subsampling settings.
+
+#include "platform/imaging/picturereader.h"
+
+#include <memory>
+
+class QIODevice;
+class TBitmap32;
+
+// The smallest DCT scale M (decoding at M/8 of the stored size, M in 1..8) whose output,
+// ceil(Width x M / 8) by ceil(Height x M / 8), still covers MinWidth x MinHeight. 8 when
+// nothing smaller covers, or when MinWidth or MinHeight is not positive.
+int ChooseJpegScale(int Width, int Height, int MinWidth, int MinHeight);
+
+class TJpegReader : public TPictureReader {
+public:
+  // Reads the header at the stream's position; raises EPictureError.
+  explicit TJpegReader(QIODevice *Stream);
+  ~TJpegReader() override;
+  void Read(TBitmap32 &Bitmap, int MinWidth = 0, int MinHeight = 0) override;
+
+  // Size stored in the file (before orientation) and the scale the last Read chose.
+  int StoredWidth() const;
+  int StoredHeight() const;
+  int LastScale() const { return FLastScale; }
+
+  struct TState;
+
+private:
+  std::unique_ptr<TState> FState;
+  int FLastScale = 8;
+};
+
+enum class TJpegSubsampling { jss444, jss422, jss420 };
+
+struct TJpegWriteSettings {
+  int Quality = 90; // 1..100
+  TJpegSubsampling Subsampling = TJpegSubsampling::jss420;
+  // Optimised Huffman tables instead of the standard ones.
+  bool OptimizeCoding = false;
+};
+
+// Writes the bitmap's colour as a baseline YCbCr JPEG at the stream's position; alpha is
+// dropped. Raises EPictureError "Unable to write picture" when the stream refuses bytes or
+// the bitmap is empty.
+void WriteJpeg(QIODevice *Stream, const TBitmap32 &Bitmap, const TJpegWriteSettings &Settings);

@@ -1,0 +1,35 @@
+#pragma once
+// The error of every picture decoder and encoder of the imaging layer, and the pixel cap
+// that every decoder checks from the header before it allocates.
+
+#include "platform/core/exception.h"
+
+#include <cstdint>
+
+ORV_DECLARE_EXCEPTION(EPictureError, Exception);
+
+// The largest picture (width x height, in pixels) a decoder accepts; about 300 megapixels
+// unless changed. Setting it also raises or lowers Qt's image allocation limit to match.
+// Values below 1 count as 1. Thread-safe.
+int64_t PictureMaxPixels();
+void SetPictureMaxPixels(int64_t Pixels);
+constexpr int64_t DefaultPictureMaxPixels = 300'000'000;
+
+// Raises EPictureError "Picture is too large" when Width x Height exceeds the cap, and
+// "Picture data is corrupted" for a size that is not positive.
+void CheckPictureSize(int64_t Width, int64_t Height);
+
+// Applies the cap to Qt's readers (QImageReader's allocation limit); called by every
+// reader before Qt allocates, so the first use sets it even when the cap was never changed.
+void ApplyQtAllocationLimit();
+
+// The fixed messages of the imaging layer.
+namespace PictureMessages {
+inline QString TooLarge() { return QStringLiteral("Picture is too large"); }
+inline QString Corrupted() { return QStringLiteral("Picture data is corrupted"); }
+inline QString UnknownFormat() { return QStringLiteral("Unknown picture format"); }
+inline QString Unsupported(const QString &Format) {
+  return QStringLiteral("Unsupported picture format: %1").arg(Format);
+}
+inline QString WriteFailed() { return QStringLiteral("Unable to write picture"); }
+} // namespace PictureMessages

@@ -1,0 +1,47 @@
+#pragma once
+// Reading pictures of every supported format into 32-bit bitmaps. A reader is opened on a
+// stream, reads only the header first (so callers learn the size before any pixel memory
+// is taken), and then decodes once, optionally at a reduced size.
+
+#include "platform/imaging/pictureformat.h"
+
+#include <memory>
+
+class QIODevice;
+class TBitmap32;
+
+struct TPictureInfo {
+  TPictureFormat Format = TPictureFormat::pfUnknown;
+  // Size of the upright picture (after the stored orientation is applied).
+  int Width = 0;
+  int Height = 0;
+  // EXIF orientation applied while decoding (1 = stored upright).
+  int Orientation = 1;
+};
+
+class TPictureReader {
+public:
+  virtual ~TPictureReader() = default;
+
+  // Recognises the format from the content at the stream's current position, reads the
+  // header and checks the pixel cap. Raises EPictureError ("Unknown picture format",
+  // "Unsupported picture format: %1", "Picture is too large", "Picture data is corrupted").
+  // The stream must stay open and unchanged while the reader lives; it is not owned.
+  static std::unique_ptr<TPictureReader> Open(QIODevice *Stream);
+
+  const TPictureInfo &Info() const { return FInfo; }
+
+  // Decodes the picture upright into Bitmap (resized; pixels not premultiplied). When
+  // MinWidth and MinHeight are positive, a format that can decode at a reduced size (JPEG
+  // through DCT scaling, JPEG 2000 through resolution levels) decodes at the smallest such
+  // size that is still at least MinWidth x MinHeight (upright); the caller resamples the
+  // rest of the way. Other formats decode at full size. Callable once; raises EPictureError
+  // on corrupt or truncated data, leaving Bitmap in an unspecified state.
+  virtual void Read(TBitmap32 &Bitmap, int MinWidth = 0, int MinHeight = 0) = 0;
+
+protected:
+  TPictureInfo FInfo;
+};
+
+// Decodes the whole picture at full size; raises as TPictureReader does.
+void LoadPicture(QIODevice *Stream, TBitmap32 &Bitmap);

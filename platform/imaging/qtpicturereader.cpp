@@ -1,0 +1,143 @@
+#include "platform/imaging/qtpicturereader.h"
+
+#include "platform/gfx/bitmap32.h"
+#include "platform/imaging/pictureerror.h"
+
+#include <QIODevice>
+#include <QImage>
+#include <QImageReader>
+
+namespace {
+struct TQtFormat {
+  const char *Name;
+  TPictureFormat Format;
+};
+constexpr TQtFormat AllowedFormats[] = {
+    {"bmp", TPictureFormat::pfBmp}, {"gif", TPictureFormat::pfGif},   {"ico", TPictureFormat::pfIco},
+    {"cur", TPictureFormat::pfIco}, {"tiff", TPictureFormat::pfTiff}, {"tif", TPictureFormat::pfTiff},
+    {"tga", TPictureFormat::pfTga}, {"webp", TPictureFormat::pfWebp}, {"wbmp", TPictureFormat::pfWbmp},
+    {"pbm", TPictureFormat::pfPnm}, {"pgm", TPictureFormat::pfPnm},   {"ppm", TPictureFormat::pfPnm},
+};
+
+const char *QtNameOf(TPictureFormat F) {
+  for (const TQtFormat &A : AllowedFormats)
+    if (A.Format == F) return A.Name;
+  return nullptr;
+}
+// Qt decodes truncated BMP and GIF files without an error, filling what is missing; these
+// structural checks find the truncation first. Both restore the stream position.
+
+// An uncompressed BMP must hold every pixel row behind its pixel offset.
+bool BmpComplete(QIODevice *S) {
+  const qint64 Start = S->pos();
+  const QByteArray H = S->peek(34);
+  if (H.size() < 26) return false;
+  auto U16 = [&](int At) { return uint32_t(uint8_t(H[At])) | uint32_t(uint8_t(H[At + 1])) << 8; };
+  auto U32 = [&](int At) { return U16(At) | U16(At + 2) << 16; };
+  const uint32_t Offset = U32(10), HeaderSize = U32(14);
+  int64_t Width, Height, Bpp, Compression = 0;
+  if (HeaderSize == 12) {
+    Width = U16(18), Height = U16(20), Bpp = U16(24);
+  } else {
+    if (H.size() < 34) return false;
+    Width = int32_t(U32(18)), Height = int32_t(U32(22)), Bpp = U16(28), Compression = U32(30);
+  }
+  if (Compression != 0 && Compression != 3 && Compression != 6) return true; // RLE and embedded: Qt checks
+  if (Width <= 0 || Bpp <= 0 || Bpp > 64) return false;
+  const int64_t Stride = (Width * Bpp + 31) / 32 * 4;
+  const int64_t Rows = Height < 0 ? -Height : Height;
+  return S->size() - Start >= int64_t(Offset) + Stride * Rows;
+}
+
+// A GIF must hold every data sub-block of its first image.
+bool GifComplete(QIODevice *S) {
+  const qint64 Start = S->pos();
+  auto Byte = [&](int &V) {
+    char C;
+    if (!S->getChar(&C)) return false;
+    V = uint8_t(C);
+    return true;
+  };
+  auto Skip = [&](qint64 N) { return S->pos() + N <= S->size() && S->seek(S->pos() + N); };
+  auto SubBlocks = [&]() {
+    for (int N; Byte(N);) {
+      if (N == 0) return true;
+      if (!Skip(N)) return false;
+    }
+    return false;
+  };
+  auto Check = [&]() {
+    int Flags = 0, B = 0;
+    if (!Skip(10) || !Byte(Flags) || !Skip(2)) return false;
+    if ((Flags & 0x80) && !Skip(3 << ((Flags & 7) + 1))) return false;
+    while (Byte(B)) {
+      if (B == 0x21) {
+        if (!Skip(1) || !SubBlocks()) return false;
+      } else if (B == 0x2C) {
+        if (!Skip(8) || !Byte(Flags)) return false;
+        if ((Flags & 0x80) && !Skip(3 << ((Flags & 7) + 1))) return false;
+        return Skip(1) && SubBlocks();
+      } else {
+        return false;
+      }
+    }
+    return false;
+  };
+  const bool Ok = Check();
+  S->seek(Start);
+  return Ok;
+}
+} // namespace
+
+TQtPictureReader::TQtPictureReader(QIODevice *Stream) {
+  if (!Stream) throw EPictureError(PictureMessages::Corrupted());
+  ApplyQtAllocationLimit();
+  const TPictureFormat Sniffed = DetectPictureFormat(Stream);
+  // A recognised signature names the plugin; content without one (TGA, WBMP) is offered
+  // to Qt's own recognition and accepted only from an allowed plugin.
+  // A recognised signature names the plugin. Content without one is offered to the TGA
+  // and WBMP plugins by name (Qt's own recognition would let the icon plugin claim TGA).
+  TPictureFormat Format = Sniffed;
+  if (const char *Name = QtNameOf(Sniffed)) {
+    FReader = std::make_unique<QImageReader>(Stream, QByteArray(Name));
+  } else {
+    const qint64 Start = Stream->pos();
+    for (TPictureFormat Candidate : {TPictureFormat::pfTga, TPictureFormat::pfWbmp}) {
+      FReader = std::make_unique<QImageReader>(Stream, QByteArray(QtNameOf(Candidate)));
+      FReader->setDecideFormatFromContent(false);
+      const bool Claimed = FReader->canRead();
+      Stream->seek(Start);
+      if (Claimed) {
+        FReader = std::make_unique<QImageReader>(Stream, QByteArray(QtNameOf(Candidate)));
+        Format = Candidate;
+        break;
+      }
+      FReader.reset();
+    }
+    if (!FReader) throw EPictureError(PictureMessages::UnknownFormat());
+  }
+  FReader->setDecideFormatFromContent(false);
+  FReader->setAutoTransform(true);
+  if ((Format == TPictureFormat::pfBmp && !BmpComplete(Stream)) ||
+      (Format == TPictureFormat::pfGif && !GifComplete(Stream)) || !FReader->canRead())
+    throw EPictureError(PictureMessages::Corrupted());
+  QSize Size = FReader->size();
+  if (Size.isValid()) {
+    CheckPictureSize(Size.width(), Size.height());
+    if (FReader->transformation() & QImageIOHandler::TransformationRotate90) Size.transpose();
+  }
+  FInfo.Format = Format;
+  FInfo.Width = Size.isValid() ? Size.width() : 0;
+  FInfo.Height = Size.isValid() ? Size.height() : 0;
+}
+
+TQtPictureReader::~TQtPictureReader() = default;
+
+void TQtPictureReader::Read(TBitmap32 &Bitmap, int, int) {
+  QImage Image;
+  if (!FReader->read(&Image) || Image.isNull()) throw EPictureError(PictureMessages::Corrupted());
+  CheckPictureSize(Image.width(), Image.height());
+  FInfo.Width = Image.width();
+  FInfo.Height = Image.height();
+  Bitmap.Assign(Image);
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The formats read through Qt's image plugins: BMP, GIF, ICO/CUR, TIFF, TGA, WebP, WBMP and
+// the PNM family. Other Qt formats are refused, so that only the listed decoders see input.
+
+#include "platform/imaging/picturereader.h"
+
+#include <memory>
+
+class QIODevice;
+class QImageReader;
+class TBitmap32;
+
+class TQtPictureReader : public TPictureReader {
+public:
+  // Asks Qt to recognise the content at the stream's position; raises EPictureError
+  // "Unknown picture format" when no allowed plugin claims it.
+  explicit TQtPictureReader(QIODevice *Stream);
+  ~TQtPictureReader() override;
+  // Decodes the first frame at full size, turned upright by its orientation tag (TIFF).
+  void Read(TBitmap32 &Bitmap, int MinWidth = 0, int MinHeight = 0) override;
+
+private:
+  std::unique_ptr<QImageReader> FReader;
+};
