@@ -1,5 +1,6 @@
 #include "engine/engine.h"
 
+#include "engine/bitmapresource.h"
 #include "engine/rasterformats.h"
 #include "engine/resource.h"
 #include "engine/resourcethread.h"
@@ -8,7 +9,7 @@
 void StartEngine() {
   RegisterShapeBaseClasses();
   RegisterRasterFormats();
-  RegisterResourceClass(QStringLiteral("TdtpResource"), [] { return std::make_unique<TdtpResource>(); });
+  RegisterBitmapResourceClasses();
   TdtpResourceThread::Instance().Start();
 }
 

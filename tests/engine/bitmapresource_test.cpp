@@ -1,0 +1,68 @@
+#include "engine/bitmapresource.h"
+#include "engine/imagefiler.h"
+#include "engine/rasterformats.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QTemporaryDir>
+
+namespace {
+class TBitmapResourceTest : public ::testing::Test {
+protected:
+  void SetUp() override { RegisterRasterFormats(); }
+};
+
+QByteArray JpegOf(int W, int H) {
+  QImage img(W, H, QImage::Format_RGB32);
+  img.fill(qRgb(200, 100, 50));
+  QByteArray bytes;
+  QBuffer b(&bytes);
+  b.open(QIODevice::WriteOnly);
+  img.save(&b, "JPEG", 90);
+  return bytes;
+}
+} // namespace
+
+TEST_F(TBitmapResourceTest, DecodesAtTheRecordedSize) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("photo.jpg"));
+  {
+    QFile f(file);
+    f.open(QIODevice::WriteOnly);
+    f.write(JpegOf(4000, 3000));
+  }
+  TdtpBitmapResource r;
+  r.LoadFromFile(file, 100, 80, 150);
+  TdtpBitmapAccess access(r);
+  ASSERT_TRUE(access);
+  EXPECT_EQ(access->Width(), 591);
+  EXPECT_EQ(access->Height(), 3000 * 591 / 4000);
+  EXPECT_EQ(r.DecodedSize(), int64_t(591) * 443 * 4);
+}
+
+TEST_F(TBitmapResourceTest, EmptyDataGivesNoBitmap) {
+  TdtpBitmapResource r;
+  EXPECT_EQ(r.GetBitmap(), nullptr);
+  TBitmap32 b(100, 50);
+  r.SetBitmap(&b);
+  EXPECT_EQ(r.DecodedSize(), 20000);
+}
+
+TEST_F(TBitmapResourceTest, TransparentPicturesAreStoredAsPng) {
+  TdtpBitmapResource r;
+  TBitmap32 b(8, 8);
+  b.Clear(clWhite32);
+  b.Pixel(3, 3) = TColor32(0x00000000);
+  r.AssignBitmap(&b, QStringLiteral(".jpg"));
+  EXPECT_EQ(r.Filename, QStringLiteral(".jpg"));
+  const QByteArray data = r.Data().ToByteArray();
+  ASSERT_GT(data.size(), 8);
+  EXPECT_EQ(data.left(4), QByteArray("\x89PNG", 4));
+  r.SetState(1); // drop the decoded form and read the data again
+  TdtpBitmapAccess access(r);
+  ASSERT_TRUE(access);
+  EXPECT_EQ(access->Pixel(3, 3).A(), 0);
+  EXPECT_EQ(access->Pixel(0, 0), clWhite32);
+}
