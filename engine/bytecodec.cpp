@@ -415,6 +415,8 @@ int64_t RankBlockMaxSize(int64_t N) { return N < 0 ? 0 : N + N / 4 + RankHeaderS
 
 int64_t RunLengthMaxSize(int64_t N) { return N < 0 ? 0 : N + (N + 2) / 3 + N / 127 + 2; }
 
+int64_t UnpackedMaxSize(int64_t PackedLength) { return PackedLength <= 0 ? 0 : 1016 * PackedLength; }
+
 int DeltaEncode(const uint8_t *Source, int Length, uint8_t *Destination) {
   if (!Source) return -2;
   if (!Destination) return -3;
@@ -568,6 +570,7 @@ void UnpackBuffer(const uint8_t *Packed, int PackedLength, uint8_t *Destination,
   CheckLength(PackedLength);
   CheckLength(Length);
   if (Length > 0 && !Destination) Corrupted();
+  if (Length > UnpackedMaxSize(PackedLength)) Corrupted();
   // Every stage's output is checked against the largest output the encoder can give for
   // Length bytes, so a hostile block cannot make us allocate more than that.
   const int64_t MaxBlock1 = RankBlockMaxSize(Length);

@@ -31,6 +31,11 @@ int64_t RankBlockMaxSize(int64_t N);
 // segments are separated by runs of at least two bytes, so there are at most (N + 2) / 3
 // of them, each taking one header per 127 bytes.
 int64_t RunLengthMaxSize(int64_t N);
+// The most bytes a packed block of PackedLength bytes can unpack to: each rank block is
+// more than a quarter of the bytes it codes (its class stream alone), and each run packet
+// of two or more bytes expands to at most 127, so a block packs no better than 1016 : 1.
+// Lets readers refuse a length before allocating for it.
+int64_t UnpackedMaxSize(int64_t PackedLength);
 
 // Destination[i] = Source[i] - Source[i - 1] (mod 256), Source[-1] = 0. Destination may be
 // Source. Returns 0, -2 when Source is null, -3 when Destination is null. Length <= 0 does

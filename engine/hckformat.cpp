@@ -257,7 +257,7 @@ void HckPackPage(QIODevice *Stream, const std::vector<uint8_t> &Page) {
   }
 }
 
-void HckUnpackPage(QIODevice *Stream, uint8_t *Page, int32_t PageLength, int64_t Available) {
+std::vector<uint8_t> HckUnpackPage(QIODevice *Stream, int32_t PageLength, int64_t Available) {
   if (!Stream) Fail("Stream to read/write is unassigned");
   if (Available < 8) Corrupted();
   int32_t S = ReadInt32(Stream);
@@ -267,10 +267,13 @@ void HckUnpackPage(QIODevice *Stream, uint8_t *Page, int32_t PageLength, int64_t
   // be there in the stream.
   const int64_t Bound = RankBlockMaxSize(RunLengthMaxSize(RankBlockMaxSize(S)));
   if (P < 0 || P > Available - 8 || P > Bound) Corrupted();
+  if (PageLength > UnpackedMaxSize(P)) Fail("Unable to decompress");
   std::vector<uint8_t> Packed = ReadBlock(Stream, P);
   if (int64_t(Packed.size()) != P) Corrupted();
   try {
-    UnpackBuffer(Packed.data(), P, Page, PageLength);
+    std::vector<uint8_t> Page(static_cast<size_t>(PageLength));
+    UnpackBuffer(Packed.data(), P, Page.data(), PageLength);
+    return Page;
   } catch (const ECodecError &) {
     Fail("Unable to decompress");
   } catch (const std::bad_alloc &) {
@@ -309,7 +312,7 @@ THckHeader HckLoadFromStream(QIODevice *Stream, TBitmap32 &Bitmap, int MaxWidth,
     Fail("Requested non-existing page");
   }
 
-  TBitmap32 Full(H.Width, H.Height);
+  TBitmap32 Full;
   {
     std::vector<uint8_t> Page;
     switch (H.Coding) {
@@ -319,12 +322,13 @@ THckHeader HckLoadFromStream(QIODevice *Stream, TBitmap32 &Bitmap, int MaxWidth,
       if (int64_t(Page.size()) != S) Corrupted();
       break;
     case 1:
-      Page.resize(size_t(S));
-      HckUnpackPage(Stream, Page.data(), S, Available);
+      Page = HckUnpackPage(Stream, S, Available);
       break;
     default:
       Fail("No suitable codec found");
     }
+    // The bitmap is made only once the page's bytes have been read and unpacked.
+    Full.SetSize(H.Width, H.Height);
     HckPlanesToBitmap(H, Page.data(), S, Full);
   }
 

@@ -68,7 +68,9 @@ std::vector<uint8_t> HckBitmapToPlanes(const TBitmap32 &Bitmap);
 void HckPlanesToBitmap(const THckHeader &Header, const uint8_t *Page, int64_t PageLength, TBitmap32 &Bitmap);
 // Writes S, P and the packed page; "Unable to compress" on any failure.
 void HckPackPage(QIODevice *Stream, const std::vector<uint8_t> &Page);
-// Reads S and P and unpacks the page into Page (PageLength = the header's S bytes). A
-// recorded S other than PageLength or a block the codec refuses gives "Unable to
-// decompress"; a P that is negative or runs past Available bytes "Image file is corrupted".
-void HckUnpackPage(QIODevice *Stream, uint8_t *Page, int32_t PageLength, int64_t Available);
+// Reads S and P and returns the unpacked page of PageLength bytes (the header's S). A
+// recorded S other than PageLength, a length the packed bytes cannot unpack to, or a block
+// the codec refuses gives "Unable to decompress"; a P that is negative or runs past the
+// Available bytes of the page gives "Image file is corrupted". Nothing is allocated for the
+// page before those checks pass.
+std::vector<uint8_t> HckUnpackPage(QIODevice *Stream, int32_t PageLength, int64_t Available);

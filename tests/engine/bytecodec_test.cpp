@@ -329,6 +329,24 @@ TEST(ByteCodec, RunLengthBoundIsTight) {
   EXPECT_LE(RankEncode(Noise.data(), 100000, B.data()), RankBlockMaxSize(100000));
 }
 
+// The best compression there is (data that is constant after the delta) stays inside the
+// bound readers use to refuse lengths before allocating.
+TEST(ByteCodec, UnpackedSizeBound) {
+  for (size_t N : {size_t(1), size_t(1000), size_t(1) << 16, size_t(3) << 20}) {
+    for (TKind Kind : {TKind::Constant, TKind::Triples}) {
+      Bytes S = Make(Kind, N, 1);
+      if (Kind == TKind::Triples)
+        for (size_t I = 0; I < N; ++I)
+          S[I] = uint8_t(I); // constant difference
+      Bytes P = Packed(S);
+      EXPECT_LE(int64_t(N), UnpackedMaxSize(int64_t(P.size()))) << N;
+    }
+  }
+  Bytes P = Packed(Bytes(1000));
+  Bytes D(size_t(UnpackedMaxSize(int64_t(P.size()))) + 1);
+  EXPECT_THROW(UnpackBuffer(P.data(), int(P.size()), D.data(), int(D.size())), ECodecError);
+}
+
 TEST(ByteCodec, HostileInputsRaise) {
   // A run header 0x80 is never written.
   Bytes R80{0x80, 1};

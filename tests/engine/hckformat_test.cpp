@@ -299,6 +299,15 @@ TEST(HckFormat, BadHeadersAndPagesRaise) {
       {"header cut", Good.left(20), Corrupt},
       {"S and P cut", Good.left(28), Corrupt},
       {"packed bytes cut", Good.left(Good.size() - 1), Corrupt},
+      {"page far larger than its packed bytes could give",
+       With(Header(16384, 16384, 1, {8, 8, 8, 0, 0}, 1),
+            [] {
+              QByteArray D;
+              Put32(D, 16384 * 16384 * 3);
+              Put32(D, 40);
+              return D.append(QByteArray(40, 0));
+            }()),
+       Decompress},
       {"other page size", With(Header(5, 4, 1, {8, 8, 8, 8, 0}, 1), PackedPage(Bytes(81))), Decompress},
       {"raw page cut", With(Header(5, 4, 1, {8, 8, 8, 8, 0}, 0), QByteArray(79, 0)), Corrupt},
       {"planes past the page", With(Header(1, 1, 1, {1, 0, 0, 0, 1}, 0), QByteArray(1, 0)), Corrupt},
