@@ -143,7 +143,13 @@ int THckHeader::BytesPerPixel() const {
   return (int(AlphaDepth) + RedDepth + GreenDepth + BlueDepth + GreyDepth + 7) / 8;
 }
 
-int64_t THckHeader::PageSize() const { return int64_t(Width) * BytesPerPixel() * int64_t(Height); }
+int64_t THckHeader::PageSize() const {
+  int64_t Row = int64_t(Width) * BytesPerPixel(), S;
+  // Two 31-bit sides and up to 160 bytes per pixel can pass 63 bits: saturate.
+  if (__builtin_mul_overflow(Row, int64_t(Height), &S))
+    return (Row < 0) != (Height < 0) ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+  return S;
+}
 
 bool HckCanRead(QIODevice *Stream) {
   if (!Stream) return false;

@@ -34,8 +34,8 @@ struct THckHeader {
   bool HasSignature() const { return Signature == std::array<char, 4>{'H', 'C', 'K', '\0'}; }
   // Bytes per pixel: (sum of the five depths + 7) div 8.
   int BytesPerPixel() const;
-  // Raw page size S = width x bytes per pixel x height, in 64 bits (negative for a negative
-  // width or height).
+  // Raw page size S = width x bytes per pixel x height, in 64 bits, saturated (negative for
+  // a negative width or height).
   int64_t PageSize() const;
 };
 

@@ -295,6 +295,7 @@ TEST(HckFormat, BadHeadersAndPagesRaise) {
       {"negative height", With(Header(5, -4, 1, {8, 8, 8, 8, 0}, 1), Page), Corrupt},
       {"page size past 32 bits", With(Header(65536, 65536, 1, {8, 8, 8, 8, 0}, 1), Page), Corrupt},
       {"size overflowing 32-bit products", With(Header(0x40000000, 0x40000000, 1, {8, 8, 8, 8, 8}, 1), Page), Corrupt},
+      {"size past 63 bits", With(Header(0x7FFFFFFF, 0x7FFFFFFF, 1, {255, 255, 255, 255, 255}, 1), Page), Corrupt},
       {"side too long", With(Header(70000, 1, 1, {0, 0, 0, 0, 8}, 1), Page), Corrupt},
       {"header cut", Good.left(20), Corrupt},
       {"S and P cut", Good.left(28), Corrupt},
