@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
+#include <sys/mman.h>
 #include <utility>
 
 namespace {
@@ -16,14 +18,37 @@ constexpr int64_t MaxLength = std::numeric_limits<int32_t>::max();
 [[noreturn]] void Corrupted() { throw ECodecError(QStringLiteral("Packed data is corrupted")); }
 [[noreturn]] void TooLarge() { throw ECodecError(QStringLiteral("Buffer is too large to pack")); }
 
+// Working buffers of a picture run to hundreds of megabytes and are written once: large
+// ones are aligned to 2 MiB and offered to the kernel as huge pages, which cuts the page
+// faults of their first touch by a factor of 512 where transparent huge pages are enabled.
+constexpr size_t HugePage = size_t(2) << 20;
+
+void *AllocateWorking(size_t Bytes) {
+  if (Bytes < 4 * HugePage) return ::operator new(Bytes);
+  size_t Rounded = (Bytes + HugePage - 1) / HugePage * HugePage;
+  void *P = std::aligned_alloc(HugePage, Rounded);
+  if (!P) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+  madvise(P, Rounded, MADV_HUGEPAGE);
+#endif
+  return P;
+}
+
+void FreeWorking(void *P, size_t Bytes) noexcept {
+  if (Bytes < 4 * HugePage)
+    ::operator delete(P);
+  else
+    std::free(P);
+}
+
 // A vector whose elements start uninitialised: every working buffer is written in full
 // before it is read, so zero-filling hundreds of megabytes per picture would be wasted.
 template <class T> struct TNoInitAllocator {
   using value_type = T;
   TNoInitAllocator() = default;
   template <class U> TNoInitAllocator(const TNoInitAllocator<U> &) noexcept {}
-  T *allocate(size_t N) { return std::allocator<T>().allocate(N); }
-  void deallocate(T *P, size_t N) noexcept { std::allocator<T>().deallocate(P, N); }
+  T *allocate(size_t N) { return static_cast<T *>(AllocateWorking(N * sizeof(T))); }
+  void deallocate(T *P, size_t N) noexcept { FreeWorking(P, N * sizeof(T)); }
   template <class U> void construct(U *P) noexcept { ::new (static_cast<void *>(P)) U; }
   template <class U, class... A> void construct(U *P, A &&...Args) {
     ::new (static_cast<void *>(P)) U(std::forward<A>(Args)...);
