@@ -239,6 +239,29 @@ struct TClassCountTable {
 };
 const TClassCountTable ClassCounts;
 
+// Per class byte: each lane's class and the bit position of its code in the next word of
+// its stream, and how many codes of each class the group takes.
+struct TGroupInfo {
+  uint8_t Class[4], Shift[4], Count[4];
+};
+struct TGroupInfoTable {
+  TGroupInfo Groups[256];
+  TGroupInfoTable() {
+    static constexpr unsigned Width[4] = {0, 1, 4, 8};
+    for (int B = 0; B < 256; ++B) {
+      TGroupInfo &G = Groups[B];
+      G.Count[0] = G.Count[1] = G.Count[2] = G.Count[3] = 0;
+      for (int K = 0; K < 4; ++K) {
+        unsigned C = (B >> (2 * K)) & 3;
+        G.Class[K] = uint8_t(C);
+        G.Shift[K] = uint8_t(G.Count[C] * Width[C]);
+        ++G.Count[C];
+      }
+    }
+  }
+};
+const TGroupInfoTable GroupInfo;
+
 struct TRankHeader {
   int64_t N, BitOffset, NibbleOffset, ClassOffset;
   int T;
@@ -306,19 +329,36 @@ void DecodeRank(const uint8_t *B, int64_t Len, const TRankHeader &H, uint8_t *D)
   std::memset(Bytes + ByteLen, 0, 8);
   std::memset(Nib + NibLen, 0, 8);
   std::memset(Bits + BitLen, 0, 8);
+  // Groups of four symbols: the class byte says, through GroupInfo, which stream each
+  // lane reads and where in the next word of that stream its code sits. Each stream is
+  // read as one 64-bit word per group (the padding keeps that inside the scratch).
+  static constexpr uint64_t Mask[4] = {0, 1, 15, 255};
+  static constexpr unsigned Base[4] = {0, 1, 3, 19};
   uint64_t ByteI = 0, NibI = 0, BitI = 0;
   unsigned Bad = 0;
-  for (int64_t I = 0; I < N; ++I) {
-    unsigned C = (Cls[I >> 2] >> (2 * (I & 3))) & 3;
-    unsigned Cand[4] = {0, 1 + ((Bits[BitI >> 3] >> (BitI & 7)) & 1u), 3 + ((Nib[NibI >> 1] >> ((NibI & 1) * 4)) & 15u),
-                        19 + unsigned(Bytes[ByteI])};
-    unsigned R = Cand[C];
-    BitI += C == 1;
-    NibI += C == 2;
-    ByteI += C == 3;
-    Bad |= R > T;
-    D[I] = Table[R];
-  }
+  auto Group = [&](unsigned CB, uint8_t *Out, int Lanes) {
+    const TGroupInfo &G = GroupInfo.Groups[CB];
+    uint64_t Words[4];
+    Words[0] = 0;
+    std::memcpy(&Words[1], Bits + (BitI >> 3), 8);
+    Words[1] >>= BitI & 7;
+    std::memcpy(&Words[2], Nib + (NibI >> 1), 8);
+    Words[2] >>= 4 * (NibI & 1);
+    std::memcpy(&Words[3], Bytes + ByteI, 8);
+    for (int K = 0; K < Lanes; ++K) {
+      unsigned C = G.Class[K];
+      unsigned R = Base[C] + unsigned((Words[C] >> G.Shift[K]) & Mask[C]);
+      Bad |= R > T;
+      Out[K] = Table[R];
+    }
+    BitI += G.Count[1];
+    NibI += G.Count[2];
+    ByteI += G.Count[3];
+  };
+  const int64_t Full = N / 4;
+  for (int64_t I = 0; I < Full; ++I)
+    Group(Cls[I], D + 4 * I, 4);
+  if (int Rest = int(N % 4)) Group(Cls[Full] & ((1u << (2 * Rest)) - 1), D + 4 * Full, Rest);
   if (Bad) Corrupted();
 }
 
