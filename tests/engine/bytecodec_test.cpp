@@ -127,8 +127,8 @@ Bytes RefPack(const Bytes &S) { return RefRank(RefRunLength(RefRank(RefDelta(S))
 
 enum class TKind { Random, Constant, Gradient, FewValues, Runs, Triples };
 
-Bytes Make(TKind Kind, size_t N, uint32_t Seed) {
-  std::mt19937 Rng(Seed);
+Bytes Make(TKind Kind, size_t N, uint32_t Variant) {
+  std::mt19937 Rng(Variant);
   Bytes B(N);
   for (size_t I = 0; I < N; ++I) {
     switch (Kind) {
@@ -263,11 +263,11 @@ TEST(ByteCodec, RoundTripsMatchReference) {
   const size_t Sizes[] = {0, 1, 2, 3, 4, 5, 127, 128, 129, 255, 256, 257, 1000, 4099, 200000};
   const TKind Kinds[] = {TKind::Random,    TKind::Constant, TKind::Gradient,
                          TKind::FewValues, TKind::Runs,     TKind::Triples};
-  uint32_t Seed = 1;
+  uint32_t Variant = 1;
   for (TKind Kind : Kinds)
     for (size_t N : Sizes) {
       SCOPED_TRACE(testing::Message() << "kind " << int(Kind) << " size " << N);
-      Bytes S = Make(Kind, N, Seed++);
+      Bytes S = Make(Kind, N, Variant++);
 
       Bytes Block = Buf(RankBlockMaxSize(int64_t(N)));
       Block.resize(size_t(RankEncode(S.data(), int(N), Block.data())));

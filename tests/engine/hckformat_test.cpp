@@ -77,9 +77,9 @@ QByteArray PackedPage(const Bytes &Page) {
   return D;
 }
 
-TBitmap32 Noise(int W, int H, uint32_t Seed, bool Alpha) {
+TBitmap32 Noise(int W, int H, uint32_t Variant, bool Alpha) {
   TBitmap32 B(W, H);
-  std::mt19937 Rng(Seed);
+  std::mt19937 Rng(Variant);
   for (size_t I = 0; I < B.CellCount(); ++I) {
     uint32_t C = uint32_t(Rng());
     B.Bits()[I] = TColor32(Alpha ? C : (C | 0xFF000000u));

@@ -1,5 +1,5 @@
 // Runs a libFuzzer-style target without libFuzzer: every file of the folders named on the
-// command line, then seeded mutations of each (bit flips, cuts, inserted and deleted bytes,
+// command line, then reproducible mutations of each (bit flips, cuts, inserted and deleted bytes,
 // boundary values written over the header and length fields). A crash or sanitizer report
 // fails the run.
 #include <QDir>
