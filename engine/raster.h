@@ -15,8 +15,7 @@ class QIODevice;
 class TBitmap32;
 class TdtpRaster;
 
-// The error of the raster formats and the image filer; messages are fixed English texts.
-ORV_DECLARE_EXCEPTION(ERasterError, Exception);
+#include "engine/rastererror.h"
 
 // Flag bits of a registration.
 constexpr uint16_t rfLoadsFromStream = 0x0001;  // TdtpRaster::LoadFromStream works

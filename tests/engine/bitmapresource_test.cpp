@@ -66,3 +66,34 @@ TEST_F(TBitmapResourceTest, TransparentPicturesAreStoredAsPng) {
   EXPECT_EQ(access->Pixel(3, 3).A(), 0);
   EXPECT_EQ(access->Pixel(0, 0), clWhite32);
 }
+
+TEST_F(TBitmapResourceTest, HckDataForPicturesWithoutAFormat) {
+  TdtpBitmapResource r;
+  TBitmap32 b(5, 3);
+  b.Clear(TColor32::FromChannels(1, 2, 3, 200));
+  r.SetBitmap(&b); // a fresh resource is named ".hck" and keeps .hck data
+  EXPECT_EQ(r.Filename, QStringLiteral(".hck"));
+  EXPECT_EQ(r.Data().ToByteArray().left(4), QByteArray("HCK\0", 4));
+  r.SetState(1);
+  TdtpBitmapAccess access(r);
+  ASSERT_TRUE(access);
+  EXPECT_EQ(access->Pixel(4, 2), TColor32::FromChannels(1, 2, 3, 200));
+}
+
+TEST_F(TBitmapResourceTest, LargeHckShrinksToTheDefaultMaximum) {
+  TBitmap32 big(4100, 10);
+  big.Clear(clWhite32);
+  QBuffer bytes;
+  bytes.open(QIODevice::ReadWrite);
+  TdtpImageFiler writer;
+  writer.SetStream(&bytes);
+  writer.SetExtension(QStringLiteral(".hck"));
+  writer.SaveBitmap(&big);
+  TdtpBitmapResource r;
+  bytes.seek(0);
+  r.LoadFromStream(&bytes, QStringLiteral(".hck"), 0);
+  TdtpBitmapAccess access(r);
+  ASSERT_TRUE(access);
+  EXPECT_EQ(access->Width(), 4000);
+  EXPECT_EQ(access->Height(), 10);
+}

@@ -1,4 +1,5 @@
 #include "engine/allformat.h"
+#include "engine/hckimage.h"
 #include "engine/imagefiler.h"
 #include "engine/raster.h"
 #include "engine/rasterformats.h"
@@ -106,7 +107,7 @@ TEST_F(RasterTest, LookupsByFileName) {
   struct TRow {
     const char *Name;
     const TRasterClass *Class;
-  } Rows[] = {{"a.PNG", All},     {"photo.jpg", All}, {"x/y/scan.TIFF", All}, {"a.tst", Test},
+  } Rows[] = {{"a.PNG", All},     {"photo.jpg", All}, {"x/y/scan.TIFF", All}, {"a.tst", Test}, {"b.HCK", RasterClassOf<THckImage>()},
               {"a.xyz", nullptr}, {"", nullptr},      {"noext", nullptr},     {"dir.png/file", nullptr},
               {"a.if", nullptr}, // the lookup includes the dot, so ".if;" is no part of ".jif;"
               {"a.tar.JPE", All}, {"a.msk", All},     {"a.jp2", All}};
@@ -119,7 +120,7 @@ TEST_F(RasterTest, LookupsByFileName) {
   // Registering again overwrites in place.
   RegisterRasterFormat(All, QStringLiteral("All images"), AllFormatExtensions(), 0x0E1B);
   const std::vector<TRasterClassHolder> Formats = RasterFormats();
-  ASSERT_EQ(Formats.size(), 2u);
+  ASSERT_EQ(Formats.size(), 3u); // all images, .hck, the test format
   EXPECT_EQ(Formats[0].RasterClass, All);
   EXPECT_EQ(Formats[0].Flags, 0x0E1B);
   EXPECT_EQ(Formats[0].ClassName, QStringLiteral("TdtpAllFormat"));
@@ -128,8 +129,9 @@ TEST_F(RasterTest, LookupsByFileName) {
 
 TEST_F(RasterTest, FilterTrimsBlanksButRegistryKeepsThem) {
   const QStringList Parts = GetRasterFilter().split(QLatin1Char('|'));
-  ASSERT_EQ(Parts.size(), 4);
-  EXPECT_EQ(Parts[2] + QLatin1Char('|') + Parts[3], QStringLiteral("Test Image (*.tst)|*.tst"));
+  ASSERT_EQ(Parts.size(), 6);
+  EXPECT_EQ(Parts[2] + QLatin1Char('|') + Parts[3], QStringLiteral("HCK Image (*.hck)|*.hck"));
+  EXPECT_EQ(Parts[4] + QLatin1Char('|') + Parts[5], QStringLiteral("Test Image (*.tst)|*.tst"));
   EXPECT_TRUE(Parts[0].startsWith(QStringLiteral("All images (*.tif;*.tiff;*.fax;")));
   const QStringList Masks = Parts[1].split(QLatin1Char(';'));
   EXPECT_EQ(Masks.size(), 59);
