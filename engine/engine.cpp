@@ -1,6 +1,7 @@
 #include "engine/engine.h"
 
 #include "engine/bitmapresource.h"
+#include "engine/hckimageplugin.h"
 #include "engine/rasterformats.h"
 #include "engine/resource.h"
 #include "engine/resourcethread.h"
@@ -9,6 +10,7 @@
 void StartEngine() {
   RegisterShapeBaseClasses();
   RegisterRasterFormats();
+  RegisterHckImagePlugin();
   RegisterBitmapResourceClasses();
   TdtpResourceThread::Instance().Start();
 }

@@ -1,6 +1,10 @@
 #include "engine/bitmapresource.h"
 #include "engine/imagefiler.h"
 #include "engine/rasterformats.h"
+#include "engine/hckformat.h"
+#include "engine/hckimageplugin.h"
+
+#include <QImageReader>
 
 #include <gtest/gtest.h>
 
@@ -96,4 +100,20 @@ TEST_F(TBitmapResourceTest, LargeHckShrinksToTheDefaultMaximum) {
   ASSERT_TRUE(access);
   EXPECT_EQ(access->Width(), 4000);
   EXPECT_EQ(access->Height(), 10);
+}
+
+TEST_F(TBitmapResourceTest, QtReadsHckThroughThePlugin) {
+  RegisterHckImagePlugin();
+  TBitmap32 b(3, 2);
+  b.Clear(TColor32::FromChannels(10, 20, 30, 255));
+  QBuffer bytes;
+  bytes.open(QIODevice::ReadWrite);
+  HckSaveToStream(&bytes, b);
+  bytes.seek(0);
+  EXPECT_EQ(QImageReader::imageFormat(&bytes), QByteArray("hck"));
+  bytes.seek(0);
+  QImageReader reader(&bytes);
+  QImage img = reader.read();
+  ASSERT_FALSE(img.isNull()) << reader.errorString().toStdString();
+  EXPECT_EQ(img.pixel(2, 1), 0xFF0A141Eu);
 }
