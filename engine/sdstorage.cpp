@@ -258,14 +258,16 @@ qint64 TsdStorage::FirstFit(qint64 S) const {
                    [](const TsdIndexItem *A, const TsdIndexItem *B) { return A->Position < B->Position; });
   // A gap is measured from the highest end reached so far, not from the end of the block just
   // before, so that empty streams and damaged indexes (overlapping blocks) never make a place
-  // inside another block.
+  // inside another block. No place lies below the index area or the index the store holds now;
+  // in a valid store every block already lies above both, so this only guards damaged files.
+  const qint64 Floor = std::max(IndexAreaEnd(), FStoreIndexEnd);
   qint64 Reached = Blocks[0]->Position + Blocks[0]->Size;
   for (size_t i = 1; i < Blocks.size(); ++i) {
-    if (Blocks[i]->Position - Reached >= S)
-      return Reached;
+    if (Blocks[i]->Position - std::max(Reached, Floor) >= S)
+      return std::max(Reached, Floor);
     Reached = std::max(Reached, Blocks[i]->Position + Blocks[i]->Size);
   }
-  return Reached;
+  return std::max(Reached, Floor);
 }
 
 void TsdStorage::MakeRoom(qint64 P, qint64 S) {
@@ -352,7 +354,8 @@ void TsdStorage::RewriteIndex(qint64 CutTo) {
   FStoreIndexPos = InPlaceIndexPos;
   FStoreIndexEnd = InPlaceIndexPos + Index.size();
   FCommitted = FIndex;
-  const qint64 Target = std::max(CutTo < 0 ? Before : CutTo, FStoreIndexEnd);
+  // Never below a block: the moves above may have placed one beyond the requested size.
+  const qint64 Target = std::max({CutTo < 0 ? Before : CutTo, EndOfData(), FStoreIndexEnd});
   if (StoreSize() > Target)
     StoreResize(Target);
 }

@@ -142,9 +142,15 @@ private:
   bool FHad;
 };
 
+QString FastTempRoot() {
+  // fsync on tmpfs costs nothing; the cut tests sync a few thousand times.
+  return QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm/orv-XXXXXX")
+                                                            : QDir::tempPath() + QStringLiteral("/orv-XXXXXX");
+}
+
 class SdStorage : public ::testing::Test {
 protected:
-  QTemporaryDir Dir;
+  QTemporaryDir Dir{FastTempRoot()};
   QString Path(const char *Name) const { return Dir.filePath(QString::fromUtf8(Name)); }
 };
 
@@ -628,11 +634,6 @@ TOrdered Ordered(TsdStorage &S) {
   return R;
 }
 
-QString FastTempRoot() {
-  // fsync on tmpfs costs nothing; the cut tests sync a few thousand times.
-  return QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm/orv-XXXXXX")
-                                                            : QDir::tempPath() + QStringLiteral("/orv-XXXXXX");
-}
 
 } // namespace
 
