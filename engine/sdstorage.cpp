@@ -258,9 +258,10 @@ qint64 TsdStorage::FirstFit(qint64 S) const {
                    [](const TsdIndexItem *A, const TsdIndexItem *B) { return A->Position < B->Position; });
   // A gap is measured from the highest end reached so far, not from the end of the block just
   // before, so that empty streams and damaged indexes (overlapping blocks) never make a place
-  // inside another block. No place lies below the index area or the index the store holds now;
-  // in a valid store every block already lies above both, so this only guards damaged files.
-  const qint64 Floor = std::max(IndexAreaEnd(), FStoreIndexEnd);
+  // inside another block. No place lies below the end of the index the store holds now (which
+  // also keeps the header intact); every block of a valid store lies above it already, so this
+  // only guards damaged files.
+  const qint64 Floor = FStoreIndexEnd;
   qint64 Reached = Blocks[0]->Position + Blocks[0]->Size;
   for (size_t i = 1; i < Blocks.size(); ++i) {
     if (Blocks[i]->Position - std::max(Reached, Floor) >= S)

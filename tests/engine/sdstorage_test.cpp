@@ -304,6 +304,33 @@ TEST_F(SdStorage, GrowingIndexMovesTheBlocksItReaches) {
   EXPECT_EQ(Contents(S), Want);
 }
 
+// The index grows over the first blocks: each lowest block below the index end moves to the first
+// gap large enough, or behind the last block, until none is left below it.
+TEST_F(SdStorage, GrowingIndexMovesBlocksToTheFirstGap) {
+  const QString F = Path("move.ovp");
+  TsdStorage S;
+  S.OpenForUpdate(F);
+  Put(S, QStringLiteral("a"), Pattern(100, 1)); // 524
+  Put(S, QStringLiteral("b"), Pattern(10, 2));  // 624
+  Put(S, QStringLiteral("c"), Pattern(200, 3)); // 634
+  Put(S, QStringLiteral("c"), Pattern(300, 4)); // moves to 834, leaving 634..834
+  Put(S, QStringLiteral("d"), Pattern(10, 5));  // 634
+  const QString Long(600, QLatin1Char('b'));
+  S.RenameStream(QStringLiteral("b"), Long); // the index area now ends at 701
+  const TLayout L = Parse(ReadFile(F));
+  ASSERT_EQ(L.Entries.size(), 4u);
+  EXPECT_EQ(L.IndexEnd, 701);
+  EXPECT_EQ(L.Entries[0].Position, 1134); // a: 644, then behind c
+  EXPECT_EQ(L.Entries[1].Position, 744);  // b
+  EXPECT_EQ(L.Entries[2].Position, 834);  // c stays
+  EXPECT_EQ(L.Entries[3].Position, 754);  // d
+  EXPECT_EQ(ReadFile(F).size(), 1234);
+  EXPECT_EQ(Contents(S), (TContents{{QStringLiteral("a"), Pattern(100, 1)},
+                                    {Long, Pattern(10, 2)},
+                                    {QStringLiteral("c"), Pattern(300, 4)},
+                                    {QStringLiteral("d"), Pattern(10, 5)}}));
+}
+
 TEST_F(SdStorage, NamesAreCaseInsensitive) {
   TsdStorage S;
   Put(S, QStringLiteral("Thumb"), "1");
