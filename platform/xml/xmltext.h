@@ -1,0 +1,35 @@
+#pragma once
+// The text encoding of XML documents: a tolerant reader and the writer.
+//
+// The reader accepts UTF-8 with or without a byte-order mark and, beyond strict XML, element and
+// attribute names of any characters other than white space, "/", ">" and "=" (names may begin
+// with a digit or be empty), unknown entities and a lone "&" (kept as they stand), and several
+// top-level elements. It knows the five predefined entities and character references, CDATA
+// sections, comments, processing instructions and the declaration; a DOCTYPE (with its internal
+// subset) is skipped. Line ends are not normalised. It refuses, with EXmlParseError naming line
+// and column: unterminated markup, a malformed attribute, a mismatched or unexpected end tag, an
+// element left open at the end, text outside the document element, and nesting deeper than
+// XmlMaxDepth levels.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <memory>
+#include <vector>
+
+class TNativeXml;
+class TXmlNode;
+
+// Deepest element nesting that the readers of both encodings accept.
+constexpr int XmlMaxDepth = 512;
+
+class TXmlTextReader {
+public:
+  // Parses Data into the top-level nodes of a tree made for Document.
+  static std::vector<std::unique_ptr<TXmlNode>> Read(QByteArrayView Data, TNativeXml &Document);
+};
+
+class TXmlTextWriter {
+public:
+  // The document as UTF-8 text in the layout that TNativeXml describes.
+  static QByteArray Write(const TNativeXml &Document);
+};

@@ -1,0 +1,196 @@
+#include "platform/xml/nativexml.h"
+#include "platform/xml/xmlerror.h"
+#include "xml_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <zlib.h>
+
+namespace {
+
+QString S(const char *Text) { return QString::fromUtf8(Text); }
+
+QByteArray Bytes(std::initializer_list<int> List) {
+  QByteArray Out;
+  for (int V : List) Out.append(char(V));
+  return Out;
+}
+
+const QByteArray Header = Bytes({0x24, 0x42, 0x58, 0x4D, 0x02, 'n', 'o', 'n', 'e', 0x0A});
+
+// Re-codes a "none" binary document with the coder "zlib".
+QByteArray ToZlib(const QByteArray &Binary) {
+  const QByteArray Payload = Binary.mid(Header.size());
+  uLongf Size = compressBound(uLong(Payload.size()));
+  QByteArray Packed(qsizetype(Size), 0);
+  compress2(reinterpret_cast<Bytef *>(Packed.data()), &Size, reinterpret_cast<const Bytef *>(Payload.constData()),
+            uLong(Payload.size()), 9);
+  Packed.resize(qsizetype(Size));
+  QByteArray Out = Binary.left(5) + QByteArray("zlib\n");
+  uint32_t V = uint32_t(Payload.size());
+  while (V >= 0x80) {
+    Out.append(char(0x80 | (V & 0x7F)));
+    V >>= 7;
+  }
+  Out.append(char(V));
+  return Out + Packed;
+}
+
+// Root "r" with the attribute id="x", two <x>1</x> and two <y/>: "x" is used three times, "1"
+// and "y" twice each ("1" first), "r" and "id" once.
+TEST(XmlBinary, LayoutOfATinyDocument) {
+  TNativeXml Xml;
+  TXmlNode *R = Xml.RootNodeAdd(std::make_unique<TXmlNode>(xeElement, S("r")));
+  R->AttributeAdd(S("id"), S("x"));
+  R->NodeNew(S("x"))->SetValue(S("1"));
+  R->NodeNew(S("x"))->SetValue(S("1"));
+  R->NodeNew(S("y"));
+  R->NodeNew(S("y"));
+  const QByteArray Expected = Header + Bytes({
+      0x03,                                   // three symbols, most used first
+      0x01, 0x01, 'x',                        // id 1 "x" (3 uses)
+      0x01, 0x01, '1',                        // id 2 "1" (2 uses, first used before "y")
+      0x01, 0x01, 'y',                        // id 3 "y" (2 uses)
+      0x00, 0x05, 0x01, 0x00,                 // element: 5 sub-nodes, 1 attribute, no value
+      0x00, 0x01, 0x01, 'r', 0x00,            // inline name "r", closing style 0
+      0x01, 0x00, 0x01, 0x02, 'i', 'd', 0x02, 0x00, // attribute: inline "id", value id 1, double quotes
+      0x00, 0x01, 0x00, 0x01, 0x02, 0x00,     // <x>: 1 sub-node, value at sub-node 0, name id 1
+      0x02, 0x03,                             //   character data "1" (id 2)
+      0x00, 0x01, 0x00, 0x01, 0x02, 0x00, 0x02, 0x03,
+      0x00, 0x00, 0x00, 0x00, 0x04, 0x00,     // <y/>: name id 3
+      0x00, 0x00, 0x00, 0x00, 0x04, 0x00,
+      0x10,                                   // end of document
+  });
+  EXPECT_EQ(Xml.WriteToBinaryString().toHex(' '), Expected.toHex(' '));
+
+  TNativeXml Back;
+  Back.ReadFromString(Expected);
+  EXPECT_TRUE(SameDocument(Xml, Back));
+}
+
+TEST(XmlBinary, DeclarationEmptyStringsAndCardinals) {
+  TNativeXml Xml(S("PageK"));
+  // A value of 200 bytes needs a two-byte length cardinal (C8 01).
+  Xml.Root()->WriteString(S("Long"), QString(200, u'a'));
+  Xml.Root()->WriteString(S("Nothing"), QString());
+  const QByteArray Binary = Xml.WriteToBinaryString();
+  EXPECT_TRUE(Binary.startsWith(Header + Bytes({0x00})));
+  EXPECT_TRUE(Binary.contains(Bytes({0x00, 0x01, 0xC8, 0x01, 'a', 'a'})));
+  // The declaration: type 6, two attributes, each written inline.
+  EXPECT_TRUE(Binary.contains(Bytes({0x06, 0x02, 0x02, 0x00, 0x01, 0x00, 0x01, 0x07, 'v', 'e', 'r', 's'})));
+  TNativeXml Back;
+  Back.ReadFromString(Binary);
+  EXPECT_TRUE(SameDocument(Xml, Back));
+  EXPECT_EQ(Back.Root()->ReadString(u"Long").size(), 200);
+}
+
+// Saving, loading and saving again gives the same bytes; the tree equals the one saved and
+// writes the same text as the original.
+TEST(XmlBinary, RoundTripIsByteIdentical) {
+  TNativeXml Xml(S("PageK"));
+  FillPage(Xml, 20, 16);
+  Xml.Root()->NodeAdd(std::make_unique<TXmlNode>(xeComment, QString(), S("c")));
+  Xml.Root()->NodeNew(S("Cdata"))->NodeAdd(std::make_unique<TXmlNode>(xeCData, QString(), S("<raw>")));
+  Xml.Root()->NodeNew(S("Shape"))->AttributeAdd(S("q"), S("'"))->SetQuoteStyle(qsSingle);
+  const QByteArray First = Xml.WriteToBinaryString();
+  TNativeXml Loaded;
+  Loaded.ReadFromString(First);
+  EXPECT_EQ(Loaded.WriteToBinaryString(), First);
+  EXPECT_TRUE(SameDocument(Xml, Loaded));
+  EXPECT_EQ(Loaded.WriteToString(), Xml.WriteToString());
+  EXPECT_EQ(Loaded.Root()->NodeByName(u"PageGuides")->NodeByName(u"0")->ReadFloat(u"SPX", -1), 0);
+  EXPECT_EQ(Loaded.Root()->NodeByName(u"PageGuides")->NodeByName(u"1")->ReadFloat(u"SPX"), 10.5);
+
+  // Text and zlib-coded binary are read by the same call.
+  TNativeXml FromText, FromZlib;
+  FromText.ReadFromString(Xml.WriteToString());
+  EXPECT_TRUE(SameDocument(Xml, FromText));
+  FromZlib.ReadFromString(ToZlib(First));
+  EXPECT_TRUE(SameDocument(Xml, FromZlib));
+}
+
+TEST(XmlBinary, WhiteSpaceNodesOnlyWhenPreserving) {
+  TNativeXml Text;
+  Text.SetXmlFormat(xfPreserve);
+  Text.ReadFromString(QByteArray("<r>\n  <a>1</a>\n</r>"));
+  const QByteArray Binary = Text.WriteToBinaryString();
+  TNativeXml Kept, Dropped;
+  Kept.SetXmlFormat(xfPreserve);
+  Kept.ReadFromString(Binary);
+  EXPECT_TRUE(SameDocument(Text, Kept));
+  Dropped.ReadFromString(Binary);
+  EXPECT_EQ(Dropped.Root()->NodeCount(), 1);
+  EXPECT_EQ(Dropped.Root()->ReadInteger(u"a"), 1);
+}
+
+struct TRefusal {
+  const char *Why;
+  QByteArray Data;
+};
+
+TEST(XmlBinary, ReaderRefusals) {
+  const QByteArray Tail = Bytes({0x10});
+  QByteArray Deep = Header + Bytes({0x00});
+  for (int i = 0; i < 600; ++i) Deep += Bytes({0x00, 0x01, 0x00, 0x00, 0x01, 0x00});
+  QByteArray Zlib = ToZlib(Header + Bytes({0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x10}));
+  QByteArray ZlibWrongSize = Zlib;
+  ZlibWrongSize[10] = char(ZlibWrongSize[10] + 1);
+  const TRefusal Rows[] = {
+      {"version 3", QByteArray("$BXM") + Bytes({0x03}) + QByteArray("none\n") + Bytes({0x00, 0x10})},
+      {"unknown coder", QByteArray("$BXM") + Bytes({0x02}) + QByteArray("lzma\n") + Bytes({0x00, 0x10})},
+      {"bad header end", QByteArray("$BXM") + Bytes({0x02}) + QByteArray("none ") + Bytes({0x00, 0x10})},
+      {"six-byte cardinal", Header + Bytes({0x80, 0x80, 0x80, 0x80, 0x80, 0x00}) + Tail},
+      {"cardinal beyond 32 bits", Header + Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0x7F}) + Tail},
+      {"node type 17", Header + Bytes({0x00, 0x11})},
+      {"huge symbol count", Header + Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0x01, 0x00})},
+      {"symbol length beyond the data", Header + Bytes({0x01, 0x01, 0xFF, 0x7F, 'x'})},
+      {"symbol reference out of range", Header + Bytes({0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x00, 0x10})},
+      {"huge sub-node count", Header + Bytes({0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0x00, 0x00, 0x01, 0x00})},
+      {"attribute count above sub-nodes", Header + Bytes({0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x10})},
+      {"end of document inside an element", Header + Bytes({0x00, 0x00, 0x01, 0x00, 0x00, 0x01, 0x00, 0x10, 0x10})},
+      {"no end of document", Header + Bytes({0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00})},
+      {"text at the top level", Header + Bytes({0x00, 0x02, 0x01, 0x10})},
+      {"attribute at the top level", Header + Bytes({0x00, 0x01, 0x01, 0x01, 0x00, 0x10})},
+      {"attribute after text", Header + Bytes({0x00, 0x00, 0x02, 0x01, 0x01, 0x01, 0x00, 0x02, 0x01,
+                                               0x01, 0x01, 0x01, 0x00, 0x10})},
+      {"nesting too deep", Deep},
+      {"zlib size differs", ZlibWrongSize},
+      {"zlib huge stated size", QByteArray("$BXM") + Bytes({0x02}) + QByteArray("zlib\n") +
+                                    Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0x78, 0x9C, 0x03, 0x00})},
+      {"zlib damaged", Zlib.left(Zlib.size() - 3) + Bytes({0x00, 0x00, 0x00})},
+  };
+  for (const auto &Row : Rows) {
+    TNativeXml Xml(S("keep"));
+    EXPECT_THROW(Xml.ReadFromString(Row.Data), EBinaryXmlError) << Row.Why;
+    EXPECT_EQ(Xml.Root()->Name(), S("keep")) << Row.Why;
+  }
+  TNativeXml Ok;
+  Ok.ReadFromString(Zlib);
+  EXPECT_EQ(Ok.Root()->Name(), QString());
+}
+
+// Every cut of a valid document is refused, and random damage loads or raises the error.
+TEST(XmlBinary, TruncatedAndDamagedInput) {
+  TNativeXml Xml(S("PageK"));
+  FillPage(Xml, 3, 10);
+  const QByteArray Good = Xml.WriteToBinaryString();
+  for (int Cut = 4; Cut < Good.size(); ++Cut) {
+    TNativeXml Target;
+    EXPECT_THROW(Target.ReadFromString(Good.left(Cut)), EBinaryXmlError) << Cut;
+  }
+  std::mt19937 Random(11);
+  const QByteArray Packed = ToZlib(Good);
+  for (int i = 0; i < 3000; ++i) {
+    QByteArray Damaged = i % 3 == 0 ? Packed : Good;
+    const int Changes = 1 + int(Random() % 3);
+    for (int k = 0; k < Changes; ++k) Damaged[4 + int(Random() % (Damaged.size() - 4))] = char(Random() % 256);
+    TNativeXml Target;
+    try {
+      Target.ReadFromString(Damaged);
+    } catch (const EXmlError &) {
+    }
+  }
+}
+
+} // namespace
