@@ -33,8 +33,7 @@ QByteArray Load(const TXmlNode *Node, const QString &Name, bool *Read = nullptr)
   B.open(QIODevice::ReadWrite);
   B.write("unchanged");
   const bool Ok = ReadXmlStream(Node, Name, &B);
-  if (Read)
-    *Read = Ok;
+  if (Read) *Read = Ok;
   if (Ok) {
     EXPECT_EQ(B.pos(), 0);
   }
@@ -148,10 +147,9 @@ TEST(XmlBitmaps, InconsistentSizesAreRefused) {
     const char *Element;
     qint64 Value; // INT64_MIN: remove the element; INT64_MAX: bad base64
   } Cases[] = {
-      {"CompressedSize", 1 << 20},  {"CompressedSize", -1},         {"CompressedSize", 0},
-      {"SourceSize", 0},            {"SourceSize", -5},             {"SourceSize", 0x7FFFFFFF},
-      {"SourceSize", 2999},         {"SourceSize", 3001},           {"Buffer", INT64_MIN},
-      {"SourceSize", INT64_MIN},    {"Buffer", INT64_MAX},
+      {"CompressedSize", 1 << 20}, {"CompressedSize", -1},     {"CompressedSize", 0}, {"SourceSize", 0},
+      {"SourceSize", -5},          {"SourceSize", 0x7FFFFFFF}, {"SourceSize", 2999},  {"SourceSize", 3001},
+      {"Buffer", INT64_MIN},       {"SourceSize", INT64_MIN},  {"Buffer", INT64_MAX},
   };
   for (const auto &C : Cases) {
     auto Doc = CreateXmlDocument(QStringLiteral("Document"));
@@ -187,11 +185,9 @@ TEST(XmlBitmaps, DamagedPackedBytesNeverCrash) {
     QByteArray Packed = E->ReadBinary(u"Buffer");
     for (unsigned n = 1 + Rng() % 3; n > 0; --n)
       Packed[Rng() % Packed.size()] ^= char(1 << (Rng() % 8));
-    if (Rng() % 4 == 0)
-      Packed.truncate(Rng() % Packed.size());
+    if (Rng() % 4 == 0) Packed.truncate(Rng() % Packed.size());
     E->WriteBinary(QStringLiteral("Buffer"), Packed);
-    if (Rng() % 4 == 0)
-      E->WriteInteger(QStringLiteral("CompressedSize"), int32_t(Packed.size()));
+    if (Rng() % 4 == 0) E->WriteInteger(QStringLiteral("CompressedSize"), int32_t(Packed.size()));
     bool Read = false;
     const QByteArray Got = Load(Doc->Root(), QStringLiteral("B"), &Read);
     if (Read) {
