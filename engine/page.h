@@ -106,6 +106,14 @@ public:
   void SetBoundsAngle(float Left, float Top, float Width, float Height, float Angle) override;
   void SaveToXml(TXmlNode *Node) override;
   void LoadFromXml(TXmlNode *Node) override;
+  // The paper (or the transparency chequer on the screen), OnPaintBackground, and on the
+  // screen the grid or dots, the print preview's margins frame and the guides below shapes.
+  void Paint(TBitmap32 &Bitmap, TDeviceContext &Device) override;
+  // With an OnPaintForeground handler: after a screen paint, the surround dimmed and the grid
+  // stippled over the shapes; then OnPaintForeground.
+  void PaintOverlay(TBitmap32 &Bitmap, TDeviceContext &Device) override;
+  // The page box less Inset mm at the right and bottom, in pixels of the render transform.
+  TRect PageRectPixels(float Inset) const;
 
 private:
   TColor FGridColor{0xFFFFC0};

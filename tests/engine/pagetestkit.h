@@ -51,6 +51,16 @@ public:
     TTestDocument::DoProgress(T, Count, Total, Percent);
     Percents.push_back(Percent);
   }
+  bool HasPaintBackground() const override { return Background; }
+  void DoPaintBackground(TBitmap32 &, TDeviceContext &, const TRect &R) override {
+    ++BackgroundCalls;
+    BackgroundRect = R;
+  }
+  bool HasPaintForeground() const override { return Foreground; }
+  void DoPaintForeground(TBitmap32 &, TDeviceContext &, const TRect &R) override {
+    ++ForegroundCalls;
+    ForegroundRect = R;
+  }
   void SetScreenCursor(int Cursor) override { Cursors.push_back(Cursor); }
   void RepaintControl() override { ++ControlRepaints; }
 
@@ -63,6 +73,9 @@ public:
 
   float MarginLeft = 10, MarginTop = 10, MarginRight = 10, MarginBottom = 10, GridSize = 5;
   TColor GridColor{0xFFFFC0}, PageColor{0xFFFFFF}, Guide{0x0000FF}, Control{0x808080};
+  bool Background = false, Foreground = false;
+  int BackgroundCalls = 0, ForegroundCalls = 0;
+  TRect BackgroundRect, ForegroundRect;
   bool Margins = true, ShowGuides = true, GuidesFront = true, Preview = false;
   TdtpHelperMethodType Helper = TdtpHelperMethodType::hmNone;
   float RenderResolution = 150.0f / 25.4f, Screen = 5.9055118f;
