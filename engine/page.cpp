@@ -324,6 +324,6 @@ void TdtpPage::AttachRulers(bool Attach) {
 // Thumbnail storage (building it is page painting)
 
 void TdtpPage::SetThumbnail(const QImage *Image) {
-  FThumbnail.reset(Image ? new QImage(*Image) : nullptr);
+  FThumbnail.reset(Image && !Image->isNull() ? new QImage(Image->convertToFormat(QImage::Format_RGB888)) : nullptr);
   FThumbnailDirty = false;
 }

@@ -130,6 +130,20 @@ TEST_F(PageRenderTest, PrinterBandsReportProgressAndSkipWithoutAJob) {
   EXPECT_EQ(canvas.Draws, 3);
 }
 
+TEST_F(PageRenderTest, DeviceBandsFollowTheFittedScale) {
+  // s = 0.1 px/mm gives a budget of 3,000 render pixels; at R = 0.2 the 200 x 200 pixel
+  // render is cut into 16 bands of 50 x 50.
+  Page.SetSize(1000, 1000);
+  AddQuadrant();
+  TBitmap32 device(100, 100);
+  TBitmapCanvas canvas(device);
+  Page.RenderToDevice(canvas, TRect{0, 0, 100, 100}, 0.2f, 0, false, false, false);
+  EXPECT_EQ(canvas.Draws, 16);
+  EXPECT_EQ(device.Pixel(10, 40), Red);
+  EXPECT_EQ(device.Pixel(60, 40), White);
+  EXPECT_TRUE(Doc.Percents.empty());
+}
+
 TEST_F(PageRenderTest, GuidesInFrontAreDrawnOnEveryTarget) {
   Page.SetSize(20, 10);
   AddQuadrant();
