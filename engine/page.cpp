@@ -46,9 +46,7 @@ bool TdtpPage::GetIsDefaultPage() const {
 
 TColor TdtpPage::GetGridColor() const { return FollowsDefaults() ? PageDocument()->DefaultGridColor() : FGridColor; }
 float TdtpPage::GetGridSize() const { return FollowsDefaults() ? PageDocument()->DefaultGridSize() : FGridSize; }
-float TdtpPage::GetMarginLeft() const {
-  return FollowsDefaults() ? PageDocument()->DefaultMarginLeft() : FMarginLeft;
-}
+float TdtpPage::GetMarginLeft() const { return FollowsDefaults() ? PageDocument()->DefaultMarginLeft() : FMarginLeft; }
 float TdtpPage::GetMarginTop() const { return FollowsDefaults() ? PageDocument()->DefaultMarginTop() : FMarginTop; }
 float TdtpPage::GetMarginRight() const {
   return FollowsDefaults() ? PageDocument()->DefaultMarginRight() : FMarginRight;

@@ -90,8 +90,8 @@ public:
   // turned by Orientation (0 upright, 1 a quarter turn counter-clockwise, 2 a half turn,
   // 3 clockwise) and mirrored, in bands of at most s² · 300,000 pixels. ExactDpm makes
   // caches of other resolutions be made again.
-  virtual void RenderToDevice(TOutputCanvas &Canvas, const TRect &Rect, float R, int Orientation,
-                              bool MirrorLeftRight, bool MirrorTopBottom, bool ExactDpm);
+  virtual void RenderToDevice(TOutputCanvas &Canvas, const TRect &Rect, float R, int Orientation, bool MirrorLeftRight,
+                              bool MirrorTopBottom, bool ExactDpm);
   // The same on a printer in bands of at most 9,880,000 pixels; a band is drawn only while
   // the canvas is printing. After every band, when the document's last progress report had
   // a total, progress is reported again with the share of the page done.

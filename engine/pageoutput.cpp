@@ -144,8 +144,7 @@ public:
   explicit TPrintingBracket(TdtpPageDocument &D) : FDocument(D) { FDocument.BeginPrinting(); }
   ~TPrintingBracket() noexcept(false) {
     // An exception already on its way wins over an unbalanced bracket.
-    if (std::uncaught_exceptions() > FExceptions)
-      try {
+    if (std::uncaught_exceptions() > FExceptions) try {
         FDocument.EndPrinting();
       } catch (...) {
       }
@@ -180,8 +179,7 @@ void TdtpPage::OutputBands(TOutputCanvas &Canvas, const TRect &Rect, float R, in
   if (!place.Valid) return;
   TDeviceContext dc = OutputContext(place.Dpm, place.Dpm, ExactDpm);
   const int64_t budget =
-      Printer ? PrinterBandBudget
-              : int64_t(std::min(place.Scale * place.Scale * DeviceBandAreaMm2, 9.0e18));
+      Printer ? PrinterBandBudget : int64_t(std::min(place.Scale * place.Scale * DeviceBandAreaMm2, 9.0e18));
   const int count = d->LastProgressCount(), total = d->LastProgressTotal();
   for (const TPageBand &band : PlanBands(place.Target, place.Source, budget)) {
     if (!Printer || Canvas.Printing()) {

@@ -55,10 +55,18 @@ TPoint DeviceOf(int U, int V, int W, int H, int Orientation, bool Lr, bool Tb) {
   TPoint d;
   int dw = W, dh = H;
   switch (Orientation) {
-  case 1: d = {V, W - 1 - U}, dw = H, dh = W; break;
-  case 2: d = {W - 1 - U, H - 1 - V}; break;
-  case 3: d = {H - 1 - V, U}, dw = H, dh = W; break;
-  default: d = {U, V}; break;
+  case 1:
+    d = {V, W - 1 - U}, dw = H, dh = W;
+    break;
+  case 2:
+    d = {W - 1 - U, H - 1 - V};
+    break;
+  case 3:
+    d = {H - 1 - V, U}, dw = H, dh = W;
+    break;
+  default:
+    d = {U, V};
+    break;
   }
   if (Lr) d.X = dw - 1 - d.X;
   if (Tb) d.Y = dh - 1 - d.Y;
