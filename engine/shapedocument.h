@@ -12,6 +12,7 @@
 #include <memory>
 
 class TdtpShape;
+class TdtpFontManager;
 class TXmlNode;
 
 // The named streams of the document's storage container, as the shapes use them: picture
@@ -99,6 +100,10 @@ public:
   // Document millimetres to pixels of the document control and back.
   virtual TFloatPoint DocToScreen(TFloatPoint P) const = 0;
   virtual TFloatPoint ScreenToDoc(TFloatPoint P) const = 0;
+  // The document's fonts as glyph outlines; nil for a document without them.
+  virtual TdtpFontManager *GetFontManager() { return nullptr; }
+  // Copied into text shapes attached to the document.
+  virtual bool GetPaintEditBorder() const { return true; }
   // The document's Performance option: embedded pictures keep their decoded form.
   virtual bool PerformanceOption() const { return false; }
 };
