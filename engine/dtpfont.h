@@ -5,6 +5,7 @@
 // outlines are closed polylines in 16.16 fixed point with y down (baseline at 0).
 
 #include "engine/polygon32ex.h"
+#include "engine/shapevalues.h"
 #include "platform/core/exception.h"
 #include "platform/fonts/glyphsource.h"
 

@@ -1,7 +1,10 @@
 #include "engine/engine.h"
 
 #include "engine/bitmapresource.h"
+#include "engine/effectshape.h"
 #include "engine/hckimageplugin.h"
+#include "engine/page.h"
+#include "engine/polygontext.h"
 #include "engine/rasterformats.h"
 #include "engine/resource.h"
 #include "engine/resourcethread.h"
@@ -9,6 +12,9 @@
 
 void StartEngine() {
   RegisterShapeBaseClasses();
+  RegisterEffectShapeClasses();
+  RegisterPageClasses();
+  RegisterTextShapeClasses();
   RegisterRasterFormats();
   RegisterHckImagePlugin();
   RegisterBitmapResourceClasses();

@@ -17,6 +17,7 @@ class TdtpPage;
 class TdtpPageDocument;
 class TdtpRsRuler;
 class TdtpShape;
+class TdtpFontManager;
 class TXmlNode;
 struct TDeviceContext;
 
@@ -105,6 +106,10 @@ public:
   // Document millimetres to pixels of the document control and back.
   virtual TFloatPoint DocToScreen(TFloatPoint P) const = 0;
   virtual TFloatPoint ScreenToDoc(TFloatPoint P) const = 0;
+  // The document's fonts as glyph outlines; nil for a document without them.
+  virtual TdtpFontManager *GetFontManager() { return nullptr; }
+  // Copied into text shapes attached to the document.
+  virtual bool GetPaintEditBorder() const { return true; }
   // The document's Performance option: embedded pictures keep their decoded form.
   virtual bool PerformanceOption() const { return false; }
 

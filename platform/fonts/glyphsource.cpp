@@ -11,7 +11,7 @@
 namespace {
 struct TFaceKey {
   QString Family; // lower case
-  uint8_t Style;  // fsBold | fsItalic
+  uint8_t Style;  // gsBold | gsItalic
   bool operator<(const TFaceKey &O) const { return Family != O.Family ? Family < O.Family : Style < O.Style; }
 };
 
@@ -20,7 +20,7 @@ struct TFontFile {
   int Index = 0;
 };
 
-constexpr uint8_t StyleMask = fsBold | fsItalic;
+constexpr uint8_t StyleMask = gsBold | gsItalic;
 } // namespace
 
 struct TGlyphContext::TImpl {
@@ -143,8 +143,8 @@ bool TGlyphContext::RegisterFontFile(const QString &FileName) {
   QByteArray path = FileName.toLocal8Bit();
   if (FT_New_Face(FImpl->Library, path.constData(), 0, &face) != 0) return false;
   uint8_t style = 0;
-  if (face->style_flags & FT_STYLE_FLAG_BOLD) style |= fsBold;
-  if (face->style_flags & FT_STYLE_FLAG_ITALIC) style |= fsItalic;
+  if (face->style_flags & FT_STYLE_FLAG_BOLD) style |= gsBold;
+  if (face->style_flags & FT_STYLE_FLAG_ITALIC) style |= gsItalic;
   QString family = QString::fromUtf8(face->family_name ? face->family_name : "").toLower();
   FT_Done_Face(face);
   if (family.isEmpty()) return false;
@@ -159,8 +159,8 @@ bool MatchFontFile(const QString &Family, uint8_t Style, TFontFile &File, uint8_
   QByteArray fam = Family.toUtf8();
   FcPattern *pat = FcPatternCreate();
   FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8 *>(fam.constData()));
-  FcPatternAddInteger(pat, FC_WEIGHT, (Style & fsBold) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pat, FC_SLANT, (Style & fsItalic) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddInteger(pat, FC_WEIGHT, (Style & gsBold) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pat, FC_SLANT, (Style & gsItalic) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
   FcConfigSubstitute(nullptr, pat, FcMatchPattern);
   FcDefaultSubstitute(pat);
@@ -205,8 +205,8 @@ bool MatchFontFile(const QString &Family, uint8_t Style, TFontFile &File, uint8_
       FcPatternGetInteger(chosen, FC_SLANT, 0, &slant);
       File = TFontFile{QString::fromUtf8(reinterpret_cast<const char *>(file)), index};
       Found = 0;
-      if (weight >= FC_WEIGHT_DEMIBOLD) Found |= fsBold;
-      if (slant != FC_SLANT_ROMAN) Found |= fsItalic;
+      if (weight >= FC_WEIGHT_DEMIBOLD) Found |= gsBold;
+      if (slant != FC_SLANT_ROMAN) Found |= gsItalic;
       ok = true;
     }
   }
@@ -228,7 +228,7 @@ std::unique_ptr<TGlyphFace> TGlyphContext::CreateFace(const QString &Family, uin
   } else {
     // A registered file of the family in another style, preferring the plain one.
     bool have = false;
-    for (uint8_t s : {uint8_t(0), uint8_t(fsBold), uint8_t(fsItalic), uint8_t(fsBold | fsItalic)}) {
+    for (uint8_t s : {uint8_t(0), uint8_t(gsBold), uint8_t(gsItalic), uint8_t(gsBold | gsItalic)}) {
       auto it = FImpl->Registered.find(TFaceKey{key, s});
       if (it != FImpl->Registered.end() && (s & ~Style) == 0) {
         file = it->second;
@@ -251,8 +251,8 @@ std::unique_ptr<TGlyphFace> TGlyphContext::CreateFace(const QString &Family, uin
   result->FImpl->Face = face;
   result->FImpl->Scale = 1000.0 / face->units_per_EM;
   result->FFileName = file.Path;
-  result->FSynthBold = (Style & fsBold) && !(found & fsBold);
-  result->FSynthItalic = (Style & fsItalic) && !(found & fsItalic);
+  result->FSynthBold = (Style & gsBold) && !(found & gsBold);
+  result->FSynthItalic = (Style & gsItalic) && !(found & gsItalic);
   double s = result->FImpl->Scale;
   auto *os2 = static_cast<TT_OS2 *>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
   if (os2 && os2->version != 0xFFFF && (os2->usWinAscent || os2->usWinDescent)) {

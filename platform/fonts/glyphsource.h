@@ -41,8 +41,8 @@ struct TGlyphMetrics {
   int32_t BlackBoxY = 0;
 };
 
-// Style bits as the program stores them.
-enum : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+// Style bits of a face, as the program stores them in font styles.
+constexpr uint8_t gsBold = 1, gsItalic = 2;
 
 class TGlyphContext;
 
@@ -85,7 +85,7 @@ public:
   // use it so that results do not depend on the installed fonts). False when unreadable.
   bool RegisterFontFile(const QString &FileName);
 
-  // Realises Family in the given style (fsBold, fsItalic); nullptr when no font file at all
+  // Realises Family in the given style (gsBold, gsItalic); nullptr when no font file at all
   // can be found. Families missing from the machine get fontconfig's substitute; bold or
   // italic missing from a family are synthesised.
   std::unique_ptr<TGlyphFace> CreateFace(const QString &Family, uint8_t Style);
