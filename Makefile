@@ -1,11 +1,14 @@
 # Orvatia: top-level commands. `make run` builds and starts the program, `make test`
-# builds and runs every test, `make asan` runs the suite under the sanitizers.
+# builds and runs every test, `make asan` runs the suite under the sanitizers, `make fuzz`
+# runs the libFuzzer targets for FUZZ_SECONDS each (needs clang; skipped without it).
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 30
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test asan bench clean format
+.PHONY: all deps configure build run test asan fuzz bench clean format
 
 all: build
 
@@ -31,6 +34,17 @@ asan: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) --timeout 1200
 
+fuzz: deps
+	@if ! command -v clang++ >/dev/null 2>&1; then echo "make fuzz: clang++ is not installed; skipped"; exit 0; fi; \
+	set -e; \
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
+	  -DORV_SANITIZE=ON -DORV_FUZZ=ON -DORV_BENCH=OFF $(CMAKE_FLAGS); \
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_storage; \
+	mkdir -p $(FUZZ_BUILD)/corpus/storage; cp tests/fuzz/corpus/storage/* $(FUZZ_BUILD)/corpus/storage/; \
+	$(FUZZ_BUILD)/tests/fuzz/fuzz_storage -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -timeout=10 -artifact_prefix=$(FUZZ_BUILD)/ \
+	  $(FUZZ_BUILD)/corpus/storage
+
 bench: build
 	@set -e; for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" --benchmark_min_time=0.2; done; true
 
@@ -38,4 +52,4 @@ format:
 	find platform engine app tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
