@@ -88,6 +88,10 @@ public:
   virtual void DoShapeLoadAdditionalInfo(TdtpShape *Shape, TXmlNode &Node) = 0;
   virtual void DoShapeSaveAdditionalInfo(TdtpShape *Shape, TXmlNode &Node) = 0;
 
+  // Asks the document to remove the shape of that ID from its current page later (a text
+  // shape deselected with an empty text); a shape gone by then is skipped.
+  virtual void PostRemoveShape(int32_t ShapeID) { (void)ShapeID; }
+
   // Document millimetres to pixels of the document control and back.
   virtual TFloatPoint DocToScreen(TFloatPoint P) const = 0;
   virtual TFloatPoint ScreenToDoc(TFloatPoint P) const = 0;
