@@ -5,6 +5,8 @@
 #include "platform/core/numeric.h"
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
 #include <QTimer>
 
 #include <algorithm>
@@ -138,7 +140,7 @@ void TdtpDocument::SetDefaults() {
   FZoomPercent = 100;
   FAutoWidth = FShowMargins = FShowPageShadow = true;
   FPageShadowColor = TColor32(0xFF000000);
-  FHelperMethod = 0;
+  FHelperMethod = TdtpHelperMethodType::hmNone;
   FGuideColor = TColor(0x0000FF);
   FGuidesToFront = FGuidesVisible = FPagesVisible = true;
   FUseDocumentBoard = false;
@@ -390,7 +392,7 @@ void TdtpDocument::AttachCurrentPage() {
 }
 
 void TdtpDocument::SetCurrentPageIndex(int Value) {
-  if (TdtpPage *p = Pages(Value); p && !p->Loaded()) LoadPage(Value);
+  if (TdtpPage *p = Pages(Value); p && !p->IsLoaded()) LoadPage(Value);
   if (TdtpPage *current = GetCurrentPage()) DoPageChanged(current);
   // The page object is compared too: after a delete the index may name another page.
   if (Value == FCurrentPageIndex && Pages(Value) == FAttachedPage) return;
@@ -405,7 +407,7 @@ void TdtpDocument::AfterPageRemoved(int Index) {
   if (Index < FCurrentPageIndex || FCurrentPageIndex > PageCount() - 1)
     FCurrentPageIndex = std::max(FCurrentPageIndex - 1, 0);
   if (GetCurrentPage() != FAttachedPage) {
-    if (TdtpPage *p = GetCurrentPage(); p && !p->Loaded()) LoadPage(FCurrentPageIndex);
+    if (TdtpPage *p = GetCurrentPage(); p && !p->IsLoaded()) LoadPage(FCurrentPageIndex);
     AttachCurrentPage();
   }
   Invalidate();
@@ -641,7 +643,7 @@ void TdtpDocument::AutoUpdateThumbnails() {
   for (int i = 0; i < PageCount(); ++i) {
     TdtpPage *p = Pages(i);
     if (!p->ThumbnailOutOfDate()) continue;
-    p->UpdateThumbnail();
+    UpdateThumbnail(*p);
     if (FShell) FShell->ProcessMessages();
   }
 }
@@ -777,7 +779,8 @@ void TdtpDocument::SetDefaultPageHeight(float Value) {
 
 void TdtpDocument::MarkDefaultThumbnailsDirty() {
   for (int i = 0; i < PageCount(); ++i)
-    if (Pages(i)->GetIsDefaultPage()) Pages(i)->SetThumbnailOutOfDate();
+    // A modified page's thumbnail is out of date.
+    if (Pages(i)->GetIsDefaultPage()) Pages(i)->SetModified(true);
 }
 
 void TdtpDocument::SetDefaultPageColor(TColor Value) {
@@ -912,7 +915,7 @@ void TdtpDocument::PaintDocument(TBitmap32 &Buffer, const QRect &Clip) {
   // The paper of the current page, in buffer pixels.
   TFloatPoint a = DocToScreen(TFloatPoint{0, 0});
   TFloatPoint b = DocToScreen(TFloatPoint{page->GetPageWidth(), page->GetPageHeight()});
-  const TColor c = FDefaultPageColor;
+  const TColor c = page->GetPageColor();
   const TColor32 paper = TColor32::FromChannels(uint8_t(c.Value), uint8_t(c.Value >> 8), uint8_t(c.Value >> 16));
   const int x0 = std::max(Round(a.X) - Clip.left(), 0), y0 = std::max(Round(a.Y) - Clip.top(), 0);
   const int x1 = std::min(Round(b.X) - Clip.left(), Buffer.Width());
@@ -921,4 +924,55 @@ void TdtpDocument::PaintDocument(TBitmap32 &Buffer, const QRect &Clip) {
     TColor32 *row = Buffer.ScanLine(y);
     std::fill(row + x0, row + std::max(x0, x1), paper);
   }
+}
+
+// ---------------------------------------------------------------------------------------
+// The page side
+
+void TdtpDocument::UpdateThumbnail(TdtpPage &Page) {
+  Page.EnsureLoaded();
+  // The control's colour with the frame of the page fitted and centred; the page's own
+  // picture inside it comes with page rendering.
+  const int w = std::max(FThumbnailWidth, 1), h = std::max(FThumbnailHeight, 1);
+  QImage image(w, h, QImage::Format_RGB888);
+  const TColor c = ControlColor();
+  image.fill(QColor(int(c.Value & 0xFF), int((c.Value >> 8) & 0xFF), int((c.Value >> 16) & 0xFF)));
+  if (Page.GetPageWidth() > 0 && Page.GetPageHeight() > 0) {
+    const double s = std::min(double(w) / Page.GetPageWidth(), double(h) / Page.GetPageHeight());
+    const int pw = Round(s * Page.GetPageWidth()), ph = Round(s * Page.GetPageHeight());
+    const int left = (w - pw) / 2, top = (h - ph) / 2;
+    QPainter painter(&image);
+    painter.setPen(Qt::black);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(left, top, pw - 1, ph - 1);
+  }
+  Page.SetThumbnail(&image);
+  DoPageChanged(&Page);
+}
+
+TColor TdtpDocument::ControlColor() const {
+  if (!FControl) return TColor(0xFFFFFF);
+  const QColor q = FControl->Color;
+  return TColor::FromRGB(uint8_t(q.red()), uint8_t(q.green()), uint8_t(q.blue()));
+}
+
+void TdtpDocument::DoPaintBackground(TBitmap32 &Bitmap, TDeviceContext &Device, const TRect &PageRect) {
+  if (OnPaintBackground) OnPaintBackground(this, Bitmap, Device, PageRect);
+}
+
+void TdtpDocument::DoPaintForeground(TBitmap32 &Bitmap, TDeviceContext &Device, const TRect &PageRect) {
+  if (OnPaintForeground) OnPaintForeground(this, Bitmap, Device, PageRect);
+}
+
+TBitmap32 *TdtpDocument::ControlBitmap() { return FControl ? &FControl->Buffer() : nullptr; }
+
+void TdtpDocument::SetScreenCursor(int Cursor) {
+  if (FShell) FShell->SetScreenCursor(Cursor);
+}
+
+void TdtpDocument::SetGuideColor(TColor Value) {
+  FGuideColor = Value;
+  for (auto &p : FPages)
+    p->SetGuideColor(Value);
+  Invalidate();
 }

@@ -69,7 +69,7 @@ struct TFontManagerDeleter {
 std::unique_ptr<TdtpFontManager, TFontManagerDeleter> CreateDocumentFontManager();
 void ClearDocumentFonts(TdtpFontManager &Manager);
 
-class TdtpDocument : public TdtpShapeDocument, private TdtpUndoHost {
+class TdtpDocument : public TdtpShapeDocument, public TdtpPageDocument, private TdtpUndoHost {
   friend class TdtpDocumentControl;
 
 public:
@@ -113,9 +113,9 @@ public:
   bool IsBusy() const { return FBusyCount > 0; }
   // Raises "Threading error (working already)" while busy.
   void CheckBusy() const override;
-  void BeginPrinting();
-  void EndPrinting();
-  bool IsPrinting() const { return FPrintingCount > 0; }
+  void BeginPrinting() override;
+  void EndPrinting() override;
+  bool IsPrinting() const override { return FPrintingCount > 0; }
   // Sets the screen cursor unless one of the shell's tool cursors is the control's own, or
   // a busy document shows a cursor of its own already.
   void ShowBusyCursor(int Cursor);
@@ -153,12 +153,12 @@ public:
   void SetPageCount(int Value);
   // Nil outside 0..PageCount-1.
   TdtpPage *Pages(int Index) const;
-  TdtpPage *GetCurrentPage() const { return Pages(FCurrentPageIndex); }
+  TdtpPage *GetCurrentPage() const override { return Pages(FCurrentPageIndex); }
   int CurrentPageIndex() const { return FCurrentPageIndex; }
   // Any integer; an index without a page leaves the document without a current page.
   void SetCurrentPageIndex(int Value);
   void SetCurrentPage(TdtpPage *Page) { SetCurrentPageIndex(IndexOfPage(Page)); }
-  int IndexOfPage(const TdtpPage *Page) const;
+  int IndexOfPage(const TdtpPage *Page) const override;
   // Appends Page (a new page of the default size for nil), made current when there was
   // none; its index.
   int AddPage(std::unique_ptr<TdtpPage> Page = nullptr);
@@ -175,7 +175,7 @@ public:
   void SetPageWidth(float Value);
   void SetPageHeight(float Value);
   // Reads a page that is not loaded yet from the archive; filing fills this in.
-  virtual void LoadPage(int Index);
+  void LoadPage(int Index) override;
   static QString PageStreamName(int Number) { return QStringLiteral("Page%1.xml").arg(Number, 4, 10, QLatin1Char('0')); }
   static QString ThumbStreamName(int Number) { return QStringLiteral("Thumb%1.bmp").arg(Number, 4, 10, QLatin1Char('0')); }
 
@@ -268,7 +268,22 @@ public:
   bool Interacting() const { return FInteracting; }
   void SetInteracting(bool Value) { FInteracting = Value; }
 
-  // ---- TdtpShapeDocument --------------------------------------------------------------
+  // ---- TdtpShapeDocument and TdtpPageDocument -----------------------------------------
+  TdtpPageDocument *PageDocument() override { return this; }
+  void UpdateVirtualSize() override;
+  int LastProgressCount() const override { return FProgressCount; }
+  int LastProgressTotal() const override { return FProgressTotal; }
+  TColor ControlColor() const override;
+  bool HasPaintBackground() const override { return bool(OnPaintBackground); }
+  void DoPaintBackground(TBitmap32 &Bitmap, TDeviceContext &Device, const TRect &PageRect) override;
+  bool HasPaintForeground() const override { return bool(OnPaintForeground); }
+  void DoPaintForeground(TBitmap32 &Bitmap, TDeviceContext &Device, const TRect &PageRect) override;
+  TBitmap32 *ControlBitmap() override;
+  void FlushControlRect(const TRect &Rect) override { InvalidateScreenRect(Rect); }
+  void RepaintControl() override { Invalidate(); }
+  void SetScreenCursor(int Cursor) override;
+  // Rebuilds the page's thumbnail and reports the page changed.
+  virtual void UpdateThumbnail(TdtpPage &Page);
   int32_t NextShapeID() override { return ++FShapeNumber; }
   bool IsLoading() const override { return FLoading; }
   void SetLoading(bool Value) { FLoading = Value; }
@@ -307,19 +322,19 @@ public:
   void SetDefaultPageWidth(float Value);
   float DefaultPageHeight() const { return FDefaultPageHeight; }
   void SetDefaultPageHeight(float Value);
-  float DefaultMarginLeft() const { return FDefaultMarginLeft; }
-  float DefaultMarginTop() const { return FDefaultMarginTop; }
-  float DefaultMarginRight() const { return FDefaultMarginRight; }
-  float DefaultMarginBottom() const { return FDefaultMarginBottom; }
+  float DefaultMarginLeft() const override { return FDefaultMarginLeft; }
+  float DefaultMarginTop() const override { return FDefaultMarginTop; }
+  float DefaultMarginRight() const override { return FDefaultMarginRight; }
+  float DefaultMarginBottom() const override { return FDefaultMarginBottom; }
   void SetDefaultMarginLeft(float Value) { SetChanging(FDefaultMarginLeft, Value); }
   void SetDefaultMarginTop(float Value) { SetChanging(FDefaultMarginTop, Value); }
   void SetDefaultMarginRight(float Value) { SetChanging(FDefaultMarginRight, Value); }
   void SetDefaultMarginBottom(float Value) { SetChanging(FDefaultMarginBottom, Value); }
-  TColor DefaultPageColor() const { return FDefaultPageColor; }
+  TColor DefaultPageColor() const override { return FDefaultPageColor; }
   void SetDefaultPageColor(TColor Value);
-  TColor DefaultGridColor() const { return FDefaultGridColor; }
+  TColor DefaultGridColor() const override { return FDefaultGridColor; }
   void SetDefaultGridColor(TColor Value) { SetChanging(FDefaultGridColor, Value); }
-  float DefaultGridSize() const { return FDefaultGridSize; }
+  float DefaultGridSize() const override { return FDefaultGridSize; }
   void SetDefaultGridSize(float Value) { SetChanging(FDefaultGridSize, Value); }
   bool DefaultBackgroundTiled() const { return FDefaultBackgroundTiled; }
   void SetDefaultBackgroundTiled(bool Value);
@@ -327,14 +342,14 @@ public:
   void BackgroundChanged();
   void MarkDefaultThumbnailsDirty();
 
-  float RenderDpm() const { return FRenderDpm; }
+  float RenderDpm() const override { return FRenderDpm; }
   void SetRenderDpm(float Value);
   float RenderDPI() const { return FRenderDpm * 25.4f; }
   void SetRenderDPI(float Value) { SetRenderDpm(Value / 25.4f); }
-  float ScreenDpm() const { return FScreenDpm; }
+  float ScreenDpm() const override { return FScreenDpm; }
   bool RenderAtScreenRes() const { return FRenderAtScreenRes; }
   void SetRenderAtScreenRes(bool Value);
-  uint8_t Quality() const { return FQuality; }
+  uint8_t Quality() const override { return FQuality; }
   void SetQuality(uint8_t Value);
   TPrintQualityType PrintQuality() const { return FPrintQuality; }
   void SetPrintQuality(TPrintQualityType Value) { FPrintQuality = Value; }
@@ -342,8 +357,8 @@ public:
   float PrinterDpm() const;
   TdtpDocPerformanceType Performance() const { return FPerformance; }
   void SetPerformance(TdtpDocPerformanceType Value) { FPerformance = Value; }
-  int ThumbnailWidth() const { return FThumbnailWidth; }
-  int ThumbnailHeight() const { return FThumbnailHeight; }
+  int ThumbnailWidth() const override { return FThumbnailWidth; }
+  int ThumbnailHeight() const override { return FThumbnailHeight; }
   void SetThumbnailWidth(int Value);
   void SetThumbnailHeight(int Value);
   bool StoreThumbnails() const { return FStoreThumbnails; }
@@ -397,26 +412,26 @@ public:
   float ZoomPercent() const { return FZoomPercent; }
   bool AutoWidth() const { return FAutoWidth; }
   void SetAutoWidth(bool Value) { FAutoWidth = Value; }
-  bool ShowMargins() const { return FShowMargins; }
+  bool ShowMargins() const override { return FShowMargins; }
   void SetShowMargins(bool Value) { SetChanging(FShowMargins, Value); }
   bool ShowPageShadow() const { return FShowPageShadow; }
   void SetShowPageShadow(bool Value) { SetChanging(FShowPageShadow, Value); }
   TColor32 PageShadowColor() const { return FPageShadowColor; }
   void SetPageShadowColor(TColor32 Value) { FPageShadowColor = Value; }
-  uint8_t HelperMethod() const { return FHelperMethod; }
-  void SetHelperMethod(uint8_t Value) { FHelperMethod = Value; Invalidate(); }
-  TColor GuideColor() const { return FGuideColor; }
-  void SetGuideColor(TColor Value) { FGuideColor = Value; Invalidate(); }
-  bool GuidesToFront() const { return FGuidesToFront; }
+  TdtpHelperMethodType HelperMethod() const override { return FHelperMethod; }
+  void SetHelperMethod(TdtpHelperMethodType Value) { FHelperMethod = Value; Invalidate(); }
+  TColor GuideColor() const override { return FGuideColor; }
+  void SetGuideColor(TColor Value);
+  bool GuidesToFront() const override { return FGuidesToFront; }
   void SetGuidesToFront(bool Value) { FGuidesToFront = Value; Invalidate(); }
-  bool GuidesVisible() const { return FGuidesVisible; }
+  bool GuidesVisible() const override { return FGuidesVisible; }
   void SetGuidesVisible(bool Value) { FGuidesVisible = Value; Invalidate(); }
   bool PagesVisible() const { return FPagesVisible; }
   void SetPagesVisible(bool Value) { FPagesVisible = Value; Invalidate(); }
   bool UseDocumentBoard() const { return FUseDocumentBoard; }
   void SetUseDocumentBoard(bool Value) { FUseDocumentBoard = Value; Invalidate(); }
-  TdtpRsRuler *RulerTop() const { return FRulerTop; }
-  TdtpRsRuler *RulerLeft() const { return FRulerLeft; }
+  TdtpRsRuler *RulerTop() const override { return FRulerTop; }
+  TdtpRsRuler *RulerLeft() const override { return FRulerLeft; }
   void SetRulerTop(TdtpRsRuler *Value) { FRulerTop = Value; }
   void SetRulerLeft(TdtpRsRuler *Value) { FRulerLeft = Value; }
   uint8_t RulerUnits() const { return FRulerUnits; }
@@ -457,6 +472,8 @@ public:
   TdtpProgressEvent OnProgress;
   TdtpShapeFilingEvent OnShapeLoadAdditionalInfo;
   TdtpShapeFilingEvent OnShapeSaveAdditionalInfo;
+  std::function<void(TdtpDocument *Sender, TBitmap32 &Bitmap, TDeviceContext &Device, const TRect &PageRect)>
+      OnPaintBackground, OnPaintForeground;
   TNotifyDocumentEvent OnAnimate;
   TNotifyDocumentEvent OnUpdateScrollPosition;
 
@@ -481,7 +498,6 @@ private:
   void ExchangeAndRecord(TdtpShape &Parent, int Index1, int Index2);
   // Drops the focused, hot and edited shape when it lies in Shape's subtree.
   void ForgetReferences(TdtpShape *Shape);
-  void UpdateVirtualSize();
   template <class TFn> void Align(TFn &&Move);
   uint32_t Now() const;
 
@@ -559,7 +575,7 @@ private:
   bool FAutoWidth = true;
   bool FShowMargins = true, FShowPageShadow = true;
   TColor32 FPageShadowColor{0xFF000000};
-  uint8_t FHelperMethod = 0;
+  TdtpHelperMethodType FHelperMethod = TdtpHelperMethodType::hmNone;
   TColor FGuideColor{0x0000FF};
   bool FGuidesToFront = true, FGuidesVisible = true, FPagesVisible = true;
   bool FUseDocumentBoard = false;

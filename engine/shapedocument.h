@@ -7,12 +7,18 @@
 #include "platform/gfx/types.h"
 
 #include <QByteArray>
+#include <Qt>
 #include <QString>
 #include <cstdint>
 #include <memory>
 
+class TBitmap32;
+class TdtpPage;
+class TdtpPageDocument;
+class TdtpRsRuler;
 class TdtpShape;
 class TXmlNode;
+struct TDeviceContext;
 
 // The named streams of the document's storage container, as the shapes use them: picture
 // data of resources lives in streams named by the resources; names of temporary streams
@@ -95,4 +101,93 @@ public:
   // Document millimetres to pixels of the document control and back.
   virtual TFloatPoint DocToScreen(TFloatPoint P) const = 0;
   virtual TFloatPoint ScreenToDoc(TFloatPoint P) const = 0;
+
+  // What the pages need of the document; nil for a document that keeps no pages (tests of
+  // plain shapes). The page treats nil as having no document for everything page-specific.
+  virtual TdtpPageDocument *PageDocument() { return nullptr; }
+};
+
+// What the page paints on the screen to aid placing.
+enum class TdtpHelperMethodType : uint8_t { hmNone, hmDots, hmGrid, hmPattern };
+
+// The document as its pages see it: the default page settings a page follows while its
+// IsDefaultPage is set, the view settings the page paints with, and the few operations a
+// page calls on its document. Colours are Windows colour values.
+class TdtpPageDocument {
+public:
+  virtual ~TdtpPageDocument() = default;
+
+  // Default page settings.
+  virtual float DefaultMarginLeft() const = 0;
+  virtual float DefaultMarginTop() const = 0;
+  virtual float DefaultMarginRight() const = 0;
+  virtual float DefaultMarginBottom() const = 0;
+  virtual float DefaultGridSize() const = 0;
+  virtual TColor DefaultGridColor() const = 0;
+  virtual TColor DefaultPageColor() const = 0;
+
+  // View settings.
+  virtual bool ShowMargins() const = 0;
+  virtual TdtpHelperMethodType HelperMethod() const = 0;
+  virtual bool GuidesVisible() const = 0;
+  virtual bool GuidesToFront() const = 0;
+  virtual TColor GuideColor() const = 0;
+  // True for the print preview's document (the component named "dtpPrintPreview"), the only
+  // one that shows the margins frame.
+  virtual bool IsPrintPreview() const { return false; }
+
+  // Page list. IndexOfPage: -1 for a page not in the list. LoadPage reads the shapes of an
+  // unloaded page from the archive; it marks the page loaded before it reads.
+  virtual int IndexOfPage(const TdtpPage *Page) const = 0;
+  virtual void LoadPage(int Index) = 0;
+  virtual TdtpPage *GetCurrentPage() const = 0;
+  // The view's scroll area after a change of the current page's box.
+  virtual void UpdateVirtualSize() {}
+  // Fires OnPageChanged for the page.
+  virtual void DoPageChanged(TdtpPage *Page) { (void)Page; }
+
+  // Rendering and output. RenderDpm: RenderDPI / 25.4.
+  virtual float RenderDpm() const { return 150.0f / 25.4f; }
+  virtual float ScreenDpm() const { return 5.9055118f; }
+  virtual uint8_t Quality() const { return 2; }
+  virtual int ThumbnailWidth() const { return 80; }
+  virtual int ThumbnailHeight() const { return 60; }
+  // The colour of the document control, the background of thumbnails.
+  virtual TColor ControlColor() const { return TColor(0xFFFFFF); }
+  virtual bool IsPrinting() const { return false; }
+  virtual void BeginPrinting() {}
+  // Raises "EndPrinting called more often than BeginPrinting" when unbalanced.
+  virtual void EndPrinting() {}
+  // Count and total of the most recent progress report (DoProgress stores them).
+  virtual int LastProgressCount() const { return 0; }
+  virtual int LastProgressTotal() const { return 0; }
+
+  // OnPaintBackground and OnPaintForeground: whether a handler is assigned, and firing it
+  // with the bitmap painted into, the device context and the page rectangle in its pixels.
+  virtual bool HasPaintBackground() const { return false; }
+  virtual void DoPaintBackground(TBitmap32 &Bitmap, TDeviceContext &Device, const TRect &PageRect) {
+    (void)Bitmap, (void)Device, (void)PageRect;
+  }
+  virtual bool HasPaintForeground() const { return false; }
+  virtual void DoPaintForeground(TBitmap32 &Bitmap, TDeviceContext &Device, const TRect &PageRect) {
+    (void)Bitmap, (void)Device, (void)PageRect;
+  }
+
+  // Pulling guides out of the rulers and dragging them on the control.
+  virtual TdtpRsRuler *RulerLeft() const { return nullptr; }
+  virtual TdtpRsRuler *RulerTop() const { return nullptr; }
+  // The off-screen bitmap of the document control; guides being dragged are XOR-drawn into
+  // it and shown with FlushControlRect, which copies that part to the screen without
+  // painting the page again. Nil without a control.
+  virtual TBitmap32 *ControlBitmap() { return nullptr; }
+  virtual void FlushControlRect(const TRect &Rect) { (void)Rect; }
+  // Repaints the whole control (the page paints again).
+  virtual void RepaintControl() {}
+  // The screen cursor by its number (0 the default, -39 and -40 the guide cursors).
+  virtual void SetScreenCursor(int Cursor) { (void)Cursor; }
+  // OnMouseMove with the ruler as sender, the shift state and the point in client pixels.
+  virtual void DoRulerMouseMove(TdtpRsRuler *Sender, Qt::KeyboardModifiers Shift, Qt::MouseButtons Buttons, int X,
+                                int Y) {
+    (void)Sender, (void)Shift, (void)Buttons, (void)X, (void)Y;
+  }
 };

@@ -1,0 +1,125 @@
+// Page output arithmetic: fitting, band planning, band placement and band turns.
+
+#include "engine/pageoutput.h"
+
+#include "platform/core/numeric.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+TPagePlacement PlacePage(const TRect &Rect, float W, float H, float R, int Orientation) {
+  TPagePlacement p;
+  const bool turned = Orientation == 1 || Orientation == 3;
+  // The rectangle the page is fitted into: Rect itself, or Rect turned.
+  const int64_t rw = turned ? Rect.Height() : Rect.Width();
+  const int64_t rh = turned ? Rect.Width() : Rect.Height();
+  if (!(W > 0) || !(H > 0) || !std::isfinite(W) || !std::isfinite(H) || rw <= 0 || rh <= 0) return p;
+  const double s = std::min(double(rw) / W, double(rh) / H);
+  double r = R == 0 ? s : double(R);
+  if (!(r > 0) || !std::isfinite(r)) return p;
+  const int32_t w = Round(s * W), h = Round(s * H);
+  // Centring offsets in device terms: for a turned page the output is h wide and w high.
+  int32_t left, top;
+  if (turned) {
+    left = Rect.Left + int32_t((int64_t(Rect.Width()) - h) / 2);
+    top = Rect.Top + int32_t((int64_t(Rect.Height()) - w) / 2);
+  } else {
+    left = Rect.Left + int32_t((rw - w) / 2);
+    top = Rect.Top + int32_t((rh - h) / 2);
+  }
+  p.Scale = s;
+  p.Dpm = float(r);
+  p.Target = TRect{left, top, left + w, top + h};
+  p.Source = TRect{0, 0, Round(r * W), Round(r * H)};
+  p.Valid = w > 0 && h > 0 && !p.Source.IsEmpty();
+  return p;
+}
+
+namespace {
+
+void Split(const TRect &T, const TRect &S, double A, double B, int64_t Budget, std::vector<TPageBand> &Out) {
+  if (S.IsEmpty()) return;
+  const int64_t area = int64_t(S.Width()) * S.Height();
+  if (area <= Budget || (S.Width() <= 1 && S.Height() <= 1)) {
+    Out.push_back(TPageBand{T, S, float(A)});
+    return;
+  }
+  const double m = (A + B) / 2;
+  TRect t1 = T, t2 = T, s1 = S, s2 = S;
+  if (S.Width() > S.Height()) {
+    s1.Right = s2.Left = S.Left + S.Width() / 2;
+    t1.Right = t2.Left = T.Left + T.Width() / 2;
+  } else {
+    s1.Bottom = s2.Top = S.Top + S.Height() / 2;
+    t1.Bottom = t2.Top = T.Top + T.Height() / 2;
+  }
+  Split(t1, s1, m, B, Budget, Out);
+  Split(t2, s2, A, m, Budget, Out);
+}
+
+} // namespace
+
+std::vector<TPageBand> PlanBands(const TRect &Target, const TRect &Source, int64_t Budget) {
+  std::vector<TPageBand> bands;
+  Split(Target, Source, 1.0, 0.0, std::max<int64_t>(Budget, 1), bands);
+  return bands;
+}
+
+TRect BandDeviceRect(const TRect &P, const TRect &T, int Orientation, bool MirrorLeftRight, bool MirrorTopBottom) {
+  // In the page frame a turned page's device mirrors act on the other axis.
+  if (Orientation == 1 || Orientation == 3) std::swap(MirrorLeftRight, MirrorTopBottom);
+  TRect t = T;
+  if (MirrorLeftRight) {
+    t.Left = P.Right + P.Left - T.Right;
+    t.Right = P.Right + P.Left - T.Left;
+  }
+  if (MirrorTopBottom) {
+    t.Top = P.Bottom + P.Top - T.Bottom;
+    t.Bottom = P.Bottom + P.Top - T.Top;
+  }
+  const int32_t bw = t.Width(), bh = t.Height();
+  int32_t x, y, w, h;
+  switch (Orientation) {
+  case 1:
+    x = P.Left + t.Top - P.Top, y = P.Top + P.Right - t.Left - bw, w = bh, h = bw;
+    break;
+  case 2:
+    x = P.Left + P.Right - t.Left - bw, y = P.Top + P.Bottom - t.Top - bh, w = bw, h = bh;
+    break;
+  case 3:
+    x = P.Left + P.Bottom - t.Top - bh, y = P.Top + t.Left - P.Left, w = bh, h = bw;
+    break;
+  default:
+    x = t.Left, y = t.Top, w = bw, h = bh;
+    break;
+  }
+  return TRect{x, y, x + w, y + h};
+}
+
+void OrientBandBitmap(TBitmap32 &Bitmap, int Orientation, bool MirrorLeftRight, bool MirrorTopBottom) {
+  const int w = Bitmap.Width(), h = Bitmap.Height();
+  if (Orientation == 1 || Orientation == 3) {
+    TBitmap32 turned(h, w);
+    for (int y = 0; y < h; ++y) {
+      const TColor32 *src = Bitmap.ScanLine(y);
+      for (int x = 0; x < w; ++x) {
+        // Counter-clockwise (x, y) -> (y, w - 1 - x); clockwise (x, y) -> (h - 1 - y, x).
+        if (Orientation == 1)
+          turned.Pixel(y, w - 1 - x) = src[x];
+        else
+          turned.Pixel(h - 1 - y, x) = src[x];
+      }
+    }
+    Bitmap = std::move(turned);
+  } else if (Orientation == 2) {
+    std::reverse(Bitmap.Bits(), Bitmap.Bits() + Bitmap.CellCount());
+  }
+  const int ow = Bitmap.Width(), oh = Bitmap.Height();
+  if (MirrorLeftRight)
+    for (int y = 0; y < oh; ++y)
+      std::reverse(Bitmap.ScanLine(y), Bitmap.ScanLine(y) + ow);
+  if (MirrorTopBottom)
+    for (int y = 0; y < oh / 2; ++y)
+      std::swap_ranges(Bitmap.ScanLine(y), Bitmap.ScanLine(y) + ow, Bitmap.ScanLine(oh - 1 - y));
+}
