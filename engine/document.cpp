@@ -320,9 +320,10 @@ std::unique_ptr<TdtpPage> TdtpDocument::NewDefaultPage() const {
 int TdtpDocument::AddPage(std::unique_ptr<TdtpPage> Page) {
   if (!Page) Page = NewDefaultPage();
   TdtpPage *page = Page.get();
+  const bool hadCurrent = GetCurrentPage() != nullptr;
   FPages.push_back(std::move(Page));
   page->SetDocument(this);
-  if (!GetCurrentPage()) SetCurrentPage(page);
+  if (!hadCurrent) SetCurrentPage(page);
   DoShapeChanged(page);
   DoPageChanged(page);
   return IndexOfPage(page);
