@@ -49,10 +49,10 @@ TdtpShape *FindByID(TdtpShape *Root, int32_t ID) {
 }
 } // namespace
 
-std::vector<TSmartHitPoint> BuildSmartHitPoints(float HitSensitivity) {
+std::vector<TPoint> BuildSmartHitPoints(float HitSensitivity) {
   int b = Round(double(HitSensitivity) * 4);
   if (b < 2) b = 2;
-  std::vector<TSmartHitPoint> points;
+  std::vector<TPoint> points;
   points.reserve(size_t(4 * b + 5));
   points.push_back({0, 0});
   for (int c = b; c >= 1; --c) {
@@ -873,8 +873,8 @@ void TdtpDocument::SetHitSensitivity(float Value) {
   FSmartHitPoints = BuildSmartHitPoints(Value);
 }
 
-TSmartHitPoint TdtpDocument::SmartHitPoints(int Index) const {
-  return Index >= 0 && Index < int(FSmartHitPoints.size()) ? FSmartHitPoints[size_t(Index)] : TSmartHitPoint{};
+TPoint TdtpDocument::GetSmartHitPoints(int Index) const {
+  return Index >= 0 && Index < int(FSmartHitPoints.size()) ? FSmartHitPoints[size_t(Index)] : TPoint{};
 }
 
 // ---------------------------------------------------------------------------------------

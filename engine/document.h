@@ -54,12 +54,9 @@ using TdtpProgressEvent =
     std::function<void(TdtpDocument *Sender, TdtpProgressType Type, int Count, int Total, float Fraction)>;
 using TdtpShapeFilingEvent = std::function<void(TdtpDocument *Sender, TdtpShape *Shape, TXmlNode &Node)>;
 
-// An integer pixel offset tried around the pointer when a hit on a shape's pixels fails.
-struct TSmartHitPoint {
-  int X = 0, Y = 0;
-  bool operator==(const TSmartHitPoint &) const = default;
-};
-std::vector<TSmartHitPoint> BuildSmartHitPoints(float HitSensitivity);
+// The integer pixel offsets tried around the pointer when a hit on a shape's pixels fails:
+// 4b + 5 of them for b = Round(HitSensitivity x 4), at least 2.
+std::vector<TPoint> BuildSmartHitPoints(float HitSensitivity);
 
 // The font manager is made and freed in a source of its own: the font headers and the shape
 // headers both declare the font style names.
@@ -239,9 +236,9 @@ public:
 
   float HitSensitivity() const { return FHitSensitivity; }
   void SetHitSensitivity(float Value);
-  int SmartHitPointCount() const { return int(FSmartHitPoints.size()); }
+  int SmartHitPointCount() const override { return int(FSmartHitPoints.size()); }
   // (0, 0) out of range.
-  TSmartHitPoint SmartHitPoints(int Index) const;
+  TPoint GetSmartHitPoints(int Index) const override;
 
   // ---- Modified state and versions ----------------------------------------------------
   bool Modified() const { return FModified; }
@@ -535,7 +532,7 @@ private:
   bool FIsRegenerate = false;
   int FCursor = crDefault;
   int FProgressCount = 0, FProgressTotal = 0;
-  std::vector<TSmartHitPoint> FSmartHitPoints;
+  std::vector<TPoint> FSmartHitPoints;
 
   float FDefaultPageWidth = 210, FDefaultPageHeight = 297;
   float FDefaultMarginLeft = 10, FDefaultMarginTop = 10, FDefaultMarginRight = 10, FDefaultMarginBottom = 10;

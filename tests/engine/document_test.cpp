@@ -492,15 +492,15 @@ TEST_F(DocumentTest, AutomaticThumbnailUpdate) {
 }
 
 TEST_F(DocumentTest, SmartHitPoints) {
-  const std::vector<TSmartHitPoint> defaults{{0, 0},  {4, 0},  {-4, 0}, {0, 4},  {0, -4}, {3, 0},  {-3, 0},
+  const std::vector<TPoint> defaults{{0, 0},  {4, 0},  {-4, 0}, {0, 4},  {0, -4}, {3, 0},  {-3, 0},
                                              {0, 3},  {0, -3}, {2, 0},  {-2, 0}, {0, 2},  {0, -2}, {1, 0},
                                              {-1, 0}, {0, 1},  {0, -1}, {3, 3},  {-3, 3}, {3, -3}, {-3, -3}};
   EXPECT_EQ(BuildSmartHitPoints(1.0f), defaults);
   Doc.SetHitSensitivity(0.2f);
   ASSERT_EQ(Doc.SmartHitPointCount(), 13);
-  EXPECT_EQ(Doc.SmartHitPoints(9), (TSmartHitPoint{1, 1}));
-  EXPECT_EQ(Doc.SmartHitPoints(12), (TSmartHitPoint{-1, -1}));
-  EXPECT_EQ(Doc.SmartHitPoints(13), (TSmartHitPoint{0, 0}));
+  EXPECT_EQ(Doc.GetSmartHitPoints(9), (TPoint{1, 1}));
+  EXPECT_EQ(Doc.GetSmartHitPoints(12), (TPoint{-1, -1}));
+  EXPECT_EQ(Doc.GetSmartHitPoints(13), (TPoint{0, 0}));
 }
 
 TEST_F(DocumentTest, ProgressPassesItsValuesOn) {
