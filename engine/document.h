@@ -222,6 +222,21 @@ public:
   TdtpShape *EditShape() const { return FEditShape; }
   void SetEditShape(TdtpShape *Shape) { FEditShape = Shape; }
 
+  // Inside one update bracket, every selectable visible shape of the current page is
+  // selected when its outline meets the band (document mm) and deselected otherwise; then
+  // the first selected shape becomes the focused one.
+  void SelectInRubberBand(const TFloatRect &Band);
+  TRect DocRectToScreen(const TFloatRect &R) const;
+
+  // Hit tests at a point in control pixels, frontmost shape first: the shape hit and its
+  // hit kind (0 nothing, 1 the body, 2 and up the handles); nil and 0 while ReadOnly.
+  // FindSelectableShapeAt: selectable visible shapes (the mouse); FindShapeAt: selectable
+  // ones (double clicks); HitTest: any shape. Selected shapes are asked for their handles
+  // first.
+  TdtpShape *FindSelectableShapeAt(TPoint P, uint8_t &Kind) const;
+  TdtpShape *FindShapeAt(TPoint P, uint8_t &Kind) const;
+  TdtpShape *HitTest(TPoint P, uint8_t &Kind) const;
+
   // Each raises while busy and is one undo step.
   void AlignLeft();
   void AlignTop();
@@ -496,6 +511,7 @@ private:
   // Drops the focused, hot and edited shape when it lies in Shape's subtree.
   void ForgetReferences(TdtpShape *Shape);
   template <class TFn> void Align(TFn &&Move);
+  template <class TFn> TdtpShape *HitShapes(TPoint P, uint8_t &Kind, TFn &&BodyFilter) const;
   uint32_t Now() const;
 
   TdtpUndoStack FUndo{*this};

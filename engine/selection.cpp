@@ -1,6 +1,7 @@
 // Selection, focus and arrangement of the shapes of the current page.
 
 #include "engine/document.h"
+#include "platform/core/numeric.h"
 
 #include <algorithm>
 
@@ -86,6 +87,51 @@ void TdtpDocument::SetFocusedShape(TdtpShape *Shape) {
 TdtpShape *TdtpDocument::GetFocusedShape() const {
   TdtpPage *p = GetCurrentPage();
   return p && FFocusedShape && p->IndexOfShape(FFocusedShape) >= 0 ? FFocusedShape : nullptr;
+}
+
+TRect TdtpDocument::DocRectToScreen(const TFloatRect &R) const {
+  TFloatPoint a = DocToScreen(TFloatPoint{std::min(R.Left, R.Right), std::min(R.Top, R.Bottom)});
+  TFloatPoint b = DocToScreen(TFloatPoint{std::max(R.Left, R.Right), std::max(R.Top, R.Bottom)});
+  return TRect{Round(a.X), Round(a.Y), Round(b.X), Round(b.Y)};
+}
+
+void TdtpDocument::SelectInRubberBand(const TFloatRect &Band) {
+  const TRect r = DocRectToScreen(Band);
+  {
+    ORV_UPDATE_BRACKET;
+    for (int i = 0; i < GetShapeCount(); ++i) {
+      TdtpShape *s = Shapes(i);
+      if (s->CanSelect() && s->Visible()) s->SetSelected(s->IntersectsRect(r));
+    }
+  }
+  SetFocusedShape(Selection(0));
+}
+
+// Handles are asked once the selection handles exist; until then the first pass finds
+// nothing and the body pass decides.
+template <class TFn> TdtpShape *TdtpDocument::HitShapes(TPoint P, uint8_t &Kind, TFn &&BodyFilter) const {
+  Kind = 0;
+  if (FReadOnly) return nullptr;
+  for (int i = GetShapeCount() - 1; i >= 0; --i) {
+    TdtpShape *s = Shapes(i);
+    if (BodyFilter(*s) && s->PtInShape(P)) {
+      Kind = 1;
+      return s;
+    }
+  }
+  return nullptr;
+}
+
+TdtpShape *TdtpDocument::FindSelectableShapeAt(TPoint P, uint8_t &Kind) const {
+  return HitShapes(P, Kind, [](const TdtpShape &S) { return S.CanSelect() && S.Visible(); });
+}
+
+TdtpShape *TdtpDocument::FindShapeAt(TPoint P, uint8_t &Kind) const {
+  return HitShapes(P, Kind, [](const TdtpShape &S) { return S.CanSelect(); });
+}
+
+TdtpShape *TdtpDocument::HitTest(TPoint P, uint8_t &Kind) const {
+  return HitShapes(P, Kind, [](const TdtpShape &) { return true; });
 }
 
 // ---------------------------------------------------------------------------------------

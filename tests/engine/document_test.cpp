@@ -376,6 +376,50 @@ TEST_F(DocumentTest, SelectionQueriesAndChanges) {
   EXPECT_EQ(Doc.GetSelectionCount(), 0);
 }
 
+TEST_F(DocumentTest, HitTestsAndRubberBand) {
+  // 5.9055118 pixels per mm at 100 %.
+  TdtpShape *back = Add(10, 10, 20, 20), *front = Add(20, 20, 20, 20);
+  TdtpShape *hidden = Add(60, 60, 10, 10), *fixed = Add(80, 80, 10, 10);
+  hidden->SetVisible(false);
+  fixed->SetAllowSelect(false);
+  auto px = [](float X, float Y) { return TPoint{int(X * 5.9055118f), int(Y * 5.9055118f)}; };
+  struct Row {
+    const char *Case;
+    TPoint P;
+    TdtpShape *Selectable, *Any;
+  } rows[] = {
+      {"overlap: frontmost", px(25, 25), front, front},
+      {"back only", px(12, 12), back, back},
+      {"hidden", px(65, 65), nullptr, hidden},
+      {"not selectable", px(85, 85), nullptr, fixed},
+      {"nothing", px(150, 150), nullptr, nullptr},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.Case);
+    uint8_t kind = 9;
+    EXPECT_EQ(Doc.FindSelectableShapeAt(r.P, kind), r.Selectable);
+    EXPECT_EQ(kind, r.Selectable ? 1 : 0);
+    EXPECT_EQ(Doc.HitTest(r.P, kind), r.Any);
+  }
+  uint8_t kind = 0;
+  EXPECT_EQ(Doc.FindShapeAt(px(65, 65), kind), hidden);
+  Doc.SetReadOnly(true);
+  EXPECT_EQ(Doc.HitTest(px(25, 25), kind), nullptr);
+  EXPECT_EQ(kind, 0);
+  Doc.SetReadOnly(false);
+
+  // The band touches the back shape only; hidden and unselectable shapes keep their flags.
+  hidden->SetAllowSelect(true);
+  Doc.SelectAll();
+  hidden->SetVisible(false);
+  ASSERT_TRUE(fixed->Selected());
+  Doc.SelectInRubberBand(TFloatRect{0, 0, 15, 15});
+  EXPECT_TRUE(back->Selected());
+  EXPECT_FALSE(front->Selected());
+  EXPECT_TRUE(fixed->Selected());
+  EXPECT_EQ(Doc.GetFocusedShape(), back);
+}
+
 TEST_F(DocumentTest, DeleteSelectionFrontmostFirst) {
   TdtpShape *a = Add(0, 0, 10, 10, "a");
   TdtpShape *keep = Add(1, 1, 10, 10, "keep");
