@@ -12,7 +12,8 @@ enum TdtpCommandKind : uint8_t {
   ckEffectAdded = 3,    // Value = index of the new effect
   ckEffectDeleted = 4,  // Name = index, Value = effect class, Data = effect blob
   ckEffectProperty = 5, // Name = "index.property", Value = old value
-  ckChildExchanged = 6, // Name, Value = the two child indices; kept in memory only, never filed
+  ckEffectExchange = 6, // Name, Value = the two swapped indexes; kept in memory, never filed
+  ckChildExchanged = 7, // Name, Value = the two child indices; kept in memory only, never filed
 };
 
 class TdtpCommand {

@@ -246,6 +246,11 @@ public:
   void AlignVertCenter();
   void SendBackward();
   void BringForward();
+  // Raise while busy; one undo step each. Grouping puts a new group at the place of the
+  // backmost selected shape, holding the selection in its order, and focuses it.
+  // Ungrouping puts the children of every selected group in its place, selected.
+  void GroupSelection();
+  void UngroupSelection();
   // Raises while busy; deletes every deletable selected shape, frontmost first.
   void DeleteSelection();
 

@@ -1,6 +1,7 @@
 // Selection, focus and arrangement of the shapes of the current page.
 
 #include "engine/document.h"
+#include "engine/effectshape.h"
 #include "platform/core/numeric.h"
 
 #include <algorithm>
@@ -222,5 +223,34 @@ void TdtpDocument::DeleteSelection() {
   for (int i = GetShapeCount() - 1; i >= 0; --i) {
     TdtpShape *s = Shapes(i);
     if (s && s->Selected() && s->AllowDelete()) DeleteShape(i);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Grouping
+
+void TdtpDocument::GroupSelection() {
+  CheckBusy();
+  TdtpShape *first = Selection(0);
+  if (!first) return;
+  TdtpShape *group = nullptr;
+  {
+    ORV_UNDO_BRACKET;
+    auto made = std::make_unique<TdtpGroupShape>();
+    group = made.get();
+    InsertShape(first->GetIndex(), std::move(made));
+    static_cast<TdtpGroupShape *>(group)->GroupSelected();
+  }
+  SetFocusedShape(group);
+}
+
+void TdtpDocument::UngroupSelection() {
+  CheckBusy();
+  ORV_UNDO_BRACKET;
+  for (int i = GetShapeCount() - 1; i >= 0; --i) {
+    auto *group = dynamic_cast<TdtpGroupShape *>(Shapes(i));
+    if (!group || !group->Selected()) continue;
+    group->Ungroup();
+    DeleteShape(group->GetIndex());
   }
 }

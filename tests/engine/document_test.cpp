@@ -3,6 +3,7 @@
 
 #include "engine/document.h"
 #include "engine/docservices.h"
+#include "engine/effectshape.h"
 #include "shapetestkit.h"
 
 #include <QBuffer>
@@ -25,6 +26,7 @@ protected:
   void SetUp() override {
     RegisterTestShapeClasses();
     RegisterPageClasses();
+    RegisterEffectShapeClasses();
     Doc.TickCount = [this] { return Clock; };
   }
   // A shape at (Left, Top) of size W x H on the current page, not recorded.
@@ -418,6 +420,52 @@ TEST_F(DocumentTest, HitTestsAndRubberBand) {
   EXPECT_FALSE(front->Selected());
   EXPECT_TRUE(fixed->Selected());
   EXPECT_EQ(Doc.GetFocusedShape(), back);
+}
+
+TEST_F(DocumentTest, GroupAndUngroup) {
+  auto names = [&] {
+    QStringList n;
+    for (int i = 0; i < Doc.GetShapeCount(); ++i) {
+      TdtpShape *s = Doc.Shapes(i);
+      if (s->GetShapeCount() == 0) {
+        n << s->Name();
+        continue;
+      }
+      QStringList inner;
+      for (int k = 0; k < s->GetShapeCount(); ++k)
+        inner << s->GetShapes(k)->Name();
+      n << QStringLiteral("[%1]").arg(inner.join(QLatin1Char(' ')));
+    }
+    return n.join(QLatin1Char(','));
+  };
+  Add(0, 0, 10, 10, "s0");
+  TdtpShape *s1 = Add(10, 10, 10, 10, "s1");
+  Add(20, 20, 10, 10, "s2");
+  TdtpShape *s3 = Add(30, 40, 10, 10, "s3");
+  Doc.ClearUndo();
+  s1->SetSelected(true);
+  s3->SetSelected(true);
+  Doc.GroupSelection();
+  EXPECT_EQ(names(), QStringLiteral("s0,[s1 s3],s2"));
+  TdtpShape *group = Doc.Shapes(1);
+  EXPECT_EQ(Doc.GetFocusedShape(), group);
+  EXPECT_TRUE(group->Selected());
+  EXPECT_EQ(group->GetDocRect(), (TFloatRect{10, 10, 40, 50}));
+  EXPECT_EQ(Doc.GetSelectionCount(), 1);
+
+  Doc.UngroupSelection();
+  EXPECT_EQ(names(), QStringLiteral("s0,s1,s3,s2"));
+  EXPECT_EQ(Doc.Shapes(2)->GetDocRect(), (TFloatRect{30, 40, 40, 50})); // kept its place
+  EXPECT_EQ(Doc.GetSelectionCount(), 2);
+
+  Doc.Undo(); // the ungrouping, one step
+  EXPECT_EQ(names(), QStringLiteral("s0,[s1 s3],s2"));
+  Doc.Undo(); // the grouping, one step
+  EXPECT_EQ(names(), QStringLiteral("s0,s1,s2,s3"));
+  EXPECT_EQ(Doc.UndoCount(), 0);
+  Doc.ClearSelection();
+  Doc.GroupSelection(); // nothing without a selection
+  EXPECT_EQ(Doc.GetShapeCount(), 4);
 }
 
 TEST_F(DocumentTest, DeleteSelectionFrontmostFirst) {
