@@ -87,6 +87,14 @@ public:
 };
 ORV_DEFINE_EFFECT_CLASS(TdtpMaskEffect, TdtpMaskEffectBase)
 
+// Runs out of memory in Apply.
+class TdtpGreedyEffect : public TdtpEffect {
+  ORV_EFFECT_CLASS(TdtpGreedyEffect)
+public:
+  void Apply(TBitmap32 &, TDeviceContext &) override { throw std::bad_alloc(); }
+};
+ORV_DEFINE_EFFECT_CLASS(TdtpGreedyEffect, TdtpEffect)
+
 class TdtpShadowEffect : public TdtpEffect {
   ORV_EFFECT_CLASS(TdtpShadowEffect)
 };
@@ -247,6 +255,21 @@ TEST_F(EffectTest, EnabledEffectsForceTheCacheAndMarginsWidenTheCurbs) {
   EXPECT_FLOAT_EQ(Shape->CurbBottom(), 2);
   RenderOnce();
   EXPECT_EQ(Shape->CacheBitmap()->Width(), 14);
+}
+
+TEST_F(EffectTest, AShapeThatRunsOutOfMemoryIsSkipped) {
+  AddRecord(1, -1);
+  Shape->AddEffect(std::make_unique<TdtpGreedyEffect>());
+  auto other = std::make_unique<TTestFillShape>();
+  other->SetBounds(20, 20, 10, 10);
+  Root.AddShape(std::move(other));
+  TBitmap32 b(40, 40);
+  TDeviceContext dc = ScreenContext(1);
+  EXPECT_NO_THROW(Root.Render(b, TFloatRect{0, 0, 40, 40}, dc));
+  EXPECT_EQ(Shape->CacheBitmap(), nullptr);
+  EXPECT_EQ(Shape->PreEffectsBitmap(), nullptr) << "the pass cleans up after the failure";
+  EXPECT_EQ(b.Pixel(5, 5), clTransparent32);
+  EXPECT_EQ(b.Pixel(22, 22), TColor32(0xFFFF0000u)) << "the next shape is still drawn";
 }
 
 TEST_F(EffectTest, UndoRedoOfAddDeleteAndProperty) {
