@@ -217,9 +217,7 @@ std::unique_ptr<TBitmap32> TdtpShape::RenderToBitmap(int Width, int Height, TDev
 // ---------------------------------------------------------------------------------------
 // Screen regions and hit tests
 
-QRegion TdtpShape::GetOutlineRegion() const {
-  return QRegion(ScreenPolygon(GetScreenCurbCorners()), Qt::OddEvenFill);
-}
+QRegion TdtpShape::GetOutlineRegion() const { return QRegion(ScreenPolygon(GetScreenCurbCorners()), Qt::OddEvenFill); }
 
 QRegion TdtpShape::GetCornerPolygon() const {
   auto c = GetBoxCorners();
