@@ -154,6 +154,10 @@ void TdtpShape::RenderCached(TBitmap32 &Bitmap, const TFloatRect &R, TDeviceCont
       // Effects may need large temporaries; a shape that cannot be made is skipped.
       FreeCache();
       return;
+    } catch (...) {
+      // A half-made cache must not pass for a valid one.
+      FreeCache();
+      throw;
     }
     if (copy.DeviceType == TDeviceType::dtScreen) PaintCache(cache, rect);
   } else {
