@@ -2,6 +2,7 @@
 
 #include "engine/docservices.h"
 #include "engine/documentcontrol.h"
+#include "platform/core/finally.h"
 #include "platform/core/numeric.h"
 
 #include <QCoreApplication>
@@ -14,26 +15,6 @@
 #include <cstdlib>
 
 namespace {
-// Closes a bracket also when the body raises; a second error while unwinding is dropped.
-template <class TFn> class TFinally {
-public:
-  explicit TFinally(TFn Fn) : FFn(std::move(Fn)) {}
-  ~TFinally() noexcept(false) {
-    if (std::uncaught_exceptions() > FExceptions) {
-      try {
-        FFn();
-      } catch (...) {
-      }
-    } else {
-      FFn();
-    }
-  }
-
-private:
-  TFn FFn;
-  int FExceptions = std::uncaught_exceptions();
-};
-
 bool InSubtree(const TdtpShape *Root, const TdtpShape *Shape) {
   if (Root == Shape) return true;
   for (int i = 0; i < Root->GetShapeCount(); ++i)
