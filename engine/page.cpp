@@ -46,9 +46,7 @@ bool TdtpPage::GetIsDefaultPage() const {
 
 TColor TdtpPage::GetGridColor() const { return FollowsDefaults() ? PageDocument()->DefaultGridColor() : FGridColor; }
 float TdtpPage::GetGridSize() const { return FollowsDefaults() ? PageDocument()->DefaultGridSize() : FGridSize; }
-float TdtpPage::GetMarginLeft() const {
-  return FollowsDefaults() ? PageDocument()->DefaultMarginLeft() : FMarginLeft;
-}
+float TdtpPage::GetMarginLeft() const { return FollowsDefaults() ? PageDocument()->DefaultMarginLeft() : FMarginLeft; }
 float TdtpPage::GetMarginTop() const { return FollowsDefaults() ? PageDocument()->DefaultMarginTop() : FMarginTop; }
 float TdtpPage::GetMarginRight() const {
   return FollowsDefaults() ? PageDocument()->DefaultMarginRight() : FMarginRight;
@@ -324,6 +322,6 @@ void TdtpPage::AttachRulers(bool Attach) {
 // Thumbnail storage (building it is page painting)
 
 void TdtpPage::SetThumbnail(const QImage *Image) {
-  FThumbnail.reset(Image ? new QImage(*Image) : nullptr);
+  FThumbnail.reset(Image && !Image->isNull() ? new QImage(Image->convertToFormat(QImage::Format_RGB888)) : nullptr);
   FThumbnailDirty = false;
 }

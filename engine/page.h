@@ -12,6 +12,7 @@
 #include <memory>
 
 class QMouseEvent;
+class TOutputCanvas;
 
 ORV_DECLARE_EXCEPTION(EPageError, Exception);
 
@@ -74,11 +75,31 @@ public:
   virtual void SetPageOrigin(float Left, float Top);
 
   // ---- Thumbnail --------------------------------------------------------------------
+  // The thumbnail (24-bit), rebuilt first when out of date; nil without a document.
+  const QImage *GetThumbnail();
   // The stored thumbnail (24-bit), as it is; nil for none.
   const QImage *Thumbnail() const { return FThumbnail.get(); }
   bool ThumbnailOutOfDate() const { return FThumbnailDirty; }
   // Stores a copy (nil for none) and marks the thumbnail up to date.
   void SetThumbnail(const QImage *Image);
+  // GetThumbnail, then the document's DoPageChanged.
+  virtual void UpdateThumbnail();
+
+  // ---- Output (nothing without a document; the document is printing meanwhile) -------
+  // Renders the page fitted and centred into Rect at R dots per mm (0: the fitted scale),
+  // turned by Orientation (0 upright, 1 a quarter turn counter-clockwise, 2 a half turn,
+  // 3 clockwise) and mirrored, in bands of at most s² · 300,000 pixels. ExactDpm makes
+  // caches of other resolutions be made again.
+  virtual void RenderToDevice(TOutputCanvas &Canvas, const TRect &Rect, float R, int Orientation, bool MirrorLeftRight,
+                              bool MirrorTopBottom, bool ExactDpm);
+  // The same on a printer in bands of at most 9,880,000 pixels; a band is drawn only while
+  // the canvas is printing. After every band, when the document's last progress report had
+  // a total, progress is reported again with the share of the page done.
+  virtual void PaintToPrinterCanvas(TOutputCanvas &Canvas, const TRect &Rect, float R, int Orientation,
+                                    bool MirrorLeftRight, bool MirrorTopBottom);
+  // The whole page rendered at the document's render resolution and drawn at Rect's top
+  // left, or fitted and centred in Rect (Fit).
+  void PaintFitted(TOutputCanvas &Canvas, const TRect &Rect, float R, bool Fit);
 
   // ---- Guides -----------------------------------------------------------------------
   TdtpPageGuides &Guides() { return *FGuides; }
@@ -112,6 +133,8 @@ public:
   // With an OnPaintForeground handler: after a screen paint, the surround dimmed and the grid
   // stippled over the shapes; then OnPaintForeground.
   void PaintOverlay(TBitmap32 &Bitmap, TDeviceContext &Device) override;
+  // The shape's rendering, then the guides when the document shows them in front.
+  void Render(TBitmap32 &Bitmap, const TFloatRect &R, TDeviceContext &Device) override;
   // The page box less Inset mm at the right and bottom, in pixels of the render transform.
   TRect PageRectPixels(float Inset) const;
 
@@ -135,6 +158,9 @@ private:
   bool FollowsDefaults() const;
   // Draws the dragged guide with the XOR pen on the control's bitmap and shows it.
   void XorDraggedGuide();
+  void OutputBands(TOutputCanvas &Canvas, const TRect &Rect, float R, int Orientation, bool MirrorLeftRight,
+                   bool MirrorTopBottom, bool ExactDpm, bool Printer);
+  TDeviceContext OutputContext(float Dpm, float TargetDpm, bool ExactDpm) const;
 };
 
 // Registers TdtpPage with the shape-class registry. Called once at program start.

@@ -2,10 +2,14 @@
 
 #include "engine/pageoutput.h"
 
+#include "engine/page.h"
 #include "platform/core/numeric.h"
+#include "platform/gfx/resample.h"
+#include "platform/print/outputcanvas.h"
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <utility>
 
 TPagePlacement PlacePage(const TRect &Rect, float W, float H, float R, int Orientation) {
@@ -122,4 +126,123 @@ void OrientBandBitmap(TBitmap32 &Bitmap, int Orientation, bool MirrorLeftRight, 
   if (MirrorTopBottom)
     for (int y = 0; y < oh / 2; ++y)
       std::swap_ranges(Bitmap.ScanLine(y), Bitmap.ScanLine(y) + ow, Bitmap.ScanLine(oh - 1 - y));
+}
+
+// ---------------------------------------------------------------------------------------
+// TdtpPage output
+
+namespace {
+
+TColor32 Transparent(TColor C) {
+  const uint32_t v = C.Value & 0xFFFFFFu;
+  return TColor32::FromChannels(uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), 0);
+}
+
+// Holds the document in its printing state.
+class TPrintingBracket {
+public:
+  explicit TPrintingBracket(TdtpPageDocument &D) : FDocument(D) { FDocument.BeginPrinting(); }
+  ~TPrintingBracket() noexcept(false) {
+    // An exception already on its way wins over an unbalanced bracket.
+    if (std::uncaught_exceptions() > FExceptions) try {
+        FDocument.EndPrinting();
+      } catch (...) {
+      }
+    else
+      FDocument.EndPrinting();
+  }
+
+private:
+  TdtpPageDocument &FDocument;
+  int FExceptions = std::uncaught_exceptions();
+};
+
+} // namespace
+
+TDeviceContext TdtpPage::OutputContext(float Dpm, float TargetDpm, bool ExactDpm) const {
+  TDeviceContext dc;
+  dc.DeviceType = TDeviceType::dtPrinter;
+  dc.BackColor = Transparent(GetPageColor());
+  dc.Dpm = Dpm;
+  dc.TargetDpm = TargetDpm;
+  dc.RenderQuality = PageDocument()->Quality();
+  dc.DropCaches = false;
+  dc.ExactDpm = ExactDpm;
+  return dc;
+}
+
+void TdtpPage::OutputBands(TOutputCanvas &Canvas, const TRect &Rect, float R, int Orientation, bool MirrorLeftRight,
+                           bool MirrorTopBottom, bool ExactDpm, bool Printer) {
+  TdtpPageDocument *d = PageDocument();
+  SetDocAngle(0);
+  const TPagePlacement place = PlacePage(Rect, FDocWidth, FDocHeight, R, Orientation);
+  if (!place.Valid) return;
+  TDeviceContext dc = OutputContext(place.Dpm, place.Dpm, ExactDpm);
+  const int64_t budget =
+      Printer ? PrinterBandBudget : int64_t(std::min(place.Scale * place.Scale * DeviceBandAreaMm2, 9.0e18));
+  const int count = d->LastProgressCount(), total = d->LastProgressTotal();
+  for (const TPageBand &band : PlanBands(place.Target, place.Source, budget)) {
+    if (!Printer || Canvas.Printing()) {
+      TBitmap32 bitmap(band.Source.Width(), band.Source.Height());
+      bitmap.Clear(Transparent(FBHandleEdgeColor));
+      const TFloatRect mm{band.Source.Left / place.Dpm, band.Source.Top / place.Dpm, band.Source.Right / place.Dpm,
+                          band.Source.Bottom / place.Dpm};
+      RenderTo(bitmap, mm, dc, true);
+      OrientBandBitmap(bitmap, Orientation, MirrorLeftRight, MirrorTopBottom);
+      Canvas.StretchBitmap(BandDeviceRect(place.Target, band.Target, Orientation, MirrorLeftRight, MirrorTopBottom),
+                           bitmap);
+    }
+    if (Printer && total > 0 && FDocument)
+      FDocument->DoProgress(TdtpProgressType::ptPrint, count, total, (float(count) - 1 + band.Progress) / float(total));
+  }
+}
+
+void TdtpPage::RenderToDevice(TOutputCanvas &Canvas, const TRect &Rect, float R, int Orientation, bool MirrorLeftRight,
+                              bool MirrorTopBottom, bool ExactDpm) {
+  EnsureLoaded();
+  TdtpPageDocument *d = PageDocument();
+  if (!d) return;
+  TPrintingBracket printing(*d);
+  OutputBands(Canvas, Rect, R, Orientation, MirrorLeftRight, MirrorTopBottom, ExactDpm, false);
+}
+
+void TdtpPage::PaintToPrinterCanvas(TOutputCanvas &Canvas, const TRect &Rect, float R, int Orientation,
+                                    bool MirrorLeftRight, bool MirrorTopBottom) {
+  EnsureLoaded();
+  TdtpPageDocument *d = PageDocument();
+  if (!d) return;
+  TPrintingBracket printing(*d);
+  OutputBands(Canvas, Rect, R, Orientation, MirrorLeftRight, MirrorTopBottom, true, true);
+}
+
+void TdtpPage::PaintFitted(TOutputCanvas &Canvas, const TRect &Rect, float R, bool Fit) {
+  EnsureLoaded();
+  TdtpPageDocument *d = PageDocument();
+  if (!d) return;
+  TPrintingBracket printing(*d);
+  const float dpm = d->RenderDpm();
+  TDeviceContext dc = OutputContext(d->ScreenDpm(), std::min(R, dpm), false);
+  const int bw = Round(double(dpm) * FDocWidth), bh = Round(double(dpm) * FDocHeight);
+  if (bw <= 0 || bh <= 0 || !(dpm > 0)) return;
+  TBitmap32 bitmap(bw, bh);
+  bitmap.Clear(Transparent(FBHandleEdgeColor));
+  RenderTo(bitmap, TFloatRect{0, 0, FDocWidth, FDocHeight}, dc, true);
+
+  TRect picture{Rect.Left, Rect.Top, Rect.Left + bw, Rect.Top + bh};
+  if (Fit) {
+    const double s = std::min(double(Rect.Width()) / bw, double(Rect.Height()) / bh);
+    const int pw = Round(s * bw), ph = Round(s * bh);
+    const int left = Rect.Left + (Rect.Width() - pw) / 2, top = Rect.Top + (Rect.Height() - ph) / 2;
+    picture = TRect{left, top, left + pw, top + ph};
+  }
+  if (picture.IsEmpty()) return;
+  if (int64_t(picture.Width()) * picture.Height() < int64_t(bw) * bh) {
+    // Shrinking: the bitmap's own resampler, then a 1 : 1 copy.
+    TBitmap32 small(picture.Width(), picture.Height());
+    StretchTransfer(small, small.BoundsRect(), small.BoundsRect(), bitmap, bitmap.BoundsRect(), bitmap.Resampler,
+                    TDrawMode::dmOpaque, TCombineMode::cmBlend, 255);
+    Canvas.StretchBitmap(picture, small);
+  } else {
+    Canvas.StretchBitmap(picture, bitmap);
+  }
 }

@@ -5,6 +5,9 @@
 
 #include "platform/core/numeric.h"
 #include "platform/gfx/blend.h"
+#include "platform/print/outputcanvas.h"
+
+#include <QPainter>
 
 #include <algorithm>
 
@@ -134,4 +137,59 @@ void TdtpPage::PaintOverlay(TBitmap32 &Bitmap, TDeviceContext &Device) {
     }
   }
   d->DoPaintForeground(Bitmap, Device, page);
+}
+
+void TdtpPage::Render(TBitmap32 &Bitmap, const TFloatRect &R, TDeviceContext &Device) {
+  TdtpShape::Render(Bitmap, R, Device);
+  TdtpPageDocument *d = PageDocument();
+  if (d && d->GuidesVisible() && d->GuidesToFront()) {
+    // The page's render transform still maps this render: the children set their own.
+    FGuides->Paint(Bitmap);
+    FDraggedGuide = -1;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Thumbnail
+
+const QImage *TdtpPage::GetThumbnail() {
+  if (FThumbnail && !FThumbnailDirty) return FThumbnail.get();
+  FThumbnail.reset();
+  TdtpPageDocument *d = PageDocument();
+  if (!d) return nullptr;
+  EnsureLoaded();
+  const int w = d->ThumbnailWidth(), h = d->ThumbnailHeight();
+  if (w <= 0 || h <= 0) return nullptr;
+  auto thumb = std::make_unique<QImage>(w, h, QImage::Format_RGB888);
+  if (thumb->isNull()) return nullptr;
+  const uint32_t c = d->ControlColor().Value;
+  thumb->fill(QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)));
+  {
+    QPainter painter(thumb.get());
+    TPainterCanvas canvas(painter);
+    PaintFitted(canvas, TRect{1, 1, w - 1, h - 1}, 5.905512f, true);
+  }
+  // The frame around the page area, drawn pixel by pixel so its right and bottom edges are
+  // exclusive as the rectangle says.
+  if (FDocWidth > 0 && FDocHeight > 0) {
+    const double s = std::min(double(w) / FDocWidth, double(h) / FDocHeight);
+    const int fw = Round(s * FDocWidth), fh = Round(s * FDocHeight);
+    const int left = (w - fw) / 2, top = (h - fh) / 2;
+    const QRgb black = qRgb(0, 0, 0);
+    auto set = [&](int X, int Y) {
+      if (X >= 0 && Y >= 0 && X < w && Y < h) thumb->setPixel(X, Y, black);
+    };
+    for (int x = left; x < left + fw; ++x)
+      set(x, top), set(x, top + fh - 1);
+    for (int y = top; y < top + fh; ++y)
+      set(left, y), set(left + fw - 1, y);
+  }
+  FThumbnail = std::move(thumb);
+  FThumbnailDirty = false;
+  return FThumbnail.get();
+}
+
+void TdtpPage::UpdateThumbnail() {
+  GetThumbnail();
+  if (TdtpPageDocument *d = PageDocument()) d->DoPageChanged(this);
 }

@@ -7,8 +7,8 @@
 #include "platform/gfx/types.h"
 
 #include <QByteArray>
-#include <Qt>
 #include <QString>
+#include <Qt>
 #include <cstdint>
 #include <memory>
 

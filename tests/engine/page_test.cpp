@@ -109,7 +109,7 @@ TEST_F(PageTest, SnapsToTheEffectiveGridWithHalvesToEven) {
   struct Row {
     float Grid, X, Y, Sx, Sy;
   } rows[] = {
-      {5, 12.6f, 7.4f, 15, 5}, {5, 7.5f, 2.5f, 10, 0}, {5, 12.5f, -7.5f, 10, -10},
+      {5, 12.6f, 7.4f, 15, 5}, {5, 7.5f, 2.5f, 10, 0},      {5, 12.5f, -7.5f, 10, -10},
       {2, 3, 5, 4, 4},         {0, 1.3f, 2.7f, 1.3f, 2.7f}, {-1, 1.3f, 2.7f, 1.3f, 2.7f},
   };
   for (const Row &r : rows) {
@@ -184,9 +184,9 @@ TEST_F(PageTest, GuideHitTestsAndFitting) {
     float X, Y;
     int Index;
   } rows[] = {
-      {100.2f, -0.2f, 0}, {100.2f, 297.2f, 0}, {99.8f, 150, 0}, {100.25f, 150, -1}, {100.2f, -0.25f, -1},
-      {100.2f, 297.25f, -1}, {30, 50.2f, 1},   {-0.2f, 49.9f, 1}, {210.2f, 50, 1},  {210.25f, 50, -1},
-      {100.1f, 50.1f, 0}, // both hit; the first in list order wins
+      {100.2f, -0.2f, 0},   {100.2f, 297.2f, 0},   {99.8f, 150, 0},    {100.25f, 150, -1},
+      {100.2f, -0.25f, -1}, {100.2f, 297.25f, -1}, {30, 50.2f, 1},     {-0.2f, 49.9f, 1},
+      {210.2f, 50, 1},      {210.25f, 50, -1},     {100.1f, 50.1f, 0}, // both hit; the first in list order wins
   };
   for (const Row &r : rows) {
     int index = 99;
@@ -358,9 +358,11 @@ TEST_F(PageXmlTest, OwnPageElementOrderAndRoundTrips) {
   EXPECT_EQ(root->ReadString(u"GridColor"), QStringLiteral("$00C0FFEE"));
   EXPECT_EQ(root->ReadString(u"MarginRight"), QStringLiteral("13.25"));
   const TXmlNode *guides = root->NodeByName(u"PageGuides");
-  EXPECT_EQ(ElementNames(*guides), (std::vector<QString>{QStringLiteral("Cnt"), QStringLiteral("0"), QStringLiteral("1")}));
-  EXPECT_EQ(ElementNames(*guides->NodeByName(u"1")), (std::vector<QString>{QStringLiteral("SPX"), QStringLiteral("SPY"),
-                                                                          QStringLiteral("EPX"), QStringLiteral("EPY")}));
+  EXPECT_EQ(ElementNames(*guides),
+            (std::vector<QString>{QStringLiteral("Cnt"), QStringLiteral("0"), QStringLiteral("1")}));
+  EXPECT_EQ(ElementNames(*guides->NodeByName(u"1")),
+            (std::vector<QString>{QStringLiteral("SPX"), QStringLiteral("SPY"), QStringLiteral("EPX"),
+                                  QStringLiteral("EPY")}));
 
   for (bool binary : {false, true}) {
     SCOPED_TRACE(binary ? "binary" : "text");
@@ -419,11 +421,8 @@ TEST_F(PageXmlTest, ReadingAddsGuidesAndDefaultPagesReadNoSettings) {
 
 TEST_F(PageXmlTest, HostileGuideCountsAreRefusedAndLeaveThePageAsItWas) {
   const char *const cases[] = {
-      "<Cnt>-1</Cnt>",
-      "<Cnt>3</Cnt><0/><1/>",
-      "<Cnt>2147483647</Cnt><0/>",
-      "<Cnt>2</Cnt><0/><2/>",
-      "<Cnt>2</Cnt><0/><x>1</x>",
+      "<Cnt>-1</Cnt>",        "<Cnt>3</Cnt><0/><1/>",     "<Cnt>2147483647</Cnt><0/>",
+      "<Cnt>2</Cnt><0/><2/>", "<Cnt>2</Cnt><0/><x>1</x>",
   };
   for (const char *c : cases) {
     SCOPED_TRACE(c);
@@ -442,7 +441,8 @@ TEST_F(PageXmlTest, HostileGuideCountsAreRefusedAndLeaveThePageAsItWas) {
   }
   // Extra elements beyond the count are ignored; a count of 0 reads nothing.
   auto in = CreateXmlDocument(QString());
-  in->ReadFromString("<PageK><PageGuides><Cnt>1</Cnt><0><SPX>5</SPX><EPX>5</EPX><EPY>9</EPY></0><1/></PageGuides></PageK>");
+  in->ReadFromString(
+      "<PageK><PageGuides><Cnt>1</Cnt><0><SPX>5</SPX><EPX>5</EPX><EPY>9</EPY></0><1/></PageGuides></PageK>");
   TdtpPage p;
   p.LoadFromXml(in->Root());
   ASSERT_EQ(p.Guides().GetCount(), 1);

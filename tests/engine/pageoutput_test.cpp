@@ -10,7 +10,8 @@ TRect Union(const std::vector<TPageBand> &Bands, bool Source) {
   TRect u = Source ? Bands[0].Source : Bands[0].Target;
   for (const TPageBand &b : Bands) {
     const TRect &r = Source ? b.Source : b.Target;
-    u = TRect{std::min(u.Left, r.Left), std::min(u.Top, r.Top), std::max(u.Right, r.Right), std::max(u.Bottom, r.Bottom)};
+    u = TRect{std::min(u.Left, r.Left), std::min(u.Top, r.Top), std::max(u.Right, r.Right),
+              std::max(u.Bottom, r.Bottom)};
   }
   return u;
 }
@@ -84,10 +85,18 @@ TPoint DeviceOf(int U, int V, int W, int H, int Orientation, bool Lr, bool Tb) {
   TPoint d;
   int dw = W, dh = H;
   switch (Orientation) {
-  case 1: d = {V, W - 1 - U}, dw = H, dh = W; break;
-  case 2: d = {W - 1 - U, H - 1 - V}; break;
-  case 3: d = {H - 1 - V, U}, dw = H, dh = W; break;
-  default: d = {U, V}; break;
+  case 1:
+    d = {V, W - 1 - U}, dw = H, dh = W;
+    break;
+  case 2:
+    d = {W - 1 - U, H - 1 - V};
+    break;
+  case 3:
+    d = {H - 1 - V, U}, dw = H, dh = W;
+    break;
+  default:
+    d = {U, V};
+    break;
   }
   if (Lr) d.X = dw - 1 - d.X;
   if (Tb) d.Y = dh - 1 - d.Y;

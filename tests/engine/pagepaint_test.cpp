@@ -21,7 +21,8 @@ protected:
   }
   int CountColumns(int Y, TColor32 C) {
     int n = 0;
-    for (int x = 0; x < Bitmap.Width(); ++x) n += Bitmap.Pixel(x, Y) == C;
+    for (int x = 0; x < Bitmap.Width(); ++x)
+      n += Bitmap.Pixel(x, Y) == C;
     return n;
   }
   TTestPageDocument Doc;
