@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 namespace {
 
 std::unique_ptr<TNativeXml> MakePage() {
@@ -57,6 +59,19 @@ void BM_WriteBinary(benchmark::State &State) {
   for (auto _ : State) benchmark::DoNotOptimize(Xml->WriteToBinaryString());
 }
 
+// Reading every value of every shape back through the typed readers (lookups by name).
+void BM_ReadValues(benchmark::State &State) {
+  const auto Xml = MakePage();
+  std::vector<QString> Names;
+  for (int v = 0; v < 39; ++v) Names.push_back(QStringLiteral("Value%1").arg(v));
+  for (auto _ : State) {
+    double Sum = 0;
+    for (TXmlNode *Shape : Xml->Root()->NodesByName(u"Shape"))
+      for (int v = 0; v < 39; ++v) Sum += Shape->ReadFloat(Names[size_t(v)]);
+    benchmark::DoNotOptimize(Sum);
+  }
+}
+
 void BM_BuildPage(benchmark::State &State) {
   for (auto _ : State) benchmark::DoNotOptimize(MakePage());
 }
@@ -67,6 +82,7 @@ BENCHMARK(BM_ParseText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseBinary)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteBinary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadValues)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildPage)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -58,23 +58,20 @@ quint64 GetLE(const char *P, int Bytes) {
 }
 
 void Seek(QIODevice &D, qint64 Pos, const char *Message) {
-  if (!D.seek(Pos))
-    Fail(Message);
+  if (!D.seek(Pos)) Fail(Message);
 }
 
 void ReadExact(QIODevice &D, char *Buf, qint64 Len) {
   while (Len > 0) {
     const qint64 N = D.read(Buf, Len);
-    if (N <= 0)
-      Fail("Stream read error");
+    if (N <= 0) Fail("Stream read error");
     Buf += N;
     Len -= N;
   }
 }
 
 void WriteExact(QIODevice &D, const char *Buf, qint64 Len) {
-  if (Len > 0 && D.write(Buf, Len) != Len)
-    Fail("Stream write error");
+  if (Len > 0 && D.write(Buf, Len) != Len) Fail("Stream write error");
 }
 
 // Gives a target stream the size S, so that writing S bytes from 0 replaces its whole content.
@@ -83,8 +80,7 @@ void SetDeviceSize(QIODevice &D, qint64 S) {
   if (auto *B = qobject_cast<QBuffer *>(&D)) {
     B->buffer().resize(S, '\0');
   } else if (auto *F = qobject_cast<QFileDevice *>(&D)) {
-    if (!F->resize(S))
-      Fail("Stream write error");
+    if (!F->resize(S)) Fail("Stream write error");
   }
 }
 
@@ -98,8 +94,7 @@ QByteArray TextBlock() {
 // otherwise the cleaned absolute paths. Case counts: the file system tells names apart by it.
 bool SameFile(const QString &A, const QString &B) {
   const QFileInfo FA(A), FB(B);
-  if (FA.exists() && FB.exists())
-    return FA.canonicalFilePath() == FB.canonicalFilePath();
+  if (FA.exists() && FB.exists()) return FA.canonicalFilePath() == FB.canonicalFilePath();
   return QDir::cleanPath(FA.absoluteFilePath()) == QDir::cleanPath(FB.absoluteFilePath());
 }
 
@@ -161,8 +156,7 @@ void TsdStorage::WaitIdle() { std::lock_guard<std::recursive_mutex> L(FLock); }
 
 int TsdStorage::Find(const QString &Name) const {
   for (size_t i = 0; i < FIndex.size(); ++i)
-    if (FIndex[i].Name.compare(Name, Qt::CaseInsensitive) == 0)
-      return int(i);
+    if (FIndex[i].Name.compare(Name, Qt::CaseInsensitive) == 0) return int(i);
   return -1;
 }
 
@@ -172,18 +166,15 @@ qint64 TsdStorage::StoreSize() const { return FStore->size(); }
 
 void TsdStorage::StoreResize(qint64 T) {
   const qint64 Current = StoreSize();
-  if (T == Current)
-    return;
+  if (T == Current) return;
   auto *Memory = qobject_cast<QBuffer *>(FStore.get());
   if (Memory && T > Current && T > FMemoryCache) {
     // Spill: the store moves into a temporary file and stays there. On failure the memory store
     // is kept as it was (the QTemporaryFile removes itself).
     auto Temp = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/~DTPXXXXXX.tmp"));
-    if (!Temp->open())
-      Fail("Unable to create temporary file");
+    if (!Temp->open()) Fail("Unable to create temporary file");
     const QByteArray &Data = Memory->buffer();
-    if (Temp->write(Data) != Data.size())
-      Fail("Unable to create temporary file");
+    if (Temp->write(Data) != Data.size()) Fail("Unable to create temporary file");
     FWorkingFileName = Temp->fileName();
     FStore = std::move(Temp);
     Memory = nullptr;
@@ -196,18 +187,15 @@ void TsdStorage::StoreResize(qint64 T) {
 }
 
 void TsdStorage::StoreWrite(qint64 Pos, const char *Data, qint64 Len) {
-  if (Pos + Len > StoreSize())
-    StoreResize(Pos + Len);
+  if (Pos + Len > StoreSize()) StoreResize(Pos + Len);
   Seek(*FStore, Pos, "Stream write error");
   WriteExact(*FStore, Data, Len);
 }
 
 void TsdStorage::StoreSync() {
-  if (!IsPersistent())
-    return;
+  if (!IsPersistent()) return;
   auto *F = static_cast<QFileDevice *>(FStore.get());
-  if (!F->flush() || ::fsync(F->handle()) != 0)
-    Fail("Stream write error");
+  if (!F->flush() || ::fsync(F->handle()) != 0) Fail("Stream write error");
 }
 
 void TsdStorage::Copy(QIODevice &From, qint64 FromPos, QIODevice &To, qint64 ToPos, qint64 Len) {
@@ -246,8 +234,7 @@ qint64 TsdStorage::EndOfData() const {
 qint64 TsdStorage::FirstFit(qint64 S) const {
   std::vector<const TsdIndexItem *> Blocks;
   for (const auto &It : FIndex)
-    if (!It.InSourceFile)
-      Blocks.push_back(&It);
+    if (!It.InSourceFile) Blocks.push_back(&It);
   if (Blocks.empty()) {
     qint64 P = FirstBlockBase;
     for (const auto &It : FIndex)
@@ -264,23 +251,19 @@ qint64 TsdStorage::FirstFit(qint64 S) const {
   const qint64 Floor = FStoreIndexEnd;
   qint64 Reached = Blocks[0]->Position + Blocks[0]->Size;
   for (size_t i = 1; i < Blocks.size(); ++i) {
-    if (Blocks[i]->Position - std::max(Reached, Floor) >= S)
-      return std::max(Reached, Floor);
+    if (Blocks[i]->Position - std::max(Reached, Floor) >= S) return std::max(Reached, Floor);
     Reached = std::max(Reached, Blocks[i]->Position + Blocks[i]->Size);
   }
   return std::max(Reached, Floor);
 }
 
 void TsdStorage::MakeRoom(qint64 P, qint64 S) {
-  if (P + S > EndOfData())
-    StoreResize(P + S);
-  if (P + S > StoreSize())
-    StoreResize(P + S);
+  if (P + S > EndOfData()) StoreResize(P + S);
+  if (P + S > StoreSize()) StoreResize(P + S);
 }
 
 void TsdStorage::MoveBlock(qint64 From, qint64 To, qint64 S) {
-  if (To > From && To < From + S)
-    Fail("Blocks overlap in copying action");
+  if (To > From && To < From + S) Fail("Blocks overlap in copying action");
   Copy(*FStore, From, *FStore, To, S);
 }
 
@@ -288,12 +271,10 @@ QByteArray TsdStorage::SerializeInPlaceIndex() const {
   QByteArray B;
   qint32 Count = 0;
   for (const auto &It : FIndex)
-    if (!It.InSourceFile)
-      ++Count;
+    if (!It.InSourceFile) ++Count;
   PutLE(B, quint32(Count), 4);
   for (const auto &It : FIndex) {
-    if (It.InSourceFile)
-      continue;
+    if (It.InSourceFile) continue;
     PutLE(B, quint64(It.Position), 8);
     PutLE(B, quint64(It.Size), 8);
     PutLE(B, quint32(It.NameUtf8.size()), 4);
@@ -311,8 +292,7 @@ void TsdStorage::WriteIndexPosition(qint64 Pos) {
 // Writes the current index as a journal beyond the physical end and commits it (persistent
 // stores only). The caller keeps every block of that index intact until the next commit.
 void TsdStorage::CommitJournal() {
-  if (!IsPersistent())
-    return;
+  if (!IsPersistent()) return;
   const QByteArray Index = SerializeInPlaceIndex();
   const qint64 J = StoreSize();
   StoreWrite(J, Index.constData(), Index.size());
@@ -329,15 +309,12 @@ void TsdStorage::RewriteIndex(qint64 CutTo) {
   // Empty streams occupy no bytes and are never moved; one the index has grown over only takes
   // the end of the index area as its position, so that no gap is ever measured from inside it.
   for (auto &It : FIndex)
-    if (!It.InSourceFile && It.Size == 0 && It.Position < E)
-      It.Position = E;
+    if (!It.InSourceFile && It.Size == 0 && It.Position < E) It.Position = E;
   for (;;) {
     TsdIndexItem *Low = nullptr;
     for (auto &It : FIndex)
-      if (!It.InSourceFile && It.Size > 0 && It.Position < E && (!Low || It.Position < Low->Position))
-        Low = &It;
-    if (!Low)
-      break;
+      if (!It.InSourceFile && It.Size > 0 && It.Position < E && (!Low || It.Position < Low->Position)) Low = &It;
+    if (!Low) break;
     // First fit only hands out places at or above the end of the lowest block, so every move goes
     // strictly up and the loop ends.
     const qint64 P = FirstFit(Low->Size);
@@ -357,8 +334,7 @@ void TsdStorage::RewriteIndex(qint64 CutTo) {
   FCommitted = FIndex;
   // Never below a block: the moves above may have placed one beyond the requested size.
   const qint64 Target = std::max({CutTo < 0 ? Before : CutTo, EndOfData(), FStoreIndexEnd});
-  if (StoreSize() > Target)
-    StoreResize(Target);
+  if (StoreSize() > Target) StoreResize(Target);
 }
 
 void TsdStorage::Normalize() { RewriteIndex(EndOfData()); }
@@ -368,8 +344,7 @@ void TsdStorage::Normalize() { RewriteIndex(EndOfData()); }
 template <class TBody> void TsdStorage::Change(TBody &&Body) {
   const std::vector<TsdIndexItem> Before = FIndex;
   try {
-    if (IsPersistent() && FStoreIndexPos != InPlaceIndexPos)
-      Normalize();
+    if (IsPersistent() && FStoreIndexPos != InPlaceIndexPos) Normalize();
     Body();
   } catch (...) {
     FIndex = IsPersistent() ? FCommitted : Before;
@@ -383,30 +358,23 @@ void TsdStorage::ReadIndex(QIODevice &Device, bool InSource) {
   const qint64 Got = std::min<qint64>(DevSize, HeaderSize);
   Seek(Device, 0, "Stream read error");
   ReadExact(Device, Header, Got);
-  if (Got < 4 || memcmp(Header, Signature, 4) != 0)
-    Fail("File is not a storage file");
-  if (Got < 5)
-    FailCorrupt();
-  if (quint8(Header[4]) > 1)
-    Fail("File is wrong (future) version");
-  if (Got < HeaderSize)
-    FailCorrupt();
+  if (Got < 4 || memcmp(Header, Signature, 4) != 0) Fail("File is not a storage file");
+  if (Got < 5) FailCorrupt();
+  if (quint8(Header[4]) > 1) Fail("File is wrong (future) version");
+  if (Got < HeaderSize) FailCorrupt();
   const qint64 Pos = qint64(GetLE(Header + IndexPositionOffset, 8));
   // Every number is checked against the bytes that are really there before it is used, so a
   // damaged file can neither seek outside itself nor make the reader allocate more than it holds.
-  if (Pos < HeaderSize || Pos > DevSize - 4)
-    FailCorrupt();
+  if (Pos < HeaderSize || Pos > DevSize - 4) FailCorrupt();
   char Buf[EntryHeaderSize];
   Seek(Device, Pos, "Stream read error");
   ReadExact(Device, Buf, 4);
   const qint32 Count = qint32(GetLE(Buf, 4));
   qint64 Cursor = Pos + 4;
-  if (Count < 0 || Count > (DevSize - Cursor) / EntryHeaderSize)
-    FailCorrupt();
+  if (Count < 0 || Count > (DevSize - Cursor) / EntryHeaderSize) FailCorrupt();
   std::vector<TsdIndexItem> Index;
   for (qint32 i = 0; i < Count; ++i) {
-    if (DevSize - Cursor < EntryHeaderSize)
-      FailCorrupt();
+    if (DevSize - Cursor < EntryHeaderSize) FailCorrupt();
     ReadExact(Device, Buf, EntryHeaderSize);
     Cursor += EntryHeaderSize;
     TsdIndexItem It;
@@ -434,8 +402,7 @@ void TsdStorage::ReadIndex(QIODevice &Device, bool InSource) {
 void TsdStorage::LoadFromFile(const QString &FileName) {
   TGuard G(*this);
   Reset();
-  if (!QFileInfo::exists(FileName))
-    return;
+  if (!QFileInfo::exists(FileName)) return;
   try {
     // Others may go on reading and writing the file; it is copied whole.
     QFile File(FileName);
@@ -455,8 +422,7 @@ void TsdStorage::LoadFromStream(QIODevice &Stream) {
   TGuard G(*this);
   Reset();
   try {
-    if (!Stream.isReadable() || Stream.isSequential())
-      Fail("Stream read error");
+    if (!Stream.isReadable() || Stream.isSequential()) Fail("Stream read error");
     const qint64 Size = Stream.size();
     StoreResize(Size);
     Copy(Stream, 0, *FStore, 0, Size);
@@ -469,8 +435,7 @@ void TsdStorage::LoadFromStream(QIODevice &Stream) {
 
 void TsdStorage::DoOpenFile(const QString &FileName) {
   Reset();
-  if (!QFileInfo::exists(FileName))
-    return;
+  if (!QFileInfo::exists(FileName)) return;
   try {
     auto File = std::make_unique<QFile>(FileName);
     if (!File->open(QIODevice::ReadOnly))
@@ -558,16 +523,14 @@ void TsdStorage::WritePacked(QIODevice &Target) {
 
 void TsdStorage::SaveToStream(QIODevice &Stream) {
   TGuard G(*this);
-  if (!Stream.isWritable())
-    Fail("Stream write error");
+  if (!Stream.isWritable()) Fail("Stream write error");
   WritePacked(Stream);
 }
 
 void TsdStorage::PullSourceItems() {
   Change([&] {
     for (auto &It : FIndex) {
-      if (!It.InSourceFile)
-        continue;
+      if (!It.InSourceFile) continue;
       const qint64 P = FirstFit(It.Size);
       MakeRoom(P, It.Size);
       Copy(*FSourceFile, It.Position, *FStore, P, It.Size);
@@ -582,10 +545,8 @@ void TsdStorage::PullSourceItems() {
 
 void TsdStorage::SaveToFile(const QString &FileName) {
   TGuard G(*this);
-  if (!FWorkingFileName.isEmpty() && SameFile(FileName, FWorkingFileName))
-    return;
-  if (!FSourceFileName.isEmpty() && SameFile(FileName, FSourceFileName))
-    PullSourceItems();
+  if (!FWorkingFileName.isEmpty() && SameFile(FileName, FWorkingFileName)) return;
+  if (!FSourceFileName.isEmpty() && SameFile(FileName, FSourceFileName)) PullSourceItems();
   // The packed copy goes to a temporary file in the same folder that replaces the old file only
   // once it is complete and synced.
   QSaveFile Out(FileName);
@@ -597,8 +558,7 @@ void TsdStorage::SaveToFile(const QString &FileName) {
     Out.cancelWriting();
     throw;
   }
-  if (!Out.commit())
-    throw EFileStreamError(QStringLiteral("Cannot create file \"%1\"").arg(FileName));
+  if (!Out.commit()) throw EFileStreamError(QStringLiteral("Cannot create file \"%1\"").arg(FileName));
 }
 
 bool TsdStorage::StreamExists(const QString &Name) {
@@ -609,10 +569,8 @@ bool TsdStorage::StreamExists(const QString &Name) {
 void TsdStorage::ReadStream(const QString &Name, QIODevice &Target) {
   TGuard G(*this);
   const int I = Find(Name);
-  if (I < 0)
-    throw EStorageError(QStringLiteral("Stream \"%1\" not found in the storage").arg(Name));
-  if (!Target.isWritable() || Target.isSequential())
-    Fail("Stream write error");
+  if (I < 0) throw EStorageError(QStringLiteral("Stream \"%1\" not found in the storage").arg(Name));
+  if (!Target.isWritable() || Target.isSequential()) Fail("Stream write error");
   const TsdIndexItem &It = FIndex[size_t(I)];
   SetDeviceSize(Target, It.Size);
   Copy(ItemDevice(It), It.Position, Target, 0, It.Size);
@@ -621,8 +579,7 @@ void TsdStorage::ReadStream(const QString &Name, QIODevice &Target) {
 
 void TsdStorage::WriteStream(const QString &Name, QIODevice &Source) {
   TGuard G(*this);
-  if (!Source.isReadable() || Source.isSequential())
-    Fail("Stream read error");
+  if (!Source.isReadable() || Source.isSequential()) Fail("Stream read error");
   const qint64 S = Source.size();
   Change([&] {
     const int I = Find(Name);
@@ -665,8 +622,7 @@ void TsdStorage::WriteStream(const QString &Name, QIODevice &Source) {
 void TsdStorage::DeleteStream(const QString &Name) {
   TGuard G(*this);
   const int I = Find(Name);
-  if (I < 0)
-    return;
+  if (I < 0) return;
   Change([&] {
     FIndex.erase(FIndex.begin() + I);
     RewriteIndex(EndOfData());
@@ -676,8 +632,7 @@ void TsdStorage::DeleteStream(const QString &Name) {
 void TsdStorage::RenameStream(const QString &OldName, const QString &NewName) {
   TGuard G(*this);
   const int I = Find(OldName);
-  if (I < 0)
-    return;
+  if (I < 0) return;
   Change([&] {
     FIndex[size_t(I)].Name = NewName;
     FIndex[size_t(I)].NameUtf8 = NewName.toUtf8();
@@ -688,11 +643,9 @@ void TsdStorage::RenameStream(const QString &OldName, const QString &NewName) {
 QString TsdStorage::GetUniqueStreamName(const QString &Suffix) {
   TGuard G(*this);
   for (;;) {
-    const QString Name = QStringLiteral("TMP%1").arg(QRandomGenerator::global()->bounded(10000000), 7, 10,
-                                                    QLatin1Char('0')) +
-                         Suffix;
-    if (Find(Name) < 0)
-      return Name;
+    const QString Name =
+        QStringLiteral("TMP%1").arg(QRandomGenerator::global()->bounded(10000000), 7, 10, QLatin1Char('0')) + Suffix;
+    if (Find(Name) < 0) return Name;
   }
 }
 
@@ -705,14 +658,12 @@ int TsdStorage::StreamCount() {
 
 QString TsdStorage::GetStreamNames(int Index) {
   TGuard G(*this);
-  if (Index < 0 || Index >= int(FIndex.size()))
-    return QString();
+  if (Index < 0 || Index >= int(FIndex.size())) return QString();
   return FIndex[size_t(Index)].Name;
 }
 
 QString TsdStorage::DoFilename() const {
-  if (!FSourceFileName.isEmpty())
-    return FSourceFileName;
+  if (!FSourceFileName.isEmpty()) return FSourceFileName;
   return FTemporary ? QString() : FWorkingFileName;
 }
 
@@ -723,8 +674,7 @@ QString TsdStorage::Filename() const {
 
 void TsdStorage::SetFilename(const QString &Value) {
   TGuard G(*this);
-  if (Value == DoFilename())
-    return;
+  if (Value == DoFilename()) return;
   if (FAutoSave)
     DoOpenForUpdate(Value);
   else
@@ -738,12 +688,10 @@ bool TsdStorage::AutoSave() const {
 
 void TsdStorage::SetAutoSave(bool Value) {
   TGuard G(*this);
-  if (Value == FAutoSave)
-    return;
+  if (Value == FAutoSave) return;
   FAutoSave = Value;
   const QString Name = DoFilename();
-  if (Name.isEmpty())
-    return;
+  if (Name.isEmpty()) return;
   if (Value)
     DoOpenForUpdate(Name);
   else
@@ -757,10 +705,8 @@ qint32 TsdStorage::MemoryCache() const {
 
 void TsdStorage::SetMemoryCache(qint32 Value) {
   TGuard G(*this);
-  if (Value == FMemoryCache)
-    return;
+  if (Value == FMemoryCache) return;
   FMemoryCache = Value;
   const qint64 Target = std::max(EndOfData(), FStoreIndexEnd);
-  if (StoreSize() > Target)
-    StoreResize(Target);
+  if (StoreSize() > Target) StoreResize(Target);
 }

@@ -106,8 +106,7 @@ void ExpectInPlaceInvariants(const QByteArray &File) {
   for (const auto &E : L.Entries) {
     EXPECT_GE(E.Position, L.IndexEnd);
     EXPECT_LE(E.Position + E.Size, File.size());
-    if (E.Size > 0)
-      Blocks.push_back({E.Position, E.Position + E.Size});
+    if (E.Size > 0) Blocks.push_back({E.Position, E.Position + E.Size});
   }
   std::sort(Blocks.begin(), Blocks.end());
   for (size_t i = 1; i < Blocks.size(); ++i)
@@ -126,7 +125,8 @@ QString Message(const std::function<void()> &F) {
 // Points the system's temporary folder elsewhere for the life of the object.
 class TTempDirOverride {
 public:
-  explicit TTempDirOverride(const QByteArray &Dir) : FOld(qgetenv("TMPDIR")), FHad(qEnvironmentVariableIsSet("TMPDIR")) {
+  explicit TTempDirOverride(const QByteArray &Dir)
+      : FOld(qgetenv("TMPDIR")), FHad(qEnvironmentVariableIsSet("TMPDIR")) {
     qputenv("TMPDIR", Dir);
   }
   void Set(const QByteArray &Dir) { qputenv("TMPDIR", Dir); }
@@ -283,7 +283,8 @@ TEST_F(SdStorage, GrowingIndexMovesTheBlocksItReaches) {
   Put(S, QStringLiteral("e"), QByteArray()); // an empty stream the index will grow over
   Put(S, QStringLiteral("a"), Pattern(300, 1));
   Put(S, QStringLiteral("b"), Pattern(40, 2));
-  TContents Want{{QStringLiteral("e"), QByteArray()}, {QStringLiteral("a"), Pattern(300, 1)},
+  TContents Want{{QStringLiteral("e"), QByteArray()},
+                 {QStringLiteral("a"), Pattern(300, 1)},
                  {QStringLiteral("b"), Pattern(40, 2)}};
   std::mt19937 Rng(7);
   for (int Round = 0; Round < 12; ++Round) {
@@ -346,7 +347,9 @@ TEST_F(SdStorage, NamesAreCaseInsensitive) {
   EXPECT_EQ(S.StreamNames(2), QString());
   // Names are UTF-8 in the file.
   const TLayout L = Parse(Packed(S));
-  EXPECT_EQ(L.Entries[1].Name, QByteArray("\xc5\xb9" "d\xc5\xba" "b\xc5\x82o.xml"));
+  EXPECT_EQ(L.Entries[1].Name, QByteArray("\xc5\xb9"
+                                          "d\xc5\xba"
+                                          "b\xc5\x82o.xml"));
 }
 
 TEST_F(SdStorage, ReadStreamReplacesTheTargetAndNamesTheMissingStream) {
@@ -399,12 +402,9 @@ TEST_F(SdStorage, HeaderChecks) {
     QByteArray Data;
     const char *Message;
   } Cases[] = {
-      {Future, "File is wrong (future) version"},
-      {Foreign, "File is not a storage file"},
-      {QByteArray("OV"), "File is not a storage file"},
-      {QByteArray(), "File is not a storage file"},
-      {Good.left(10), "Storage file is corrupted"},
-      {Good.left(100), "Storage file is corrupted"},
+      {Future, "File is wrong (future) version"},       {Foreign, "File is not a storage file"},
+      {QByteArray("OV"), "File is not a storage file"}, {QByteArray(), "File is not a storage file"},
+      {Good.left(10), "Storage file is corrupted"},     {Good.left(100), "Storage file is corrupted"},
   };
   const QString F = Path("bad.ovp");
   for (const auto &C : Cases) {
@@ -594,8 +594,7 @@ TEST_F(SdStorage, LockRefusesReentryAndSerialisesThreads) {
         const QString N = QStringLiteral("t%1_%2").arg(T).arg(i % 10);
         Put(S, N, Pattern(100 + i, T));
         (void)Get(S, N);
-        if (i % 7 == 0)
-          S.DeleteStream(N);
+        if (i % 7 == 0) S.DeleteStream(N);
       }
     });
   for (auto &T : Threads)
@@ -629,8 +628,7 @@ protected:
       return QFile::writeData(Data, Len);
     }
     const qint64 Keep = std::min(Len, (pos() + FBudget) / 512 * 512 - pos());
-    if (Keep > 0)
-      QFile::writeData(Data, Keep);
+    if (Keep > 0) QFile::writeData(Data, Keep);
     FBudget = 0;
     return -1;
   }
@@ -660,7 +658,6 @@ TOrdered Ordered(TsdStorage &S) {
     R.push_back({S.StreamNames(i), Get(S, S.StreamNames(i))});
   return R;
 }
-
 
 } // namespace
 
@@ -753,9 +750,11 @@ TEST(SdStorageCut, InterruptedUpdateKeepsThePreviousStreams) {
 TEST_F(SdStorage, MatchesAPlainModelOverRandomOperations) {
   QTemporaryDir Temp;
   TTempDirOverride TmpDir(Temp.path().toUtf8());
-  const QString Names[] = {QStringLiteral("Index.xml"), QStringLiteral("Page0001.xml"), QStringLiteral("Thumb0001.bmp"),
-                           QStringLiteral("Fonts.dat"), QStringLiteral("pagepfnew"),    QStringLiteral("thumb"),
-                           QString::fromUtf8("Łódź.hck"), QStringLiteral("e"),          QStringLiteral("TMP0000001.jpg")};
+  const QString Names[] = {QStringLiteral("Index.xml"),     QStringLiteral("Page0001.xml"),
+                           QStringLiteral("Thumb0001.bmp"), QStringLiteral("Fonts.dat"),
+                           QStringLiteral("pagepfnew"),     QStringLiteral("thumb"),
+                           QString::fromUtf8("Łódź.hck"),   QStringLiteral("e"),
+                           QStringLiteral("TMP0000001.jpg")};
   enum { kMemory, kSpilled, kUpdate, kLazy };
   for (int Kind : {kMemory, kSpilled, kUpdate, kLazy})
     for (unsigned Seed = 1; Seed <= 3; ++Seed) {
@@ -770,10 +769,8 @@ TEST_F(SdStorage, MatchesAPlainModelOverRandomOperations) {
       const QString F = Path("model.ovp");
       QFile::remove(F);
       TsdStorage S;
-      if (Kind == kSpilled)
-        S.SetMemoryCache(4000);
-      if (Kind == kUpdate)
-        S.OpenForUpdate(F);
+      if (Kind == kSpilled) S.SetMemoryCache(4000);
+      if (Kind == kUpdate) S.OpenForUpdate(F);
       if (Kind == kLazy) {
         TsdStorage B;
         for (int i = 0; i < 5; ++i) {
@@ -785,8 +782,7 @@ TEST_F(SdStorage, MatchesAPlainModelOverRandomOperations) {
       }
       auto FindModel = [&](const QString &N) {
         for (size_t i = 0; i < Model.size(); ++i)
-          if (Model[i].Name.compare(N, Qt::CaseInsensitive) == 0)
-            return int(i);
+          if (Model[i].Name.compare(N, Qt::CaseInsensitive) == 0) return int(i);
         return -1;
       };
       auto Cased = [&](QString N) { return (Rng() % 3 == 0) ? N.toUpper() : N; };
@@ -806,13 +802,11 @@ TEST_F(SdStorage, MatchesAPlainModelOverRandomOperations) {
           const QString N = Cased(Names[Rng() % std::size(Names)]);
           S.DeleteStream(N);
           const int I = FindModel(N);
-          if (I >= 0)
-            Model.erase(Model.begin() + I);
+          if (I >= 0) Model.erase(Model.begin() + I);
         } else if (Kindof < 9 && !Model.empty()) {
           const size_t I = Rng() % Model.size();
           QString To = Names[Rng() % std::size(Names)] + QString(int(Rng() % 60), QLatin1Char('r'));
-          if (FindModel(To) >= 0)
-            continue;
+          if (FindModel(To) >= 0) continue;
           S.RenameStream(Cased(Model[I].Name), To);
           Model[I].Name = To;
         } else {
@@ -892,8 +886,7 @@ TEST_F(SdStorage, DamagedContainersAreRefusedCleanly) {
         S.RenameStream(Seen[0].first, QString(300, QLatin1Char('q')));
         Put(S, Seen.back().first, QByteArray("x"));
       }
-      if (Seen.size() > 1)
-        S.DeleteStream(Seen[1].first);
+      if (Seen.size() > 1) S.DeleteStream(Seen[1].first);
     } catch (const EStorageError &E) {
       ADD_FAILURE() << E.what();
     }

@@ -31,8 +31,7 @@ QByteArray Mutate(const std::vector<QByteArray> &Corpus, std::mt19937 &Rng, int 
       }
       break;
     case 1: // set a byte
-      if (N > 0)
-        D[Rng() % N] = char(Rng());
+      if (N > 0) D[Rng() % N] = char(Rng());
       break;
     case 2: { // an interesting 32- or 64-bit value
       static const qint64 Values[] = {0, 1, -1, 14, 86, 90, 524, 0x7FFFFFFF, qint64(0x80000000), 1LL << 40};
@@ -46,8 +45,7 @@ QByteArray Mutate(const std::vector<QByteArray> &Corpus, std::mt19937 &Rng, int 
       break;
     }
     case 3: // cut
-      if (N > 0)
-        D.truncate(Rng() % N);
+      if (N > 0) D.truncate(Rng() % N);
       break;
     case 4: // insert bytes
       D.insert(N > 0 ? Rng() % N : 0, QByteArray(int(1 + Rng() % 16), char(Rng())));
@@ -64,8 +62,7 @@ QByteArray Mutate(const std::vector<QByteArray> &Corpus, std::mt19937 &Rng, int 
       }
     }
   }
-  if (D.size() > MaxLen)
-    D.truncate(MaxLen);
+  if (D.size() > MaxLen) D.truncate(MaxLen);
   return D;
 }
 

@@ -56,8 +56,7 @@ void Exercise(TsdStorage &S, const QByteArray &Input) {
       S.RenameStream(Seen[0].first, QString(int(Salt % 300), QLatin1Char('n')));
       Put(S, Seen.back().first, Input.mid(int(Salt % 13), int(Salt % 29)));
     }
-    if (Seen.size() > 1)
-      S.DeleteStream(Seen[1].first);
+    if (Seen.size() > 1) S.DeleteStream(Seen[1].first);
   } catch (const Exception &E) {
     Broken("a change of an accepted container failed", &E);
   }
@@ -69,8 +68,7 @@ void Exercise(TsdStorage &S, const QByteArray &Input) {
     Out.seek(0);
     TsdStorage R;
     R.LoadFromStream(Out);
-    if (Ordered(R) != Now)
-      Broken("the packed copy differs");
+    if (Ordered(R) != Now) Broken("the packed copy differs");
   } catch (const Exception &E) {
     Broken("the packed copy of an accepted container fails", &E);
   }
@@ -79,8 +77,7 @@ void Exercise(TsdStorage &S, const QByteArray &Input) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
-  if (Size > (1u << 16))
-    return 0;
+  if (Size > (1u << 16)) return 0;
   const QByteArray Input(reinterpret_cast<const char *>(Data), qsizetype(Size));
   {
     TsdStorage S;
@@ -92,18 +89,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
       S.LoadFromStream(In);
     } catch (const EStorageError &) {
       Accepted = false;
-      if (S.StreamCount() != 0)
-        Broken("a refused input left streams behind");
+      if (S.StreamCount() != 0) Broken("a refused input left streams behind");
     }
-    if (Accepted)
-      Exercise(S, Input);
+    if (Accepted) Exercise(S, Input);
   }
   // Updates in place sync the file several times; on tmpfs that costs nothing.
   static const QString Folder =
       QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm") : QDir::tempPath();
   QTemporaryFile File(Folder + QStringLiteral("/fuzz_storage_XXXXXX.ovp"));
-  if (!File.open() || File.write(Input) != Input.size() || !File.flush())
-    return 0;
+  if (!File.open() || File.write(Input) != Input.size() || !File.flush()) return 0;
   TOrdered View;
   {
     TsdStorage S;
@@ -118,8 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   try {
     TsdStorage R;
     R.OpenFile(File.fileName());
-    if (Ordered(R) != View)
-      Broken("the file updated in place reopens differently");
+    if (Ordered(R) != View) Broken("the file updated in place reopens differently");
   } catch (const Exception &E) {
     Broken("the file updated in place does not reopen", &E);
   }
