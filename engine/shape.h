@@ -11,6 +11,7 @@
 #include "platform/gfx/bitmap32.h"
 #include "platform/gfx/types.h"
 
+#include <QRegion>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -437,6 +438,57 @@ public:
   virtual void PostProcessCache(TBitmap32 &Bitmap, TDeviceContext &Device);
   // Alpha 0 pixels become opaque keeping their colour; all others become Color.
   virtual void ColorizeOpaquePixels(TBitmap32 &Bitmap, TColor32 Color);
+
+  // ---- Rendering --------------------------------------------------------------------
+  // Paints the part R (shape millimetres) of the shape and its visible children over the
+  // whole bitmap: Paint, PaintCanvas when UsesCanvas, the children, PaintOverlay.
+  virtual void Render(TBitmap32 &Bitmap, const TFloatRect &R, TDeviceContext &Device);
+  // Paints the shape into a bitmap that shows R: R is in parent coordinates, or in the
+  // shape's own when InLocal. Straight through Paint when the shape needs no transform
+  // (any cache is then freed), else through the cache (RenderCached with scale 1).
+  void RenderTo(TBitmap32 &Bitmap, const TFloatRect &R, TDeviceContext &Device, bool InLocal);
+  // Makes the cache when it is stale (or, with ExactDpm, of another resolution than
+  // Scale * TargetDpm), then samples it turned, moved, scaled and with MasterAlpha into the
+  // bitmap. A cache that cannot be allocated is freed and the shape is skipped.
+  void RenderCached(TBitmap32 &Bitmap, const TFloatRect &R, TDeviceContext &Device, bool InLocal, float Scale);
+  // A new bitmap of (Width + 2 Border) x (Height + 2 Border) showing the whole shape scaled
+  // to fit Width x Height, with Border pixels around it; nil when Width * Height <= 0,
+  // Border < 0 or the bitmap cannot be allocated. A shape without width and height gives
+  // the cleared bitmap. The caller owns the result.
+  std::unique_ptr<TBitmap32> RenderToBitmap(int Width, int Height, TDeviceType DeviceType, int Border);
+
+  // The cache of one resolution: pixel margins around the shape's origin, rounded outwards.
+  struct TCacheLayout {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+    float Dpm = 0;
+    int Width() const { return Left + Right; }
+    int Height() const { return Top + Bottom; }
+    bool IsEmpty() const { return Width() <= 0 || Height() <= 0; }
+    // The shape rectangle the cache shows.
+    TFloatRect ShapeRect() const { return TFloatRect{-Left / Dpm, -Top / Dpm, Right / Dpm, Bottom / Dpm}; }
+  };
+  // The layout of a cache made at Dpm. Non-finite or negative extents count as empty, and a
+  // cache above MaxCachePixels or MaxCacheSide is made at a lower resolution (Dpm of the
+  // result) rather than refused; an unusable Dpm gives an empty layout.
+  TCacheLayout GetCacheLayout(float Dpm) const;
+  static constexpr int64_t MaxCachePixels = int64_t(1) << 26; // 256 MiB of pixels
+  static constexpr int MaxCacheSide = 32768;
+
+  // ---- Screen regions and hit tests (screen pixels of the document control) ---------
+  // Polygon (alternate fill) through the rounded curbed screen corners.
+  virtual QRegion GetOutlineRegion() const;
+  // The same through the plain box corners.
+  virtual QRegion GetCornerPolygon() const;
+  bool IntersectsRect(const TRect &R) const;
+  // The cache pixel under P, or one of the document's smart hit points around it, is more
+  // opaque than MasterAlpha * 50 / 255. True without a cache or outside it; false without a
+  // document.
+  virtual bool HitTestPixel(TPoint P) const;
+  // Inside the outline region and on a drawn pixel (or, without a cache, inside the box).
+  virtual bool PtInShape(TPoint P) const;
+  // The topmost shape of this subtree under P (children first, then this shape's pixels);
+  // Shape is nil when the answer is false.
+  virtual bool FindShapeAt(TPoint P, TdtpShape *&Shape);
 
   // ---- Filing -----------------------------------------------------------------------
   // Writes every value element, then one "Shape" element per child; nothing for nil.

@@ -88,6 +88,14 @@ public:
   virtual void DoShapeLoadAdditionalInfo(TdtpShape *Shape, TXmlNode &Node) = 0;
   virtual void DoShapeSaveAdditionalInfo(TdtpShape *Shape, TXmlNode &Node) = 0;
 
+  // Pixel offsets around the pointer that the pixel hit tests try in order; (0, 0) for an
+  // index out of range.
+  virtual int SmartHitPointCount() const { return 1; }
+  virtual TPoint GetSmartHitPoints(int Index) const {
+    (void)Index;
+    return TPoint{};
+  }
+
   // Document millimetres to pixels of the document control and back.
   virtual TFloatPoint DocToScreen(TFloatPoint P) const = 0;
   virtual TFloatPoint ScreenToDoc(TFloatPoint P) const = 0;

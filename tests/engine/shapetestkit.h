@@ -68,6 +68,10 @@ public:
   void DoProgress(TdtpProgressType, int Count, int Total, float) override { Progress.push_back({Count, Total}); }
   void DoShapeLoadAdditionalInfo(TdtpShape *, TXmlNode &) override { ++LoadInfos; }
   void DoShapeSaveAdditionalInfo(TdtpShape *, TXmlNode &) override { ++SaveInfos; }
+  int SmartHitPointCount() const override { return int(HitPoints.size()); }
+  TPoint GetSmartHitPoints(int Index) const override {
+    return Index >= 0 && Index < int(HitPoints.size()) ? HitPoints[size_t(Index)] : TPoint{};
+  }
   TFloatPoint DocToScreen(TFloatPoint P) const override { return TFloatPoint{P.X * Zoom, P.Y * Zoom}; }
   TFloatPoint ScreenToDoc(TFloatPoint P) const override { return TFloatPoint{P.X / Zoom, P.Y / Zoom}; }
 
@@ -104,6 +108,7 @@ public:
   int ShapeChanges = 0, SelectionChanges = 0, Repaints = 0, LoadInfos = 0, SaveInfos = 0;
   bool GroupStarted = false;
   float Zoom = 2;
+  std::vector<TPoint> HitPoints{TPoint{0, 0}};
   std::vector<std::unique_ptr<TdtpCommand>> Undos, Redos;
   std::vector<TdtpShape *> Destroyed;
   std::vector<std::pair<int, int>> Progress;

@@ -1,0 +1,3 @@
+#include "rendertestkit.h"
+
+ORV_DEFINE_SHAPE_CLASS(TTestFillShape, TdtpShape)
