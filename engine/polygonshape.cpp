@@ -7,6 +7,7 @@
 #include "platform/core/numeric.h"
 #include "platform/xml/xmlnode.h"
 
+#include <QPolygon>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -291,6 +292,21 @@ void TdtpPolygonShape::SetPropertyByName(const QString &Name, const QString &Val
 void TdtpPolygonShape::SetTransformMatrix(const TFloatMatrix &M) {
   TdtpPolygonShapeBase::SetTransformMatrix(M);
   FPolygonDirty = true;
+}
+
+QRegion TdtpPolygonShape::GetCornerPolygon() const {
+  QRegion region;
+  for (const auto &line : CurrentPoints()) {
+    QPolygon polygon;
+    polygon.reserve(qsizetype(line.size()));
+    for (const TFloatPoint &p : line) {
+      const TFloatPoint s = ShapeToScreen(p);
+      polygon << QPoint(Round(s.X), Round(s.Y));
+    }
+    // Overlapping polylines cancel out, as under the even-odd fill of the drawing.
+    region = region.xored(QRegion(polygon, Qt::OddEvenFill));
+  }
+  return region;
 }
 
 void TdtpPolygonShape::AdjustCurbs(float &Left, float &Top, float &Right, float &Bottom) const {

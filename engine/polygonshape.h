@@ -24,6 +24,8 @@ public:
   ~TdtpPolygonShape() override;
 
   // ---- Points -----------------------------------------------------------------------
+  // The points as of the last BuildPolygon or UpdatePolygon (a generated shape builds them
+  // again from its parameters before every draw).
   const TArrayOfArrayOfFloatPoint &Polylines() const { return FPolylines; }
   // The polygon of the last UpdatePolygon, in pixels of the render target.
   const TPolygon32Ex &RenderPolygon() const { return *FRenderPolygon; }
@@ -92,6 +94,9 @@ public:
   // OutlineWidth, FillAlpha, FillColor and OutlineColor.
   void SetPropertyByName(const QString &Name, const QString &Value) override;
   void SetTransformMatrix(const TFloatMatrix &M) override;
+  // The hit region: every polyline (of the current points) on the screen, rounded to whole
+  // pixels, combined by the alternate rule.
+  QRegion GetCornerPolygon() const override;
   // Grows the margins so that the points, widened by the outline, fit inside the curbed box.
   void AdjustCurbs(float &Left, float &Top, float &Right, float &Bottom) const override;
   void ClearUnlocked() override;

@@ -5,6 +5,7 @@
 #include "engine/polygonpoints.h"
 #include "engine/polygonshape.h"
 #include "engine/xmlfactory.h"
+#include "platform/core/numeric.h"
 #include "platform/xml/nativexml.h"
 
 #include <QDir>
@@ -740,6 +741,84 @@ TEST_F(PolygonFilingTest, ChildPolygonsOfAGroup) {
   // A clone is an equal shape.
   auto clone = back->GetShapes(0)->CloneShape();
   EXPECT_EQ(SaveText(*clone), SaveText(*back->GetShapes(0)));
+}
+
+// ---------------------------------------------------------------------------------------
+// Hit tests: screen pixels of a document zoomed to 2 pixels per millimetre.
+
+class PolygonHitTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    RegisterShapeBaseClasses();
+    RegisterPolygonShapeClasses();
+    Root.SetDocument(&Doc);
+    Root.SetBounds(0, 0, 100, 100);
+  }
+  template <class T> T *Add(std::unique_ptr<T> Shape) {
+    T *s = Shape.get();
+    s->SetBounds(10, 10, 40, 40);
+    Root.AddShape(std::move(Shape));
+    return s;
+  }
+  TPoint Screen(const TdtpShape &S, float X, float Y) const {
+    const TFloatPoint p = S.ShapeToScreen(TFloatPoint{X, Y});
+    return TPoint{Round(p.X), Round(p.Y)};
+  }
+  // Renders the page at the screen's resolution, which makes the caches of shapes that need them.
+  void RenderPage() {
+    TBitmap32 page(200, 200);
+    TDeviceContext dc;
+    dc.Dpm = dc.TargetDpm = 2;
+    dc.ExactDpm = true;
+    Root.Render(page, TFloatRect{0, 0, 100, 100}, dc);
+  }
+
+  TTestDocument Doc;
+  TdtpShape Root;
+};
+
+TEST_F(PolygonHitTest, UncachedShapesHitTheirOutline) {
+  TdtpStarShape *star = Add(std::make_unique<TdtpStarShape>());
+  RenderPage();
+  ASSERT_EQ(star->CacheBitmap(), nullptr);
+  EXPECT_TRUE(star->PtInShape(Screen(*star, 20, 20)));
+  EXPECT_TRUE(star->PtInShape(Screen(*star, 20, 2)));   // inside the upper arm
+  EXPECT_FALSE(star->PtInShape(Screen(*star, 2, 2)));   // in the box, between the arms
+  EXPECT_FALSE(star->PtInShape(Screen(*star, 20, 33))); // below the inner point of the last arm
+
+  // A frame of two polylines: the hole does not hit.
+  auto frame = std::make_unique<TdtpPolygonShape>();
+  frame->SetStorePoints(true);
+  for (TFloatPoint p : {TFloatPoint{0, 0}, TFloatPoint{0, 40}, TFloatPoint{40, 40}, TFloatPoint{40, 0}})
+    frame->AddPoint(p);
+  frame->NewPolyline();
+  for (TFloatPoint p : {TFloatPoint{10, 10}, TFloatPoint{10, 30}, TFloatPoint{30, 30}, TFloatPoint{30, 10}})
+    frame->AddPoint(p);
+  TdtpPolygonShape *f = Add(std::move(frame));
+  EXPECT_TRUE(f->PtInShape(Screen(*f, 5, 20)));
+  EXPECT_FALSE(f->PtInShape(Screen(*f, 20, 20)));
+  // The region follows a resize at once, before the next paint.
+  star->SetSize(80, 40);
+  EXPECT_TRUE(star->PtInShape(Screen(*star, 40, 20)));
+}
+
+TEST_F(PolygonHitTest, CachedShapesHitAtTheAlphaThreshold) {
+  const struct {
+    int MasterAlpha, FillAlpha;
+    bool Hit;
+  } rows[] = {{255, 50, false}, {255, 51, true}, {128, 25, false}, {128, 26, true}};
+  for (const auto &r : rows) {
+    TdtpEllipseShape *e = Add(std::make_unique<TdtpEllipseShape>());
+    e->SetDocAngle(30); // turned shapes render through their cache
+    e->SetUseOutline(false);
+    e->SetFillAlpha(r.FillAlpha);
+    e->SetMasterAlpha(r.MasterAlpha);
+    RenderPage();
+    ASSERT_NE(e->CacheBitmap(), nullptr);
+    EXPECT_EQ(e->PtInShape(Screen(*e, 20, 20)), r.Hit) << r.MasterAlpha << " " << r.FillAlpha;
+    EXPECT_FALSE(e->PtInShape(Screen(*e, 3, 3)));
+    Root.DeleteShape(Root.GetShapeCount() - 1);
+  }
 }
 
 // ---------------------------------------------------------------------------------------
