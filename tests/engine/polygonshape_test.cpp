@@ -845,10 +845,8 @@ struct TGoldenCase {
   std::function<std::unique_ptr<TdtpPolygonShape>()> Make;
 };
 
-void CheckGolden(const TGoldenCase &Case) {
-  std::unique_ptr<TdtpPolygonShape> shape = Case.Make();
-  TBitmap32 b = PaintGolden(*shape);
-  const QString file = QStringLiteral(ORV_TEST_DATA "/polygons/%1.png").arg(QString::fromLatin1(Case.Name));
+void CheckGolden(const char *Name, const TBitmap32 &b) {
+  const QString file = QStringLiteral(ORV_TEST_DATA "/polygons/%1.png").arg(QString::fromLatin1(Name));
   if (qEnvironmentVariableIntValue("ORV_WRITE_GOLDENS") == 1) {
     QDir().mkpath(QFileInfo(file).path());
     ASSERT_TRUE(b.AsQImage().save(file));
@@ -866,10 +864,10 @@ void CheckGolden(const TGoldenCase &Case) {
       const TColor32 c = b.Pixel(x, y);
       const int d = std::max({std::abs(int(c.A()) - qAlpha(g[x])), std::abs(int(c.R()) - qRed(g[x])),
                               std::abs(int(c.G()) - qGreen(g[x])), std::abs(int(c.B()) - qBlue(g[x]))});
-      if (d > 1 && bad++ < 5) ADD_FAILURE() << Case.Name << " differs at " << x << ", " << y;
+      if (d > 1 && bad++ < 5) ADD_FAILURE() << Name << " differs at " << x << ", " << y;
     }
   }
-  EXPECT_EQ(bad, 0) << Case.Name;
+  EXPECT_EQ(bad, 0) << Name;
 }
 
 const TGoldenCase kGoldenCases[] = {
@@ -932,8 +930,25 @@ const TGoldenCase kGoldenCases[] = {
 };
 
 TEST(PolygonGolden, Renders) {
-  for (const TGoldenCase &c : kGoldenCases)
-    CheckGolden(c);
+  for (const TGoldenCase &c : kGoldenCases) {
+    std::unique_ptr<TdtpPolygonShape> shape = c.Make();
+    CheckGolden(c.Name, PaintGolden(*shape));
+  }
+}
+
+TEST(PolygonGolden, ThroughTheCache) {
+  // Flipped and half transparent, so the star renders through its cache: the arm that sticks
+  // 5 mm out of the box must survive the margins, the flip and the sampler.
+  TdtpStarShape star;
+  star.SetFlipped(true);
+  star.SetMasterAlpha(160);
+  star.SetOutlineWidth(1);
+  std::unique_ptr<TBitmap32> b = star.RenderToBitmap(160, 120, TDeviceType::dtScreen, 32);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(star.CacheBitmap(), nullptr);
+  CheckGolden("star_flipped_cached", *b);
+  // The tip of the arm, now pointing down, 4 mm below the box (4 pixels per millimetre).
+  EXPECT_GT(b->Pixel(32 + 80, 32 + 120 + 16).A(), 0);
 }
 
 TEST(PolygonGolden, PaintFollowsTheProperties) {
