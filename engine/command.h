@@ -12,6 +12,7 @@ enum TdtpCommandKind : uint8_t {
   ckEffectAdded = 3,    // Value = index of the new effect
   ckEffectDeleted = 4,  // Name = index, Value = effect class, Data = effect blob
   ckEffectProperty = 5, // Name = "index.property", Value = old value
+  ckEffectExchange = 6, // Name, Value = the two swapped indexes; kept in memory, never filed
 };
 
 class TdtpCommand {

@@ -3,6 +3,7 @@
 
 #include "rendertestkit.h"
 
+#include <QPainter>
 #include <gtest/gtest.h>
 
 namespace {
@@ -112,6 +113,25 @@ INSTANTIATE_TEST_SUITE_P(
         if (ch == ' ') ch = '_';
       return n;
     });
+
+// Draws with Qt's painter after Paint; pixels drawn before keep their alpha.
+class TCanvasShape : public TTestFillShape {
+public:
+  bool UsesCanvas() const override { return true; }
+  void PaintCanvas(QPainter &Canvas, TDeviceContext &) override {
+    Canvas.fillRect(QRect(0, 0, 4, 4), QColor(0, 255, 0));
+  }
+};
+
+TEST_F(RenderTest, CanvasDrawsOpaquePixelsOverThePaint) {
+  auto s = std::make_unique<TCanvasShape>();
+  s->SetBounds(0, 0, 10, 10);
+  Root.AddShape(std::move(s));
+  TBitmap32 b = RenderRoot(1);
+  EXPECT_EQ(b.Pixel(1, 1), TColor32(0xFF00FF00u));
+  EXPECT_EQ(b.Pixel(6, 6), Blue);
+  EXPECT_EQ(b.Pixel(15, 15), clTransparent32);
+}
 
 TEST_F(RenderTest, CacheIsMadeOnlyWhenStaleOrOfAnotherExactResolution) {
   TTestFillShape *s = Add(2, 2, 10, 6);
