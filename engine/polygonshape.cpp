@@ -79,6 +79,9 @@ private:
 TdtpPolygonShape::TdtpPolygonShape() : FPolylines(1), FRenderPolygon(std::make_unique<TPolygon32Ex>()) {
   FDocWidth = 40;
   FDocHeight = 30;
+  // A new shape's margins already cover its outline (each generated class does the same for
+  // its own points once its parameters are set).
+  UpdateCurbs();
 }
 
 TdtpPolygonShape::~TdtpPolygonShape() = default;
@@ -393,14 +396,19 @@ void TdtpPolygonShape::LoadFromXml(TXmlNode *Node) {
   } else {
     BuildPolygon();
   }
-  // The render polygon is rebuilt from what was read before it is drawn.
+  // The render polygon is rebuilt from what was read before it is drawn, and the margins
+  // (which the effect shape took before these values were read) follow them.
   FPolygonDirty = true;
+  UpdateCurbs();
 }
 
 // ---------------------------------------------------------------------------------------
 // Generated shapes
 
-TdtpEllipseShape::TdtpEllipseShape() { SetInsertCursor(-36); }
+TdtpEllipseShape::TdtpEllipseShape() {
+  SetInsertCursor(-36);
+  UpdateCurbs();
+}
 
 bool TdtpEllipseShape::GeneratePoints(TArrayOfArrayOfFloatPoint &Out) const {
   Out = NoPoints();
@@ -424,7 +432,10 @@ bool TdtpEllipseShape::GeneratePoints(TArrayOfArrayOfFloatPoint &Out) const {
   return true;
 }
 
-TdtpRectangleShape::TdtpRectangleShape() { SetInsertCursor(-35); }
+TdtpRectangleShape::TdtpRectangleShape() {
+  SetInsertCursor(-35);
+  UpdateCurbs();
+}
 
 bool TdtpRectangleShape::GeneratePoints(TArrayOfArrayOfFloatPoint &Out) const {
   Out = NoPoints();
@@ -432,7 +443,10 @@ bool TdtpRectangleShape::GeneratePoints(TArrayOfArrayOfFloatPoint &Out) const {
   return true;
 }
 
-TdtpTriangleShape::TdtpTriangleShape() { SetInsertCursor(-35); }
+TdtpTriangleShape::TdtpTriangleShape() {
+  SetInsertCursor(-35);
+  UpdateCurbs();
+}
 
 bool TdtpTriangleShape::GeneratePoints(TArrayOfArrayOfFloatPoint &Out) const {
   Out = NoPoints();
@@ -448,6 +462,7 @@ TdtpRoundRectShape::TdtpRoundRectShape() {
   FCornerWidth = FDocWidth / 4;
   FCornerHeight = FDocHeight / 4;
   SetInsertCursor(-35);
+  UpdateCurbs();
 }
 
 void TdtpRoundRectShape::SetCornerWidth(float Value) {
@@ -511,14 +526,18 @@ void TdtpRoundRectShape::LoadFromXml(TXmlNode *Node) {
   FCornerWidth = ReadFiniteFloat(*Node, kCornerWidth, 0);
   FCornerHeight = ReadFiniteFloat(*Node, kCornerHeight, 0);
   FCornerPropertiesArePercentage = Node->ReadBool(kCornerPercentage, false);
-  // The base built the points before the corners were known.
+  // The base built the points and margins before the corners were known.
   if (!FStorePoints) BuildPolygon();
+  UpdateCurbs();
 }
 
 // ---------------------------------------------------------------------------------------
 // TdtpStarShape
 
-TdtpStarShape::TdtpStarShape() { SetInsertCursor(-35); }
+TdtpStarShape::TdtpStarShape() {
+  SetInsertCursor(-35);
+  UpdateCurbs();
+}
 
 void TdtpStarShape::SetStarOuter(float Value) {
   if (Value == FStarOuter || !std::isfinite(Value)) return;
@@ -602,6 +621,7 @@ void TdtpStarShape::LoadFromXml(TXmlNode *Node) {
   FStarInner = ReadFiniteFloat(*Node, kStarInner, 0);
   FStarRamiona = ReadFiniteFloat(*Node, kStarRamiona, 0);
   if (!FStorePoints) BuildPolygon();
+  UpdateCurbs();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -4,15 +4,14 @@
 // ellipse, rectangle, triangle, rounded rectangle and star generate their points from the
 // shape's box and a few parameters; shapes with StorePoints keep their points as data.
 
+#include "engine/effectshape.h"
 #include "engine/polygon32ex.h"
-#include "engine/shape.h"
 #include "platform/gfx/polygon.h"
 
 #include <memory>
 
-// The class polygon shapes derive from. Until the effect shape is available this is the shape
-// base; the effect shape slots in here without other changes.
-using TdtpPolygonShapeBase = TdtpShape;
+// Polygon shapes are effect shapes: their effects run over the cached render.
+using TdtpPolygonShapeBase = TdtpEffectShape;
 
 // Upper bound of the arms of a star; more arms than this are drawn with this many.
 constexpr int MaxStarArms = 1000;
@@ -240,5 +239,5 @@ protected:
 };
 
 // Registers TdtpPolygonShape and its five generated shapes, in this order. Called once at
-// program start (after the shape base's classes).
+// program start (after the shape base's and the effect shape's classes).
 void RegisterPolygonShapeClasses();

@@ -2,6 +2,7 @@
 
 #include "shapetestkit.h"
 
+#include "engine/effect.h"
 #include "engine/polygonpoints.h"
 #include "engine/polygonshape.h"
 #include "engine/xmlfactory.h"
@@ -341,8 +342,7 @@ TEST(PolygonGenerators, BadParametersAndSizes) {
 TEST(PolygonGenerators, MarginsCoverThePointsAndOutline) {
   // The default star sticks 5 mm out of the top of its box and 1.18 mm out of the bottom;
   // the outline adds max(width, 0.5).
-  TdtpStarShape star;
-  star.InvalidateCache();
+  TdtpStarShape star; // a new shape has its margins already
   EXPECT_NEAR(star.CurbTop(), 5.5, 1e-4);
   EXPECT_NEAR(star.CurbBottom(), 15 + 20 * std::cos(std::numbers::pi / 5) - 30 + 0.5, 1e-4);
   star.SetUseOutline(false);
@@ -552,10 +552,17 @@ std::vector<QString> ElementNames(const TXmlNode &Node) {
   return r;
 }
 
+std::unique_ptr<TNativeXml> LoadShapeNode(const QByteArray &Bytes) {
+  auto doc = CreateXmlDocument(QString());
+  doc->ReadFromString(Bytes);
+  return doc;
+}
+
 class PolygonFilingTest : public ::testing::Test {
 protected:
   void SetUp() override {
     RegisterShapeBaseClasses();
+    RegisterEffectShapeClasses();
     RegisterPolygonShapeClasses();
   }
 };
@@ -743,6 +750,54 @@ TEST_F(PolygonFilingTest, ChildPolygonsOfAGroup) {
   EXPECT_EQ(SaveText(*clone), SaveText(*back->GetShapes(0)));
 }
 
+// Effects on polygon shapes: a test effect that needs 3 mm around the box and paints nothing.
+class TGrowEffect : public TdtpEffect {
+  ORV_EFFECT_CLASS(TGrowEffect)
+public:
+  void AdjustMargins(float &Left, float &Top, float &Right, float &Bottom) const override {
+    Left += 3, Top += 3, Right += 3, Bottom += 3;
+  }
+};
+ORV_DEFINE_EFFECT_CLASS(TGrowEffect, TdtpEffect)
+
+TEST_F(PolygonFilingTest, PolygonShapesCarryEffects) {
+  RegisterEffectClass(TGrowEffect::StaticClass(), false, QString(), 100);
+  TTestDocument doc;
+  TdtpStarShape star;
+  star.SetDocument(&doc);
+  ASSERT_TRUE(star.InheritsFrom(TdtpEffectShape::StaticClass()));
+  EXPECT_FALSE(star.NeedsTransform());
+  EXPECT_EQ(star.AddEffectByClass(&TGrowEffect::StaticClass(), true), 0);
+  // An enabled effect makes the shape render through its cache.
+  EXPECT_TRUE(star.NeedsTransform());
+  // The effect's margins come on top of what the points and the outline need: the top arm
+  // sticks 5 mm out, the outline adds 0.5 mm.
+  EXPECT_NEAR(star.CurbTop(), 8.5, 1e-4);
+  EXPECT_NEAR(star.CurbLeft(), 3, 1e-4); // the points stay inside on the left
+
+  // The effect list follows the polygon's own values in the element and comes back.
+  const QByteArray text = SaveText(star);
+  auto back = LoadShape(text);
+  auto &b = static_cast<TdtpStarShape &>(*back);
+  ASSERT_EQ(b.EffectCount(), 1);
+  EXPECT_EQ(b.GetEffects(0)->ClassName(), QStringLiteral("TGrowEffect"));
+  EXPECT_EQ(b.StarRamiona(), 5);
+  EXPECT_EQ(SaveText(b), text);
+  EXPECT_EQ(SaveBinary(b), SaveBinary(star));
+
+  // Undo removes the effect again; a reload clears the effects along with the points.
+  doc.Undo(star);
+  EXPECT_EQ(star.EffectCount(), 0);
+  back->LoadFromXml(LoadShapeNode(text).get()->Root());
+  EXPECT_EQ(b.EffectCount(), 1);
+
+  // Rendered through the cache, the effect shape's star still shows its arm above the box.
+  std::unique_ptr<TBitmap32> bitmap = b.RenderToBitmap(160, 120, TDeviceType::dtScreen, 32);
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_NE(b.CacheBitmap(), nullptr);
+  EXPECT_GT(bitmap->Pixel(32 + 80, 32 - 16).A(), 0);
+}
+
 // ---------------------------------------------------------------------------------------
 // Hit tests: screen pixels of a document zoomed to 2 pixels per millimetre.
 
@@ -750,6 +805,7 @@ class PolygonHitTest : public ::testing::Test {
 protected:
   void SetUp() override {
     RegisterShapeBaseClasses();
+    RegisterEffectShapeClasses();
     RegisterPolygonShapeClasses();
     Root.SetDocument(&Doc);
     Root.SetBounds(0, 0, 100, 100);
