@@ -185,11 +185,11 @@ TEST_F(EffectTest, RegistryIsSortedAndFindsClassesByExactName) {
 }
 
 TEST_F(EffectTest, PipelineResolvesSourcesAndSnapshots) {
-  AddRecord(1);          // 0
-  AddRecord(2, 2);       // 1: names a later effect: no snapshot yet
-  AddRecord(3, -1);      // 2: the render before any effect
-  AddRecord(4, 0);       // 3: the render right after effect 0
-  AddRecord(5, -2);      // 4: the bitmap it is applied to
+  AddRecord(1);           // 0
+  AddRecord(2, 2);        // 1: names a later effect: no snapshot yet
+  AddRecord(3, -1);       // 2: the render before any effect
+  AddRecord(4, 0);        // 3: the render right after effect 0
+  AddRecord(5, -2);       // 4: the bitmap it is applied to
   AddRecord(6, 4, false); // 5: disabled, never runs
   RenderOnce();
   ASSERT_EQ(LoggedIds(), (std::vector<int>{1, 2, 3, 4, 5}));
@@ -208,13 +208,13 @@ TEST_F(EffectTest, PipelineResolvesSourcesAndSnapshots) {
 }
 
 TEST_F(EffectTest, FrameOfFillMethodOneStartsTheLayerAndMasksStayOnTheRender) {
-  AddRecord(1);                                  // 0: on the render
+  AddRecord(1);                                     // 0: on the render
   auto frame = std::make_unique<TdtpFrameEffect>(); // 1
   TdtpFrameEffect *f = frame.get();
   Shape->AddEffect(std::move(frame));
-  AddRecord(2);                                  // 2: into the layer
+  AddRecord(2);                                         // 2: into the layer
   Shape->AddEffect(std::make_unique<TdtpMaskEffect>()); // 3: on the render
-  AddRecord(3);                                  // 4: into the layer
+  AddRecord(3);                                         // 4: into the layer
 
   RenderOnce();
   ASSERT_EQ(LoggedIds(), (std::vector<int>{1, 100, 2, 200, 3}));
@@ -346,12 +346,12 @@ TEST_F(EffectTest, ExchangeIsItsOwnUndoStepSoIndexedCommandsStayRight) {
   AddRecord(2);
   TdtpRecordEffect *c = AddRecord(3);
   Doc.Undos.clear();
-  c->SetLevel(5);      // recorded as "2.Level"
+  c->SetLevel(5); // recorded as "2.Level"
   Shape->ExchangeEffects(0, 2);
   EXPECT_EQ(Shape->GetEffects(0), c);
   ASSERT_EQ(Doc.Undos.size(), 2u);
   EXPECT_EQ(Doc.Undos[1]->Kind, ckEffectExchange);
-  c->SetLevel(6);      // recorded as "0.Level"
+  c->SetLevel(6); // recorded as "0.Level"
 
   Doc.Undo(Root);
   EXPECT_EQ(c->Level, 5);

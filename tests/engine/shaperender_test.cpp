@@ -203,8 +203,14 @@ TEST_F(RenderTest, CacheLayoutRoundsOutwardsAndIsCapped) {
 
   for (float bad : {0.0f, -1.0f, NAN, INFINITY})
     EXPECT_TRUE(s->GetCacheLayout(bad).IsEmpty());
-  s->SetCurbs(NAN, INFINITY, -1e30f, 0);
-  EXPECT_TRUE(s->GetCacheLayout(2).IsEmpty() || s->GetCacheLayout(2).Width() > 0);
+  // Non-finite margins count as none; an extent that ends up negative gives no cache.
+  s->SetSize(10, 5);
+  s->SetCurbs(NAN, INFINITY, 0, 0);
+  l = s->GetCacheLayout(2);
+  EXPECT_EQ(l.Width(), 20);
+  EXPECT_EQ(l.Height(), 10);
+  s->SetCurbs(0, 0, -1e30f, 0);
+  EXPECT_TRUE(s->GetCacheLayout(2).IsEmpty());
   s->SetDocAngle(10);
   EXPECT_NO_THROW(RenderRoot(1));
 }
