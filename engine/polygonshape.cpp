@@ -2,6 +2,8 @@
 
 #include "engine/polygonshape.h"
 
+#include "engine/gr32helpers.h"
+
 #include "engine/polygonpoints.h"
 #include "engine/shapevalues.h"
 #include "platform/core/numeric.h"
@@ -47,12 +49,8 @@ float ReadFiniteFloat(const TXmlNode &Node, QStringView Name, float Default) {
   return float(v);
 }
 
-// The ARGB form of a Windows colour with the given alpha. Without a system palette, a system
-// colour is taken by its low 24 bits.
-TColor32 WindowsColorToColor32(TColor Color, uint8_t Alpha) {
-  const uint32_t v = Color.Value;
-  return TColor32::FromChannels(uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), Alpha);
-}
+// The ARGB form of a Windows colour (system colours resolved) with the given alpha.
+TColor32 WindowsColorToColor32(TColor Color, uint8_t Alpha) { return SetColorAlpha(WinColorToColor32(Color), Alpha); }
 
 // The one empty polyline generators answer for a box that makes no shape.
 TArrayOfArrayOfFloatPoint NoPoints() { return TArrayOfArrayOfFloatPoint(1); }
