@@ -893,7 +893,7 @@ void TdtpDocument::KeyUp(QKeyEvent &Event) {
 void TdtpDocument::PaintDocument(TBitmap32 &Buffer, const QRect &Clip) {
   TdtpPage *page = GetCurrentPage();
   if (!page || !FPagesVisible || Buffer.Empty()) return;
-  // The part of the page under the clip rectangle, in page millimetres.
+  // The area of the page under the clip rectangle, in page millimetres.
   const TFloatPoint a = ScreenToDoc(TFloatPoint{float(Clip.left()), float(Clip.top())});
   const TFloatPoint b = ScreenToDoc(TFloatPoint{float(Clip.left() + Clip.width()), float(Clip.top() + Clip.height())});
   const TFloatRect r{a.X - page->DocLeft(), a.Y - page->DocTop(), b.X - page->DocLeft(), b.Y - page->DocTop()};

@@ -440,7 +440,7 @@ public:
   virtual void ColorizeOpaquePixels(TBitmap32 &Bitmap, TColor32 Color);
 
   // ---- Rendering --------------------------------------------------------------------
-  // Paints the part R (shape millimetres) of the shape and its visible children over the
+  // Paints the area R (shape millimetres) of the shape and its visible children over the
   // whole bitmap: Paint, PaintCanvas when UsesCanvas, the children, PaintOverlay.
   virtual void Render(TBitmap32 &Bitmap, const TFloatRect &R, TDeviceContext &Device);
   // Paints the shape into a bitmap that shows R: R is in parent coordinates, or in the

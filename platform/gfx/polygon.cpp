@@ -239,7 +239,7 @@ void TPolygonRasterizer::FlushCell() {
   FCurArea = 0;
 }
 
-// Accumulates the part of an edge inside row Ey, from (X1, Fy1) to (X2, Fy2); the y values are
+// Accumulates the piece of an edge inside row Ey, from (X1, Fy1) to (X2, Fy2); the y values are
 // subpixel offsets from the top of the row, 0..kOne.
 void TPolygonRasterizer::RenderHLine(int32_t Ey, int32_t X1, int32_t Fy1, int32_t X2, int32_t Fy2) {
   const int32_t ex1 = X1 >> kShift, ex2 = X2 >> kShift;

@@ -21,7 +21,7 @@
 
 // Draws the SrcRect part of Src stretched onto DstRect of Dst. Only destination pixels
 // inside DstRect, DstClip and Dst's bounds are written, and of those only the ones whose
-// centre maps into the part of SrcRect that lies inside Src. The resampled pixels are
+// centre maps into the area of SrcRect that lies inside Src. The resampled pixels are
 // written by CombineLine with DrawMode, CombineMode and MasterAlpha (dmOpaque copies
 // them with their alpha). Empty rectangles or bitmaps draw nothing. Src may be Dst.
 // Rows are resampled on the shared row pool; the result does not depend on the number

@@ -1,7 +1,7 @@
 #pragma once
 // A scroll area that paints through an off-screen 32-bit bitmap. The virtual area is set in
 // pixels; scrolling is clamped to it and followed by the AfterScroll step. Subclasses render
-// the part of the view that needs repainting into Buffer() in PaintBuffer; the bitmap is shown
+// the area of the view that needs repainting into Buffer() in PaintBuffer; the bitmap is shown
 // without a copy (its pixels are QImage::Format_ARGB32).
 
 #include "platform/gfx/bitmap32.h"
