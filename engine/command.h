@@ -13,6 +13,7 @@ enum TdtpCommandKind : uint8_t {
   ckEffectDeleted = 4,  // Name = index, Value = effect class, Data = effect blob
   ckEffectProperty = 5, // Name = "index.property", Value = old value
   ckEffectExchange = 6, // Name, Value = the two swapped indexes; kept in memory, never filed
+  ckChildExchanged = 7, // Name, Value = the two child indices; kept in memory only, never filed
 };
 
 class TdtpCommand {

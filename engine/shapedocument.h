@@ -95,6 +95,10 @@ public:
   virtual void DoShapeLoadAdditionalInfo(TdtpShape *Shape, TXmlNode &Node) = 0;
   virtual void DoShapeSaveAdditionalInfo(TdtpShape *Shape, TXmlNode &Node) = 0;
 
+  // Asks the document to remove the shape of that ID from its current page later (a text
+  // shape deselected with an empty text); a shape gone by then is skipped.
+  virtual void PostRemoveShape(int32_t ShapeID) { (void)ShapeID; }
+
   // Pixel offsets around the pointer that the pixel hit tests try in order; (0, 0) for an
   // index out of range.
   virtual int SmartHitPointCount() const { return 1; }

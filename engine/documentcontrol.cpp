@@ -1,0 +1,62 @@
+#include "engine/documentcontrol.h"
+
+#include "engine/document.h"
+#include "platform/core/numeric.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+TdtpDocumentControl::TdtpDocumentControl(TdtpDocument *Document, QWidget *Parent)
+    : TsdBufferScrollbox(Parent), FDocument(Document) {
+  setFocusPolicy(Qt::StrongFocus);
+  viewport()->setMouseTracking(true);
+  UpdateVirtualSize();
+}
+
+TdtpDocumentControl::~TdtpDocumentControl() {
+  if (FDocument) FDocument->FControl = nullptr;
+}
+
+void TdtpDocumentControl::UpdateVirtualSize() {
+  if (!FDocument) return;
+  const float s = FDocument->ScreenDpm() * FDocument->ZoomPercent() / 100;
+  SetScrollBounds(0, 0, Round(double(FDocument->PageWidth() * s)), Round(double(FDocument->PageHeight() * s)));
+}
+
+void TdtpDocumentControl::PaintBuffer(const QRect &Clip) {
+  if (FDocument && !FDocument->IsPrinting()) FDocument->PaintDocument(Buffer(), Clip);
+}
+
+void TdtpDocumentControl::AfterScroll() {
+  if (FDocument && FDocument->OnUpdateScrollPosition) FDocument->OnUpdateScrollPosition(FDocument);
+}
+
+void TdtpDocumentControl::mousePressEvent(QMouseEvent *Event) {
+  if (FDocument) FDocument->MouseDown(*Event);
+}
+void TdtpDocumentControl::mouseReleaseEvent(QMouseEvent *Event) {
+  if (FDocument) FDocument->MouseUp(*Event);
+}
+void TdtpDocumentControl::mouseMoveEvent(QMouseEvent *Event) {
+  if (FDocument) FDocument->MouseMove(*Event);
+}
+void TdtpDocumentControl::mouseDoubleClickEvent(QMouseEvent *Event) {
+  if (FDocument) FDocument->MouseDoubleClick(*Event);
+}
+void TdtpDocumentControl::wheelEvent(QWheelEvent *Event) {
+  if (FDocument)
+    FDocument->MouseWheel(*Event);
+  else
+    TsdBufferScrollbox::wheelEvent(Event);
+}
+void TdtpDocumentControl::keyPressEvent(QKeyEvent *Event) {
+  if (FDocument) FDocument->KeyDown(*Event);
+}
+void TdtpDocumentControl::keyReleaseEvent(QKeyEvent *Event) {
+  if (FDocument) FDocument->KeyUp(*Event);
+}
+bool TdtpDocumentControl::focusNextPrevChild(bool Next) {
+  (void)Next;
+  return false;
+}

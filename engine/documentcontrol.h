@@ -1,0 +1,37 @@
+#pragma once
+// The on-screen control of a document: a buffered scroll box that paints the current page
+// and hands paint, mouse and key input to its document. The document creates it on request
+// and detaches it when it goes; the control belongs to its Qt parent.
+
+#include "platform/ui/bufferscrollbox.h"
+
+class TdtpDocument;
+
+class TdtpDocumentControl : public TsdBufferScrollbox {
+public:
+  TdtpDocumentControl(TdtpDocument *Document, QWidget *Parent);
+  ~TdtpDocumentControl() override;
+
+  // Nil once the document is gone.
+  TdtpDocument *Document() const { return FDocument; }
+  // The virtual area follows the current page at the document's zoom.
+  void UpdateVirtualSize();
+
+protected:
+  void PaintBuffer(const QRect &Clip) override;
+  void AfterScroll() override;
+  void mousePressEvent(QMouseEvent *Event) override;
+  void mouseReleaseEvent(QMouseEvent *Event) override;
+  void mouseMoveEvent(QMouseEvent *Event) override;
+  void mouseDoubleClickEvent(QMouseEvent *Event) override;
+  void wheelEvent(QWheelEvent *Event) override;
+  void keyPressEvent(QKeyEvent *Event) override;
+  void keyReleaseEvent(QKeyEvent *Event) override;
+  // Arrow keys and Tab reach the key handlers.
+  bool focusNextPrevChild(bool Next) override;
+
+private:
+  friend class TdtpDocument;
+  void DetachDocument() { FDocument = nullptr; }
+  TdtpDocument *FDocument;
+};
