@@ -492,7 +492,8 @@ public:
   // Reads the index, thumbnails and fonts; pages are read when they become current.
   virtual void LoadFromFile(const QString &FileName);
   virtual void LoadFromStream(QIODevice &Stream);
-  // Write the document into, and read it from, the archive it holds already. Saving writes
+  // Write the document into, and read it from, the archive it holds already (reading
+  // replaces the pages there are). Saving writes
   // the pages that are modified or have no stream (all of them after CompareVersion found an
   // older project) and leaves the modified flags alone.
   virtual void SaveToArchive();

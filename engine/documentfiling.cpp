@@ -175,6 +175,20 @@ void TdtpDocument::LoadFromArchive() {
   FLoading = true;
   TFilingFinally done([this, wasLoading] { FLoading = wasLoading; });
 
+  // Pages already present go first (the archive itself stays): its pages replace them.
+  if (!FPages.empty()) {
+    for (auto &p : FPages) {
+      p->RemoveAll();
+      DoShapeDestroy(p.get());
+    }
+    FAttachedPage = nullptr;
+    FFocusedShape = FHotShape = FEditShape = nullptr;
+    FPages.clear();
+    FCurrentPageIndex = -1;
+    ClearUndo();
+    ClearDocumentFonts(*FFontManager);
+  }
+
   QByteArray index;
   if (FStorage->StreamExists(IndexStreamName)) index = ReadArchiveStream(*FStorage, IndexStreamName);
   if (index.isEmpty()) throw EDocumentError(QStringLiteral("No index found in archive"));

@@ -231,6 +231,60 @@ TEST_F(DocumentFilingTest, PagesAreReadWhenTheyBecomeCurrentAndUnchangedOnesAreN
   EXPECT_FLOAT_EQ(doc.Pages(2)->OwnGridSize(), 6);
 }
 
+TEST_F(DocumentFilingTest, ThumbnailStreamsFollowStoreThumbnailsAndBusyDocumentsRefuse) {
+  TdtpDocument doc;
+  doc.SetPageCount(2);
+  doc.SetStoreThumbnails(true);
+  doc.SaveToArchive();
+  ASSERT_TRUE(doc.Storage().StreamExists(QStringLiteral("Thumb0002.bmp")));
+  doc.SetStoreThumbnails(false);
+  doc.Pages(1)->SetModified(true);
+  doc.SaveToArchive();
+  EXPECT_TRUE(doc.Storage().StreamExists(QStringLiteral("Thumb0002.bmp")));
+  // A damaged thumbnail only means no stored thumbnail.
+  Write(doc, QStringLiteral("Thumb0001.bmp"), QByteArray("BMbroken"));
+  QBuffer b;
+  b.open(QIODevice::ReadWrite);
+  doc.SaveToStream(b);
+  for (bool store : {false, true}) {
+    b.seek(0);
+    TdtpDocument back;
+    back.LoadFromStream(b);
+    EXPECT_FALSE(back.StoreThumbnails());
+    EXPECT_EQ(back.Pages(1)->Thumbnail(), nullptr);
+    if (!store) continue;
+    // The same archive with the flag set in its index.
+    auto xml = CreateXmlDocument(QStringLiteral("Document"));
+    back.WriteIndex(*xml->Root());
+    xml->Root()->NodeByName(u"StoreThumbnails")->SetValueAsBool(true);
+    Write(back, QStringLiteral("Index.xml"), xml->WriteToString());
+    back.LoadFromArchive();
+    EXPECT_EQ(back.PageCount(), 2);
+    EXPECT_EQ(back.Pages(0)->Thumbnail(), nullptr);
+    ASSERT_NE(back.Pages(1)->Thumbnail(), nullptr);
+    EXPECT_FALSE(back.Pages(1)->ThumbnailOutOfDate());
+  }
+
+  // Re-entry from a progress handler is refused and changes nothing.
+  QString message;
+  doc.OnProgress = [&message](TdtpDocument *Sender, TdtpProgressType, int, int, float) {
+    if (!message.isEmpty()) return;
+    try {
+      QBuffer inner;
+      inner.open(QIODevice::ReadWrite);
+      Sender->SaveToStream(inner);
+      message = QStringLiteral("none");
+    } catch (const Exception &e) {
+      message = e.Message();
+    }
+  };
+  QBuffer c;
+  c.open(QIODevice::ReadWrite);
+  doc.SaveToStream(c);
+  EXPECT_EQ(message, QStringLiteral("Threading error (working already)"));
+  EXPECT_FALSE(doc.IsBusy());
+}
+
 TEST_F(DocumentFilingTest, ProgressOfSavingAndLoading) {
   TdtpDocument doc;
   doc.SetPageCount(2);
