@@ -2,11 +2,10 @@
 
 #include "engine/docservices.h"
 #include "engine/documentcontrol.h"
+#include "platform/core/finally.h"
 #include "platform/core/numeric.h"
 
 #include <QCoreApplication>
-#include <QImage>
-#include <QPainter>
 #include <QTimer>
 
 #include <algorithm>
@@ -14,26 +13,6 @@
 #include <cstdlib>
 
 namespace {
-// Closes a bracket also when the body raises; a second error while unwinding is dropped.
-template <class TFn> class TFinally {
-public:
-  explicit TFinally(TFn Fn) : FFn(std::move(Fn)) {}
-  ~TFinally() noexcept(false) {
-    if (std::uncaught_exceptions() > FExceptions) {
-      try {
-        FFn();
-      } catch (...) {
-      }
-    } else {
-      FFn();
-    }
-  }
-
-private:
-  TFn FFn;
-  int FExceptions = std::uncaught_exceptions();
-};
-
 bool InSubtree(const TdtpShape *Root, const TdtpShape *Shape) {
   if (Root == Shape) return true;
   for (int i = 0; i < Root->GetShapeCount(); ++i)
@@ -641,7 +620,7 @@ void TdtpDocument::AutoUpdateThumbnails() {
   for (int i = 0; i < PageCount(); ++i) {
     TdtpPage *p = Pages(i);
     if (!p->ThumbnailOutOfDate()) continue;
-    UpdateThumbnail(*p);
+    p->UpdateThumbnail();
     if (FShell) FShell->ProcessMessages();
   }
 }
@@ -909,44 +888,22 @@ void TdtpDocument::KeyUp(QKeyEvent &Event) {
 
 void TdtpDocument::PaintDocument(TBitmap32 &Buffer, const QRect &Clip) {
   TdtpPage *page = GetCurrentPage();
-  if (!page || !FPagesVisible) return;
-  // The paper of the current page, in buffer pixels.
-  TFloatPoint a = DocToScreen(TFloatPoint{0, 0});
-  TFloatPoint b = DocToScreen(TFloatPoint{page->GetPageWidth(), page->GetPageHeight()});
-  const TColor c = page->GetPageColor();
-  const TColor32 paper = TColor32::FromChannels(uint8_t(c.Value), uint8_t(c.Value >> 8), uint8_t(c.Value >> 16));
-  const int x0 = std::max(Round(a.X) - Clip.left(), 0), y0 = std::max(Round(a.Y) - Clip.top(), 0);
-  const int x1 = std::min(Round(b.X) - Clip.left(), Buffer.Width());
-  const int y1 = std::min(Round(b.Y) - Clip.top(), Buffer.Height());
-  for (int y = y0; y < y1; ++y) {
-    TColor32 *row = Buffer.ScanLine(y);
-    std::fill(row + x0, row + std::max(x0, x1), paper);
-  }
+  if (!page || !FPagesVisible || Buffer.Empty()) return;
+  // The part of the page under the clip rectangle, in page millimetres.
+  const TFloatPoint a = ScreenToDoc(TFloatPoint{float(Clip.left()), float(Clip.top())});
+  const TFloatPoint b = ScreenToDoc(TFloatPoint{float(Clip.left() + Clip.width()), float(Clip.top() + Clip.height())});
+  const TFloatRect r{a.X - page->DocLeft(), a.Y - page->DocTop(), b.X - page->DocLeft(), b.Y - page->DocTop()};
+  TDeviceContext device;
+  device.DeviceType = TDeviceType::dtScreen;
+  const TColor c = ControlColor();
+  device.BackColor = TColor32::FromChannels(uint8_t(c.Value), uint8_t(c.Value >> 8), uint8_t(c.Value >> 16));
+  device.Dpm = device.TargetDpm = FScreenDpm * FZoomPercent / 100;
+  device.RenderQuality = FQuality;
+  page->Render(Buffer, r, device);
 }
 
 // ---------------------------------------------------------------------------------------
 // The page side
-
-void TdtpDocument::UpdateThumbnail(TdtpPage &Page) {
-  Page.EnsureLoaded();
-  // The control's colour with the frame of the page fitted and centred; the page's own
-  // picture inside it comes with page rendering.
-  const int w = std::max(FThumbnailWidth, 1), h = std::max(FThumbnailHeight, 1);
-  QImage image(w, h, QImage::Format_RGB888);
-  const TColor c = ControlColor();
-  image.fill(QColor(int(c.Value & 0xFF), int((c.Value >> 8) & 0xFF), int((c.Value >> 16) & 0xFF)));
-  if (Page.GetPageWidth() > 0 && Page.GetPageHeight() > 0) {
-    const double s = std::min(double(w) / Page.GetPageWidth(), double(h) / Page.GetPageHeight());
-    const int pw = Round(s * Page.GetPageWidth()), ph = Round(s * Page.GetPageHeight());
-    const int left = (w - pw) / 2, top = (h - ph) / 2;
-    QPainter painter(&image);
-    painter.setPen(Qt::black);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(left, top, pw - 1, ph - 1);
-  }
-  Page.SetThumbnail(&image);
-  DoPageChanged(&Page);
-}
 
 TColor TdtpDocument::ControlColor() const {
   if (!FControl) return TColor(0xFFFFFF);

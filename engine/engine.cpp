@@ -4,6 +4,7 @@
 #include "engine/effectshape.h"
 #include "engine/hckimageplugin.h"
 #include "engine/page.h"
+#include "engine/polygonshape.h"
 #include "engine/polygontext.h"
 #include "engine/rasterformats.h"
 #include "engine/resource.h"
@@ -14,6 +15,7 @@ void StartEngine() {
   RegisterShapeBaseClasses();
   RegisterEffectShapeClasses();
   RegisterPageClasses();
+  RegisterPolygonShapeClasses();
   RegisterTextShapeClasses();
   RegisterRasterFormats();
   RegisterHckImagePlugin();
