@@ -366,6 +366,13 @@ TEST_F(DocumentFilingTest, MissingAndMisnamedPageStreams) {
   first.SetCurrentPageIndex(1);
   EXPECT_EQ(first.Pages(1)->GetName(), QStringLiteral("Two"));
 
+  // A huge number in a stream name is no page count: the list stops at its limit.
+  TdtpDocument huge;
+  LoadArchive(huge, {{QStringLiteral("Index.xml"), index},
+                     {QStringLiteral("Page0001.xml"), PageStream(1, QStringLiteral("One"))},
+                     {QStringLiteral("Page9999.xml"), PageStream(9999, QStringLiteral("Far"))}});
+  EXPECT_EQ(huge.PageCount(), TdtpDocument::MaxPageCount);
+
   // No index at all.
   TdtpDocument noIndex;
   try {
