@@ -293,7 +293,7 @@ TEST_F(DocumentFilingTest, ProgressOfSavingAndLoading) {
   QBuffer b;
   b.open(QIODevice::ReadWrite);
   doc.SaveToStream(b);
-  const std::vector<std::pair<int, float>> save = {{1, 0.1f}, {1, 0.3f}, {1, 0.35f}, {2, 0.6f},
+  const std::vector<std::pair<int, float>> save = {{1, 0.1f}, {1, 0.3f},  {1, 0.35f}, {2, 0.6f},
                                                    {2, 0.8f}, {2, 0.85f}, {2, 1.0f}};
   ASSERT_EQ(events.size(), save.size());
   for (size_t i = 0; i < save.size(); ++i) {
@@ -394,9 +394,7 @@ TEST_F(DocumentFilingTest, MissingAndMisnamedPageStreams) {
 TEST_F(DocumentFilingTest, IndexDefaultsAndOutOfRangeValues) {
   TdtpDocument doc;
   std::vector<QString> seen;
-  doc.OnLoadAdditionalInfo = [&seen](TdtpDocument *, TXmlNode &Node) {
-    seen.push_back(Node.ReadString(u"Owner"));
-  };
+  doc.OnLoadAdditionalInfo = [&seen](TdtpDocument *, TXmlNode &Node) { seen.push_back(Node.ReadString(u"Owner")); };
   auto xml = CreateXmlDocument(QStringLiteral("Document"));
   TXmlNode *root = xml->Root();
   root->WriteString(QStringLiteral("Owner"), QStringLiteral("shell"));
@@ -422,10 +420,12 @@ TEST_F(DocumentFilingTest, IndexDefaultsAndOutOfRangeValues) {
   struct TRow {
     const char *Element, *Text;
   };
-  const TRow rows[] = {{"DefaultPageWidth", "0"},     {"DefaultPageHeight", "-5"}, {"DefaultPageWidth", "nan"},
-                       {"DefaultPageHeight", "1e30"}, {"RenderDpm", "0"},          {"ScreenDpm", "-1"},
-                       {"ThumbnailWidth", "0"},       {"ThumbnailHeight", "999999"}, {"DefaultGridSize", "0"},
-                       {"DefaultMarginLeft", "-3"},   {"HotZoneScrolling", "9"},   {"StepAngle", "1e9"}};
+  const TRow rows[] = {{"DefaultPageWidth", "0"},   {"DefaultPageHeight", "-5"},
+                       {"DefaultPageWidth", "nan"}, {"DefaultPageHeight", "1e30"},
+                       {"RenderDpm", "0"},          {"ScreenDpm", "-1"},
+                       {"ThumbnailWidth", "0"},     {"ThumbnailHeight", "999999"},
+                       {"DefaultGridSize", "0"},    {"DefaultMarginLeft", "-3"},
+                       {"HotZoneScrolling", "9"},   {"StepAngle", "1e9"}};
   auto bad = CreateXmlDocument(QStringLiteral("Document"));
   for (const TRow &r : rows)
     if (!bad->Root()->NodeByName(QString::fromLatin1(r.Element)))
