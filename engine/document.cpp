@@ -457,10 +457,6 @@ void TdtpDocument::SetPageHeight(float Value) {
   if (TdtpPage *p = GetCurrentPage()) p->SetPageHeight(Value);
 }
 
-void TdtpDocument::LoadPage(int Index) {
-  if (TdtpPage *p = Pages(Index)) p->SetLoaded(true);
-}
-
 void TdtpDocument::UpdateVirtualSize() {
   if (FControl) FControl->UpdateVirtualSize();
 }

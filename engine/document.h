@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+class QIODevice;
 class QKeyEvent;
 class QMouseEvent;
 class QObject;
@@ -65,6 +66,11 @@ struct TFontManagerDeleter {
 };
 std::unique_ptr<TdtpFontManager, TFontManagerDeleter> CreateDocumentFontManager();
 void ClearDocumentFonts(TdtpFontManager &Manager);
+// The font store of the document's filing ("Fonts.dat"), and the question whether fonts read
+// from it are kept while unused.
+void SaveDocumentFonts(TdtpFontManager &Manager, QIODevice &Stream);
+void LoadDocumentFonts(TdtpFontManager &Manager, QIODevice &Stream);
+void SetKeepStoredFonts(TdtpFontManager &Manager, std::function<bool()> Keep);
 
 class TdtpDocument : public TdtpShapeDocument, public TdtpPageDocument, private TdtpUndoHost {
   friend class TdtpDocumentControl;
@@ -473,6 +479,31 @@ public:
   void SetRulerLeft(TdtpRsRuler *Value) { FRulerLeft = Value; }
   uint8_t RulerUnits() const { return FRulerUnits; }
   void SetRulerUnits(uint8_t Value) { FRulerUnits = Value; }
+
+  // ---- Filing (documentfiling.cpp) ---------------------------------------------------------
+  // The document is filed as its archive (Storage): "Index.xml", one binary XML stream per
+  // page, thumbnails, "Fonts.dat" and the shapes' picture streams. Each of the four raises
+  // while busy and holds the resource lock. SaveToFile replaces the file only once the new
+  // one is complete.
+  virtual void SaveToFile(const QString &FileName);
+  virtual void SaveToStream(QIODevice &Stream);
+  // Reads the index, thumbnails and fonts; pages are read when they become current.
+  virtual void LoadFromFile(const QString &FileName);
+  virtual void LoadFromStream(QIODevice &Stream);
+  // Write the document into, and read it from, the archive it holds already (reading
+  // replaces the pages there are). Saving writes
+  // the pages that are modified or have no stream (all of them after CompareVersion found an
+  // older project) and leaves the modified flags alone.
+  virtual void SaveToArchive();
+  virtual void LoadFromArchive();
+  // The settings of "Index.xml" into or from its root. Values read out of range fall back to
+  // their defaults. ReadIndex does nothing for nil.
+  virtual void WriteIndex(TXmlNode &Node);
+  virtual void ReadIndex(TXmlNode *Node);
+  // The shapes' fonts come from the document's manager, whose store "Fonts.dat" is filed.
+  TdtpFontManager *GetFontManager() override { return FFontManager.get(); }
+  // The owner's further elements of "Index.xml".
+  std::function<void(TdtpDocument *Sender, TXmlNode &Node)> OnSaveAdditionalInfo, OnLoadAdditionalInfo;
 
   // ---- The on-screen control --------------------------------------------------------------
   // Creates the control on first call; it belongs to Parent (or to the caller without one).

@@ -2,6 +2,8 @@
 
 #include "engine/dtpfont.h"
 
+#include <QIODevice>
+#include <functional>
 #include <memory>
 
 class TdtpFontManager;
@@ -16,3 +18,9 @@ std::unique_ptr<TdtpFontManager, TFontManagerDeleter> CreateDocumentFontManager(
 }
 
 void ClearDocumentFonts(TdtpFontManager &Manager) { Manager.Clear(); }
+
+void SaveDocumentFonts(TdtpFontManager &Manager, QIODevice &Stream) { Manager.SaveToStream(Stream); }
+void LoadDocumentFonts(TdtpFontManager &Manager, QIODevice &Stream) { Manager.LoadFromStream(Stream); }
+void SetKeepStoredFonts(TdtpFontManager &Manager, std::function<bool()> Keep) {
+  Manager.OnKeepStoredFonts = std::move(Keep);
+}
