@@ -229,7 +229,10 @@ void TdtpShape::LoadFromXml(TXmlNode *Node) {
   for (int i = 0; i < total; ++i) {
     TXmlNode *e = childElements[size_t(i)];
     QString className = e->ReadString(u"ClassName");
-    if (className == QLatin1String("TdtpPolygonText")) {
+    // Old files name curved texts "TdtpPolygonText". The rename applies only while the curved
+    // text class is built in: otherwise it would turn every outline text into a plain shape.
+    if (className == QLatin1String("TdtpPolygonText") &&
+        ShapeRegistryLookup(QStringLiteral("TdtpCurvedText")).Name() == QLatin1String("TdtpCurvedText")) {
       className = QStringLiteral("TdtpCurvedText");
       e->WriteString(QStringLiteral("ClassName"), className);
     }

@@ -2,6 +2,7 @@
 
 #include "shapetestkit.h"
 
+#include "engine/polygontext.h"
 #include "engine/xmlfactory.h"
 #include "platform/xml/nativexml.h"
 #include "platform/xml/xmlerror.h"
@@ -281,18 +282,32 @@ TEST_F(ShapeFilingTest, UnreadableValuesReadAsTheirDefaults) {
   EXPECT_EQ(s.BHandleEdgeColor(), TColor(0xFFFFFF));
 }
 
-TEST_F(ShapeFilingTest, PolygonTextIsReadAsCurvedText) {
-  auto doc = CreateXmlDocument(QStringLiteral("shape"));
-  TXmlNode *child = doc->Root()->NodeNew(QStringLiteral("Shape"));
-  child->WriteString(QStringLiteral("ClassName"), QStringLiteral("TdtpPolygonText"));
-  child->WriteFloat(QStringLiteral("DocWidth"), 33);
-  TdtpShape s;
-  s.LoadFromXml(doc->Root());
-  EXPECT_EQ(child->ReadString(u"ClassName"), QStringLiteral("TdtpCurvedText"));
-  ASSERT_EQ(s.GetShapeCount(), 1);
-  // Not registered here: a plain shape that keeps the geometry.
-  EXPECT_EQ(s.GetShapes(0)->ClassName(), QStringLiteral("TdtpShape"));
-  EXPECT_EQ(s.GetShapes(0)->DocWidth(), 33);
+namespace {
+// Stands in for the curved text class, which old files name "TdtpPolygonText".
+class TdtpCurvedText : public TdtpShape {
+  ORV_SHAPE_CLASS(TdtpCurvedText)
+};
+ORV_DEFINE_SHAPE_CLASS(TdtpCurvedText, TdtpShape)
+} // namespace
+
+TEST_F(ShapeFilingTest, PolygonTextIsReadAsCurvedTextOnlyWhenThatClassExists) {
+  RegisterEffectShapeClasses();
+  RegisterTextShapeClasses();
+  auto load = [](TdtpShape &Into) {
+    auto doc = CreateXmlDocument(QStringLiteral("shape"));
+    TXmlNode *child = doc->Root()->NodeNew(QStringLiteral("Shape"));
+    child->WriteString(QStringLiteral("ClassName"), QStringLiteral("TdtpPolygonText"));
+    child->WriteFloat(QStringLiteral("DocWidth"), 33);
+    Into.LoadFromXml(doc->Root());
+    return Into.GetShapeCount() == 1 ? Into.GetShapes(0)->ClassName() : QString();
+  };
+  // Without a curved text class an outline text stays what it is (no text is lost).
+  TdtpShape a;
+  EXPECT_EQ(load(a), QStringLiteral("TdtpPolygonText"));
+  ShapeRegistryAdd(TdtpCurvedText::StaticClass());
+  TdtpShape b;
+  EXPECT_EQ(load(b), QStringLiteral("TdtpCurvedText"));
+  EXPECT_EQ(b.GetShapes(0)->DocWidth(), 33);
 }
 
 TEST_F(ShapeFilingTest, BuiltInChildrenAreRefilledAndFailuresDropOnlyNewChildren) {
