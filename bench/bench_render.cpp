@@ -42,7 +42,12 @@ std::vector<TShapeSpec> Specs() {
   std::uniform_real_distribution<float> x(0, 170), y(0, 250), w(20, 60), h(15, 50);
   std::vector<TShapeSpec> r;
   for (int i = 0; i < 50; ++i) {
-    TShapeSpec s{x(rng), y(rng), w(rng), h(rng), i % 3 == 0 ? float(15 * (i % 7) + 10) : 0.0f, i % 4 == 1 ? 128 : 255,
+    TShapeSpec s{x(rng),
+                 y(rng),
+                 w(rng),
+                 h(rng),
+                 i % 3 == 0 ? float(15 * (i % 7) + 10) : 0.0f,
+                 i % 4 == 1 ? 128 : 255,
                  TColor32::FromChannels(uint8_t(rng()), uint8_t(rng()), uint8_t(rng()))};
     r.push_back(s);
   }

@@ -1,7 +1,7 @@
 #include "engine/document.h"
 
-#include "engine/documentcontrol.h"
 #include "engine/docservices.h"
+#include "engine/documentcontrol.h"
 #include "platform/core/numeric.h"
 
 #include <QCoreApplication>
@@ -73,8 +73,8 @@ std::vector<TPoint> BuildSmartHitPoints(float HitSensitivity) {
 // Lifecycle
 
 TdtpDocument::TdtpDocument(TdtpShellServices *Shell)
-    : FStorage(std::make_unique<TsdStorage>()), FArchive(*FStorage),
-      FFontManager(CreateDocumentFontManager()), FShell(Shell) {
+    : FStorage(std::make_unique<TsdStorage>()), FArchive(*FStorage), FFontManager(CreateDocumentFontManager()),
+      FShell(Shell) {
   TickCount = [] {
     using namespace std::chrono;
     return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
@@ -580,7 +580,8 @@ TdtpShape *TdtpDocument::FindShapeByID(int32_t ShapeID) const {
 void TdtpDocument::PostRemoveShape(int32_t ShapeID) {
   FPostedRemovals.push_back(ShapeID);
   if (FTimerOwner && QCoreApplication::instance())
-    QMetaObject::invokeMethod(FTimerOwner.get(), [this] { ProcessPostedRemovals(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        FTimerOwner.get(), [this] { ProcessPostedRemovals(); }, Qt::QueuedConnection);
 }
 
 void TdtpDocument::ProcessPostedRemovals() {

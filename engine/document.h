@@ -173,8 +173,12 @@ public:
   void SetPageHeight(float Value);
   // Reads a page that is not loaded yet from the archive; filing fills this in.
   void LoadPage(int Index) override;
-  static QString PageStreamName(int Number) { return QStringLiteral("Page%1.xml").arg(Number, 4, 10, QLatin1Char('0')); }
-  static QString ThumbStreamName(int Number) { return QStringLiteral("Thumb%1.bmp").arg(Number, 4, 10, QLatin1Char('0')); }
+  static QString PageStreamName(int Number) {
+    return QStringLiteral("Page%1.xml").arg(Number, 4, 10, QLatin1Char('0'));
+  }
+  static QString ThumbStreamName(int Number) {
+    return QStringLiteral("Thumb%1.bmp").arg(Number, 4, 10, QLatin1Char('0'));
+  }
 
   // ---- Shapes of the current page -------------------------------------------------------
   // Each does nothing without a current page, and fires OnShapeListChanged.
@@ -425,7 +429,10 @@ public:
   TdtpHZScrollingType HotZoneScrolling() const { return FHotZoneScrolling; }
   void SetHotZoneScrolling(TdtpHZScrollingType Value) { FHotZoneScrolling = Value; }
   uint8_t ViewStyle() const { return FViewStyle; }
-  void SetViewStyle(uint8_t Value) { FViewStyle = Value; Invalidate(); }
+  void SetViewStyle(uint8_t Value) {
+    FViewStyle = Value;
+    Invalidate();
+  }
   float ZoomPercent() const { return FZoomPercent; }
   bool AutoWidth() const { return FAutoWidth; }
   void SetAutoWidth(bool Value) { FAutoWidth = Value; }
@@ -436,17 +443,32 @@ public:
   TColor32 PageShadowColor() const { return FPageShadowColor; }
   void SetPageShadowColor(TColor32 Value) { FPageShadowColor = Value; }
   TdtpHelperMethodType HelperMethod() const override { return FHelperMethod; }
-  void SetHelperMethod(TdtpHelperMethodType Value) { FHelperMethod = Value; Invalidate(); }
+  void SetHelperMethod(TdtpHelperMethodType Value) {
+    FHelperMethod = Value;
+    Invalidate();
+  }
   TColor GuideColor() const override { return FGuideColor; }
   void SetGuideColor(TColor Value);
   bool GuidesToFront() const override { return FGuidesToFront; }
-  void SetGuidesToFront(bool Value) { FGuidesToFront = Value; Invalidate(); }
+  void SetGuidesToFront(bool Value) {
+    FGuidesToFront = Value;
+    Invalidate();
+  }
   bool GuidesVisible() const override { return FGuidesVisible; }
-  void SetGuidesVisible(bool Value) { FGuidesVisible = Value; Invalidate(); }
+  void SetGuidesVisible(bool Value) {
+    FGuidesVisible = Value;
+    Invalidate();
+  }
   bool PagesVisible() const { return FPagesVisible; }
-  void SetPagesVisible(bool Value) { FPagesVisible = Value; Invalidate(); }
+  void SetPagesVisible(bool Value) {
+    FPagesVisible = Value;
+    Invalidate();
+  }
   bool UseDocumentBoard() const { return FUseDocumentBoard; }
-  void SetUseDocumentBoard(bool Value) { FUseDocumentBoard = Value; Invalidate(); }
+  void SetUseDocumentBoard(bool Value) {
+    FUseDocumentBoard = Value;
+    Invalidate();
+  }
   TdtpRsRuler *RulerTop() const override { return FRulerTop; }
   TdtpRsRuler *RulerLeft() const override { return FRulerLeft; }
   void SetRulerTop(TdtpRsRuler *Value) { FRulerTop = Value; }

@@ -13,8 +13,7 @@ namespace {
 
 // A detached deep copy of an XML node.
 std::unique_ptr<TXmlNode> CopyXmlNode(const TXmlNode &Src) {
-  if (Src.ElementType() != xeElement)
-    return std::make_unique<TXmlNode>(Src.ElementType(), Src.Name(), Src.Value());
+  if (Src.ElementType() != xeElement) return std::make_unique<TXmlNode>(Src.ElementType(), Src.Name(), Src.Value());
   auto copy = std::make_unique<TXmlNode>(xeElement, Src.Name());
   for (int i = 0; i < Src.AttributeCount(); ++i)
     copy->AttributeAdd(Src.Attributes(i)->Name(), Src.Attributes(i)->Value());

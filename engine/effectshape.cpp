@@ -326,8 +326,8 @@ void TdtpEffectShape::RecordEffectUndo(uint8_t Kind, TdtpEffect *Effect, const Q
     break;
   }
   case ckEffectProperty:
-    command = std::make_unique<TdtpCommand>(Kind, FShapeID, QStringLiteral("%1.%2").arg(Index).arg(PropertyName),
-                                            OldValue);
+    command =
+        std::make_unique<TdtpCommand>(Kind, FShapeID, QStringLiteral("%1.%2").arg(Index).arg(PropertyName), OldValue);
     break;
   case ckEffectExchange:
     command = std::make_unique<TdtpCommand>(Kind, FShapeID, QString::number(Index), OldValue);

@@ -154,6 +154,10 @@ void TdtpShape::RenderCached(TBitmap32 &Bitmap, const TFloatRect &R, TDeviceCont
       // Effects may need large temporaries; a shape that cannot be made is skipped.
       FreeCache();
       return;
+    } catch (...) {
+      // A half-made cache must not pass for a valid one.
+      FreeCache();
+      throw;
     }
     if (copy.DeviceType == TDeviceType::dtScreen) PaintCache(cache, rect);
   } else {
@@ -217,9 +221,7 @@ std::unique_ptr<TBitmap32> TdtpShape::RenderToBitmap(int Width, int Height, TDev
 // ---------------------------------------------------------------------------------------
 // Screen regions and hit tests
 
-QRegion TdtpShape::GetOutlineRegion() const {
-  return QRegion(ScreenPolygon(GetScreenCurbCorners()), Qt::OddEvenFill);
-}
+QRegion TdtpShape::GetOutlineRegion() const { return QRegion(ScreenPolygon(GetScreenCurbCorners()), Qt::OddEvenFill); }
 
 QRegion TdtpShape::GetCornerPolygon() const {
   auto c = GetBoxCorners();

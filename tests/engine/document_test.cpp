@@ -1,8 +1,8 @@
 // The document core: state, pages and their streams, brackets, events, undo through the
 // document, selection and arrangement, timers on an injected clock.
 
-#include "engine/document.h"
 #include "engine/docservices.h"
+#include "engine/document.h"
 #include "engine/effectshape.h"
 #include "shapetestkit.h"
 
@@ -198,8 +198,12 @@ TEST_F(DocumentTest, BusyGuards) {
   EXPECT_EQ(Shell.Cursors.back(), crHourGlass);
   const QString busy = QStringLiteral("Threading error (working already)");
   std::function<void()> guarded[] = {
-      [&] { Doc.Undo(); },          [&] { Doc.Redo(); },          [&] { Doc.AlignLeft(); },
-      [&] { Doc.AlignVertCenter(); }, [&] { Doc.SendBackward(); }, [&] { Doc.BringForward(); },
+      [&] { Doc.Undo(); },
+      [&] { Doc.Redo(); },
+      [&] { Doc.AlignLeft(); },
+      [&] { Doc.AlignVertCenter(); },
+      [&] { Doc.SendBackward(); },
+      [&] { Doc.BringForward(); },
       [&] { Doc.DeleteSelection(); },
   };
   for (auto &f : guarded)
@@ -297,7 +301,7 @@ TEST_F(DocumentTest, SendBackwardAndBringForward) {
   EXPECT_EQ(Order(), (std::vector<TdtpShape *>{u, s1, s2}));
   EXPECT_EQ(Doc.UndoCount(), steps + 2);
   EXPECT_TRUE(Doc.Undos(steps + 1)->ContinuesGroup); // one step
-  Doc.BringForward(); // the frontmost stays
+  Doc.BringForward();                                // the frontmost stays
   EXPECT_EQ(Order(), (std::vector<TdtpShape *>{u, s1, s2}));
   Doc.Undo();
   EXPECT_EQ(Order(), (std::vector<TdtpShape *>{s1, s2, u}));
@@ -390,10 +394,8 @@ TEST_F(DocumentTest, HitTestsAndRubberBand) {
     TPoint P;
     TdtpShape *Selectable, *Any;
   } rows[] = {
-      {"overlap: frontmost", px(25, 25), front, front},
-      {"back only", px(12, 12), back, back},
-      {"hidden", px(65, 65), nullptr, hidden},
-      {"not selectable", px(85, 85), nullptr, fixed},
+      {"overlap: frontmost", px(25, 25), front, front}, {"back only", px(12, 12), back, back},
+      {"hidden", px(65, 65), nullptr, hidden},          {"not selectable", px(85, 85), nullptr, fixed},
       {"nothing", px(150, 150), nullptr, nullptr},
   };
   for (const Row &r : rows) {
@@ -585,8 +587,8 @@ TEST_F(DocumentTest, AutomaticThumbnailUpdate) {
 
 TEST_F(DocumentTest, SmartHitPoints) {
   const std::vector<TPoint> defaults{{0, 0},  {4, 0},  {-4, 0}, {0, 4},  {0, -4}, {3, 0},  {-3, 0},
-                                             {0, 3},  {0, -3}, {2, 0},  {-2, 0}, {0, 2},  {0, -2}, {1, 0},
-                                             {-1, 0}, {0, 1},  {0, -1}, {3, 3},  {-3, 3}, {3, -3}, {-3, -3}};
+                                     {0, 3},  {0, -3}, {2, 0},  {-2, 0}, {0, 2},  {0, -2}, {1, 0},
+                                     {-1, 0}, {0, 1},  {0, -1}, {3, 3},  {-3, 3}, {3, -3}, {-3, -3}};
   EXPECT_EQ(BuildSmartHitPoints(1.0f), defaults);
   Doc.SetHitSensitivity(0.2f);
   ASSERT_EQ(Doc.SmartHitPointCount(), 13);

@@ -87,6 +87,14 @@ public:
 };
 ORV_DEFINE_EFFECT_CLASS(TdtpMaskEffect, TdtpMaskEffectBase)
 
+// Runs out of memory in Apply.
+class TdtpGreedyEffect : public TdtpEffect {
+  ORV_EFFECT_CLASS(TdtpGreedyEffect)
+public:
+  void Apply(TBitmap32 &, TDeviceContext &) override { throw std::bad_alloc(); }
+};
+ORV_DEFINE_EFFECT_CLASS(TdtpGreedyEffect, TdtpEffect)
+
 class TdtpShadowEffect : public TdtpEffect {
   ORV_EFFECT_CLASS(TdtpShadowEffect)
 };
@@ -177,11 +185,11 @@ TEST_F(EffectTest, RegistryIsSortedAndFindsClassesByExactName) {
 }
 
 TEST_F(EffectTest, PipelineResolvesSourcesAndSnapshots) {
-  AddRecord(1);          // 0
-  AddRecord(2, 2);       // 1: names a later effect: no snapshot yet
-  AddRecord(3, -1);      // 2: the render before any effect
-  AddRecord(4, 0);       // 3: the render right after effect 0
-  AddRecord(5, -2);      // 4: the bitmap it is applied to
+  AddRecord(1);           // 0
+  AddRecord(2, 2);        // 1: names a later effect: no snapshot yet
+  AddRecord(3, -1);       // 2: the render before any effect
+  AddRecord(4, 0);        // 3: the render right after effect 0
+  AddRecord(5, -2);       // 4: the bitmap it is applied to
   AddRecord(6, 4, false); // 5: disabled, never runs
   RenderOnce();
   ASSERT_EQ(LoggedIds(), (std::vector<int>{1, 2, 3, 4, 5}));
@@ -200,13 +208,13 @@ TEST_F(EffectTest, PipelineResolvesSourcesAndSnapshots) {
 }
 
 TEST_F(EffectTest, FrameOfFillMethodOneStartsTheLayerAndMasksStayOnTheRender) {
-  AddRecord(1);                                  // 0: on the render
+  AddRecord(1);                                     // 0: on the render
   auto frame = std::make_unique<TdtpFrameEffect>(); // 1
   TdtpFrameEffect *f = frame.get();
   Shape->AddEffect(std::move(frame));
-  AddRecord(2);                                  // 2: into the layer
+  AddRecord(2);                                         // 2: into the layer
   Shape->AddEffect(std::make_unique<TdtpMaskEffect>()); // 3: on the render
-  AddRecord(3);                                  // 4: into the layer
+  AddRecord(3);                                         // 4: into the layer
 
   RenderOnce();
   ASSERT_EQ(LoggedIds(), (std::vector<int>{1, 100, 2, 200, 3}));
@@ -247,6 +255,21 @@ TEST_F(EffectTest, EnabledEffectsForceTheCacheAndMarginsWidenTheCurbs) {
   EXPECT_FLOAT_EQ(Shape->CurbBottom(), 2);
   RenderOnce();
   EXPECT_EQ(Shape->CacheBitmap()->Width(), 14);
+}
+
+TEST_F(EffectTest, AShapeThatRunsOutOfMemoryIsSkipped) {
+  AddRecord(1, -1);
+  Shape->AddEffect(std::make_unique<TdtpGreedyEffect>());
+  auto other = std::make_unique<TTestFillShape>();
+  other->SetBounds(20, 20, 10, 10);
+  Root.AddShape(std::move(other));
+  TBitmap32 b(40, 40);
+  TDeviceContext dc = ScreenContext(1);
+  EXPECT_NO_THROW(Root.Render(b, TFloatRect{0, 0, 40, 40}, dc));
+  EXPECT_EQ(Shape->CacheBitmap(), nullptr);
+  EXPECT_EQ(Shape->PreEffectsBitmap(), nullptr) << "the pass cleans up after the failure";
+  EXPECT_EQ(b.Pixel(5, 5), clTransparent32);
+  EXPECT_EQ(b.Pixel(22, 22), TColor32(0xFFFF0000u)) << "the next shape is still drawn";
 }
 
 TEST_F(EffectTest, UndoRedoOfAddDeleteAndProperty) {
@@ -323,12 +346,12 @@ TEST_F(EffectTest, ExchangeIsItsOwnUndoStepSoIndexedCommandsStayRight) {
   AddRecord(2);
   TdtpRecordEffect *c = AddRecord(3);
   Doc.Undos.clear();
-  c->SetLevel(5);      // recorded as "2.Level"
+  c->SetLevel(5); // recorded as "2.Level"
   Shape->ExchangeEffects(0, 2);
   EXPECT_EQ(Shape->GetEffects(0), c);
   ASSERT_EQ(Doc.Undos.size(), 2u);
   EXPECT_EQ(Doc.Undos[1]->Kind, ckEffectExchange);
-  c->SetLevel(6);      // recorded as "0.Level"
+  c->SetLevel(6); // recorded as "0.Level"
 
   Doc.Undo(Root);
   EXPECT_EQ(c->Level, 5);

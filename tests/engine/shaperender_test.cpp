@@ -3,6 +3,7 @@
 
 #include "rendertestkit.h"
 
+#include <QPainter>
 #include <gtest/gtest.h>
 
 namespace {
@@ -113,6 +114,25 @@ INSTANTIATE_TEST_SUITE_P(
       return n;
     });
 
+// Draws with Qt's painter after Paint; pixels drawn before keep their alpha.
+class TCanvasShape : public TTestFillShape {
+public:
+  bool UsesCanvas() const override { return true; }
+  void PaintCanvas(QPainter &Canvas, TDeviceContext &) override {
+    Canvas.fillRect(QRect(0, 0, 4, 4), QColor(0, 255, 0));
+  }
+};
+
+TEST_F(RenderTest, CanvasDrawsOpaquePixelsOverThePaint) {
+  auto s = std::make_unique<TCanvasShape>();
+  s->SetBounds(0, 0, 10, 10);
+  Root.AddShape(std::move(s));
+  TBitmap32 b = RenderRoot(1);
+  EXPECT_EQ(b.Pixel(1, 1), TColor32(0xFF00FF00u));
+  EXPECT_EQ(b.Pixel(6, 6), Blue);
+  EXPECT_EQ(b.Pixel(15, 15), clTransparent32);
+}
+
 TEST_F(RenderTest, CacheIsMadeOnlyWhenStaleOrOfAnotherExactResolution) {
   TTestFillShape *s = Add(2, 2, 10, 6);
   s->SetDocAngle(30);
@@ -183,8 +203,14 @@ TEST_F(RenderTest, CacheLayoutRoundsOutwardsAndIsCapped) {
 
   for (float bad : {0.0f, -1.0f, NAN, INFINITY})
     EXPECT_TRUE(s->GetCacheLayout(bad).IsEmpty());
-  s->SetCurbs(NAN, INFINITY, -1e30f, 0);
-  EXPECT_TRUE(s->GetCacheLayout(2).IsEmpty() || s->GetCacheLayout(2).Width() > 0);
+  // Non-finite margins count as none; an extent that ends up negative gives no cache.
+  s->SetSize(10, 5);
+  s->SetCurbs(NAN, INFINITY, 0, 0);
+  l = s->GetCacheLayout(2);
+  EXPECT_EQ(l.Width(), 20);
+  EXPECT_EQ(l.Height(), 10);
+  s->SetCurbs(0, 0, -1e30f, 0);
+  EXPECT_TRUE(s->GetCacheLayout(2).IsEmpty());
   s->SetDocAngle(10);
   EXPECT_NO_THROW(RenderRoot(1));
 }

@@ -48,7 +48,8 @@ protected:
     Doc.ResumeUndo();
     return p;
   }
-  static std::unique_ptr<TdtpCommand> Property(int32_t Id, const char *Name, const char *Value, uint8_t Kind = ckProperty) {
+  static std::unique_ptr<TdtpCommand> Property(int32_t Id, const char *Name, const char *Value,
+                                               uint8_t Kind = ckProperty) {
     return std::make_unique<TdtpCommand>(Kind, Id, QString::fromLatin1(Name), QString::fromLatin1(Value));
   }
   TStackDocument Doc;
@@ -146,8 +147,8 @@ TEST_F(UndoStackTest, RedoListEmptiedByNewChangeOnly) {
   EXPECT_EQ(Doc.Stack.RedoCount(), 2);
   Doc.Stack.Redo();
   EXPECT_EQ(Doc.Stack.RedoCount(), 1);
-  s->SetTag(3);       // not recorded
-  s->SetLevel(9);     // a new change
+  s->SetTag(3);   // not recorded
+  s->SetLevel(9); // a new change
   EXPECT_EQ(Doc.Stack.RedoCount(), 0);
   EXPECT_FALSE(Doc.Stack.Redo());
 }
