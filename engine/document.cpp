@@ -482,10 +482,6 @@ void TdtpDocument::LoadPage(int Index) {
   if (TdtpPage *p = Pages(Index)) p->SetLoaded(true);
 }
 
-void TdtpDocument::UpdateVirtualSize() {
-  if (FControl) FControl->UpdateVirtualSize();
-}
-
 // ---------------------------------------------------------------------------------------
 // Shapes of the current page
 
@@ -746,18 +742,6 @@ void TdtpDocument::InvalidateScreenRect(const TRect &Rect) {
   if (!r.isEmpty()) FControl->InvalidateRect(r.adjusted(-2, -2, 2, 2));
 }
 
-TFloatPoint TdtpDocument::DocToScreen(TFloatPoint P) const {
-  const float s = FScreenDpm * FZoomPercent / 100;
-  const QPoint scroll = FControl ? FControl->ScrollPosition() : QPoint();
-  return TFloatPoint{P.X * s - float(scroll.x()), P.Y * s - float(scroll.y())};
-}
-
-TFloatPoint TdtpDocument::ScreenToDoc(TFloatPoint P) const {
-  const float s = FScreenDpm * FZoomPercent / 100;
-  const QPoint scroll = FControl ? FControl->ScrollPosition() : QPoint();
-  return TFloatPoint{(P.X + float(scroll.x())) / s, (P.Y + float(scroll.y())) / s};
-}
-
 // ---------------------------------------------------------------------------------------
 // Settings with side effects
 
@@ -909,23 +893,6 @@ void TdtpDocument::KeyDown(QKeyEvent &Event) {
 }
 void TdtpDocument::KeyUp(QKeyEvent &Event) {
   if (OnKeyUp) OnKeyUp(this, Event);
-}
-
-void TdtpDocument::PaintDocument(TBitmap32 &Buffer, const QRect &Clip) {
-  TdtpPage *page = GetCurrentPage();
-  if (!page || !FPagesVisible) return;
-  // The paper of the current page, in buffer pixels.
-  TFloatPoint a = DocToScreen(TFloatPoint{0, 0});
-  TFloatPoint b = DocToScreen(TFloatPoint{page->GetPageWidth(), page->GetPageHeight()});
-  const TColor c = page->GetPageColor();
-  const TColor32 paper = TColor32::FromChannels(uint8_t(c.Value), uint8_t(c.Value >> 8), uint8_t(c.Value >> 16));
-  const int x0 = std::max(Round(a.X) - Clip.left(), 0), y0 = std::max(Round(a.Y) - Clip.top(), 0);
-  const int x1 = std::min(Round(b.X) - Clip.left(), Buffer.Width());
-  const int y1 = std::min(Round(b.Y) - Clip.top(), Buffer.Height());
-  for (int y = y0; y < y1; ++y) {
-    TColor32 *row = Buffer.ScanLine(y);
-    std::fill(row + x0, row + std::max(x0, x1), paper);
-  }
 }
 
 // ---------------------------------------------------------------------------------------
