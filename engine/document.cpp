@@ -2,11 +2,10 @@
 
 #include "engine/docservices.h"
 #include "engine/documentcontrol.h"
+#include "platform/core/finally.h"
 #include "platform/core/numeric.h"
 
 #include <QCoreApplication>
-#include <QImage>
-#include <QPainter>
 #include <QTimer>
 
 #include <algorithm>
@@ -14,26 +13,6 @@
 #include <cstdlib>
 
 namespace {
-// Closes a bracket also when the body raises; a second error while unwinding is dropped.
-template <class TFn> class TFinally {
-public:
-  explicit TFinally(TFn Fn) : FFn(std::move(Fn)) {}
-  ~TFinally() noexcept(false) {
-    if (std::uncaught_exceptions() > FExceptions) {
-      try {
-        FFn();
-      } catch (...) {
-      }
-    } else {
-      FFn();
-    }
-  }
-
-private:
-  TFn FFn;
-  int FExceptions = std::uncaught_exceptions();
-};
-
 bool InSubtree(const TdtpShape *Root, const TdtpShape *Shape) {
   if (Root == Shape) return true;
   for (int i = 0; i < Root->GetShapeCount(); ++i)
@@ -641,7 +620,7 @@ void TdtpDocument::AutoUpdateThumbnails() {
   for (int i = 0; i < PageCount(); ++i) {
     TdtpPage *p = Pages(i);
     if (!p->ThumbnailOutOfDate()) continue;
-    UpdateThumbnail(*p);
+    p->UpdateThumbnail();
     if (FShell) FShell->ProcessMessages();
   }
 }
@@ -897,27 +876,6 @@ void TdtpDocument::KeyUp(QKeyEvent &Event) {
 
 // ---------------------------------------------------------------------------------------
 // The page side
-
-void TdtpDocument::UpdateThumbnail(TdtpPage &Page) {
-  Page.EnsureLoaded();
-  // The control's colour with the frame of the page fitted and centred; the page's own
-  // picture inside it comes with page rendering.
-  const int w = std::max(FThumbnailWidth, 1), h = std::max(FThumbnailHeight, 1);
-  QImage image(w, h, QImage::Format_RGB888);
-  const TColor c = ControlColor();
-  image.fill(QColor(int(c.Value & 0xFF), int((c.Value >> 8) & 0xFF), int((c.Value >> 16) & 0xFF)));
-  if (Page.GetPageWidth() > 0 && Page.GetPageHeight() > 0) {
-    const double s = std::min(double(w) / Page.GetPageWidth(), double(h) / Page.GetPageHeight());
-    const int pw = Round(s * Page.GetPageWidth()), ph = Round(s * Page.GetPageHeight());
-    const int left = (w - pw) / 2, top = (h - ph) / 2;
-    QPainter painter(&image);
-    painter.setPen(Qt::black);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(left, top, pw - 1, ph - 1);
-  }
-  Page.SetThumbnail(&image);
-  DoPageChanged(&Page);
-}
 
 TColor TdtpDocument::ControlColor() const {
   if (!FControl) return TColor(0xFFFFFF);

@@ -304,8 +304,6 @@ public:
   void FlushControlRect(const TRect &Rect) override { InvalidateScreenRect(Rect); }
   void RepaintControl() override { Invalidate(); }
   void SetScreenCursor(int Cursor) override;
-  // Rebuilds the page's thumbnail and reports the page changed.
-  virtual void UpdateThumbnail(TdtpPage &Page);
   int32_t NextShapeID() override { return ++FShapeNumber; }
   bool IsLoading() const override { return FLoading; }
   void SetLoading(bool Value) { FLoading = Value; }

@@ -4,6 +4,7 @@
 
 #include "engine/document.h"
 #include "engine/documentcontrol.h"
+#include "engine/gr32helpers.h"
 #include "engine/rsruler.h"
 #include "platform/core/numeric.h"
 
@@ -237,11 +238,12 @@ void TdtpDocument::PaintDocument(TBitmap32 &Buffer, const QRect &Clip) {
   device.DeviceType = TDeviceType::dtScreen;
   device.Dpm = device.TargetDpm = FScreenDpm;
   device.RenderQuality = FQuality;
-  const TColor c = page->GetPageColor();
-  device.BackColor = TColor32::FromChannels(uint8_t(c.Value), uint8_t(c.Value >> 8), uint8_t(c.Value >> 16));
+  device.BackColor = SetColorAlpha(WinColorToColor32(page->GetPageColor()), 255);
   device.ExactDpm = true;
   device.DropCaches = false;
+  // The clip rectangle in page millimetres.
   const TFloatPoint a = ScreenToDoc(TFloatPoint{float(Clip.left()), float(Clip.top())});
   const TFloatPoint b = ScreenToDoc(TFloatPoint{float(Clip.left() + Clip.width()), float(Clip.top() + Clip.height())});
-  page->RenderTo(Buffer, TFloatRect{a.X, a.Y, b.X, b.Y}, device, false);
+  page->Render(Buffer, TFloatRect{a.X - page->DocLeft(), a.Y - page->DocTop(), b.X - page->DocLeft(), b.Y - page->DocTop()},
+               device);
 }

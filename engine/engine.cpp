@@ -5,6 +5,7 @@
 #include "engine/effectshape.h"
 #include "engine/hckimageplugin.h"
 #include "engine/page.h"
+#include "engine/polygonshape.h"
 #include "engine/polygontext.h"
 #include "engine/rasterformats.h"
 #include "engine/resource.h"
@@ -15,6 +16,7 @@ void StartEngine() {
   RegisterShapeBaseClasses();
   RegisterEffectShapeClasses();
   RegisterPageClasses();
+  RegisterPolygonShapeClasses();
   RegisterTextShapeClasses();
   RegisterRasterFormats();
   RegisterHckImagePlugin();

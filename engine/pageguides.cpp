@@ -2,6 +2,7 @@
 
 #include "engine/pageguides.h"
 
+#include "engine/gr32helpers.h"
 #include "engine/page.h"
 #include "platform/gfx/bitmap32.h"
 #include "platform/xml/xmlnode.h"
@@ -117,8 +118,7 @@ void TdtpPageGuides::Paint(TBitmap32 &Bitmap) const {
 
 TRect TdtpPageGuides::DrawGuideLine(TBitmap32 &Bitmap, TFloatPoint Start, TFloatPoint End) const {
   if (!FPage) throw EInvalidOperation(QStringLiteral("Page must be assigned"));
-  const uint32_t v = FPenColor.Value;
-  const TColor32 pen = TColor32::FromChannels(uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), 0);
+  const TColor32 pen = SetColorAlpha(WinColorToColor32(FPenColor), 0);
   return XorLine(Bitmap, FPage->TransformPointRounded(Start), FPage->TransformPointRounded(End), pen);
 }
 

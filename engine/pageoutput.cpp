@@ -2,6 +2,7 @@
 
 #include "engine/pageoutput.h"
 
+#include "engine/gr32helpers.h"
 #include "engine/page.h"
 #include "platform/core/numeric.h"
 #include "platform/gfx/resample.h"
@@ -133,10 +134,7 @@ void OrientBandBitmap(TBitmap32 &Bitmap, int Orientation, bool MirrorLeftRight, 
 
 namespace {
 
-TColor32 Transparent(TColor C) {
-  const uint32_t v = C.Value & 0xFFFFFFu;
-  return TColor32::FromChannels(uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), 0);
-}
+TColor32 Transparent(TColor C) { return SetColorAlpha(WinColorToColor32(C), 0); }
 
 // Holds the document in its printing state.
 class TPrintingBracket {

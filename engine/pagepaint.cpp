@@ -3,6 +3,8 @@
 
 #include "engine/page.h"
 
+#include "engine/gr32helpers.h"
+
 #include "platform/core/numeric.h"
 #include "platform/gfx/blend.h"
 #include "platform/print/outputcanvas.h"
@@ -17,10 +19,7 @@ namespace {
 // the surround only after a screen paint.
 TDeviceContext LastPagePaint;
 
-TColor32 Opaque(TColor C) {
-  const uint32_t v = C.Value & 0xFFFFFFu;
-  return TColor32::FromChannels(uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), 255);
-}
+TColor32 Opaque(TColor C) { return WinColorToColor32(C); }
 
 // A line of pixels from (X0, Y0) along one axis, Count pixels long; the colour of pixel i is
 // Pattern[Trunc(i * Step) mod Size], written (Blend false) or blended over the pixel.

@@ -3,6 +3,8 @@
 
 #include "engine/sampler.h"
 #include "engine/shape.h"
+
+#include "engine/gr32helpers.h"
 #include "platform/core/numeric.h"
 
 #include <QPainter>
@@ -15,10 +17,7 @@ namespace {
 
 // Every cache and target is cleared to the edge colour with alpha 0, so that uncovered
 // pixels stay transparent.
-TColor32 EdgeColor32(TColor C) {
-  const uint32_t v = C.Value;
-  return TColor32::FromChannels(uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), 0);
-}
+TColor32 EdgeColor32(TColor C) { return SetColorAlpha(WinColorToColor32(C), 0); }
 
 bool Overlaps(const TFloatRect &A, const TFloatRect &B) {
   return A.Left < B.Right && B.Left < A.Right && A.Top < B.Bottom && B.Top < A.Bottom;

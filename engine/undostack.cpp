@@ -1,27 +1,10 @@
 #include "engine/undostack.h"
 
+#include "platform/core/finally.h"
+
 namespace {
 bool Mergeable(uint8_t Kind) { return Kind == ckProperty || Kind == ckEffectProperty; }
 
-// Runs the closing steps of a replay also when it raises.
-template <class TFn> class TFinally {
-public:
-  explicit TFinally(TFn Fn) : FFn(std::move(Fn)) {}
-  ~TFinally() noexcept(false) {
-    if (std::uncaught_exceptions() > FExceptions) {
-      try {
-        FFn();
-      } catch (...) {
-      }
-    } else {
-      FFn();
-    }
-  }
-
-private:
-  TFn FFn;
-  int FExceptions = std::uncaught_exceptions();
-};
 } // namespace
 
 void TdtpUndoStack::Group(TdtpCommand &Command) {

@@ -269,3 +269,24 @@ TEST(ArabicShaping, JoiningFormsAndLigatures) {
   EXPECT_EQ(ShapeArabicText(QString::fromUtf16(u"\u0628\u0628\u0628")), QString::fromUtf16(u"\uFE90\uFE92\uFE91"));
   EXPECT_EQ(ShapeArabicText(QStringLiteral("abc")), QStringLiteral("abc"));
 }
+
+TEST(Fonts, MissingStylesAreSynthesised) {
+  TGlyphContext context;
+  ASSERT_TRUE(context.RegisterFontFile(SansFile));
+  auto plain = context.CreateFace(Sans, 0);
+  auto bold = context.CreateFace(Sans, gsBold);
+  auto italic = context.CreateFace(Sans, gsItalic);
+  ASSERT_TRUE(plain && bold && italic);
+  EXPECT_FALSE(plain->SynthesizedBold());
+  EXPECT_TRUE(bold->SynthesizedBold());
+  EXPECT_TRUE(italic->SynthesizedItalic());
+  TGlyphMetrics mp, mb, mi;
+  TGlyphOutlineRecords rp, rb, ri;
+  ASSERT_TRUE(plain->LoadGlyph(u'l', mp, rp));
+  ASSERT_TRUE(bold->LoadGlyph(u'l', mb, rb));
+  ASSERT_TRUE(italic->LoadGlyph(u'l', mi, ri));
+  EXPECT_GT(mb.BlackBoxX, mp.BlackBoxX); // emboldened stem
+  EXPECT_GT(mb.AdvanceX, mp.AdvanceX);
+  EXPECT_GT(mi.BlackBoxX, mp.BlackBoxX + 50); // slanted stem
+  EXPECT_EQ(mi.AdvanceX, mp.AdvanceX);
+}

@@ -1,5 +1,6 @@
 // Page output arithmetic: fitting, band plans, band placement, turns and mirrors.
 
+#include "deviceorientation.h"
 #include "engine/pageoutput.h"
 
 #include <gtest/gtest.h>
@@ -78,30 +79,6 @@ TEST(PageOutputPlan, FittingAndSplittingRows) {
   EXPECT_FALSE(PlacePage(TRect{0, 0, 100, 100}, 210, 297, std::numeric_limits<float>::quiet_NaN(), 0).Valid);
 }
 
-// The device picture of a whole page, from an independent statement of the turns: page
-// pixel (u, v) of a w x h page goes to orientation 0 (u, v), 1 (v, w-1-u), 2 (w-1-u, h-1-v),
-// 3 (h-1-v, u); then the device mirrors.
-TPoint DeviceOf(int U, int V, int W, int H, int Orientation, bool Lr, bool Tb) {
-  TPoint d;
-  int dw = W, dh = H;
-  switch (Orientation) {
-  case 1:
-    d = {V, W - 1 - U}, dw = H, dh = W;
-    break;
-  case 2:
-    d = {W - 1 - U, H - 1 - V};
-    break;
-  case 3:
-    d = {H - 1 - V, U}, dw = H, dh = W;
-    break;
-  default:
-    d = {U, V};
-    break;
-  }
-  if (Lr) d.X = dw - 1 - d.X;
-  if (Tb) d.Y = dh - 1 - d.Y;
-  return d;
-}
 
 TEST(PageOutputPlan, BandsLandTurnedAndMirroredInEveryOrientation) {
   // A 7 x 5 mm page at 1 px per mm, every pixel distinct, cut into many bands.

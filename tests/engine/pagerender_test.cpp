@@ -1,6 +1,7 @@
 // Page output through the render path: orientations and mirrors, printer bands and their
 // progress, guides in front, and the thumbnail.
 
+#include "deviceorientation.h"
 #include "pagetestkit.h"
 #include "rendertestkit.h"
 
@@ -50,28 +51,6 @@ protected:
   TdtpPage Page;
 };
 
-// Where page pixel (u, v) of a w x h page lands in the device picture.
-TPoint DeviceOf(int U, int V, int W, int H, int Orientation, bool Lr, bool Tb) {
-  TPoint d;
-  int dw = W, dh = H;
-  switch (Orientation) {
-  case 1:
-    d = {V, W - 1 - U}, dw = H, dh = W;
-    break;
-  case 2:
-    d = {W - 1 - U, H - 1 - V};
-    break;
-  case 3:
-    d = {H - 1 - V, U}, dw = H, dh = W;
-    break;
-  default:
-    d = {U, V};
-    break;
-  }
-  if (Lr) d.X = dw - 1 - d.X;
-  if (Tb) d.Y = dh - 1 - d.Y;
-  return d;
-}
 
 TEST_F(PageRenderTest, RedQuadrantInEveryOrientationAndMirror) {
   Page.SetSize(20, 10);

@@ -170,8 +170,9 @@ TEST_F(PolygonTextTest, RendersGlyphsWithOutline) {
   t->SetFontHeight(20);
   t->SetText(QStringLiteral("HO"));
   t->SetFontColor(TColor::FromRGB(255, 0, 0));
-  auto plain = t->RenderToBitmap(200, 100, TDeviceType::dtTransparent, 0);
-  ASSERT_TRUE(plain);
+  // At 6 pixels per millimetre, the bitmap in the shape's proportions.
+  const int w = int(std::lround(t->DocWidth() * 6)), h = int(std::lround(t->DocHeight() * 6));
+  auto plain = t->RenderToBitmap(w, h, TDeviceType::dtTransparent, 0);
   int red = 0;
   for (int y = 0; y < plain->Height(); ++y)
     for (int x = 0; x < plain->Width(); ++x) {
@@ -182,7 +183,7 @@ TEST_F(PolygonTextTest, RendersGlyphsWithOutline) {
   t->SetFontUseOutline(true);
   t->SetFontOutlineWidth(1);
   t->SetFontOutlineColor(TColor::FromRGB(0, 0, 255));
-  auto outlined = t->RenderToBitmap(200, 100, TDeviceType::dtTransparent, 0);
+  auto outlined = t->RenderToBitmap(w, h, TDeviceType::dtTransparent, 6); // room for the outline
   int blue = 0;
   for (int y = 0; y < outlined->Height(); ++y)
     for (int x = 0; x < outlined->Width(); ++x) {
@@ -190,5 +191,18 @@ TEST_F(PolygonTextTest, RendersGlyphsWithOutline) {
       if (c.A() > 128 && c.B() > 200 && c.R() < 50) ++blue;
     }
   EXPECT_GT(blue, 200);
-  outlined->AsQImage().save(QStringLiteral("/tmp/polygontext.png"));
+  // Against the committed picture (tolerance 1 per channel); ORV_WRITE_GOLDEN rewrites it.
+  const QString golden = QStringLiteral(ORV_TEST_DATA "/texts/polygontext_HO.png");
+  if (qEnvironmentVariableIsSet("ORV_WRITE_GOLDEN")) outlined->AsQImage().save(golden);
+  QImage expected = QImage(golden).convertToFormat(QImage::Format_ARGB32);
+  ASSERT_EQ(expected.size(), QSize(outlined->Width(), outlined->Height()));
+  int worst = 0;
+  for (int y = 0; y < expected.height(); ++y)
+    for (int x = 0; x < expected.width(); ++x) {
+      const QRgb e = expected.pixel(x, y);
+      const TColor32 a = outlined->Pixel(x, y);
+      worst = std::max({worst, std::abs(qRed(e) - a.R()), std::abs(qGreen(e) - a.G()), std::abs(qBlue(e) - a.B()),
+                        std::abs(qAlpha(e) - a.A())});
+    }
+  EXPECT_LE(worst, 1);
 }
