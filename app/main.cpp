@@ -95,13 +95,19 @@ int main(int argc, char *argv[]) {
 
     TWheelZoom wheelZoom(doc);
     control->viewport()->installEventFilter(&wheelZoom);
-    for (const QKeySequence &k : {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)})
-      QObject::connect(new QShortcut(k, &window), &QShortcut::activated, [&doc] { doc.ZoomIn(); });
-    QObject::connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus), &window), &QShortcut::activated,
-                     [&doc] { doc.ZoomOut(); });
+    for (const QKeySequence &k : {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)}) {
+      auto *zoomIn = new QShortcut(k, &window);
+      zoomIn->setContext(Qt::ApplicationShortcut);
+      QObject::connect(zoomIn, &QShortcut::activated, [&doc] { doc.ZoomIn(); });
+    }
+    auto *zoomOut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus), &window);
+    zoomOut->setContext(Qt::ApplicationShortcut);
+    QObject::connect(zoomOut, &QShortcut::activated, [&doc] { doc.ZoomOut(); });
 
     window.resize(1024, 720);
     window.show();
+    window.activateWindow();
+    control->setFocus();
     QTimer::singleShot(0, &window, [&doc] { doc.ZoomToFit(); });
     result = app.exec();
     // The rulers go with the window; the document forgets them first.
