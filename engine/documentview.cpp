@@ -244,6 +244,7 @@ void TdtpDocument::PaintDocument(TBitmap32 &Buffer, const QRect &Clip) {
   // The clip rectangle in page millimetres.
   const TFloatPoint a = ScreenToDoc(TFloatPoint{float(Clip.left()), float(Clip.top())});
   const TFloatPoint b = ScreenToDoc(TFloatPoint{float(Clip.left() + Clip.width()), float(Clip.top() + Clip.height())});
-  page->Render(Buffer, TFloatRect{a.X - page->DocLeft(), a.Y - page->DocTop(), b.X - page->DocLeft(), b.Y - page->DocTop()},
+  page->Render(Buffer,
+               TFloatRect{a.X - page->DocLeft(), a.Y - page->DocTop(), b.X - page->DocLeft(), b.Y - page->DocTop()},
                device);
 }

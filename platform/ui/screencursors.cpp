@@ -33,23 +33,45 @@ bool Lookup(int Number, TCursorEntry &Entry) {
 // The platform's own numbers.
 Qt::CursorShape BuiltInShape(int Number) {
   switch (Number) {
-  case -2: return Qt::ArrowCursor;
-  case -3: return Qt::CrossCursor;
-  case -4: return Qt::IBeamCursor;
-  case -5: case -22: return Qt::SizeAllCursor;
-  case -6: return Qt::SizeBDiagCursor;
-  case -7: case -15: return Qt::SizeVerCursor;
-  case -8: return Qt::SizeFDiagCursor;
-  case -9: case -14: return Qt::SizeHorCursor;
-  case -10: return Qt::UpArrowCursor;
-  case -11: case -17: return Qt::WaitCursor;
-  case -12: case -13: return Qt::DragMoveCursor;
-  case -16: return Qt::ForbiddenCursor;
-  case -18: return Qt::ForbiddenCursor;
-  case -19: return Qt::BusyCursor;
-  case -20: return Qt::WhatsThisCursor;
-  case -21: return Qt::PointingHandCursor;
-  default: return Qt::ArrowCursor;
+  case -2:
+    return Qt::ArrowCursor;
+  case -3:
+    return Qt::CrossCursor;
+  case -4:
+    return Qt::IBeamCursor;
+  case -5:
+  case -22:
+    return Qt::SizeAllCursor;
+  case -6:
+    return Qt::SizeBDiagCursor;
+  case -7:
+  case -15:
+    return Qt::SizeVerCursor;
+  case -8:
+    return Qt::SizeFDiagCursor;
+  case -9:
+  case -14:
+    return Qt::SizeHorCursor;
+  case -10:
+    return Qt::UpArrowCursor;
+  case -11:
+  case -17:
+    return Qt::WaitCursor;
+  case -12:
+  case -13:
+    return Qt::DragMoveCursor;
+  case -16:
+    return Qt::ForbiddenCursor;
+  case -18:
+    return Qt::ForbiddenCursor;
+  case -19:
+    return Qt::BusyCursor;
+  case -20:
+    return Qt::WhatsThisCursor;
+  case -21:
+    return Qt::PointingHandCursor;
+  default:
+    return Qt::ArrowCursor;
   }
 }
 

@@ -79,8 +79,8 @@ TEST_F(DocumentViewTest, ZoomToFitAndZoomTo100InBothViewStyles) {
     EXPECT_NEAR(doc.ZoomPercent(), r.Percent, 1e-2);
     EXPECT_EQ(c->ClientWidth(), r.Width); // the page fits: no scroll bar came
     const int border = r.Style == 0 ? 20 : 0;
-    EXPECT_EQ(c->VirtualSize(),
-              QSize(int(std::lround(210 * doc.ScreenDpm() + border)), int(std::lround(297 * doc.ScreenDpm() + border))));
+    EXPECT_EQ(c->VirtualSize(), QSize(int(std::lround(210 * doc.ScreenDpm() + border)),
+                                      int(std::lround(297 * doc.ScreenDpm() + border))));
     // The page's origin: 10 pixels from the top-left in style 0, at (0, 0) in style 1.
     EXPECT_NEAR(doc.GetCurrentPage()->DocLeft() * doc.ScreenDpm(), border / 2, 1e-3);
   }
@@ -264,9 +264,10 @@ TEST_F(DocumentViewTest, GrabShowsThePageWhereTheDocumentSaysItIs) {
 
 TEST_F(DocumentViewTest, EngineCursorsByNumberAndName) {
   RegisterEngineCursors();
-  const char *names[] = {"ROTATION",          "SIZECOPY",         "CRDTPCROSS",          "CRDTPCROSSLINE",
-                         "CRDTPCROSSARROW",   "CRDTPCROSSRECTANGLE", "CRDTPCROSSELLIPSE", "CRDTPCROSSTEXT",
-                         "CRDTPCROSSIMAGE",   "CRDTPHORIZGUIDE",  "CRDTPVERTGUIDE"};
+  const char *names[] = {"ROTATION",          "SIZECOPY",        "CRDTPCROSS",
+                         "CRDTPCROSSLINE",    "CRDTPCROSSARROW", "CRDTPCROSSRECTANGLE",
+                         "CRDTPCROSSELLIPSE", "CRDTPCROSSTEXT",  "CRDTPCROSSIMAGE",
+                         "CRDTPHORIZGUIDE",   "CRDTPVERTGUIDE"};
   for (int i = 0; i < 11; ++i) {
     const int number = -30 - i;
     EXPECT_EQ(EngineCursorName(number), QString::fromLatin1(names[i]));
