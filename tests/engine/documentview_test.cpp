@@ -186,6 +186,9 @@ TEST_F(DocumentViewTest, TooSmallForAPositiveScaleKeepsTheZoom) {
     doc.FitPageWidth();
     EXPECT_EQ(doc.ScreenDpm(), DefaultDpm);
     EXPECT_EQ(doc.ZoomPercent(), 100);
+    // The bounds cleared for measuring are back.
+    const int border = style == 0 ? 20 : 0;
+    EXPECT_EQ(c->VirtualSize(), QSize(Round(210 * DefaultDpm + border), Round(297 * DefaultDpm + border)));
     // And no division by a zero scale elsewhere.
     doc.SetScreenDpm(0);
     doc.SetScreenDpm(-1);
