@@ -4,6 +4,7 @@
 #include "engine/document.h"
 #include "engine/documentcontrol.h"
 #include "engine/documentcursors.h"
+#include "engine/polygonshape.h"
 #include "engine/rsruler.h"
 #include "platform/core/numeric.h"
 #include "platform/ui/screencursors.h"
@@ -236,6 +237,11 @@ TEST_F(DocumentViewTest, GrabShowsThePageWhereTheDocumentSaysItIs) {
   page->SetOwnSettings(10, 10, 10, 10, 5, TColor(0xFFFFC0), TColor(0x0000FF));
   Doc.SetShowMargins(false);
   Doc.SetShowPageShadow(false);
+  auto box = std::make_unique<TdtpRectangleShape>();
+  box->SetBounds(50, 60, 40, 30);
+  box->SetFillColor(TColor(0x00FF00));
+  box->SetUseOutline(false);
+  Doc.AddShape(std::move(box));
   auto check = [&](const char *Where) {
     SCOPED_TRACE(Where);
     const QImage shot = c.viewport()->grab().toImage();
@@ -244,6 +250,13 @@ TEST_F(DocumentViewTest, GrabShowsThePageWhereTheDocumentSaysItIs) {
                                         TFloatPoint{page->GetPageWidth(), page->GetPageHeight()});
     for (int y = 0; y < shot.height(); y += 7)
       for (int x = 0; x < shot.width(); x += 7) {
+        const TRect b =
+            Doc.DocRectToScreen(TFloatPoint{page->DocLeft() + 50, page->DocTop() + 60}, TFloatPoint{40, 30});
+        const bool inBox = x >= b.Left - 1 && x < b.Right + 1 && y >= b.Top - 1 && y < b.Bottom + 1;
+        if (x >= b.Left + 1 && x < b.Right - 1 && y >= b.Top + 1 && y < b.Bottom - 1) {
+          ASSERT_EQ(shot.pixelColor(x, y), QColor(0, 255, 0)) << x << "," << y;
+        }
+        if (inBox) continue;
         const bool inside = x >= r.Left + 1 && x < r.Right - 1 && y >= r.Top + 1 && y < r.Bottom - 1;
         const bool outside = x < r.Left - 1 || x >= r.Right + 1 || y < r.Top - 1 || y >= r.Bottom + 1;
         if (inside) {
