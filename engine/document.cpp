@@ -457,10 +457,6 @@ void TdtpDocument::SetPageHeight(float Value) {
   if (TdtpPage *p = GetCurrentPage()) p->SetPageHeight(Value);
 }
 
-void TdtpDocument::UpdateVirtualSize() {
-  if (FControl) FControl->UpdateVirtualSize();
-}
-
 // ---------------------------------------------------------------------------------------
 // Shapes of the current page
 
@@ -721,18 +717,6 @@ void TdtpDocument::InvalidateScreenRect(const TRect &Rect) {
   if (!r.isEmpty()) FControl->InvalidateRect(r.adjusted(-2, -2, 2, 2));
 }
 
-TFloatPoint TdtpDocument::DocToScreen(TFloatPoint P) const {
-  const float s = FScreenDpm * FZoomPercent / 100;
-  const QPoint scroll = FControl ? FControl->ScrollPosition() : QPoint();
-  return TFloatPoint{P.X * s - float(scroll.x()), P.Y * s - float(scroll.y())};
-}
-
-TFloatPoint TdtpDocument::ScreenToDoc(TFloatPoint P) const {
-  const float s = FScreenDpm * FZoomPercent / 100;
-  const QPoint scroll = FControl ? FControl->ScrollPosition() : QPoint();
-  return TFloatPoint{(P.X + float(scroll.x())) / s, (P.Y + float(scroll.y())) / s};
-}
-
 // ---------------------------------------------------------------------------------------
 // Settings with side effects
 
@@ -884,22 +868,6 @@ void TdtpDocument::KeyDown(QKeyEvent &Event) {
 }
 void TdtpDocument::KeyUp(QKeyEvent &Event) {
   if (OnKeyUp) OnKeyUp(this, Event);
-}
-
-void TdtpDocument::PaintDocument(TBitmap32 &Buffer, const QRect &Clip) {
-  TdtpPage *page = GetCurrentPage();
-  if (!page || !FPagesVisible || Buffer.Empty()) return;
-  // The area of the page under the clip rectangle, in page millimetres.
-  const TFloatPoint a = ScreenToDoc(TFloatPoint{float(Clip.left()), float(Clip.top())});
-  const TFloatPoint b = ScreenToDoc(TFloatPoint{float(Clip.left() + Clip.width()), float(Clip.top() + Clip.height())});
-  const TFloatRect r{a.X - page->DocLeft(), a.Y - page->DocTop(), b.X - page->DocLeft(), b.Y - page->DocTop()};
-  TDeviceContext device;
-  device.DeviceType = TDeviceType::dtScreen;
-  const TColor c = ControlColor();
-  device.BackColor = TColor32::FromChannels(uint8_t(c.Value), uint8_t(c.Value >> 8), uint8_t(c.Value >> 16));
-  device.Dpm = device.TargetDpm = FScreenDpm * FZoomPercent / 100;
-  device.RenderQuality = FQuality;
-  page->Render(Buffer, r, device);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -31,6 +31,7 @@ class TdtpDocument;
 class TdtpDocumentControl;
 class TdtpFontManager;
 class TdtpRsRuler;
+class TdtpRsRulerCorner;
 class TdtpShellServices;
 
 ORV_DECLARE_EXCEPTION(EDocumentError, Exception);
@@ -433,10 +434,8 @@ public:
   TdtpHZScrollingType HotZoneScrolling() const { return FHotZoneScrolling; }
   void SetHotZoneScrolling(TdtpHZScrollingType Value) { FHotZoneScrolling = Value; }
   uint8_t ViewStyle() const { return FViewStyle; }
-  void SetViewStyle(uint8_t Value) {
-    FViewStyle = Value;
-    Invalidate();
-  }
+  // Updates the virtual size and the rulers, repaints.
+  void SetViewStyle(uint8_t Value);
   float ZoomPercent() const { return FZoomPercent; }
   bool AutoWidth() const { return FAutoWidth; }
   void SetAutoWidth(bool Value) { FAutoWidth = Value; }
@@ -475,10 +474,11 @@ public:
   }
   TdtpRsRuler *RulerTop() const override { return FRulerTop; }
   TdtpRsRuler *RulerLeft() const override { return FRulerLeft; }
-  void SetRulerTop(TdtpRsRuler *Value) { FRulerTop = Value; }
-  void SetRulerLeft(TdtpRsRuler *Value) { FRulerLeft = Value; }
+  // The ruler setters hook the current page to the new rulers and update them.
+  void SetRulerTop(TdtpRsRuler *Value);
+  void SetRulerLeft(TdtpRsRuler *Value);
   uint8_t RulerUnits() const { return FRulerUnits; }
-  void SetRulerUnits(uint8_t Value) { FRulerUnits = Value; }
+  void SetRulerUnits(uint8_t Value);
 
   // ---- Filing (documentfiling.cpp) ---------------------------------------------------------
   // The document is filed as its archive (Storage): "Index.xml", one binary XML stream per
@@ -509,6 +509,41 @@ public:
   // Creates the control on first call; it belongs to Parent (or to the caller without one).
   TdtpDocumentControl *CreateControl(QWidget *Parent = nullptr);
   TdtpDocumentControl *Control() const { return FControl; }
+
+  // ---- View: zoom, scrolling, painting and the rulers link (documentview.cpp) ---------------
+  // ScreenDpm is the zoom in pixels per mm; WindowLeft and WindowTop (mm) are the document
+  // point at the control's client origin, kept as scroll position / ScreenDpm.
+  static constexpr float MinZoomPercent = 25;
+  static constexpr float MaxZoomPercent = 400;
+  static constexpr float ZoomStep = 1.1f;
+  float WindowLeft() const { return FWindowLeft; }
+  float WindowTop() const { return FWindowTop; }
+  // The pixel rectangle from DocToScreen(Origin) to DocToScreen(Origin + Extent), rounded.
+  TRect DocRectToScreen(TFloatPoint Origin, TFloatPoint Extent) const;
+  // Values that are not positive and finite are ignored: the view never divides by them.
+  void SetScreenDpm(float Value);
+  // Multiplies the zoom by Factor keeping the point at the view's centre in place (a view
+  // scrolled to (0, 0) stays there); scales the virtual size.
+  void ScaleView(float Factor);
+  // One step of 1.1 in or out, while the zoom is below 400 % or above 25 %.
+  void ZoomIn();
+  void ZoomOut();
+  // Only while AutoWidth: the zoom becomes Value percent (the view is scaled by Value / old).
+  void SetZoomPercent(float Value);
+  void ZoomTo100();
+  // The page width fills the client (less the border). Keeps the zoom when the page or
+  // the client is too small to give a positive scale.
+  void FitPageWidth();
+  // The whole page fits the client; sets ZoomPercent relative to the page width. Keeps the
+  // zoom when the page or the client is too small to give a positive scale.
+  void ZoomToFit();
+  // The control scrolled: the window follows, the rulers and the page are updated.
+  virtual void AfterScroll();
+  // Offsets, resolution and units of the three rulers from the reference point (16, 16) of
+  // the client, or (-2, -2) when the control has a frame.
+  void UpdateRulers();
+  TdtpRsRulerCorner *RulerCorner() const { return FRulerCorner; }
+  void SetRulerCorner(TdtpRsRulerCorner *Value);
 
   // ---- Input and painting from the control ---------------------------------------------------
   // The mouse and key interaction builds on these; here they fire the events.
@@ -653,4 +688,10 @@ private:
   bool FSilentUpdate = false;
   bool FShowHint = false;
   QString FCreatedWithVersion = Version(), FModifiedWithVersion = Version();
+
+  // ---- View state (documentview.cpp) ----
+  void UpdateWindowOrigin();
+  float FWindowLeft = 0, FWindowTop = 0;
+  TdtpRsRulerCorner *FRulerCorner = nullptr;
+  bool FInUpdateVirtualSize = false;
 };

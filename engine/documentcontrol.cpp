@@ -1,7 +1,6 @@
 #include "engine/documentcontrol.h"
 
 #include "engine/document.h"
-#include "platform/core/numeric.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -11,6 +10,8 @@ TdtpDocumentControl::TdtpDocumentControl(TdtpDocument *Document, QWidget *Parent
     : TsdBufferScrollbox(Parent), FDocument(Document) {
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setMouseTracking(true);
+  // The document's view steps need the control from here on.
+  if (FDocument) FDocument->FControl = this;
   UpdateVirtualSize();
 }
 
@@ -19,17 +20,15 @@ TdtpDocumentControl::~TdtpDocumentControl() {
 }
 
 void TdtpDocumentControl::UpdateVirtualSize() {
-  if (!FDocument) return;
-  const float s = FDocument->ScreenDpm() * FDocument->ZoomPercent() / 100;
-  SetScrollBounds(0, 0, Round(double(FDocument->PageWidth() * s)), Round(double(FDocument->PageHeight() * s)));
+  if (FDocument) FDocument->UpdateVirtualSize();
 }
 
 void TdtpDocumentControl::PaintBuffer(const QRect &Clip) {
-  if (FDocument && !FDocument->IsPrinting()) FDocument->PaintDocument(Buffer(), Clip);
+  if (FDocument && !isHidden()) FDocument->PaintDocument(Buffer(), Clip);
 }
 
 void TdtpDocumentControl::AfterScroll() {
-  if (FDocument && FDocument->OnUpdateScrollPosition) FDocument->OnUpdateScrollPosition(FDocument);
+  if (FDocument) FDocument->AfterScroll();
 }
 
 void TdtpDocumentControl::mousePressEvent(QMouseEvent *Event) {

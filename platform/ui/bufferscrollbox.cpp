@@ -45,6 +45,14 @@ void TsdBufferScrollbox::UpdateScrollBars() {
   h->setValue(FScrollX);
   v->setValue(FScrollY);
   FUpdatingBars = false;
+  // Qt shows or hides the bars from the event loop; the client size must follow at once
+  // (the view measures it right after changing the bounds). Re-setting the policy lays the
+  // bars out now.
+  if (!FLayingOut && isVisible()) {
+    FLayingOut = true;
+    setVerticalScrollBarPolicy(verticalScrollBarPolicy());
+    FLayingOut = false;
+  }
   if (oldX != FScrollX || oldY != FScrollY) {
     AfterScroll();
     viewport()->update();

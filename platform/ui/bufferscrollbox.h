@@ -53,4 +53,5 @@ private:
   int FVirtualWidth = 0, FVirtualHeight = 0;
   int FScrollX = 0, FScrollY = 0;
   bool FUpdatingBars = false;
+  bool FLayingOut = false;
 };

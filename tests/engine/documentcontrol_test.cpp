@@ -40,7 +40,7 @@ TEST_F(DocumentControlTest, PaintsThePageAndForwardsInput) {
   QImage shot = control->viewport()->grab().toImage();
   ASSERT_FALSE(shot.isNull());
   EXPECT_EQ(shot.pixelColor(20, 20), QColor(255, 0, 0)); // the red paper of the page
-  EXPECT_EQ(control->VirtualSize(), QSize(1240, 1754));  // 210 x 297 mm at 150 dpi
+  EXPECT_EQ(control->VirtualSize(), QSize(1260, 1774));  // 210 x 297 mm at 150 dpi, 10-pixel border
 
   std::vector<std::string> got;
   doc.OnMouseDown = [&](TdtpDocument *, QMouseEvent &) { got.push_back("down"); };
