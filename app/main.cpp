@@ -5,6 +5,7 @@
 #include "engine/documentcontrol.h"
 #include "engine/engine.h"
 #include "engine/polygonshape.h"
+#include "engine/polygontext.h"
 #include "engine/rsruler.h"
 
 #include <QApplication>
@@ -34,6 +35,13 @@ void AddSampleShapes(TdtpDocument &Doc) {
   triangle->SetBounds(40, 200, 130, 70);
   triangle->SetFillColor(TColor(0x40B060));
   Doc.AddShape(std::move(triangle));
+  auto title = std::make_unique<TdtpPolygonText>();
+  TdtpPolygonText *text = title.get();
+  Doc.AddShape(std::move(title));
+  text->SetPosition(30, 35);
+  text->SetFontHeight(24);
+  text->SetFontColor(TColor(0xFFFFFF));
+  text->SetText(QStringLiteral("Orvatia 2016"));
 }
 
 // Ctrl+wheel zooms; the plain wheel scrolls.
