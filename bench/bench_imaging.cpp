@@ -22,7 +22,7 @@ namespace {
 constexpr int PhotoWidth = 6000, PhotoHeight = 4000;
 constexpr float PrintWidthMm = 150, PrintHeightMm = 100, PrintDpi = 300;
 
-// A photo-like picture: broad gradients, some edges and fine seeded noise.
+// A photo-like picture: broad gradients, some edges and fine reproducible noise.
 TBitmap32 MakePhoto() {
   TBitmap32 B(PhotoWidth, PhotoHeight);
   std::mt19937 Rng(42);

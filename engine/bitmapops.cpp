@@ -19,7 +19,7 @@ bool RectInside(const TRect &R, const TBitmap32 &B) {
 // A small uniform generator (SplitMix64); Random(Range) is 0 <= value < Range.
 class TNoiseRandom {
 public:
-  explicit TNoiseRandom(uint64_t Seed) : FState(Seed) {}
+  explicit TNoiseRandom(uint64_t Start) : FState(Start) {}
   int32_t Random(uint32_t Range) { return int32_t((uint64_t(Next() >> 32) * Range) >> 32); }
 
 private:
@@ -81,8 +81,8 @@ void InvertColors(TBitmap32 &Bitmap) {
     p[i].ARGB ^= 0x00FFFFFFu;
 }
 
-void AddColorNoise(TBitmap32 &Bitmap, uint32_t Range, uint64_t Seed) {
-  TNoiseRandom random(Seed);
+void AddColorNoise(TBitmap32 &Bitmap, uint32_t Range, uint64_t Start) {
+  TNoiseRandom random(Start);
   const int32_t half = int32_t(Range / 2);
   TColor32 *p = Bitmap.Bits();
   for (size_t i = 0, n = Bitmap.CellCount(); i < n; ++i) {
@@ -95,8 +95,8 @@ void AddColorNoise(TBitmap32 &Bitmap, uint32_t Range, uint64_t Seed) {
   }
 }
 
-void AddMonoNoise(TBitmap32 &Bitmap, uint32_t Range, uint64_t Seed) {
-  TNoiseRandom random(Seed);
+void AddMonoNoise(TBitmap32 &Bitmap, uint32_t Range, uint64_t Start) {
+  TNoiseRandom random(Start);
   const int32_t half = int32_t(Range / 2);
   TColor32 *p = Bitmap.Bits();
   for (size_t i = 0, n = Bitmap.CellCount(); i < n; ++i) {

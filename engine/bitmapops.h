@@ -28,9 +28,9 @@ void InvertColors(TBitmap32 &Bitmap);
 // Noise on the cells with alpha above 0: each colour channel (colour noise: one draw per
 // channel in the order red, green, blue; mono noise: one draw for all three) gets
 // n = Random(Range) - Range div 2 added and is clamped to 0..255. Random is a uniform
-// generator started from Seed, so equal seeds give equal noise.
-void AddColorNoise(TBitmap32 &Bitmap, uint32_t Range, uint64_t Seed);
-void AddMonoNoise(TBitmap32 &Bitmap, uint32_t Range, uint64_t Seed);
+// generator started from Start, so equal starts give equal noise.
+void AddColorNoise(TBitmap32 &Bitmap, uint32_t Range, uint64_t Start);
+void AddMonoNoise(TBitmap32 &Bitmap, uint32_t Range, uint64_t Start);
 // Cells with alpha above 0 whose channels differ become grey
 // Round(0.299 R + 0.587 G + 0.114 B); alpha kept.
 void Grayscale(TBitmap32 &Bitmap);

@@ -8,9 +8,9 @@
 #include <thread>
 
 namespace {
-TBitmap32 RandomBitmap(int W, int H, uint32_t Seed) {
+TBitmap32 RandomBitmap(int W, int H, uint32_t Start) {
   TBitmap32 b(W, H);
-  std::mt19937 rng(Seed);
+  std::mt19937 rng(Start);
   for (size_t i = 0; i < b.CellCount(); ++i)
     b.Bits()[i] = TColor32(rng());
   return b;
@@ -101,7 +101,7 @@ TEST(PixelOps, NoiseIsSeededAndKeepsAlpha) {
   base.Pixel(5, 5) = TColor32(0x00808080u);
   for (bool mono : {false, true}) {
     TBitmap32 a = base, b = base, c = base;
-    auto apply = [&](TBitmap32 &t, uint64_t seed) { mono ? AddMonoNoise(t, 40, seed) : AddColorNoise(t, 40, seed); };
+    auto apply = [&](TBitmap32 &t, uint64_t start) { mono ? AddMonoNoise(t, 40, start) : AddColorNoise(t, 40, start); };
     apply(a, 1);
     apply(b, 1);
     apply(c, 2);

@@ -203,9 +203,9 @@ TEST(Colour, ByteMapChannels) {
 }
 
 namespace {
-TBitmap32 RandomBitmap(int W, int H, uint32_t Seed) {
+TBitmap32 RandomBitmap(int W, int H, uint32_t Start) {
   TBitmap32 b(W, H);
-  std::mt19937 rng(Seed);
+  std::mt19937 rng(Start);
   for (size_t i = 0; i < b.CellCount(); ++i)
     b.Bits()[i] = TColor32(rng());
   return b;

@@ -16,10 +16,10 @@ namespace {
 
 using TContents = std::map<QString, QByteArray>;
 
-QByteArray Pattern(int Size, int Seed) {
+QByteArray Pattern(int Size, int Start) {
   QByteArray B(Size, '\0');
   for (int i = 0; i < Size; ++i)
-    B[i] = char((i * 31 + Seed * 7 + 1) & 0xFF);
+    B[i] = char((i * 31 + Start * 7 + 1) & 0xFF);
   return B;
 }
 
@@ -757,9 +757,9 @@ TEST_F(SdStorage, MatchesAPlainModelOverRandomOperations) {
                            QStringLiteral("TMP0000001.jpg")};
   enum { kMemory, kSpilled, kUpdate, kLazy };
   for (int Kind : {kMemory, kSpilled, kUpdate, kLazy})
-    for (unsigned Seed = 1; Seed <= 3; ++Seed) {
-      SCOPED_TRACE(testing::Message() << "kind " << Kind << " seed " << Seed);
-      std::mt19937 Rng(Seed * 977 + unsigned(Kind));
+    for (unsigned Start = 1; Start <= 3; ++Start) {
+      SCOPED_TRACE(testing::Message() << "kind " << Kind << " start " << Start);
+      std::mt19937 Rng(Start * 977 + unsigned(Kind));
       struct TItem {
         QString Name;
         QByteArray Data;

@@ -64,7 +64,7 @@ protected:
     return p;
   }
 
-  // A tree of seeded random values in every filed field.
+  // A tree of reproducible random values in every filed field.
   static void Randomise(TdtpShape &S, std::mt19937 &Rng, int Depth) {
     std::uniform_real_distribution<float> mm(-500, 500), pos(0.1f, 300), unit(0, 1);
     auto coin = [&] { return (Rng() & 1) != 0; };
@@ -179,22 +179,22 @@ TEST_F(ShapeFilingTest, NewShapeWritesEveryValueElementInOrder) {
 }
 
 TEST_F(ShapeFilingTest, RoundTripsAreByteIdentical) {
-  for (unsigned seed = 1; seed <= 25; ++seed) {
-    std::mt19937 rng(seed);
+  for (unsigned start = 1; start <= 25; ++start) {
+    std::mt19937 rng(start);
     TTestPictureShape original;
     Randomise(original, rng, 2);
     const QByteArray text1 = SaveText(original);
     std::unique_ptr<TdtpShape> loaded = LoadShape(text1);
     ASSERT_EQ(loaded->ClassName(), QStringLiteral("TTestPictureShape"));
     const QByteArray text2 = SaveText(*loaded);
-    EXPECT_EQ(text1, text2) << seed;
+    EXPECT_EQ(text1, text2) << start;
     EXPECT_EQ(SaveText(*LoadShape(text2)), text2);
 
     const QByteArray bin1 = SaveBinary(original);
     ASSERT_TRUE(bin1.startsWith("$BXM"));
     std::unique_ptr<TdtpShape> fromBinary = LoadShape(bin1);
-    EXPECT_EQ(SaveBinary(*fromBinary), bin1) << seed;
-    EXPECT_EQ(SaveText(*fromBinary), text1) << seed;
+    EXPECT_EQ(SaveBinary(*fromBinary), bin1) << start;
+    EXPECT_EQ(SaveText(*fromBinary), text1) << start;
 
     // The fields themselves.
     EXPECT_EQ(loaded->GetShapeCount(), original.GetShapeCount());

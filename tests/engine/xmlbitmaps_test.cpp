@@ -12,8 +12,8 @@
 
 namespace {
 
-QByteArray Noise(int Size, unsigned Seed, int Levels = 256) {
-  std::mt19937 Rng(Seed);
+QByteArray Noise(int Size, unsigned Start, int Levels = 256) {
+  std::mt19937 Rng(Start);
   QByteArray B(Size, '\0');
   for (auto &C : B)
     C = char(Rng() % unsigned(Levels));

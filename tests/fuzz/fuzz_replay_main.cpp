@@ -1,5 +1,5 @@
-// Replays a fuzz target without libFuzzer: every file of the given corpus folders, then seeded
-// mutations of them. Usage: <target> [--mutations N] [--seed S] [--max-len L] CORPUS...
+// Replays a fuzz target without libFuzzer: every file of the given corpus folders, then reproducible
+// mutations of them. Usage: <target> [--mutations N] [--start S] [--max-len L] CORPUS...
 
 #include <QByteArray>
 #include <QDir>
@@ -70,15 +70,15 @@ QByteArray Mutate(const std::vector<QByteArray> &Corpus, std::mt19937 &Rng, int 
 
 int main(int argc, char **argv) {
   long Mutations = 1000;
-  unsigned long Seed = 1;
+  unsigned long Start = 1;
   int MaxLen = 8192;
   std::vector<QByteArray> Corpus;
   for (int i = 1; i < argc; ++i) {
     const QByteArray A(argv[i]);
     if (A == "--mutations" && i + 1 < argc) {
       Mutations = atol(argv[++i]);
-    } else if (A == "--seed" && i + 1 < argc) {
-      Seed = strtoul(argv[++i], nullptr, 10);
+    } else if (A == "--start" && i + 1 < argc) {
+      Start = strtoul(argv[++i], nullptr, 10);
     } else if (A == "--max-len" && i + 1 < argc) {
       MaxLen = atoi(argv[++i]);
     } else {
@@ -107,7 +107,7 @@ int main(int argc, char **argv) {
   }
   for (const QByteArray &Input : Corpus)
     Run(Input);
-  std::mt19937 Rng(static_cast<std::mt19937::result_type>(Seed));
+  std::mt19937 Rng(static_cast<std::mt19937::result_type>(Start));
   for (long i = 0; i < Mutations; ++i)
     Run(Mutate(Corpus, Rng, MaxLen));
   printf("%zu corpus inputs and %ld mutations passed\n", Corpus.size(), Mutations);

@@ -27,9 +27,9 @@
 void PrintTo(const QString &S, std::ostream *Out) { *Out << '"' << S.toStdString() << '"'; }
 
 namespace {
-// A smooth picture with a little seeded noise, so that lossy coders keep it close.
-TBitmap32 Pattern(int W, int H, bool Alpha = false, unsigned Seed = 1) {
-  std::mt19937 Rng(Seed);
+// A smooth picture with a little reproducible noise, so that lossy coders keep it close.
+TBitmap32 Pattern(int W, int H, bool Alpha = false, unsigned Start = 1) {
+  std::mt19937 Rng(Start);
   TBitmap32 B(W, H);
   for (int Y = 0; Y < H; ++Y)
     for (int X = 0; X < W; ++X) {
@@ -335,7 +335,7 @@ TEST(JpegScale, SmallestCoveringScale) {
   EXPECT_EQ(ChooseJpegScale(800, 600, 0, 0), 8);
   EXPECT_EQ(ChooseJpegScale(801, 600, 101, 75), 1); // ceil(100.125) = 101
   EXPECT_EQ(ChooseJpegScale(801, 600, 102, 75), 2);
-  // Brute-force reference over seeded random cases: the choice covers and M - 1 does not.
+  // Brute-force reference over reproducible random cases: the choice covers and M - 1 does not.
   std::mt19937 Rng(7);
   for (int I = 0; I < 20000; ++I) {
     const int W = 1 + int(Rng() % 9000), H = 1 + int(Rng() % 9000);
