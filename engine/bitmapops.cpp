@@ -257,6 +257,7 @@ TColor32 BlendPixel(TColor32 Source, TColor32 Destination, uint8_t MasterAlpha) 
   if (a == 255 || Destination.A() == 0) return TColor32((Source.ARGB & 0x00FFFFFFu) | (uint32_t(a) << 24));
   const int32_t e = Destination.A();
   const int32_t f = uint8_t(a + e - e * a / 255);
+  if (f == 0) return Destination; // cannot happen for byte inputs; never divide by zero
   const int32_t g = 65536 / f;
   auto channel = [&](int shift) {
     const int32_t dc = int32_t((Destination.ARGB >> shift) & 255), sc = int32_t((Source.ARGB >> shift) & 255);

@@ -3,6 +3,8 @@
 
 #include "engine/effectshape.h"
 
+#include "engine/bitmapops.h"
+
 #include "engine/xmlfactory.h"
 #include "platform/core/rowpool.h"
 #include "platform/xml/nativexml.h"
@@ -19,43 +21,6 @@ namespace {
 const QString EffectElement = QStringLiteral("Effect");
 
 [[noreturn]] void RaiseBadEffectBlob() { throw EInvalidFile(QStringLiteral("Effect blob is corrupted")); }
-
-// The layer blend: a layer pixel over a target pixel with a master alpha, in integer
-// arithmetic on bytes.
-TColor32 BlendLayerPixel(TColor32 S, TColor32 D, int M) {
-  const int sa = S.A();
-  if (sa == 255) {
-    if (M == 255) return S;
-    if (M == 0) return D;
-  }
-  if (sa == 0) return D;
-  const int a = M * sa / 255;
-  if (a == 255 || D.A() == 0) return TColor32((S.ARGB & 0x00FFFFFFu) | (uint32_t(a) << 24));
-  const int e = D.A();
-  const int f = (a + e - e * a / 255) & 0xFF;
-  if (f == 0) return D;
-  const int64_t g = 65536 / f;
-  auto channel = [&](int Sc, int Dc) {
-    const int h = (e * Dc) >> 8;
-    const int64_t mixed = h + ((a * (Sc - h)) >> 8); // arithmetic shift: floor division
-    return uint32_t(((g * mixed) >> 8) & 0xFF);
-  };
-  return TColor32((uint32_t(f) << 24) | (channel(S.R(), D.R()) << 16) | (channel(S.G(), D.G()) << 8) |
-                  channel(S.B(), D.B()));
-}
-
-// Layer over Target at (0, 0), both of one size.
-void BlendLayerOver(const TBitmap32 &Layer, TBitmap32 &Target) {
-  const int w = std::min(Layer.Width(), Target.Width());
-  const int h = std::min(Layer.Height(), Target.Height());
-  if (w <= 0 || h <= 0) return;
-  ParallelRows(0, h, [&](int Y) {
-    const TColor32 *s = Layer.ScanLine(Y);
-    TColor32 *d = Target.ScanLine(Y);
-    for (int x = 0; x < w; ++x)
-      d[x] = BlendLayerPixel(s[x], d[x], 255);
-  });
-}
 
 } // namespace
 
@@ -200,7 +165,7 @@ void TdtpEffectShape::PostProcessCache(TBitmap32 &Bitmap, TDeviceContext &Device
             layer->Clear(TColor32(0x00FF00FFu));
           }
           e.Apply(*layer, Device);
-          BlendLayerOver(*layer, Bitmap);
+          BlendLayer(*layer, Bitmap, 0, 0, 255);
         } else {
           e.Apply(Bitmap, Device);
         }
