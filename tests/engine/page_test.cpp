@@ -13,13 +13,6 @@
 
 namespace {
 
-std::vector<QString> ElementNames(const TXmlNode &Node) {
-  std::vector<QString> r;
-  for (int i = 0; i < Node.NodeCount(); ++i)
-    if (Node.Nodes(i)->ElementType() == xeElement) r.push_back(Node.Nodes(i)->Name());
-  return r;
-}
-
 std::unique_ptr<TNativeXml> PageXml(TdtpPage &Page, bool WriteDefaults = true) {
   auto doc = CreateXmlDocument(QStringLiteral("PageK"));
   doc->SetWriteOnDefault(WriteDefaults);

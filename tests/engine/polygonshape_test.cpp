@@ -526,32 +526,6 @@ TEST_F(PolygonUndoTest, InnerHandleDrag) {
 // ---------------------------------------------------------------------------------------
 // Filing
 
-QByteArray SaveText(TdtpShape &Shape) {
-  auto doc = CreateXmlDocument(QStringLiteral("shape"));
-  Shape.SaveToXml(doc->Root());
-  return doc->WriteToString();
-}
-
-QByteArray SaveBinary(TdtpShape &Shape) {
-  auto doc = CreateXmlDocument(QStringLiteral("shape"));
-  Shape.SaveToXml(doc->Root());
-  return doc->WriteToBinaryString();
-}
-
-std::unique_ptr<TdtpShape> LoadShape(const QByteArray &Bytes) {
-  auto doc = CreateXmlDocument(QString());
-  doc->ReadFromString(Bytes);
-  TXmlNode *root = doc->Root();
-  return TdtpShape::CreateFromXml(ShapeRegistryLookup(root->ReadString(u"ClassName")), root);
-}
-
-std::vector<QString> ElementNames(const TXmlNode &Node) {
-  std::vector<QString> r;
-  for (int i = 0; i < Node.NodeCount(); ++i)
-    if (Node.Nodes(i)->ElementType() == xeElement) r.push_back(Node.Nodes(i)->Name());
-  return r;
-}
-
 std::unique_ptr<TNativeXml> LoadShapeNode(const QByteArray &Bytes) {
   auto doc = CreateXmlDocument(QString());
   doc->ReadFromString(Bytes);

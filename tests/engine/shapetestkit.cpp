@@ -1,6 +1,8 @@
 #include "shapetestkit.h"
 
+#include "engine/xmlfactory.h"
 #include "platform/xml/nativexml.h"
+#include "platform/xml/xmlnode.h"
 
 ORV_DEFINE_SHAPE_CLASS(TTestPictureShape, TdtpShape)
 ORV_DEFINE_SHAPE_CLASS(TTestCompositeShape, TdtpShape)
@@ -41,4 +43,30 @@ void RegisterTestShapeClasses() {
   ShapeRegistryAdd(TTestPictureShape::StaticClass());
   ShapeRegistryAdd(TTestCompositeShape::StaticClass());
   ShapeRegistryAdd(TTestFragileShape::StaticClass());
+}
+
+QByteArray SaveText(TdtpShape &Shape) {
+  auto doc = CreateXmlDocument(QStringLiteral("shape"));
+  Shape.SaveToXml(doc->Root());
+  return doc->WriteToString();
+}
+
+QByteArray SaveBinary(TdtpShape &Shape) {
+  auto doc = CreateXmlDocument(QStringLiteral("shape"));
+  Shape.SaveToXml(doc->Root());
+  return doc->WriteToBinaryString();
+}
+
+std::unique_ptr<TdtpShape> LoadShape(const QByteArray &Bytes) {
+  auto doc = CreateXmlDocument(QString());
+  doc->ReadFromString(Bytes);
+  TXmlNode *root = doc->Root();
+  return TdtpShape::CreateFromXml(ShapeRegistryLookup(root->ReadString(u"ClassName")), root);
+}
+
+std::vector<QString> ElementNames(const TXmlNode &Node) {
+  std::vector<QString> r;
+  for (int i = 0; i < Node.NodeCount(); ++i)
+    if (Node.Nodes(i)->ElementType() == xeElement) r.push_back(Node.Nodes(i)->Name());
+  return r;
 }

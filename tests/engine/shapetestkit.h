@@ -182,3 +182,11 @@ public:
 };
 
 void RegisterTestShapeClasses();
+
+// A shape's XML under a root "shape", written as text or in the binary encoding.
+QByteArray SaveText(TdtpShape &Shape);
+QByteArray SaveBinary(TdtpShape &Shape);
+// A shape created from XML in either encoding, by the class its "ClassName" names.
+std::unique_ptr<TdtpShape> LoadShape(const QByteArray &Bytes);
+// The names of a node's child elements in order.
+std::vector<QString> ElementNames(const TXmlNode &Node);
