@@ -1,4 +1,5 @@
 #include "engine/document.h"
+#include "engine/bitmapresource.h"
 
 #include "engine/docservices.h"
 #include "engine/documentcontrol.h"
@@ -58,6 +59,9 @@ TdtpDocument::TdtpDocument(TdtpShellServices *Shell)
     using namespace std::chrono;
     return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
   };
+  FDefaultBackground = std::make_unique<TdtpBitmapResource>();
+  FDefaultBackground->Owner = this;
+  FDefaultBackground->OnBitmapChanged = [this](TdtpResource *) { BackgroundChanged(); };
   FTimerOwner = std::make_unique<QObject>();
   // Message timers need an event loop; without an application the owner drives the ticks.
   if (QCoreApplication::instance()) {
@@ -79,6 +83,8 @@ TdtpDocument::~TdtpDocument() {
   FSilentUpdate = true;
   FFocusedShape = FHotShape = FEditShape = nullptr;
   FPages.clear();
+  FDefaultBackground->OnBitmapChanged = nullptr;
+  FDefaultBackground.reset();
 }
 
 void TdtpDocument::SetDefaults() {
@@ -169,6 +175,7 @@ void TdtpDocument::RemoveAllPages() {
   ClearUndo();
   FStorage->Clear();
   ClearDocumentFonts(*FFontManager);
+  FDefaultBackground->Clear();
   FModifiedWithVersion = Version();
 }
 
@@ -178,6 +185,7 @@ void TdtpDocument::ClearPages() {
   ClearUndo();
   FStorage->Clear();
   ClearDocumentFonts(*FFontManager);
+  FDefaultBackground->Clear();
   FModifiedWithVersion = Version();
 }
 

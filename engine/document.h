@@ -27,6 +27,7 @@ class QRect;
 class QWheelEvent;
 class QTimer;
 class QWidget;
+class TdtpBitmapResource;
 class TdtpDocument;
 class TdtpDocumentControl;
 class TdtpFontManager;
@@ -364,6 +365,8 @@ public:
   void SetDefaultGridSize(float Value) { SetChanging(FDefaultGridSize, Value); }
   bool DefaultBackgroundTiled() const { return FDefaultBackgroundTiled; }
   void SetDefaultBackgroundTiled(bool Value);
+  // The picture behind pages that follow the document defaults; filed in the index.
+  TdtpBitmapResource &DefaultBackground() { return *FDefaultBackground; }
   // The default background picture changed: thumbnails of default pages are out of date.
   void BackgroundChanged();
   void MarkDefaultThumbnailsDirty();
@@ -599,6 +602,7 @@ private:
   void AfterPageRemoved(int Index);
   std::unique_ptr<TdtpPage> TakePage(int Index, bool KeepDocument);
   void ExchangeAndRecord(TdtpShape &Parent, int Index1, int Index2);
+  void ReadDefaultBackground(TXmlNode &Index, TXmlNode &Element);
   // Drops the focused, hot and edited shape when it lies in Shape's subtree.
   void ForgetReferences(TdtpShape *Shape);
   template <class TFn> void Align(TFn &&Move);
@@ -610,6 +614,7 @@ private:
   TdtpStorageArchive FArchive;
   std::unique_ptr<TdtpFontManager, TFontManagerDeleter> FFontManager;
   std::vector<std::unique_ptr<TdtpPage>> FPages;
+  std::unique_ptr<TdtpBitmapResource> FDefaultBackground;
   TdtpShellServices *FShell = nullptr;
   std::unique_ptr<QObject> FTimerOwner;
   QTimer *FAnimationTimer = nullptr;

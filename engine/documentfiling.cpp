@@ -2,8 +2,11 @@
 // pages read lazily when they first become current.
 
 #include "engine/document.h"
+#include "engine/bitmapresource.h"
 #include "engine/resourcethread.h"
+#include "engine/xmlbitmaps.h"
 #include "engine/xmlfactory.h"
+#include "platform/core/finally.h"
 #include "platform/xml/nativexml.h"
 
 #include <QBuffer>
@@ -11,19 +14,9 @@
 #include <QImage>
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace {
-
-template <class TFn> class TFilingFinally {
-public:
-  explicit TFilingFinally(TFn Fn) : FFn(std::move(Fn)) {}
-  ~TFilingFinally() { FFn(); }
-  TFilingFinally(const TFilingFinally &) = delete;
-  TFilingFinally &operator=(const TFilingFinally &) = delete;
-
-private:
-  TFn FFn;
-};
 
 const QString IndexStreamName = QStringLiteral("Index.xml");
 const QString FontStreamName = QStringLiteral("Fonts.dat");
@@ -68,7 +61,7 @@ void WriteArchiveStream(TsdStorage &Storage, const QString &Name, const QByteArr
 void TdtpDocument::SaveToFile(const QString &FileName) {
   CheckBusy();
   BeginBusy(crHourGlass);
-  TFilingFinally done([this] { EndBusy(); });
+  TFinally done([this] { EndBusy(); });
   TResourceLockGuard lock;
   SaveToArchive();
   FStorage->SaveToFile(FileName);
@@ -77,7 +70,7 @@ void TdtpDocument::SaveToFile(const QString &FileName) {
 void TdtpDocument::SaveToStream(QIODevice &Stream) {
   CheckBusy();
   BeginBusy(crHourGlass);
-  TFilingFinally done([this] { EndBusy(); });
+  TFinally done([this] { EndBusy(); });
   TResourceLockGuard lock;
   SaveToArchive();
   FStorage->SaveToStream(Stream);
@@ -86,7 +79,7 @@ void TdtpDocument::SaveToStream(QIODevice &Stream) {
 void TdtpDocument::LoadFromFile(const QString &FileName) {
   CheckBusy();
   BeginBusy(crHourGlass);
-  TFilingFinally done([this] { EndBusy(); });
+  TFinally done([this] { EndBusy(); });
   TResourceLockGuard lock;
   if (!QFile::exists(FileName)) throw EDocumentError(QStringLiteral("Cannot find file \"%1\"").arg(FileName));
   Clear();
@@ -100,7 +93,7 @@ void TdtpDocument::LoadFromFile(const QString &FileName) {
 void TdtpDocument::LoadFromStream(QIODevice &Stream) {
   CheckBusy();
   BeginBusy(crHourGlass);
-  TFilingFinally done([this] { EndBusy(); });
+  TFinally done([this] { EndBusy(); });
   TResourceLockGuard lock;
   Clear();
   FStorage->LoadFromStream(Stream);
@@ -173,7 +166,7 @@ void TdtpDocument::LoadFromArchive() {
   TResourceLockGuard lock;
   const bool wasLoading = FLoading;
   FLoading = true;
-  TFilingFinally done([this, wasLoading] { FLoading = wasLoading; });
+  TFinally done([this, wasLoading] { FLoading = wasLoading; });
 
   // Pages already present go first (the archive itself stays): its pages replace them.
   if (!FPages.empty()) {
@@ -264,7 +257,7 @@ void TdtpDocument::LoadPage(int Index) {
   TResourceLockGuard lock;
   const bool wasLoading = FLoading;
   FLoading = true;
-  TFilingFinally done([this, wasLoading] {
+  TFinally done([this, wasLoading] {
     FLoading = wasLoading;
     ShowBusyCursor(FCursor);
   });
@@ -304,6 +297,7 @@ void TdtpDocument::WriteIndex(TXmlNode &Node) {
   Node.WriteFloat(QStringLiteral("DefaultGridSize"), FDefaultGridSize);
   Node.WriteColor(QStringLiteral("DefaultGridColor"), FDefaultGridColor);
   Node.WriteColor(QStringLiteral("DefaultPageColor"), FDefaultPageColor);
+  if (!FDefaultBackground->IsMissing()) FDefaultBackground->SaveToXml(*Node.NodeNew(QStringLiteral("DefaultBgrImage")));
   Node.WriteBool(QStringLiteral("DefaultBgrTiled"), FDefaultBackgroundTiled);
   Node.WriteInteger(QStringLiteral("ThumbnailWidth"), FThumbnailWidth);
   Node.WriteInteger(QStringLiteral("ThumbnailHeight"), FThumbnailHeight);
@@ -347,6 +341,7 @@ void TdtpDocument::ReadIndex(TXmlNode *Node) {
   FDefaultGridSize = float(FloatInRange(Node->ReadFloat(u"DefaultGridSize", 5), 0.01, MaxPageMm, 5));
   FDefaultGridColor = Node->ReadColor(u"DefaultGridColor", TColor(0xFFFFC0));
   FDefaultPageColor = Node->ReadColor(u"DefaultPageColor", TColor(0xFFFFFF));
+  if (TXmlNode *background = Node->NodeByName(u"DefaultBgrImage")) ReadDefaultBackground(*Node, *background);
   FDefaultBackgroundTiled = Node->ReadBool(u"DefaultBgrTiled", false);
   FThumbnailWidth = InRange(Node->ReadInteger(u"ThumbnailWidth", 80), 1, 2048, 80);
   FThumbnailHeight = InRange(Node->ReadInteger(u"ThumbnailHeight", 60), 1, 2048, 60);
@@ -361,4 +356,22 @@ void TdtpDocument::ReadIndex(TXmlNode *Node) {
   FPageShadowColor = TColor32(Node->ReadColor(u"PageShadowColor", TColor(0xFF000000)).Value);
   FUseDocumentBoard = Node->ReadBool(u"UseDocumentBoard", false);
   if (OnLoadAdditionalInfo) OnLoadAdditionalInfo(this, *Node);
+}
+
+void TdtpDocument::ReadDefaultBackground(TXmlNode &Index, TXmlNode &Element) {
+  // Read without the change handler's side effects, like the other settings.
+  auto handler = std::exchange(FDefaultBackground->OnBitmapChanged, nullptr);
+  TFinally restore([&] { FDefaultBackground->OnBitmapChanged = std::move(handler); });
+  try {
+    if (Element.NodeByName(u"SourceSize")) {
+      std::unique_ptr<TBitmap32> bitmap;
+      ReadXmlBitmap32(&Index, QStringLiteral("DefaultBgrImage"), bitmap);
+      if (bitmap) FDefaultBackground->SetBitmap(bitmap.get());
+    } else {
+      FDefaultBackground->LoadFromXml(&Element);
+    }
+  } catch (const Exception &) {
+    // A damaged background picture leaves the project without one rather than unopenable.
+    FDefaultBackground->Clear();
+  }
 }

@@ -2,13 +2,18 @@
 // index defaults, the rewrite-all rule and interrupted saves.
 
 #include "engine/document.h"
+#include "engine/bitmapresource.h"
 #include "engine/dtpfont.h"
 #include "engine/effectshape.h"
 #include "engine/polygontext.h"
+#include "engine/rasterformats.h"
 #include "engine/resourcethread.h"
+#include "engine/xmlbitmaps.h"
 #include "engine/xmlfactory.h"
 #include "platform/xml/nativexml.h"
+#include "../platform/xmlbinarykit.h"
 #include "shapetestkit.h"
+#include "xmlbitmapkit.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -32,6 +37,7 @@ protected:
     RegisterPageClasses();
     RegisterEffectShapeClasses();
     RegisterTextShapeClasses();
+    RegisterRasterFormats();
     ASSERT_TRUE(Dir.isValid());
   }
   static void RegisterFonts(TdtpDocument &Doc) {
@@ -125,6 +131,17 @@ protected:
     xml->Root()->WriteAttributeString(QStringLiteral("Index"), QString::number(N));
     xml->Root()->WriteString(QStringLiteral("Name"), Name);
     return Binary ? xml->WriteToBinaryString() : xml->WriteToString();
+  }
+  // A small picture with varied colours and alpha.
+  static TBitmap32 Picture() {
+    TBitmap32 b(7, 5);
+    for (int y = 0; y < b.Height(); ++y)
+      for (int x = 0; x < b.Width(); ++x)
+        b.Pixel(x, y) = TColor32(uint32_t((x * 36 + y * 50) << 24 | (x * 30) << 16 | (y * 60) << 8 | (x ^ y) * 20));
+    return b;
+  }
+  static bool SamePixels(const TBitmap32 *A, const TBitmap32 &B) {
+    return A && A->Width() == B.Width() && A->Height() == B.Height() && A->AsQImage() == B.AsQImage();
   }
   QString Path(const char *Name) const { return Dir.filePath(QString::fromLatin1(Name)); }
 
@@ -540,3 +557,141 @@ TEST_F(DocumentFilingTest, InterruptedSaveLeavesTheOldFileLoadable) {
 }
 
 } // namespace
+
+TEST_F(DocumentFilingTest, DefaultBackgroundIsFiledInTheIndex) {
+  const TBitmap32 picture = Picture();
+  for (TdtpStorageKind kind : {skEmbedded, skArchive}) {
+    SCOPED_TRACE(int(kind));
+    const QString file = Path("background.ovz");
+    {
+      TdtpDocument doc;
+      doc.SaveToArchive();
+      EXPECT_FALSE(Read(doc, QStringLiteral("Index.xml")).contains("DefaultBgrImage"));
+      doc.SetModified(false);
+      doc.DefaultBackground().SetStorage(kind);
+      doc.DefaultBackground().SetBitmap(&picture);
+      // Default pages' thumbnails are out of date and the document is changed.
+      EXPECT_TRUE(doc.Pages(0)->Modified());
+      EXPECT_TRUE(doc.Modified());
+      doc.SaveToFile(file);
+    }
+    TdtpDocument doc;
+    doc.LoadFromFile(file);
+    EXPECT_FALSE(doc.Modified());
+    EXPECT_EQ(doc.DefaultBackground().Storage(), kind);
+    TdtpBitmapAccess background(doc.DefaultBackground());
+    EXPECT_TRUE(SamePixels(background.Bitmap(), picture));
+  }
+  // A document cleared for new pages has no background.
+  TdtpDocument doc;
+  doc.DefaultBackground().SetBitmap(&picture);
+  doc.RemoveAllPages();
+  EXPECT_TRUE(doc.DefaultBackground().IsMissing());
+}
+
+TEST_F(DocumentFilingTest, BackgroundInThePlaneFormAndDamagedBackgrounds) {
+  const TBitmap32 picture = Picture();
+  const QByteArray page = PageStream(1, QStringLiteral("One"));
+  auto indexWith = [&](const QByteArray &Planes4) {
+    auto xml = CreateXmlDocument(QStringLiteral("Document"));
+    QByteArray data = Planes4;
+    QBuffer b(&data);
+    b.open(QIODevice::ReadOnly);
+    WriteXmlStream(xml->Root(), QStringLiteral("DefaultBgrImage"), &b);
+    return xml->WriteToString();
+  };
+  TdtpDocument doc;
+  LoadArchive(doc, {{QStringLiteral("Index.xml"), indexWith(Planes(Bitmap32File(picture, false), 4))},
+                    {QStringLiteral("Page0001.xml"), page}});
+  {
+    TdtpBitmapAccess background(doc.DefaultBackground());
+    EXPECT_TRUE(SamePixels(background.Bitmap(), picture));
+  }
+  EXPECT_FALSE(doc.Modified());
+  // Saved again, the background is written as a resource.
+  doc.SaveToArchive();
+  auto index = CreateXmlDocument(QString());
+  index->ReadFromString(Read(doc, QStringLiteral("Index.xml")));
+  const TXmlNode *element = index->Root()->NodeByName(u"DefaultBgrImage");
+  ASSERT_NE(element, nullptr);
+  EXPECT_EQ(element->NodeByName(u"SourceSize"), nullptr);
+  EXPECT_EQ(element->ReadString(u"ClassName"), QStringLiteral("TdtpBitmapResource"));
+
+  // Bytes that are no picture, and a resource in an unknown encoding: the project opens
+  // without a background.
+  auto unknownEncoding = CreateXmlDocument(QStringLiteral("Document"));
+  TXmlNode *bgr = unknownEncoding->Root()->NodeNew(QStringLiteral("DefaultBgrImage"));
+  bgr->WriteString(QStringLiteral("Storage"), QStringLiteral("Embedded"));
+  TXmlNode *data = bgr->NodeNew(QStringLiteral("Data"));
+  data->WriteInteger(QStringLiteral("Size"), 3);
+  data->WriteString(QStringLiteral("Filter"), QStringLiteral("Rot13"));
+  data->WriteString(QStringLiteral("Buffer"), QStringLiteral("abc"));
+  for (const QByteArray &damaged : {indexWith(Planes(QByteArray(300, 'x'), 4)), unknownEncoding->WriteToString()}) {
+    TdtpDocument other;
+    other.DefaultBackground().SetBitmap(&picture);
+    LoadArchive(other, {{QStringLiteral("Index.xml"), damaged}, {QStringLiteral("Page0001.xml"), page}});
+    EXPECT_TRUE(other.DefaultBackground().IsMissing());
+    EXPECT_EQ(other.Pages(0)->GetName(), QStringLiteral("One"));
+  }
+}
+
+TEST_F(DocumentFilingTest, PageStreamsInTextBinaryAndZlibCodedBinaryXml) {
+  const QByteArray index = CreateXmlDocument(QStringLiteral("Document"))->WriteToString();
+  TdtpDocument doc;
+  LoadArchive(doc, {{QStringLiteral("Index.xml"), index},
+                    {QStringLiteral("Page0001.xml"), PageStream(1, QStringLiteral("Text"), false)},
+                    {QStringLiteral("Page0002.xml"), PageStream(2, QStringLiteral("Binary"))},
+                    {QStringLiteral("Page0003.xml"), ToZlib(PageStream(3, QStringLiteral("Zlib")))}});
+  ASSERT_EQ(doc.PageCount(), 3);
+  const char *names[] = {"Text", "Binary", "Zlib"};
+  for (int i = 0; i < 3; ++i) {
+    doc.SetCurrentPageIndex(i);
+    EXPECT_EQ(doc.Pages(i)->GetName(), QString::fromLatin1(names[i]));
+  }
+  // A page read from a zlib stream is written back in the plain binary coder once changed.
+  doc.Pages(2)->SetModified(true);
+  doc.SaveToArchive();
+  EXPECT_TRUE(Read(doc, QStringLiteral("Page0003.xml")).startsWith(QByteArray("$BXM\x02none", 9)));
+}
+
+TEST_F(DocumentFilingTest, ProjectFileWrapsTheDocumentStreamAndKeepsShellStreams) {
+  // The shell keeps its own streams in the archive next to the document's.
+  QBuffer documentBytes;
+  {
+    TdtpDocument doc;
+    BuildThreePages(doc);
+    doc.OnSaveAdditionalInfo = [](TdtpDocument *, TXmlNode &Node) {
+      Node.WriteString(QStringLiteral("CalendarYear"), QStringLiteral("2027"));
+    };
+    Write(doc, QStringLiteral("shell.dat"), QByteArray("kept"));
+    documentBytes.open(QIODevice::ReadWrite);
+    doc.SaveToStream(documentBytes);
+  }
+  // A project file: a container holding a preview and the document stream.
+  const QString file = Path("project.ovp");
+  {
+    TsdStorage project;
+    QByteArray preview("preview"), bytes = documentBytes.data();
+    QBuffer p(&preview), d(&bytes);
+    p.open(QIODevice::ReadOnly);
+    d.open(QIODevice::ReadOnly);
+    project.WriteStream(QStringLiteral("thumb"), p);
+    project.WriteStream(QStringLiteral("pagepfnew"), d);
+    project.SaveToFile(file);
+  }
+  TsdStorage project;
+  project.LoadFromFile(file);
+  QBuffer stream;
+  stream.open(QIODevice::ReadWrite);
+  project.ReadStream(QStringLiteral("pagepfnew"), stream);
+  stream.seek(0);
+  TdtpDocument doc;
+  QString year;
+  doc.OnLoadAdditionalInfo = [&year](TdtpDocument *, TXmlNode &Node) { year = Node.ReadString(u"CalendarYear"); };
+  RegisterFonts(doc);
+  doc.LoadFromStream(stream);
+  EXPECT_EQ(year, QStringLiteral("2027"));
+  EXPECT_EQ(doc.PageCount(), 3);
+  EXPECT_EQ(Read(doc, QStringLiteral("shell.dat")), QByteArray("kept"));
+  EXPECT_EQ(doc.Pages(0)->GetShapes(0)->GetName(), QStringLiteral("Photo"));
+}

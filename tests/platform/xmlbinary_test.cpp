@@ -1,11 +1,11 @@
 #include "platform/xml/nativexml.h"
 #include "platform/xml/xmlerror.h"
 #include "xml_helpers.h"
+#include "xmlbinarykit.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
-#include <zlib.h>
 
 namespace {
 
@@ -18,24 +18,6 @@ QByteArray Bytes(std::initializer_list<int> List) {
 }
 
 const QByteArray Header = Bytes({0x24, 0x42, 0x58, 0x4D, 0x02, 'n', 'o', 'n', 'e', 0x0A});
-
-// Re-codes a "none" binary document with the coder "zlib".
-QByteArray ToZlib(const QByteArray &Binary) {
-  const QByteArray Payload = Binary.mid(Header.size());
-  uLongf Size = compressBound(uLong(Payload.size()));
-  QByteArray Packed(qsizetype(Size), 0);
-  compress2(reinterpret_cast<Bytef *>(Packed.data()), &Size, reinterpret_cast<const Bytef *>(Payload.constData()),
-            uLong(Payload.size()), 9);
-  Packed.resize(qsizetype(Size));
-  QByteArray Out = Binary.left(5) + QByteArray("zlib\n");
-  uint32_t V = uint32_t(Payload.size());
-  while (V >= 0x80) {
-    Out.append(char(0x80 | (V & 0x7F)));
-    V >>= 7;
-  }
-  Out.append(char(V));
-  return Out + Packed;
-}
 
 // Root "r" with the attribute id="x", two <x>1</x> and two <y/>: "x" is used three times, "1"
 // and "y" twice each ("1" first), "r" and "id" once.
