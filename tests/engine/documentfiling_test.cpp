@@ -695,3 +695,32 @@ TEST_F(DocumentFilingTest, ProjectFileWrapsTheDocumentStreamAndKeepsShellStreams
   EXPECT_EQ(Read(doc, QStringLiteral("shell.dat")), QByteArray("kept"));
   EXPECT_EQ(doc.Pages(0)->GetShapes(0)->GetName(), QStringLiteral("Photo"));
 }
+
+TEST_F(DocumentFilingTest, ArchiveDirectWritesChangedPagesStraightIntoTheFile) {
+  const QString file = Path("direct.ovz");
+  {
+    TdtpDocument doc;
+    BuildThreePages(doc);
+    doc.SaveToFile(file);
+  }
+  {
+    TdtpDocument doc;
+    RegisterFonts(doc);
+    doc.SetArchiveDirect(true);
+    doc.LoadFromFile(file);
+    doc.SetCurrentPageIndex(1);
+    doc.Pages(1)->GetShapes(0)->SetName(QStringLiteral("Changed"));
+    doc.SaveToArchive();
+    doc.Storage().WaitIdle();
+    EXPECT_FALSE(doc.Pages(2)->IsLoaded());
+  }
+  TdtpDocument doc;
+  RegisterFonts(doc);
+  doc.LoadFromFile(file);
+  ASSERT_EQ(doc.PageCount(), 3);
+  doc.SetCurrentPageIndex(1);
+  EXPECT_EQ(doc.Pages(1)->GetShapes(0)->GetName(), QStringLiteral("Changed"));
+  doc.SetCurrentPageIndex(2);
+  EXPECT_FLOAT_EQ(doc.Pages(2)->OwnGridSize(), 6);
+  EXPECT_EQ(doc.Pages(0)->GetShapeCount(), 2);
+}
