@@ -3,6 +3,7 @@
 
 #include "engine/document.h"
 #include "engine/documentcontrol.h"
+#include "effects/effects.h"
 #include "engine/engine.h"
 #include "engine/polygonshape.h"
 #include "engine/polygontext.h"
@@ -73,6 +74,7 @@ int main(int argc, char *argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Orvatia"));
   StartEngine();
+  RegisterEffects();
   int result;
   {
     TdtpDocument doc;
