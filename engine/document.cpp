@@ -170,6 +170,7 @@ void TdtpDocument::RemoveAllPages() {
     DoShapeDestroy(p.get());
   }
   FAttachedPage = nullptr;
+  FClipboardSourcePage = nullptr;
   FPages.clear();
   FCurrentPageIndex = -1;
   ClearUndo();
@@ -182,6 +183,7 @@ void TdtpDocument::RemoveAllPages() {
 void TdtpDocument::ClearPages() {
   for (auto &p : FPages)
     p->DeleteAll();
+  FClipboardSourcePage = nullptr;
   ClearUndo();
   FStorage->Clear();
   ClearDocumentFonts(*FFontManager);
@@ -413,6 +415,8 @@ void TdtpDocument::DeletePage(int Index) {
   }
   DoShapeDestroy(page);
   if (page == FAttachedPage) DetachPage();
+  // A later page may be made at the same address.
+  if (page == FClipboardSourcePage) FClipboardSourcePage = nullptr;
   FPages.erase(FPages.begin() + Index);
   AfterPageRemoved(Index);
 }
@@ -428,7 +432,10 @@ std::unique_ptr<TdtpPage> TdtpDocument::TakePage(int Index, bool KeepDocument) {
   FPages.erase(FPages.begin() + Index);
   // Its stream is gone: the next save must write the page again.
   owned->SetModified(true);
-  if (!KeepDocument) owned->SetDocument(nullptr);
+  if (!KeepDocument) {
+    owned->SetDocument(nullptr);
+    if (page == FClipboardSourcePage) FClipboardSourcePage = nullptr;
+  }
   AfterPageRemoved(Index);
   return owned;
 }
