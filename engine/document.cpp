@@ -158,7 +158,9 @@ void TdtpDocument::Clear() {
   Invalidate();
 }
 
-void TdtpDocument::RemoveAllPages() {
+void TdtpDocument::DropPages() {
+  FDroppingPages = true;
+  TFinally done([this] { FDroppingPages = false; });
   for (auto &p : FPages) {
     p->RemoveAll();
     DoShapeDestroy(p.get());
@@ -166,6 +168,10 @@ void TdtpDocument::RemoveAllPages() {
   FAttachedPage = nullptr;
   FPages.clear();
   FCurrentPageIndex = -1;
+}
+
+void TdtpDocument::RemoveAllPages() {
+  DropPages();
   ClearUndo();
   FStorage->Clear();
   ClearDocumentFonts(*FFontManager);
