@@ -3,21 +3,20 @@
 //  - BM_SaveNewProject: a fresh project (every page new) saved to a file.
 //  - BM_OpenFirstPage: LoadFromFile and a screen-size render of page 1. Counts the photos
 //    decoded and the pages parsed: only page 1 should be read and only its photo decoded.
-//  - BM_SaveOneChangedPage: one polygon shape of page 7 changed in a reopened project, then
-//    saved over the file. Counts the pages written (the progress report of a written page)
-//    and compares every archive stream before and after: only page 7 and the index may be
-//    written, and no stream of the other pages may change or go missing.
-// Arg 1 of the last two opens the file with ArchiveDirect (the file is the working store).
-// Each goal is printed as "goal ...: holds" or "goal ...: FAILS" after the run.
+//  - BM_SaveOneChangedPage: a reopened project, page 7 shown and one of its polygon shapes
+//    changed, then saved over the file. Counts the pages written (the progress report of a
+//    written page) and compares every archive stream before and after: only page 7 (with its
+//    thumbnail) and the index may be written, and no stream of the other pages may change.
+// Argument "thumbs" sets StoreThumbnails in the project; "direct" opens the file with
+// ArchiveDirect (the file is the working store). Each goal is printed after the run as
+// "goal ...: holds" or "goal ...: FAILS"; the exit code is 2 when one fails.
 
 #include "engine/bitmapresource.h"
 #include "engine/document.h"
 #include "engine/effectshape.h"
 #include "engine/engine.h"
-#include "engine/imagefiler.h"
 #include "engine/polygonshape.h"
 #include "engine/polygontext.h"
-#include "engine/resourcethread.h"
 #include "platform/core/rowpool.h"
 #include "platform/gfx/resample.h"
 #include "platform/imaging/jpegcodec.h"
@@ -53,14 +52,17 @@ const char *const Months[kPages] = {"January", "February", "March",     "April",
 const char *const Weekdays[7] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
 const char *const Fonts[2] = {"Liberation Sans", "Liberation Serif"};
 
-// What the photos and pages did since the last Reset: decodes per page (1-based) and the
-// number of photo shapes read from XML.
+// What the photos and pages did since the last Reset: decodes per page (1-based), their time,
+// the number of photo shapes read from XML; and the size of the last decoded photo.
 struct TFilingLog {
   std::map<int, int> Decodes;
   int Parsed = 0;
+  double DecodeMs = 0;
+  int DecodedWidth = 0, DecodedHeight = 0;
   void Reset() {
     Decodes.clear();
     Parsed = 0;
+    DecodeMs = 0;
   }
   int DecodeCount() const {
     int n = 0;
@@ -80,7 +82,13 @@ public:
 protected:
   void DecodeBitmap() override {
     ++Log.Decodes[PageNumber];
+    const auto start = std::chrono::steady_clock::now();
     TdtpBitmapResource::DecodeBitmap();
+    Log.DecodeMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (const TBitmap32 *b = Bitmap()) {
+      Log.DecodedWidth = b->Width();
+      Log.DecodedHeight = b->Height();
+    }
   }
 };
 
@@ -92,17 +100,18 @@ public:
   TBenchPhotoShape() { FPicture.SetStorage(skArchive); }
 
   // Call once the shape is on a page of the document: the data goes to its archive at once.
+  // The photo is decoded for its box at 300 dpi, as for print.
   void LoadPhoto(const QByteArray &Jpeg, int PageNumber) {
-    FPicture.PageNumber = PageNumber;
-    FPicture.BitmapWidth = DocWidth();
-    FPicture.BitmapHeight = DocHeight();
-    FPicture.BitmapDpi = 300;
     QByteArray copy = Jpeg;
     QBuffer b(&copy);
     b.open(QIODevice::ReadOnly);
     FPicture.LoadFromStream(&b, QStringLiteral(".jpg"), 0);
+    // After the load, which clears them.
+    FPicture.PageNumber = PageNumber;
+    FPicture.BitmapWidth = DocWidth();
+    FPicture.BitmapHeight = DocHeight();
+    FPicture.BitmapDpi = 300;
   }
-  TdtpBitmapResource &Picture() { return FPicture; }
 
   void SetDocument(TdtpShapeDocument *Value) override {
     TdtpEffectShape::SetDocument(Value);
@@ -170,7 +179,7 @@ const TPhotos &Photos() {
           state ^= state << 13;
           state ^= state >> 17;
           state ^= state << 5;
-          const int noise = int(state % 25) - 12;
+          const int noise = int(state % 17) - 8;
           const float g = float(x + y) / float(kPhotoW + kPhotoH);
           const float s = wave * std::sin(x * 0.003f);
           auto channel = [&](float base) { return uint8_t(std::clamp(int(base + s) + noise, 0, 255)); };
@@ -210,10 +219,11 @@ void AddText(TdtpDocument &Doc, const QString &Text, const char *Font, float Hei
 
 // Twelve A4 pages: photo above, month name, weekday names and 31 day numbers below, ten
 // polygon shapes framing the grid.
-std::unique_ptr<TdtpDocument> BuildProject() {
+std::unique_ptr<TdtpDocument> BuildProject(bool Thumbnails) {
   const TPhotos &photos = Photos();
   auto doc = std::make_unique<TdtpDocument>();
   doc->SetUndoEnabled(false);
+  doc->SetStoreThumbnails(Thumbnails);
   doc->SetPageCount(kPages);
   for (int i = 0; i < kPages; ++i) {
     doc->SetCurrentPageIndex(i);
@@ -230,10 +240,18 @@ std::unique_ptr<TdtpDocument> BuildProject() {
     for (int k = 0; k < 10; ++k) {
       std::unique_ptr<TdtpPolygonShape> s;
       switch (k % 4) {
-      case 0: s = std::make_unique<TdtpRectangleShape>(); break;
-      case 1: s = std::make_unique<TdtpEllipseShape>(); break;
-      case 2: s = std::make_unique<TdtpRoundRectShape>(); break;
-      default: s = std::make_unique<TdtpStarShape>(); break;
+      case 0:
+        s = std::make_unique<TdtpRectangleShape>();
+        break;
+      case 1:
+        s = std::make_unique<TdtpEllipseShape>();
+        break;
+      case 2:
+        s = std::make_unique<TdtpRoundRectShape>();
+        break;
+      default:
+        s = std::make_unique<TdtpStarShape>();
+        break;
       }
       s->SetBounds(10 + k * 19, 280, 15, 10);
       s->SetFillColor(TColor(uint32_t(0x203040 * (k + 1) + i * 0x10)));
@@ -246,28 +264,25 @@ std::unique_ptr<TdtpDocument> BuildProject() {
 }
 
 QString TempFile(const char *Name) {
-  return QDir::tempPath() + QStringLiteral("/orv_bench_filing_%1_%2").arg(QCoreApplication::applicationPid()).arg(
-                                QString::fromLatin1(Name));
+  return QDir::tempPath() + QStringLiteral("/orv_bench_filing_%1_%2")
+                                .arg(QCoreApplication::applicationPid())
+                                .arg(QString::fromLatin1(Name));
 }
-const QString &ProjectFile() {
-  static const QString f = TempFile("project.ovz");
-  return f;
-}
-
-// The saved project that the open and change benchmarks start from, written once.
-void EnsureProjectFile() {
-  static bool written = false;
-  if (written) return;
-  BuildProject()->SaveToFile(ProjectFile());
-  written = true;
+// The saved projects that the open and change benchmarks start from, written once each.
+QString ProjectFile(bool Thumbnails) { return TempFile(Thumbnails ? "project_thumbs.ovz" : "project.ovz"); }
+void EnsureProjectFile(bool Thumbnails) {
+  static bool written[2] = {false, false};
+  if (written[Thumbnails]) return;
+  BuildProject(Thumbnails)->SaveToFile(ProjectFile(Thumbnails));
+  written[Thumbnails] = true;
 }
 
 // A fresh copy of the saved project, so that every run of a benchmark starts alike.
-QString CopyOfProject(const char *Name) {
-  EnsureProjectFile();
+QString CopyOfProject(const char *Name, bool Thumbnails) {
+  EnsureProjectFile(Thumbnails);
   const QString f = TempFile(Name);
   QFile::remove(f);
-  QFile::copy(ProjectFile(), f);
+  QFile::copy(ProjectFile(Thumbnails), f);
   return f;
 }
 
@@ -289,8 +304,10 @@ QStringList Differences(const std::map<QString, QByteArray> &A, const std::map<Q
   QStringList r;
   for (const auto &[name, hash] : A) {
     auto it = B.find(name);
-    if (it == B.end()) r << name + QStringLiteral(" (gone)");
-    else if (it->second != hash) r << name;
+    if (it == B.end())
+      r << name + QStringLiteral(" (gone)");
+    else if (it->second != hash)
+      r << name;
   }
   for (const auto &[name, hash] : B)
     if (!A.count(name)) r << name + QStringLiteral(" (new)");
@@ -308,6 +325,16 @@ void WatchProgress(TdtpDocument &Doc, std::set<int> &Written, double *ArchiveDon
     if (Fraction >= 1.0f && ArchiveDone && Start)
       *ArchiveDone = std::chrono::duration<double>(std::chrono::steady_clock::now() - *Start).count();
   };
+}
+
+std::string Mode(bool Thumbnails, bool Direct = false) {
+  std::string m = Thumbnails ? "thumbnails" : "";
+  if (Direct) m += m.empty() ? "ArchiveDirect" : ", ArchiveDirect";
+  return m.empty() ? m : " [" + m + "]";
+}
+
+double Ms(std::chrono::steady_clock::time_point From, std::chrono::steady_clock::time_point To) {
+  return std::chrono::duration<double, std::milli>(To - From).count();
 }
 
 double RssMiB(const char *Field) {
@@ -332,12 +359,14 @@ void Goal(const std::string &Name, bool Holds, const std::string &Detail) {
 // ---- Benchmarks ------------------------------------------------------------------------------
 
 void BM_SaveNewProject(benchmark::State &State) {
+  const bool thumbs = State.range(0) != 0;
   const QString file = TempFile("new.ovz");
   std::set<int> written;
   int decodes = 0;
+  bool eachOnce = true;
   for (auto _ : State) {
     State.PauseTiming();
-    auto doc = BuildProject();
+    auto doc = BuildProject(thumbs);
     written.clear();
     WatchProgress(*doc, written);
     Log.Reset();
@@ -345,6 +374,8 @@ void BM_SaveNewProject(benchmark::State &State) {
     doc->SaveToFile(file);
     State.PauseTiming();
     decodes = Log.DecodeCount();
+    for (const auto &[page, count] : Log.Decodes)
+      eachOnce = eachOnce && count == 1;
     doc.reset();
     State.ResumeTiming();
   }
@@ -352,50 +383,98 @@ void BM_SaveNewProject(benchmark::State &State) {
   State.counters["photos_decoded"] = decodes;
   State.counters["file_MB"] = double(QFileInfo(file).size()) / 1e6;
   State.counters["rss_MiB"] = RssMiB("VmRSS");
-  Goal("save of a new project writes all 12 pages", int(written.size()) == kPages,
+  State.counters["peak_MiB"] = RssMiB("VmHWM");
+  Goal("save of a new project writes all 12 pages" + Mode(thumbs), int(written.size()) == kPages,
        std::to_string(written.size()) + " written");
+  // Without thumbnails no picture is needed; each thumbnail needs its page's photo once.
+  Goal("save of a new project decodes " + std::string(thumbs ? "each photo once" : "no photo") + Mode(thumbs),
+       thumbs ? eachOnce && decodes == kPages : decodes == 0, std::to_string(decodes) + " decoded");
   QFile::remove(file);
 }
-BENCHMARK(BM_SaveNewProject)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SaveNewProject)
+    ->ArgName("thumbs")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 
 void BM_OpenFirstPage(benchmark::State &State) {
-  const bool direct = State.range(0) != 0;
-  const QString file = CopyOfProject("open.ovz");
-  bool parsedOnlyFirst = true, decodedOnlyFirst = true;
-  int decodes = 0, parsed = 0;
+  const bool thumbs = State.range(0) != 0, direct = State.range(1) != 0;
+  const QString file = CopyOfProject("open.ovz", thumbs);
+  bool parsedOnlyFirst = true, decodedOnlyFirst = true, photoShown = true, thumbsRead = true;
+  int decodes = 0, parsed = 0, texts = 0, fonted = 0;
+  double loadMs = 0, renderMs = 0;
   for (auto _ : State) {
     State.PauseTiming();
     auto doc = std::make_unique<TdtpDocument>();
     doc->SetArchiveDirect(direct);
     Log.Reset();
     State.ResumeTiming();
+    const auto t0 = std::chrono::steady_clock::now();
     doc->LoadFromFile(file);
+    const auto t1 = std::chrono::steady_clock::now();
     auto screen = doc->Pages(0)->RenderToBitmap(kScreenW, kScreenH, TDeviceType::dtScreen, 0);
     benchmark::DoNotOptimize(screen->Bits());
+    const auto t2 = std::chrono::steady_clock::now();
     State.PauseTiming();
+    loadMs = Ms(t0, t1);
+    renderMs = Ms(t1, t2);
     decodes = Log.DecodeCount();
     parsed = Log.Parsed;
     decodedOnlyFirst = decodedOnlyFirst && Log.OnlyPageDecoded(1) && decodes == 1;
     bool othersUnread = doc->PageCount() == kPages;
-    for (int i = 1; i < doc->PageCount(); ++i)
+    for (int i = 1; i < doc->PageCount(); ++i) {
       othersUnread = othersUnread && !doc->Pages(i)->IsLoaded();
+      if (thumbs) thumbsRead = thumbsRead && doc->Pages(i)->Thumbnail() != nullptr;
+    }
     parsedOnlyFirst = parsedOnlyFirst && othersUnread && parsed == 1;
+    texts = fonted = 0;
+    for (int k = 0; k < doc->Pages(0)->GetShapeCount(); ++k)
+      if (auto *t = dynamic_cast<TdtpPolygonText *>(doc->Pages(0)->GetShapes(k))) {
+        ++texts;
+        fonted += t->Font() != nullptr;
+      }
+    // The middle of the photo's box is photo, not paper.
+    const float scale = std::min(kScreenW / 210.0f, kScreenH / 297.0f);
+    const TColor32 c = screen->Pixel(int(105 * scale), int(73 * scale));
+    photoShown = photoShown && !(c.R() > 250 && c.G() > 250 && c.B() > 250);
     doc.reset();
     State.ResumeTiming();
   }
+  State.counters["load_ms"] = loadMs;
+  State.counters["render_ms"] = renderMs;
+  State.counters["decode_ms"] = Log.DecodeMs;
+  State.counters["decoded_px_w"] = Log.DecodedWidth;
+  State.counters["decoded_px_h"] = Log.DecodedHeight;
   State.counters["photos_decoded"] = decodes;
   State.counters["pages_parsed"] = parsed;
   State.counters["rss_MiB"] = RssMiB("VmRSS");
-  const std::string mode = direct ? " (ArchiveDirect)" : "";
+  State.counters["peak_MiB"] = RssMiB("VmHWM");
+  const std::string mode = Mode(thumbs, direct);
   Goal("open decodes only page 1's photo" + mode, decodedOnlyFirst, std::to_string(decodes) + " decoded");
   Goal("open parses only page 1" + mode, parsedOnlyFirst, std::to_string(parsed) + " photo shapes read");
+  Goal("open shows page 1's photo" + mode, photoShown, "");
+  Goal("open shows page 1's 39 texts in their fonts" + mode, texts == 39 && fonted == texts,
+       std::to_string(fonted) + " of " + std::to_string(texts) + " with a font");
+  if (thumbs) Goal("open reads the stored thumbnails" + mode, thumbsRead, "");
   QFile::remove(file);
 }
-BENCHMARK(BM_OpenFirstPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_OpenFirstPage)
+    ->ArgNames({"thumbs", "direct"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 void BM_SaveOneChangedPage(benchmark::State &State) {
-  const bool direct = State.range(0) != 0;
-  const QString file = CopyOfProject("change.ovz");
+  const bool thumbs = State.range(0) != 0, direct = State.range(1) != 0;
+  const QString file = CopyOfProject("change.ovz", thumbs);
+  const QString page = TdtpDocument::PageStreamName(kChangedPage);
+  const QString thumb = TdtpDocument::ThumbStreamName(kChangedPage);
+  auto mayChange = [&](const QString &Name) {
+    return Name == page || Name == QStringLiteral("Index.xml") || (thumbs && Name == thumb);
+  };
   std::map<QString, QByteArray> original;
   {
     TdtpDocument doc;
@@ -413,7 +492,10 @@ void BM_SaveOneChangedPage(benchmark::State &State) {
     doc->SetArchiveDirect(direct);
     doc->LoadFromFile(file);
     doc->CompareVersion();
+    // Page 7 shown, then one of its shapes changed.
     doc->SetCurrentPageIndex(kChangedPage - 1);
+    auto screen = doc->Pages(kChangedPage - 1)->RenderToBitmap(kScreenW, kScreenH, TDeviceType::dtScreen, 0);
+    benchmark::DoNotOptimize(screen->Bits());
     auto *deco = dynamic_cast<TdtpPolygonShape *>(doc->FindShape(QStringLiteral("Deco3")));
     deco->SetFillColor(TColor(deco->FillColor().Value ^ 0x00FFFFFF));
     const auto before = StreamHashes(doc->Storage());
@@ -434,15 +516,13 @@ void BM_SaveOneChangedPage(benchmark::State &State) {
     check.LoadFromFile(file);
     const auto after = StreamHashes(check.Storage());
     changed = Differences(before, after);
-    const QString page = TdtpDocument::PageStreamName(kChangedPage);
     for (const QString &c : changed)
-      if (c != page && c != QStringLiteral("Index.xml")) onlyPageAndIndex = false;
+      if (!mayChange(c)) onlyPageAndIndex = false;
     onlyPageAndIndex = onlyPageAndIndex && written == std::set<int>{kChangedPage};
     // Every stream of the first file is still there, and the other pages' bytes are unchanged.
     for (const auto &[name, hash] : original) {
       auto it = after.find(name);
-      if (it == after.end() || (name != page && name != QStringLiteral("Index.xml") && it->second != hash))
-        othersKept = false;
+      if (it == after.end() || (!mayChange(name) && it->second != hash)) othersKept = false;
     }
     State.ResumeTiming();
   }
@@ -452,7 +532,8 @@ void BM_SaveOneChangedPage(benchmark::State &State) {
   State.counters["archive_ms"] = archiveSeconds * 1000;
   State.counters["file_ms"] = (totalSeconds - archiveSeconds) * 1000;
   State.counters["rss_MiB"] = RssMiB("VmRSS");
-  const std::string mode = direct ? " (ArchiveDirect)" : "";
+  State.counters["peak_MiB"] = RssMiB("VmHWM");
+  const std::string mode = Mode(thumbs, direct);
   std::string pages;
   for (int p : written)
     pages += (pages.empty() ? "" : ",") + std::to_string(p);
@@ -460,10 +541,16 @@ void BM_SaveOneChangedPage(benchmark::State &State) {
        "pages written: " + (pages.empty() ? std::string("none") : pages) + "; streams changed: " +
            (changed.isEmpty() ? std::string("none") : changed.join(QStringLiteral(", ")).toStdString()));
   Goal("save after one change keeps every other stream" + mode, othersKept, "");
+  // Page 7 was shown before the change: its thumbnail needs no second decode.
   Goal("save after one change decodes no photo" + mode, decodes == 0, std::to_string(decodes) + " decoded");
   QFile::remove(file);
 }
-BENCHMARK(BM_SaveOneChangedPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SaveOneChangedPage)
+    ->ArgNames({"thumbs", "direct"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 } // namespace
 
@@ -480,7 +567,8 @@ int main(int argc, char **argv) {
   for (const auto &[name, verdict] : Goals)
     std::printf("goal %s: %s\n", name.c_str(), verdict.c_str());
   std::printf("peak memory: %.0f MiB\n", RssMiB("VmHWM"));
-  QFile::remove(ProjectFile());
+  QFile::remove(ProjectFile(false));
+  QFile::remove(ProjectFile(true));
   StopEngine();
   bool failed = false;
   for (const auto &[name, verdict] : Goals)
