@@ -3,8 +3,8 @@
 //  - BM_SaveNewProject: a fresh project (every page new) saved to a file.
 //  - BM_OpenFirstPage: LoadFromFile and a screen-size render of page 1. Counts the photos
 //    decoded and the pages parsed: only page 1 should be read and only its photo decoded.
-//  - BM_SaveOneChangedPage: a reopened project, page 7 shown and one of its polygon shapes
-//    changed, then saved over the file. Counts the pages written (the progress report of a
+//  - BM_SaveOneChangedPage: a reopened project, pages 1, 2 and 7 shown and one polygon shape
+//    of page 7 changed, then saved over the file. Counts the pages written (the progress report of a
 //    written page) and compares every archive stream before and after: only page 7 (with its
 //    thumbnail) and the index may be written, and no stream of the other pages may change.
 // Argument "thumbs" sets StoreThumbnails in the project; "direct" opens the file with
@@ -492,10 +492,13 @@ void BM_SaveOneChangedPage(benchmark::State &State) {
     doc->SetArchiveDirect(direct);
     doc->LoadFromFile(file);
     doc->CompareVersion();
-    // Page 7 shown, then one of its shapes changed.
-    doc->SetCurrentPageIndex(kChangedPage - 1);
-    auto screen = doc->Pages(kChangedPage - 1)->RenderToBitmap(kScreenW, kScreenH, TDeviceType::dtScreen, 0);
-    benchmark::DoNotOptimize(screen->Bits());
+    // Pages 1, 2 and 7 shown (showing a page must not make it one to write), then one shape
+    // of page 7 changed.
+    for (int shown : {1, 2, kChangedPage}) {
+      doc->SetCurrentPageIndex(shown - 1);
+      auto screen = doc->Pages(shown - 1)->RenderToBitmap(kScreenW, kScreenH, TDeviceType::dtScreen, 0);
+      benchmark::DoNotOptimize(screen->Bits());
+    }
     auto *deco = dynamic_cast<TdtpPolygonShape *>(doc->FindShape(QStringLiteral("Deco3")));
     deco->SetFillColor(TColor(deco->FillColor().Value ^ 0x00FFFFFF));
     const auto before = StreamHashes(doc->Storage());
