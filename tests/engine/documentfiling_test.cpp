@@ -543,6 +543,16 @@ TEST_F(DocumentFilingTest, InterruptedSaveLeavesTheOldFileLoadable) {
 // no deletion of shapes: the picture streams of pages already shown stay in the archive.
 TEST_F(DocumentFilingTest, DroppingShownPagesKeepsTheirPictureStreams) {
   const QByteArray picture("pixels\x01\x02\x03", 9);
+  // Two pages, a picture in a temporary stream on the first.
+  auto build = [&picture](TdtpDocument &Doc) {
+    Doc.SetPageCount(2);
+    Doc.SetCurrentPageIndex(0);
+    auto pic = std::make_unique<TTestPictureShape>();
+    TTestPictureShape *p = pic.get();
+    Doc.AddShape(std::move(pic));
+    p->SetPicture(picture);
+    ASSERT_TRUE(TdtpArchive::IsTempStreamName(p->ArchiveName));
+  };
   auto firstPicture = [](TdtpDocument &Doc) {
     Doc.SetCurrentPageIndex(0);
     auto *pic = dynamic_cast<TTestPictureShape *>(Doc.Pages(0)->GetShapes(0));
@@ -551,18 +561,18 @@ TEST_F(DocumentFilingTest, DroppingShownPagesKeepsTheirPictureStreams) {
   {
     // The archive read again in place.
     TdtpDocument doc;
-    BuildThreePages(doc);
+    build(doc);
     doc.SaveToArchive();
     ASSERT_EQ(firstPicture(doc), picture);
     doc.LoadFromArchive();
-    ASSERT_EQ(doc.PageCount(), 3);
+    ASSERT_EQ(doc.PageCount(), 2);
     EXPECT_EQ(firstPicture(doc), picture);
   }
   // A file opened for direct update, then another project opened in the same document.
   const QString file = Path("direct.ovz"), other = Path("other.ovz");
   {
     TdtpDocument doc;
-    BuildThreePages(doc);
+    build(doc);
     doc.SaveToFile(file);
     TdtpDocument empty;
     empty.SaveToFile(other);
