@@ -475,6 +475,7 @@ void BM_SaveOneChangedPage(benchmark::State &State) {
   auto mayChange = [&](const QString &Name) {
     return Name == page || Name == QStringLiteral("Index.xml") || (thumbs && Name == thumb);
   };
+  const qint64 originalSize = QFileInfo(file).size();
   std::map<QString, QByteArray> original;
   {
     TdtpDocument doc;
@@ -532,6 +533,7 @@ void BM_SaveOneChangedPage(benchmark::State &State) {
   State.counters["pages_written"] = double(written.size());
   State.counters["streams_changed"] = double(changed.size());
   State.counters["photos_decoded"] = decodes;
+  State.counters["file_growth_kB"] = double(QFileInfo(file).size() - originalSize) / 1e3;
   State.counters["archive_ms"] = archiveSeconds * 1000;
   State.counters["file_ms"] = (totalSeconds - archiveSeconds) * 1000;
   State.counters["rss_MiB"] = RssMiB("VmRSS");
