@@ -164,7 +164,9 @@ void TdtpDocument::Clear() {
   Invalidate();
 }
 
-void TdtpDocument::RemoveAllPages() {
+void TdtpDocument::DropPages() {
+  FDroppingPages = true;
+  TFinally done([this] { FDroppingPages = false; });
   for (auto &p : FPages) {
     p->RemoveAll();
     DoShapeDestroy(p.get());
@@ -173,6 +175,10 @@ void TdtpDocument::RemoveAllPages() {
   FClipboardSourcePage = nullptr;
   FPages.clear();
   FCurrentPageIndex = -1;
+}
+
+void TdtpDocument::RemoveAllPages() {
+  DropPages();
   ClearUndo();
   FStorage->Clear();
   ClearDocumentFonts(*FFontManager);

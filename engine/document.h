@@ -318,7 +318,8 @@ public:
   void SetSilentUpdate(bool Value) { FSilentUpdate = Value; }
   bool GetShowHint() const override { return FShowHint; }
   void SetShowHint(bool Value) { FShowHint = Value; }
-  TdtpArchive *GetStorage() override { return &FArchive; }
+  // Nil while page objects are dropped (see DropPages).
+  TdtpArchive *GetStorage() override { return FDroppingPages ? nullptr : &FArchive; }
   TsdStorage &Storage() { return *FStorage; }
   TdtpFontManager &FontManager() { return *FFontManager; }
   void DoShapeChanged(TdtpShape *Shape) override;
@@ -621,6 +622,10 @@ private:
     Invalidate();
   }
   std::unique_ptr<TdtpPage> NewDefaultPage() const;
+  // Frees every page object. Their shapes are detached without an archive: dropping pages
+  // deletes no shape, so their temporary picture streams stay in the archive (which may be
+  // the project file itself, or about to be read again).
+  void DropPages();
   // Renames the streams of page numbers From.. one number up (+1) or down (-1).
   void RenumberPageStreams(int FirstIndex, int Delta);
   void RenameStream(const QString &From, const QString &To);
@@ -723,6 +728,7 @@ private:
   TdtpRsRuler *FRulerTop = nullptr, *FRulerLeft = nullptr;
   uint8_t FRulerUnits = 1;
   bool FSilentUpdate = false;
+  bool FDroppingPages = false;
   bool FShowHint = false;
   QString FCreatedWithVersion = Version(), FModifiedWithVersion = Version();
 
