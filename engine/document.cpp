@@ -412,6 +412,12 @@ void TdtpDocument::AfterPageRemoved(int Index) {
 void TdtpDocument::DeletePage(int Index) {
   TdtpPage *page = Pages(Index);
   if (!page) return;
+  // A page never shown is read first, so that its shapes take their picture streams with
+  // them; a page that cannot be read is deleted all the same.
+  try {
+    page->EnsureLoaded();
+  } catch (const Exception &) {
+  }
   RenumberPageStreams(Index, -1);
   // The page goes with its shapes: their deletion records could never replay.
   SuspendUndo();

@@ -773,3 +773,38 @@ TEST_F(DocumentFilingTest, ArchiveDirectWritesChangedPagesStraightIntoTheFile) {
   EXPECT_FLOAT_EQ(doc.Pages(2)->OwnGridSize(), 6);
   EXPECT_EQ(doc.Pages(0)->GetShapeCount(), 2);
 }
+
+TEST_F(DocumentFilingTest, DeletingAPageNeverShownDeletesItsPictureStreams) {
+  QBuffer project;
+  project.open(QIODevice::ReadWrite);
+  QString stream;
+  {
+    TdtpDocument doc;
+    doc.SetPageCount(2);
+    doc.SetCurrentPageIndex(1);
+    auto pic = std::make_unique<TTestPictureShape>();
+    TTestPictureShape *p = pic.get();
+    doc.AddShape(std::move(pic));
+    p->SetPicture(QByteArray("pixels", 6));
+    stream = p->ArchiveName;
+    doc.SaveToStream(project);
+  }
+  project.seek(0);
+  TdtpDocument doc;
+  doc.LoadFromStream(project);
+  ASSERT_FALSE(doc.Pages(1)->IsLoaded());
+  ASSERT_TRUE(doc.Storage().StreamExists(stream));
+  doc.DeletePage(1);
+  EXPECT_EQ(doc.PageCount(), 1);
+  EXPECT_FALSE(doc.Storage().StreamExists(stream));
+
+  // A page whose stream is missing can still be deleted.
+  TdtpDocument broken;
+  LoadArchive(broken, {{QStringLiteral("Index.xml"), CreateXmlDocument(QStringLiteral("Document"))->WriteToString()},
+                       {QStringLiteral("Page0001.xml"), PageStream(1, QStringLiteral("One"))},
+                       {QStringLiteral("Page0003.xml"), PageStream(3, QStringLiteral("Three"))}});
+  broken.DeletePage(1);
+  ASSERT_EQ(broken.PageCount(), 2);
+  broken.SetCurrentPageIndex(1);
+  EXPECT_EQ(broken.Pages(1)->GetName(), QStringLiteral("Three"));
+}
