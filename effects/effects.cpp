@@ -1,8 +1,10 @@
 #include "effects/effects.h"
 
 #include "effects/coloreffects.h"
+#include "effects/transparenteffect.h"
 
 void RegisterEffects() {
   // Each family of effects registers its classes here.
   RegisterColorEffects();
+  RegisterTransparentEffects();
 }
