@@ -1,5 +1,6 @@
 #include "effects/effects.h"
 
+#include "effects/blureffects.h"
 #include "effects/coloreffects.h"
 #include "effects/transparenteffect.h"
 
@@ -7,4 +8,5 @@ void RegisterEffects() {
   // Each family of effects registers its classes here.
   RegisterColorEffects();
   RegisterTransparentEffects();
+  RegisterBlurEffects();
 }
