@@ -84,7 +84,7 @@ TdtpColorLUTEffect::TdtpColorLUTEffect() {
 }
 
 void TdtpColorLUTEffect::Apply(TBitmap32 &Bitmap, TDeviceContext &) {
-  // Each worker reads its own copy of the tables.
+  // The workers read a copy of the tables.
   ForVisiblePixels(Bitmap, Bitmap.BoundsRect(), [lut = FLut](TColor32 c) {
     return TColor32::FromChannels(lut[c.R()], lut[256 + c.G()], lut[512 + c.B()]);
   });
@@ -319,8 +319,7 @@ void TdtpCMYKEffect::CreateTransform() {
     cmsHPROFILE in = cmsOpenProfileFromFile(FSrcProfile.constData(), "r");
     cmsHPROFILE out = cmsOpenProfileFromFile(FSrcProfile.constData(), "r");
     cmsHPROFILE proof = cmsOpenProfileFromFile(FDestProfile.constData(), "r");
-    if (in && out && proof)
-      t = cmsCreateProofingTransform(in, TYPE_BGRA_8, out, TYPE_BGRA_8, proof, intent, 0, flags);
+    if (in && out && proof) t = cmsCreateProofingTransform(in, TYPE_BGRA_8, out, TYPE_BGRA_8, proof, intent, 0, flags);
     for (cmsHPROFILE p : {in, out, proof})
       if (p) cmsCloseProfile(p);
   } else {
@@ -413,8 +412,8 @@ void ApplyAutoLevels(TdtpEffectShape *Shape) {
   while (TdtpEffect *e = Shape->FindEffect(TdtpBrightContrEffect::StaticClass()))
     Shape->RemoveEffect(e);
   std::array<uint32_t, 256> bins{};
-  std::unique_ptr<TBitmap32> render =
-      Shape->RenderToBitmap(Round(2.0 * Shape->DocWidth()), Round(2.0 * Shape->DocHeight()), TDeviceType::dtTransparent, 0);
+  std::unique_ptr<TBitmap32> render = Shape->RenderToBitmap(
+      Round(2.0 * Shape->DocWidth()), Round(2.0 * Shape->DocHeight()), TDeviceType::dtTransparent, 0);
   if (render) BuildLevelsHistogram(*render, bins);
   render.reset();
   float brightness = 0, contrast = 1;

@@ -77,14 +77,15 @@ TEST_F(BlurEffectTest, RegistrationAndInstanceCategories) {
     const char *Category;
     int Number;
   } rows[] = {
-      {TdtpBlurEffect::StaticClass(), 9, "Efekt", 13},       {TdtpWhiteBalanceEffect::StaticClass(), 10, "Kolor", 4},
-      {TdtpNoiseEffect::StaticClass(), 11, "Efekt", 10},     {TdtpMotionBlurEffect::StaticClass(), 13, "Efekt", 15},
+      {TdtpBlurEffect::StaticClass(), 9, "Efekt", 13},     {TdtpWhiteBalanceEffect::StaticClass(), 10, "Kolor", 4},
+      {TdtpNoiseEffect::StaticClass(), 11, "Efekt", 10},   {TdtpMotionBlurEffect::StaticClass(), 13, "Efekt", 15},
       {TdtpSharpenEffect::StaticClass(), 14, "Efekt", 14},
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(r.Class.ClassName);
     const auto &reg = EffectRegistry();
-    auto it = std::find_if(reg.begin(), reg.end(), [&](const TEffectClassHolder &h) { return h.EffectClass == &r.Class; });
+    auto it =
+        std::find_if(reg.begin(), reg.end(), [&](const TEffectClassHolder &h) { return h.EffectClass == &r.Class; });
     ASSERT_NE(it, reg.end());
     EXPECT_TRUE(it->Listed);
     EXPECT_EQ(it->Category, QStringLiteral("Efekt"));
@@ -243,7 +244,7 @@ TEST_F(BlurEffectTest, BlurScalesWithTheRenderAndKeepsTheTotal) {
   TBitmap32 dot(41, 41);
   dot.FillRect(TRect{18, 18, 23, 23}, TColor32(0xFFFFFFFFu));
   TBitmap32 b = dot;
-  TdtpBlurEffect blur; // 3 reference pixels
+  TdtpBlurEffect blur;      // 3 reference pixels
   Run(blur, b, 3.7795276f); // 96 dpi: radius 0.83, below 1
   EXPECT_TRUE(SameBits(b, dot));
   Run(blur, b, 11.811024f); // 300 dpi: radius 2.599

@@ -9,8 +9,8 @@
 #include "platform/core/numeric.h"
 
 #include <QTemporaryDir>
-#include <numeric>
 #include <lcms2.h>
+#include <numeric>
 
 namespace {
 
@@ -49,7 +49,8 @@ TEST_F(ColorEffectTest, RegistrationNamesAndCategories) {
   for (const Row &r : rows) {
     SCOPED_TRACE(r.ShortName);
     const auto &reg = EffectRegistry();
-    auto it = std::find_if(reg.begin(), reg.end(), [&](const TEffectClassHolder &h) { return h.EffectClass == &r.Class; });
+    auto it =
+        std::find_if(reg.begin(), reg.end(), [&](const TEffectClassHolder &h) { return h.EffectClass == &r.Class; });
     ASSERT_NE(it, reg.end());
     EXPECT_EQ(it->Listed, r.Listed);
     EXPECT_EQ(it->Category, QLatin1String(r.Category));
@@ -93,8 +94,9 @@ TEST_F(ColorEffectTest, XmlOrderAndRoundTrip) {
       {hsl, base + QStringList{QStringLiteral("Hue"), QStringLiteral("Saturation"), QStringLiteral("Lightness")}},
       {sepia, base + QStringList{QStringLiteral("Depth")}},
       {accent, base + QStringList{QStringLiteral("SelColor"), QStringLiteral("Range")}},
-      {cmyk, base + QStringList{QStringLiteral("srcprofile"), QStringLiteral("destprofile"),
-                                QStringLiteral("intentprofile"), QStringLiteral("blackcomp"), QStringLiteral("Proofing")}},
+      {cmyk,
+       base + QStringList{QStringLiteral("srcprofile"), QStringLiteral("destprofile"), QStringLiteral("intentprofile"),
+                          QStringLiteral("blackcomp"), QStringLiteral("Proofing")}},
   };
   for (Row &r : rows) {
     SCOPED_TRACE(r.E.ClassName().toStdString());
@@ -235,16 +237,16 @@ TEST_F(ColorEffectTest, AccentKeepsOnlyTheHueWindow) {
     TColor32 Pixel;
     bool Kept;
   } rows[] = {
-      {red, 50, TColor32(0xFFFF2B00u), true},   // hue 10
-      {red, 50, TColor32(0xFFFF0055u), true},   // hue 340
-      {red, 50, yellow, false},                 // hue 60
-      {red, 50, cyan, false},                   // hue 180
-      {cyan, 50, cyan, true},                   // window 155..205
-      {cyan, 50, green, false},                 //
-      {cyan, 50, blue, false},                  //
-      {green, 120, yellow, false},              // window 60..180: the ends are excluded
-      {green, 120, cyan, false},                //
-      {green, 120, TColor32(0x80208020u), true}, // a darker green keeps its colour and alpha
+      {red, 50, TColor32(0xFFFF2B00u), true},                   // hue 10
+      {red, 50, TColor32(0xFFFF0055u), true},                   // hue 340
+      {red, 50, yellow, false},                                 // hue 60
+      {red, 50, cyan, false},                                   // hue 180
+      {cyan, 50, cyan, true},                                   // window 155..205
+      {cyan, 50, green, false},                                 //
+      {cyan, 50, blue, false},                                  //
+      {green, 120, yellow, false},                              // window 60..180: the ends are excluded
+      {green, 120, cyan, false},                                //
+      {green, 120, TColor32(0x80208020u), true},                // a darker green keeps its colour and alpha
       {TColor32(0xFF808080u), 50, TColor32(0xFFFF2B00u), true}, // a grey selects hue 0
       {green, 120, TColor32(0x40C80000u), false},
   };

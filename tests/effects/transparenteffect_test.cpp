@@ -25,8 +25,9 @@ protected:
 
 TEST_F(TransparentEffectTest, RegistrationDefaultsAndXml) {
   const auto &reg = EffectRegistry();
-  auto it = std::find_if(reg.begin(), reg.end(),
-                         [](const TEffectClassHolder &h) { return h.EffectClass == &TdtpTransparentEffect::StaticClass(); });
+  auto it = std::find_if(reg.begin(), reg.end(), [](const TEffectClassHolder &h) {
+    return h.EffectClass == &TdtpTransparentEffect::StaticClass();
+  });
   ASSERT_NE(it, reg.end());
   EXPECT_FALSE(it->Listed);
   EXPECT_EQ(it->Category, QStringLiteral("none"));
@@ -42,8 +43,9 @@ TEST_F(TransparentEffectTest, RegistrationDefaultsAndXml) {
   e.SetTransColor(TColor(0x0000FF00u));
   EXPECT_EQ(TdtpTransparentEffect().Tolerance(), 50) << "no last-used values";
 
-  EXPECT_EQ(EffectXmlNames(e), (QStringList{QStringLiteral("ClassName"), QStringLiteral("Enabled"), QStringLiteral("Source"),
-                                            QStringLiteral("Tolerance"), QStringLiteral("TransColor")}));
+  EXPECT_EQ(EffectXmlNames(e),
+            (QStringList{QStringLiteral("ClassName"), QStringLiteral("Enabled"), QStringLiteral("Source"),
+                         QStringLiteral("Tolerance"), QStringLiteral("TransColor")}));
   EXPECT_TRUE(EffectXml(e).contains(QStringLiteral("<TransColor>$0000FF00</TransColor>")));
   auto copy = XmlCopy(e);
   EXPECT_EQ(EffectXml(*copy), EffectXml(e));
@@ -125,8 +127,8 @@ TEST_F(TransparentEffectTest, WorkersShareTheRows) {
     ASSERT_TRUE(SameBits(one, many));
     for (size_t i = 0; i < src.CellCount(); ++i) {
       const TColor32 s = src.Bits()[i];
-      const bool in = s.A() > 0 && std::abs(s.R() - 128) <= 90 && std::abs(s.G() - 128) <= 90 &&
-                      std::abs(s.B() - 128) <= 90;
+      const bool in =
+          s.A() > 0 && std::abs(s.R() - 128) <= 90 && std::abs(s.G() - 128) <= 90 && std::abs(s.B() - 128) <= 90;
       ASSERT_EQ(one.Bits()[i], in ? TColor32(0x00FFFFFFu) : s);
     }
   }
