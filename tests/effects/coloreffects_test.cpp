@@ -4,6 +4,7 @@
 #include "effecttestkit.h"
 
 #include "effects/coloreffects.h"
+#include "effects/effects.h"
 #include "engine/gr32helpers.h"
 #include "platform/core/exception.h"
 #include "platform/core/numeric.h"
@@ -62,6 +63,24 @@ TEST_F(ColorEffectTest, RegistrationNamesAndCategories) {
     EXPECT_TRUE(e->Enabled());
     EXPECT_EQ(e->Source(), -2);
   }
+}
+
+TEST_F(ColorEffectTest, StartUpRegistrationListsTheFamiliesInOrder) {
+  RegisterEffects();
+  QStringList names;
+  GetEffectClassNames(&names);
+  const char *order[] = {"TdtpBrightContrEffect", "TdtpHSLAdjustEffect",    "TdtpSepiaEffect",
+                         "TdtpBlurEffect",        "TdtpWhiteBalanceEffect", "TdtpNoiseEffect",
+                         "TdtpMotionBlurEffect",  "TdtpSharpenEffect",      "TdtpAccentEffect"};
+  qsizetype last = -1;
+  for (const char *n : order) {
+    const qsizetype i = names.indexOf(QLatin1String(n));
+    EXPECT_GT(i, last) << n;
+    last = i;
+  }
+  EXPECT_FALSE(names.contains(QStringLiteral("TdtpCMYKEffect")));
+  EXPECT_FALSE(names.contains(QStringLiteral("TdtpTransparentEffect")));
+  EXPECT_EQ(FindEffectClass(QStringLiteral("TdtpTransparentEffect")).Name(), QStringLiteral("TdtpTransparentEffect"));
 }
 
 TEST_F(ColorEffectTest, XmlOrderAndRoundTrip) {
