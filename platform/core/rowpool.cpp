@@ -27,7 +27,9 @@ struct TRowPool::TImpl {
 
   void Start(int Count) {
     Stop = false;
-    for (int i = 0; i < Count; ++i) Workers.emplace_back([this] { Loop(); });
+    // New workers wait for the next job: the generation of the last one is not theirs.
+    const unsigned current = Generation;
+    for (int i = 0; i < Count; ++i) Workers.emplace_back([this, current] { Loop(current); });
   }
   void Join() {
     {
@@ -38,9 +40,8 @@ struct TRowPool::TImpl {
     for (auto &t : Workers) t.join();
     Workers.clear();
   }
-  void Loop() {
+  void Loop(unsigned seen) {
     GIsPoolWorker = true;
-    unsigned seen = 0;
     for (;;) {
       const std::function<void(int)> *job;
       {

@@ -33,3 +33,17 @@ TEST(RowPool, RethrowsAndNestedRunsInline) {
   ParallelRows(5, 5, [&](int) { total++; });
   EXPECT_EQ(total.load(), 16);
 }
+
+// New workers must not take the last job for a new one: every run after a change of the
+// worker count does all of its rows before it returns.
+TEST(RowPool, RunsAfterChangingTheWorkerCountAreComplete) {
+  TRowPool &pool = TRowPool::Instance();
+  const int restore = pool.WorkerCount();
+  for (int round = 0; round < 500; ++round) {
+    pool.SetWorkerCount(8);
+    std::atomic<int> done{0};
+    pool.Run(0, 40, [&done](int) { done.fetch_add(1); });
+    ASSERT_EQ(done.load(), 40) << "round " << round;
+  }
+  pool.SetWorkerCount(restore);
+}
