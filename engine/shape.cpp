@@ -1,6 +1,6 @@
 #include "engine/shape.h"
 
-#include "engine/handlepainter.h"
+#include "engine/handles.h"
 #include "platform/core/numeric.h"
 
 #include <QBuffer>
