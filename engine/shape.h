@@ -552,8 +552,8 @@ public:
   // The move (Dx, Dy, shape mm), scale and angle change (degrees) of a kind the drag does
   // not know (0 or above 11); LocalDelta is the pointer's movement in shape mm. The base
   // changes nothing.
-  virtual void DragCustomHandle(float &Dx, float &Dy, float &Sx, float &Sy, float &AngleDelta,
-                                TFloatPoint LocalDelta, uint8_t Kind);
+  virtual void DragCustomHandle(float &Dx, float &Dy, float &Sx, float &Sy, float &AngleDelta, TFloatPoint LocalDelta,
+                                uint8_t Kind);
 
   // ---- In-place editing (shapehandles.cpp) -------------------------------------------
   // Called by the document's BeginShapeEdit. The base has no editor: DoEdit, then the
