@@ -284,8 +284,9 @@ public:
   // Records a child-deleted command holding a complete copy of Child and takes Child's
   // temporary streams out of the archive (the record now holds them).
   virtual void RecordUndoDeleteChild(uint8_t Kind, TdtpShape *Child);
-  // Replays a property; the base knows DocLeft, DocTop, DocWidth, DocHeight, DocAngle and
-  // MasterAlpha (names compared without regard to case).
+  // Replays a property; the base knows DocLeft, DocTop, DocWidth, DocHeight, DocAngle,
+  // MasterAlpha and the skew point coordinates SkewPointX0 ... SkewPointY3 (names compared
+  // without regard to case).
   virtual void SetPropertyByName(const QString &Name, const QString &Value);
   // Replays Command when it names this shape, else asks the children; true when applied.
   virtual bool ApplyCommand(const TdtpCommand *Command);
@@ -579,6 +580,9 @@ public:
   TdtpTransform DragTransform;
 
 protected:
+  // SetSkewPoints recording the old coordinates for undo ("SkewPointX<i>", "SkewPointY<i>",
+  // replayed by SetPropertyByName), as a handle drag of a skew point does.
+  void SetSkewPointRecorded(int Index, TFloatPoint P);
   // Stores a new box size; crop shapes wrap it to refit their crop rectangle.
   virtual void StoreDocSize(float Width, float Height);
   // True when the shape carries an effect of the named class (effect shapes answer).

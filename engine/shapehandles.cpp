@@ -200,7 +200,8 @@ void TdtpShape::ApplyHandleDrag() {
   if (FTransStyle == TdtpTransStyleType::tmSkewMode && ActiveHandle >= 0 && ActiveHandle <= 3 && FHandlePainter)
     if (const TdtpHandle *h = FHandlePainter->GetHandles(ActiveHandle)) {
       Invalidate();
-      SetSkewPoints(ActiveHandle, h->DragPosition);
+      // Recorded, so that undo reverts a skew drag like any other.
+      SetSkewPointRecorded(ActiveHandle, h->DragPosition);
     }
   SetBoundsConstrained(DragLeft, DragTop, DragWidth, DragHeight);
   RotateAroundCenter(DragAngle);

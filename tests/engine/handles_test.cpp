@@ -3,6 +3,7 @@
 // undo, painting on the control's bitmap, and the editing hooks.
 
 #include "engine/document.h"
+#include "engine/documentcontrol.h"
 #include "engine/effectshape.h"
 #include "engine/handles.h"
 #include "engine/polygonshape.h"
@@ -436,12 +437,18 @@ TEST_F(HandlesTest, SkewPointDragMovesOnlyThatPoint) {
   TFloatMatrix m;
   s.ComputeHandleDrag(TFloatPoint{3, 4}, false, m, hkPoint);
   EXPECT_EQ(m, IdentityMatrix);
+  Doc.ClearUndo();
   s.ApplyHandleDrag();
   EXPECT_EQ(s.GetSkewPoints(2), (TFloatPoint{3, 34}));
   EXPECT_EQ(s.GetSkewPoints(0), (TFloatPoint{0, 0}));
   EXPECT_EQ(s.GetSkewPoints(3), (TFloatPoint{40, 30}));
   EXPECT_EQ(s.GetDocRect(), (TFloatRect{20, 60, 60, 90}));
   EXPECT_EQ(s.DocAngle(), 0);
+  // The skew drag is one undo step like any other drag.
+  EXPECT_TRUE(Doc.Undo());
+  EXPECT_EQ(s.GetSkewPoints(2), (TFloatPoint{0, 30}));
+  EXPECT_TRUE(Doc.Redo());
+  EXPECT_EQ(s.GetSkewPoints(2), (TFloatPoint{3, 34}));
   // A flat shape gets 1 mm before the scales divide by its size.
   TdtpShape &flat = AddShape<TdtpShape>();
   flat.SetBounds(20, 60, 0, 30);
@@ -620,6 +627,24 @@ TEST_F(HandlesTest, PaintsHandleMarksAtTheirScreenRectangles) {
     Doc.EndShapeEdit(true);
     EXPECT_EQ(paint().Pixel(320, 480), back);
   }
+}
+
+TEST_F(HandlesTest, TheControlPaintsHandlesOverThePage) {
+  QWidget parent;
+  TdtpDocumentControl *control = Doc.CreateControl(&parent);
+  control->setFrameShape(QFrame::NoFrame);
+  parent.resize(400, 500);
+  control->setGeometry(0, 0, 400, 500);
+  parent.show();
+  QApplication::processEvents();
+  SetZoom(4);
+  TdtpShape &s = AddShape<TdtpShape>();
+  const auto pixel = [&](int X, int Y) { return control->viewport()->grab().toImage().pixel(X, Y); };
+  // The top-centre handle at (160, 240) over the white page.
+  EXPECT_EQ(pixel(160, 240), 0xFFEEEEEEu);
+  EXPECT_EQ(pixel(155, 240), 0xFFFFFFFFu);
+  s.SetSelected(false);
+  EXPECT_EQ(pixel(160, 240), 0xFFFFFFFFu);
 }
 
 TEST_F(HandlesTest, XorFrameErasesItselfWhenDrawnAgain) {
