@@ -3,6 +3,8 @@
 
 #include "engine/document.h"
 #include "engine/documentcontrol.h"
+#include "calendar/calendar.h"
+#include "effects/effects.h"
 #include "engine/engine.h"
 #include "engine/polygonshape.h"
 #include "engine/polygontext.h"
@@ -73,6 +75,8 @@ int main(int argc, char *argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Orvatia"));
   StartEngine();
+  RegisterCalendarClasses();
+  RegisterEffects();
   int result;
   {
     TdtpDocument doc;
