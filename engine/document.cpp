@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 bool InSubtree(const TdtpShape *Root, const TdtpShape *Shape) {
@@ -697,6 +698,26 @@ void TdtpDocument::DoShapeEditClosed(TdtpShape *Shape) {
   if (!FSilentUpdate && OnShapeEditClosed) OnShapeEditClosed(this, Shape);
 }
 
+void TdtpDocument::BeginShapeEdit(TdtpShape *Shape) {
+  if (FSilentUpdate) return;
+  FEditShape = Shape;
+  if (!Shape) return;
+  FEditState = TdtpEditState::esShapeEdit;
+  Shape->BeginEdit();
+  // A shape without an editor ends the edit inside BeginEdit.
+  if (FEditShape == Shape && OnShapeEditStart) OnShapeEditStart(this, Shape);
+}
+
+void TdtpDocument::EndShapeEdit(bool Accept) {
+  if (FSilentUpdate) return;
+  if (FEditState == TdtpEditState::esShapeEdit) FEditState = TdtpEditState::esIdle;
+  if (TdtpShape *s = std::exchange(FEditShape, nullptr)) {
+    // Cleared first: the handlers and EditEnd may start another edit.
+    DoShapeEditClosed(s);
+    s->EditEnd(Accept);
+  }
+}
+
 void TdtpDocument::DoShapeInsertClosed(TdtpShape *Shape) {
   if (!FSilentUpdate && OnShapeInsertClosed) OnShapeInsertClosed(this, Shape);
 }
@@ -735,7 +756,7 @@ void TdtpDocument::Invalidate() {
 }
 
 void TdtpDocument::InvalidateShape(TdtpShape *Shape) {
-  if (Shape && FControl && !FSilentUpdate) InvalidateScreenRect(Shape->GetScreenRect());
+  if (Shape && FControl && !FSilentUpdate) InvalidateScreenRect(Shape->GetUpdateRect());
 }
 
 void TdtpDocument::InvalidateScreenRect(const TRect &Rect) {

@@ -23,6 +23,7 @@ class QIODevice;
 class QKeyEvent;
 class QMouseEvent;
 class QObject;
+class QPainter;
 class QRect;
 class QWheelEvent;
 class QTimer;
@@ -31,6 +32,7 @@ class TdtpBitmapResource;
 class TdtpDocument;
 class TdtpDocumentControl;
 class TdtpFontManager;
+class TdtpHandlePainter;
 class TdtpRsRuler;
 class TdtpRsRulerCorner;
 class TdtpShellServices;
@@ -42,7 +44,9 @@ enum class TdtpDocPerformanceType : uint8_t { dpMemoryOverSpeed, dpSpeedOverMemo
 enum class TdtpViewerModeType : uint8_t { vmEdit, vmBrowse };
 enum class TMultiSelectMethodType : uint8_t { msmSimple, msmCtrl };
 enum class TdtpHZScrollingType : uint8_t { hzsNoScroll, hzsWhenMouseDown, hzsAlways };
-enum class TdtpHandlePainterType : uint8_t { hpW2K3Handle, hpW2K3SkewHandle, hpCustomHandle };
+enum class TdtpHandlePainterType : uint8_t { hpStippleHandle, hpW2K3Handle, hpW2K3SkewHandle, hpCustomHandle };
+// What the pointer and keyboard interaction is doing.
+enum class TdtpEditState : uint8_t { esIdle, esDragging, esRubberBand, esInsertPending, esInsertDrawing, esShapeEdit };
 
 // Cursor numbers the document uses.
 constexpr int crDefault = 0;
@@ -233,6 +237,13 @@ public:
   void SetHotShape(TdtpShape *Shape) { FHotShape = Shape; }
   TdtpShape *EditShape() const { return FEditShape; }
   void SetEditShape(TdtpShape *Shape) { FEditShape = Shape; }
+  TdtpEditState EditState() const { return FEditState; }
+  // Nothing while SilentUpdate. Shape becomes the edited shape (nil: nothing more), the state
+  // esShapeEdit; the shape's BeginEdit; OnShapeEditStart when it is still the edited shape.
+  void BeginShapeEdit(TdtpShape *Shape);
+  // Nothing while SilentUpdate. Leaves esShapeEdit; with an edited shape OnShapeEditClosed,
+  // then its EditEnd (Accept); the edited shape is cleared.
+  void EndShapeEdit(bool Accept);
 
   // Inside one update bracket, every selectable visible shape of the current page is
   // selected when its outline meets the band (document mm) and deselected otherwise; then
@@ -591,6 +602,12 @@ public:
   // Paints the client rectangle Clip of the view (Buffer has Clip's size); skipped while
   // printing.
   virtual void PaintDocument(TBitmap32 &Buffer, const QRect &Clip);
+  // The selection handles of every selected, selectable shape of the current page (and of
+  // the edited shape in esShapeEdit), on a canvas in client pixels; nothing while ReadOnly.
+  void PaintHandles(QPainter &Canvas);
+  // Chooses the handle painter of a shape by HandlePainter; hpCustomHandle asks
+  // OnCreateHandlePainter and otherwise leaves Painter nil. The shape owns the painter.
+  virtual void CreateHandlePainter(TdtpShape *Shape, std::unique_ptr<TdtpHandlePainter> &Painter);
 
   // ---- Events -------------------------------------------------------------------------------
   std::function<void(TdtpDocument *Sender, QMouseEvent &Event)> OnMouseDown, OnMouseMove, OnMouseUp;
@@ -612,6 +629,8 @@ public:
   std::function<void(TdtpDocument *Sender, TBitmap32 &Bitmap, TDeviceContext &Device, const TRect &PageRect)>
       OnPaintBackground, OnPaintForeground;
   TNotifyDocumentEvent OnAnimate;
+  std::function<void(TdtpDocument *Sender, TdtpShape *Shape, std::unique_ptr<TdtpHandlePainter> &Painter)>
+      OnCreateHandlePainter;
   TNotifyDocumentEvent OnUpdateScrollPosition;
 
 private:
@@ -641,7 +660,8 @@ private:
   // Drops the focused, hot and edited shape when it lies in Shape's subtree.
   void ForgetReferences(TdtpShape *Shape);
   template <class TFn> void Align(TFn &&Move);
-  template <class TFn> TdtpShape *HitShapes(TPoint P, uint8_t &Kind, TFn &&BodyFilter) const;
+  template <class TFn1, class TFn2>
+  TdtpShape *HitShapes(TPoint P, uint8_t &Kind, TFn1 &&HandleFilter, TFn2 &&BodyFilter) const;
   uint32_t Now() const;
 
   TdtpUndoStack FUndo{*this};
@@ -661,6 +681,7 @@ private:
   TdtpShape *FFocusedShape = nullptr;
   TdtpShape *FHotShape = nullptr;
   TdtpShape *FEditShape = nullptr;
+  TdtpEditState FEditState = TdtpEditState::esIdle;
 
   int FUpdateCount = 0;
   int FBusyCount = 0;

@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QWheelEvent>
 
 TdtpDocumentControl::TdtpDocumentControl(TdtpDocument *Document, QWidget *Parent)
@@ -24,7 +25,14 @@ void TdtpDocumentControl::UpdateVirtualSize() {
 }
 
 void TdtpDocumentControl::PaintBuffer(const QRect &Clip) {
-  if (FDocument && !isHidden()) FDocument->PaintDocument(Buffer(), Clip);
+  if (!FDocument || isHidden()) return;
+  FDocument->PaintDocument(Buffer(), Clip);
+  if (!FDocument->PagesVisible() || FDocument->IsPrinting() || Buffer().Empty()) return;
+  // The handles go onto the same bitmap, in client pixels.
+  QImage image = Buffer().AsQImage();
+  QPainter canvas(&image);
+  canvas.translate(-Clip.left(), -Clip.top());
+  FDocument->PaintHandles(canvas);
 }
 
 void TdtpDocumentControl::AfterScroll() {

@@ -5,6 +5,7 @@
 #include "engine/document.h"
 #include "engine/documentcontrol.h"
 #include "engine/gr32helpers.h"
+#include "engine/handles.h"
 #include "engine/rsruler.h"
 #include "platform/core/numeric.h"
 
@@ -247,4 +248,32 @@ void TdtpDocument::PaintDocument(TBitmap32 &Buffer, const QRect &Clip) {
   page->Render(Buffer,
                TFloatRect{a.X - page->DocLeft(), a.Y - page->DocTop(), b.X - page->DocLeft(), b.Y - page->DocTop()},
                device);
+}
+
+void TdtpDocument::PaintHandles(QPainter &Canvas) {
+  if (FReadOnly) return;
+  for (int i = 0; i < GetShapeCount(); ++i) {
+    TdtpShape *s = Shapes(i);
+    if (s->Selected() && s->CanSelect()) s->PaintHandles(Canvas);
+  }
+  if (FEditState == TdtpEditState::esShapeEdit && FEditShape && !FEditShape->Selected())
+    FEditShape->PaintHandles(Canvas);
+}
+
+// ---------------------------------------------------------------------------------------
+// Handle painters
+
+void TdtpDocument::CreateHandlePainter(TdtpShape *Shape, std::unique_ptr<TdtpHandlePainter> &Painter) {
+  switch (FHandlePainter) {
+  case TdtpHandlePainterType::hpStippleHandle:
+    Painter = std::make_unique<TdtpHandlePainter>(Shape);
+    break;
+  case TdtpHandlePainterType::hpW2K3Handle:
+  case TdtpHandlePainterType::hpW2K3SkewHandle:
+    Painter = std::make_unique<TdtpW2K3HandlePainter>(Shape);
+    break;
+  case TdtpHandlePainterType::hpCustomHandle:
+    if (OnCreateHandlePainter) OnCreateHandlePainter(this, Shape, Painter);
+    break;
+  }
 }

@@ -2,13 +2,16 @@
 
 #include "engine/polygonshape.h"
 
+#include "engine/document.h"
 #include "engine/gr32helpers.h"
+#include "engine/handles.h"
 
 #include "engine/polygonpoints.h"
 #include "engine/shapevalues.h"
 #include "platform/core/numeric.h"
 #include "platform/xml/xmlnode.h"
 
+#include <QPainter>
 #include <QPolygon>
 #include <algorithm>
 #include <cmath>
@@ -55,6 +58,32 @@ TColor32 WindowsColorToColor32(TColor Color, uint8_t Alpha) { return SetColorAlp
 TArrayOfArrayOfFloatPoint NoPoints() { return TArrayOfArrayOfFloatPoint(1); }
 
 bool FiniteBox(float W, float H) { return std::isfinite(W) && std::isfinite(H); }
+
+// Appends a handle of Kind at Position (shape mm) after the shape's handles; its index.
+int AppendHandle(TdtpShape &Shape, uint8_t Kind, TFloatPoint Position) {
+  TdtpHandlePainter &painter = *Shape.HandlePainter();
+  const int index = painter.HandleCount();
+  painter.SetHandleCount(index + 1);
+  TdtpHandle &h = *painter.GetHandles(index);
+  h.Kind = Kind;
+  h.Position = h.DragPosition = Position;
+  return index;
+}
+
+// The extra handle as a filled yellow circle over the painted handles, with the pen the
+// painter left.
+void PaintExtraHandle(TdtpShape &Shape, QPainter &Canvas, int Index) {
+  const TdtpHandlePainter *painter = Shape.HandlePainter();
+  if (!dynamic_cast<TdtpDocument *>(Shape.Document()) || !painter || !painter->GetHandles(Index)) return;
+  SetCanvasBrush(Canvas, TColor(0x00FFFF));
+  CanvasEllipse(Canvas, painter->GetHandleRect(Index));
+}
+
+// The dragged position of the extra handle when it is the one being dragged.
+const TdtpHandle *DraggedHandle(const TdtpShape &Shape, int Index) {
+  const TdtpHandlePainter *painter = Shape.HandlePainter();
+  return painter && Index >= 0 && Shape.ActiveHandle == Index ? painter->GetHandles(Index) : nullptr;
+}
 
 // One undo step around a handle drag.
 class TUndoGroup {
@@ -504,6 +533,23 @@ void TdtpRoundRectShape::DragCornerHandle(TFloatPoint P) {
   }
 }
 
+void TdtpRoundRectShape::UpdateHandles() {
+  TdtpPolygonShape::UpdateHandles();
+  FCornerHandle = AppendHandle(*this, CornerHandleKind, CornerHandlePosition());
+}
+
+void TdtpRoundRectShape::PaintHandles(QPainter &Canvas) {
+  TdtpPolygonShape::PaintHandles(Canvas);
+  PaintExtraHandle(*this, Canvas, FCornerHandle);
+}
+
+void TdtpRoundRectShape::ApplyHandleDrag() {
+  if (const TdtpHandle *h = DraggedHandle(*this, FCornerHandle))
+    DragCornerHandle(h->DragPosition);
+  else
+    TdtpPolygonShape::ApplyHandleDrag();
+}
+
 void TdtpRoundRectShape::SetPropertyByName(const QString &Name, const QString &Value) {
   TdtpPolygonShape::SetPropertyByName(Name, Value);
   if (SameName(Name, kCornerWidth)) SetCornerWidth(float(TextToFloat(Value)));
@@ -595,6 +641,23 @@ void TdtpStarShape::DragInnerHandle(TFloatPoint P) {
   const float half = FDocHeight / 2;
   const float v = (P.Y - half) * 100 / half;
   if (v > 1 && v < 100) SetStarInner(100 - v);
+}
+
+void TdtpStarShape::UpdateHandles() {
+  TdtpPolygonShape::UpdateHandles();
+  FInnerHandle = AppendHandle(*this, InnerHandleKind, FInnerHandlePoint);
+}
+
+void TdtpStarShape::PaintHandles(QPainter &Canvas) {
+  TdtpPolygonShape::PaintHandles(Canvas);
+  PaintExtraHandle(*this, Canvas, FInnerHandle);
+}
+
+void TdtpStarShape::ApplyHandleDrag() {
+  if (const TdtpHandle *h = DraggedHandle(*this, FInnerHandle))
+    DragInnerHandle(h->DragPosition);
+  else
+    TdtpPolygonShape::ApplyHandleDrag();
 }
 
 void TdtpStarShape::SetPropertyByName(const QString &Name, const QString &Value) {

@@ -180,6 +180,11 @@ public:
   // A drag of the corner handle to P (shape coordinates), as one undo step: a position inside
   // the box sets both corner values, any other changes nothing.
   void DragCornerHandle(TFloatPoint P);
+  // The base's handles and the corner handle after them; dragging the corner handle is
+  // DragCornerHandle, any other the base's drag.
+  void UpdateHandles() override;
+  void PaintHandles(QPainter &Canvas) override;
+  void ApplyHandleDrag() override;
 
   // Adds CornerWidth and CornerHeight.
   void SetPropertyByName(const QString &Name, const QString &Value) override;
@@ -220,6 +225,11 @@ public:
   // A drag of the inner handle to P (shape coordinates), as one undo step: with
   // v = (P.Y - H / 2) x 100 / (H / 2), sets StarInner to 100 - v when 1 < v < 100.
   void DragInnerHandle(TFloatPoint P);
+  // The base's handles and the inner handle after them; dragging the inner handle is
+  // DragInnerHandle, any other the base's drag.
+  void UpdateHandles() override;
+  void PaintHandles(QPainter &Canvas) override;
+  void ApplyHandleDrag() override;
 
   // Keeps the previous points (and handle point) unless all three parameters are positive.
   void BuildPolygon() override;

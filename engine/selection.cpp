@@ -84,11 +84,18 @@ void TdtpDocument::SelectInRubberBand(const TFloatRect &Band) {
   SetFocusedShape(Selection(0));
 }
 
-// Handles are asked once the selection handles exist; until then the first pass finds
-// nothing and the body pass decides.
-template <class TFn> TdtpShape *TdtpDocument::HitShapes(TPoint P, uint8_t &Kind, TFn &&BodyFilter) const {
+// Two passes from the frontmost shape: the handles of selected shapes (HitTestHandles answers
+// only for those), then the bodies.
+template <class TFn1, class TFn2>
+TdtpShape *TdtpDocument::HitShapes(TPoint P, uint8_t &Kind, TFn1 &&HandleFilter, TFn2 &&BodyFilter) const {
   Kind = 0;
   if (FReadOnly) return nullptr;
+  for (int i = GetShapeCount() - 1; i >= 0; --i) {
+    TdtpShape *s = Shapes(i);
+    if (!s->Selected() || !HandleFilter(*s)) continue;
+    Kind = s->HitTestHandles(P);
+    if (Kind != 0) return s;
+  }
   for (int i = GetShapeCount() - 1; i >= 0; --i) {
     TdtpShape *s = Shapes(i);
     if (BodyFilter(*s) && s->PtInShape(P)) {
@@ -100,15 +107,18 @@ template <class TFn> TdtpShape *TdtpDocument::HitShapes(TPoint P, uint8_t &Kind,
 }
 
 TdtpShape *TdtpDocument::FindSelectableShapeAt(TPoint P, uint8_t &Kind) const {
-  return HitShapes(P, Kind, [](const TdtpShape &S) { return S.CanSelect() && S.Visible(); });
+  auto selectable = [](const TdtpShape &S) { return S.CanSelect() && S.Visible(); };
+  return HitShapes(P, Kind, selectable, selectable);
 }
 
 TdtpShape *TdtpDocument::FindShapeAt(TPoint P, uint8_t &Kind) const {
-  return HitShapes(P, Kind, [](const TdtpShape &S) { return S.CanSelect(); });
+  return HitShapes(
+      P, Kind, [](const TdtpShape &) { return true; }, [](const TdtpShape &S) { return S.CanSelect(); });
 }
 
 TdtpShape *TdtpDocument::HitTest(TPoint P, uint8_t &Kind) const {
-  return HitShapes(P, Kind, [](const TdtpShape &) { return true; });
+  auto any = [](const TdtpShape &) { return true; };
+  return HitShapes(P, Kind, any, any);
 }
 
 // ---------------------------------------------------------------------------------------

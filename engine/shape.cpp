@@ -1,6 +1,6 @@
 #include "engine/shape.h"
 
-#include "engine/handlepainter.h"
+#include "engine/handles.h"
 #include "platform/core/numeric.h"
 
 #include <QBuffer>
@@ -483,6 +483,13 @@ void TdtpShape::SetPropertyByName(const QString &Name, const QString &Value) {
   if (is("DocHeight")) SetDocHeight(float(TextToFloat(Value)));
   if (is("DocAngle")) SetDocAngle(float(TextToFloat(Value)));
   if (is("MasterAlpha")) SetMasterAlpha(TextToInt(Value));
+  for (int i = 0; i < 4; ++i) {
+    const TFloatPoint p = FSkewPoints[size_t(i)];
+    if (Name.compare(QStringLiteral("SkewPointX%1").arg(i), Qt::CaseInsensitive) == 0)
+      SetSkewPointRecorded(i, TFloatPoint{float(TextToFloat(Value)), p.Y});
+    if (Name.compare(QStringLiteral("SkewPointY%1").arg(i), Qt::CaseInsensitive) == 0)
+      SetSkewPointRecorded(i, TFloatPoint{p.X, float(TextToFloat(Value))});
+  }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -758,6 +765,17 @@ void TdtpShape::SetSkewPoints(int Index, TFloatPoint P) {
   FSkewPoints[size_t(Index)] = P;
   Invalidate();
   InvalidateCaches();
+}
+
+void TdtpShape::SetSkewPointRecorded(int Index, TFloatPoint P) {
+  if (Index < 0 || Index >= 4) return;
+  const TFloatPoint old = FSkewPoints[size_t(Index)];
+  {
+    TUndoGuard undo(*this);
+    if (P.X != old.X) RecordUndoFloat(ckProperty, QStringLiteral("SkewPointX%1").arg(Index), old.X);
+    if (P.Y != old.Y) RecordUndoFloat(ckProperty, QStringLiteral("SkewPointY%1").arg(Index), old.Y);
+  }
+  SetSkewPoints(Index, P);
 }
 
 void TdtpShape::SetTransStyle(TdtpTransStyleType Value) {

@@ -11,6 +11,7 @@
 #include "platform/gfx/bitmap32.h"
 #include "platform/gfx/types.h"
 
+#include <QChar>
 #include <QRegion>
 #include <QString>
 #include <QStringList>
@@ -113,6 +114,14 @@ struct TDeviceContext {
   uint8_t RenderQuality = 0;
   bool DropCaches = false;
   bool ExactDpm = false;
+};
+
+// The mouse input the document hands to a shape edited in place.
+struct TdtpMouseData {
+  bool Left = false, Right = false;
+  // Screen pixels of the document control.
+  int X = 0, Y = 0;
+  bool Ctrl = false, Shift = false;
 };
 
 // The new position and size of a grouped child along one axis (see SetBoundsAngle).
@@ -275,8 +284,9 @@ public:
   // Records a child-deleted command holding a complete copy of Child and takes Child's
   // temporary streams out of the archive (the record now holds them).
   virtual void RecordUndoDeleteChild(uint8_t Kind, TdtpShape *Child);
-  // Replays a property; the base knows DocLeft, DocTop, DocWidth, DocHeight, DocAngle and
-  // MasterAlpha (names compared without regard to case).
+  // Replays a property; the base knows DocLeft, DocTop, DocWidth, DocHeight, DocAngle,
+  // MasterAlpha and the skew point coordinates SkewPointX0 ... SkewPointY3 (names compared
+  // without regard to case).
   virtual void SetPropertyByName(const QString &Name, const QString &Value);
   // Replays Command when it names this shape, else asks the children; true when applied.
   virtual bool ApplyCommand(const TdtpCommand *Command);
@@ -506,13 +516,73 @@ public:
   virtual TdtpStorageMode GetStorageMode() const { return TdtpStorageMode::smEmbedded; }
   virtual void SetStorageMode(TdtpStorageMode Value) { (void)Value; }
 
-  // Read by the drag code.
+  // ---- Selection handles (shapehandles.cpp) -------------------------------------------
+  // The painter is made on first use (EnsureHandlePainter) and lives as long as the shape.
+  TdtpHandlePainter *HandlePainter() const { return FHandlePainter.get(); }
+  // Without a painter: the document's CreateHandlePainter chooses one when the document is a
+  // TdtpDocument; without a document, or when none was supplied, a stipple painter.
+  void EnsureHandlePainter();
+  // Lays the handles out anew for the current box, skew points and permissions.
+  virtual void UpdateHandles();
+  // Lays out and paints the handles; only on a TdtpDocument.
+  virtual void PaintHandles(QPainter &Canvas);
+  // The painter's drawing during a drag; only on a TdtpDocument and with a painter.
+  virtual void PaintDragFeedback(QPainter &Canvas);
+  // A dotted rectangle (right and bottom exclusive) XORed with Color, no fill; drawing it
+  // again erases it.
+  virtual void DrawXorFrame(QPainter &Canvas, const TRect &R, TColor Color);
+  // The handle kind under the screen point P (0 for none), the handles first, then the drag
+  // lines. Sets ActiveHandle to the handle hit, -1 for a drag line or no hit. Only a selected
+  // shape answers; resize and point handles answer only with AllowResize, the rotation knob
+  // only with AllowRotate.
+  virtual uint8_t HitTestHandles(TPoint P);
+  // The screen area to repaint: the screen rectangle, with every handle's rectangle when the
+  // shape can be selected (selected or not). Lays the handles out.
+  virtual TRect GetUpdateRect();
+
+  // ---- Handle drags (shapehandles.cpp) -----------------------------------------------
+  // Computes where a drag of Kind by Delta (document mm since the previous applied step)
+  // takes the shape: DragLeft, DragTop, DragWidth, DragHeight, DragAngle and every handle's
+  // DragPosition. Matrix receives the drag matrix: shape points, in present coordinates, to
+  // where the drag takes them. Alt inverts the document's angle snapping.
+  void ComputeHandleDrag(TFloatPoint Delta, bool Alt, TFloatMatrix &Matrix, uint8_t Kind);
+  void SetDragMatrix(const TFloatMatrix &Matrix) { DragTransform.Matrix = Matrix; }
+  // Applies the computed drag: a dragged skew point in skew mode, then the box (constrained)
+  // and the angle (about the centre). Records its undo values; the caller groups the steps.
+  virtual void ApplyHandleDrag();
+  // The move (Dx, Dy, shape mm), scale and angle change (degrees) of a kind the drag does
+  // not know (0 or above 11); LocalDelta is the pointer's movement in shape mm. The base
+  // changes nothing.
+  virtual void DragCustomHandle(float &Dx, float &Dy, float &Sx, float &Sy, float &AngleDelta, TFloatPoint LocalDelta,
+                                uint8_t Kind);
+
+  // ---- In-place editing (shapehandles.cpp) -------------------------------------------
+  // Called by the document's BeginShapeEdit. The base has no editor: DoEdit, then the
+  // document's EndShapeEdit (false).
+  virtual void BeginEdit();
+  // The document is a TdtpDocument in shape-edit state with this shape as its edited shape.
+  bool IsEditing() const;
+  // Input of the shape in shape-edit state; empty in the base. Keys are Windows virtual-key
+  // codes (27 Escape, 13 Enter, 113 F2, ...); a hook may change or clear them.
+  virtual void KeyDown(int &Key, Qt::KeyboardModifiers Shift) { (void)Key, (void)Shift; }
+  virtual void KeyPress(QChar &Key) { (void)Key; }
+  virtual void KeyUp(int &Key, Qt::KeyboardModifiers Shift) { (void)Key, (void)Shift; }
+  virtual void DblClick(const TdtpMouseData &Mouse) { (void)Mouse; }
+  virtual void MouseDown(const TdtpMouseData &Mouse) { (void)Mouse; }
+  virtual void MouseMove(const TdtpMouseData &Mouse) { (void)Mouse; }
+  virtual void MouseUp(const TdtpMouseData &Mouse) { (void)Mouse; }
+
+  // Drag state: the box (parent coordinates, mm) and angle the drag proposes, the handle the
+  // last HitTestHandles hit (-1 for none or a drag line) and the matrix of drag feedback.
   float DragAngle = 0;
   int ActiveHandle = 0;
   float DragHeight = 0, DragLeft = 0, DragTop = 0, DragWidth = 0;
   TdtpTransform DragTransform;
 
 protected:
+  // SetSkewPoints recording the old coordinates for undo ("SkewPointX<i>", "SkewPointY<i>",
+  // replayed by SetPropertyByName), as a handle drag of a skew point does.
+  void SetSkewPointRecorded(int Index, TFloatPoint P);
   // Stores a new box size; crop shapes wrap it to refit their crop rectangle.
   virtual void StoreDocSize(float Width, float Height);
   // True when the shape carries an effect of the named class (effect shapes answer).
