@@ -31,7 +31,8 @@ TFixed SaturateFixed(int64_t V) {
 // Moves every point, saturating instead of wrapping at the ends of the 16.16 range.
 void OffsetSaturated(TPolygon32Ex &Polygon, int64_t Dx, int64_t Dy) {
   for (TArrayOfFixedPoint &line : Polygon.Points)
-    for (TFixedPoint &p : line) p = TFixedPoint{SaturateFixed(p.X + Dx), SaturateFixed(p.Y + Dy)};
+    for (TFixedPoint &p : line)
+      p = TFixedPoint{SaturateFixed(p.X + Dx), SaturateFixed(p.Y + Dy)};
 }
 
 // 1 - cos(Theta) without the cancellation of the plain difference for small angles.
@@ -54,7 +55,8 @@ TFixedPoint TFixedTransform::Transform(TFixedPoint P) const {
 
 void TFixedTransform::Reset() {
   for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) M[i][j] = i == j ? FixedOne : 0;
+    for (int j = 0; j < 3; ++j)
+      M[i][j] = i == j ? FixedOne : 0;
 }
 
 void TFixedTransform::Premultiply(const TFixed (&A)[3][3]) {
@@ -62,7 +64,8 @@ void TFixedTransform::Premultiply(const TFixed (&A)[3][3]) {
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) {
       int64_t sum = 0;
-      for (int k = 0; k < 3; ++k) sum += FixedMul(A[i][k], M[k][j]);
+      for (int k = 0; k < 3; ++k)
+        sum += FixedMul(A[i][k], M[k][j]);
       r[i][j] = SaturateFixed(sum);
     }
   std::copy(&r[0][0], &r[0][0] + 9, &M[0][0]);
@@ -222,7 +225,8 @@ void TdtpTransFormText::Paint(TBitmap32 &Bitmap, TDeviceContext &Device) {
   for (const TArrayOfFixedPoint &line : FGlyphPolygon.Points) {
     TArrayOfFixedPoint &out = mapped.Points.emplace_back();
     out.reserve(line.size());
-    for (const TFixedPoint &p : line) out.push_back(t.Transform(p));
+    for (const TFixedPoint &p : line)
+      out.push_back(t.Transform(p));
   }
   mapped.SetFillMode(1);
   mapped.Draw(Bitmap, WinColorToColor32(FFontOutlineColor), WinColorToColor32(FFontColor),
@@ -306,7 +310,8 @@ void TdtpCurvedText::TransformTextPolygon(TFixed W, TFixed H) {
     const int64_t first = std::max<int64_t>(0, g.FirstPolyline);
     const int64_t last = std::min<int64_t>(polylines, int64_t(g.FirstPolyline) + g.PolylineCount);
     for (int64_t i = first; i < last; ++i)
-      for (TFixedPoint &p : FGlyphPolygon.Points[size_t(i)]) p = t.Transform(p);
+      for (TFixedPoint &p : FGlyphPolygon.Points[size_t(i)])
+        p = t.Transform(p);
   }
 }
 

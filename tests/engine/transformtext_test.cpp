@@ -44,7 +44,8 @@ double Fold(double A) { return std::remainder(A, 2 * Pi); }
 // All points of a polygon, polyline after polyline.
 std::vector<TFixedPoint> Flat(const TPolygon32Ex &Polygon) {
   std::vector<TFixedPoint> all;
-  for (const auto &line : Polygon.Points) all.insert(all.end(), line.begin(), line.end());
+  for (const auto &line : Polygon.Points)
+    all.insert(all.end(), line.begin(), line.end());
   return all;
 }
 
@@ -164,7 +165,9 @@ TEST_F(TransformTextTest, DefaultsRegistryAndXml) {
   auto xml = CreateXmlDocument(QStringLiteral("Shape"));
   w->SaveToXml(xml->Root());
   std::vector<QString> names = ElementNames(*xml->Root());
-  auto at = [&](const char *n) { return std::find(names.begin(), names.end(), QString::fromLatin1(n)) - names.begin(); };
+  auto at = [&](const char *n) {
+    return std::find(names.begin(), names.end(), QString::fromLatin1(n)) - names.begin();
+  };
   EXPECT_EQ(at("WaveX") + 1, at("WaveY"));
 
   // Missing values: TransformMethod 0 (edges split), CurveAngle kept, waves untouched.
@@ -266,6 +269,64 @@ TEST_F(TransformTextTest, PointByPointBaselineLiesOnTheArc) {
   }
 }
 
+// The bend as plainly written, with the circle's centre at the origin, then moved to (0, 0).
+std::vector<TFixedPoint> PlainBend(const TStraight &S, double A, bool PointByPoint) {
+  const TFixed W = Round(S.Width * 65536), H = Round(S.Height * 65536);
+  const double R = 180 * (W / 65536.0) / (2 * Pi * A);
+  TPolygon32Ex poly = S.Polygon;
+  if (PointByPoint) {
+    const double r0 = std::fabs(R);
+    poly.Offset(-(W / 2), A > 0 ? -H : 0);
+    for (auto &line : poly.Points)
+      for (TFixedPoint &p : line) {
+        const double x = p.X / 65536.0, y = p.Y / 65536.0, theta = -x / r0;
+        const double r = A > 0 ? r0 - y : y + r0;
+        p = TFixedPoint{-Round(std::sin(theta) * r * 65536),
+                        A > 0 ? -Round(std::cos(theta) * r * 65536) : Round(std::cos(theta) * r * 65536)};
+      }
+  } else {
+    const TFixed cy = Round(H * (A > 0 ? 0.7 : 0.3));
+    for (const TdtpGlyphPlacement &g : S.Placements) {
+      const TFixed cx = (g.PenX + g.InkRightX) / 2;
+      const double theta = -(cx - W / 2) / 65536.0 / R;
+      const TFixed px = -Round(std::sin(theta) * R * 65536), py = -Round(std::cos(theta) * R * 65536);
+      TFixedTransform t;
+      t.Rotate(cx, cy, theta);
+      t.Translate(px - cx, py - cy);
+      for (int i = g.FirstPolyline; i < g.FirstPolyline + g.PolylineCount; ++i)
+        for (TFixedPoint &p : poly.Points[size_t(i)])
+          p = t.Transform(p);
+    }
+  }
+  std::vector<TFixedPoint> all = Flat(poly);
+  TFixed minX = INT32_MAX, minY = INT32_MAX;
+  for (TFixedPoint p : all)
+    minX = std::min(minX, p.X), minY = std::min(minY, p.Y);
+  for (TFixedPoint &p : all)
+    p = TFixedPoint{p.X - minX, p.Y - minY};
+  return all;
+}
+
+// The bend keeps its circle's centre near the text (so that huge radii fit the fixed-point
+// range); the fitted result is the plain one to within a unit of rounding.
+TEST_F(TransformTextTest, BendMatchesThePlainFormulas) {
+  for (float angle : {30.0f, -30.0f, 180.0f, -75.0f}) {
+    for (uint8_t method : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << angle << " " << int(method));
+      auto *c = Add<TdtpCurvedText>(QStringLiteral("Geburtstag"));
+      c->SetTransformMethod(method);
+      c->SetCurveAngle(angle);
+      const std::vector<TFixedPoint> want = PlainBend(RenderStraight(*c), angle, method == 0);
+      const std::vector<TFixedPoint> got = Flat(c->GlyphPolygon());
+      ASSERT_EQ(got.size(), want.size());
+      int worst = 0;
+      for (size_t i = 0; i < got.size(); ++i)
+        worst = std::max({worst, std::abs(got[i].X - want[i].X), std::abs(got[i].Y - want[i].Y)});
+      EXPECT_LE(worst, 2);
+    }
+  }
+}
+
 // Glyph by glyph, each letter is turned whole about a pivot at 0.7 (arch) or 0.3 (valley) of
 // the line height above its middle, and the pivots lie on the circle of radius R.
 TEST_F(TransformTextTest, GlyphByGlyphTurnsUndistortedLetters) {
@@ -304,7 +365,8 @@ TEST_F(TransformTextTest, GlyphByGlyphTurnsUndistortedLetters) {
     double r;
     CircleThrough(pivots.front(), pivots[pivots.size() / 2], pivots.back(), centre, r);
     EXPECT_NEAR(r, std::fabs(radius), 2e-3);
-    for (const P2 &p : pivots) EXPECT_NEAR(std::hypot(p.X - centre.X, p.Y - centre.Y), r, 2e-3);
+    for (const P2 &p : pivots)
+      EXPECT_NEAR(std::hypot(p.X - centre.X, p.Y - centre.Y), r, 2e-3);
   }
 }
 
@@ -323,7 +385,8 @@ TEST_F(TransformTextTest, StraightAndEmptyExtents) {
   // Carets: the pen of every glyph, and the ink's right end after the last one.
   c->UpdateCharPositions();
   ASSERT_EQ(c->CharPositions.size(), 6u);
-  for (size_t i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(c->CharPositions[i].X, float(s.Placements[i].PenX / 65536.0));
+  for (size_t i = 0; i < 5; ++i)
+    EXPECT_FLOAT_EQ(c->CharPositions[i].X, float(s.Placements[i].PenX / 65536.0));
   EXPECT_FLOAT_EQ(c->CharPositions[5].X, float(s.Placements[4].InkRightX / 65536.0));
 
   TdtpFontRenderer r(c->Font());
@@ -351,7 +414,8 @@ TEST_F(TransformTextTest, DegenerateInputsStayBounded) {
     c->SetTransformMethod(method);
     const double h = c->DocHeight();
     double letter = 0;
-    for (const TdtpGlyphPlacement &g : c->Placements()) letter = std::max(letter, (g.InkRightX - g.PenX) / 65536.0);
+    for (const TdtpGlyphPlacement &g : c->Placements())
+      letter = std::max(letter, (g.InkRightX - g.PenX) / 65536.0);
     c->SetCurveAngle(1e6f);
     ExpectFitted(*c);
     EXPECT_LT(c->DocWidth(), 2 * (h + letter));
@@ -385,7 +449,8 @@ TEST_F(TransformTextTest, DegenerateInputsStayBounded) {
   wv->WaveX().SetAmplitude(1e9f);
   wv->WaveX().SetAmplitude(NAN);
   EXPECT_FLOAT_EQ(wv->WaveX().Amplitude(), 1e9f);
-  for (TFixedPoint p : Flat(wv->GlyphPolygon())) EXPECT_GE(p.Y, 0);
+  for (TFixedPoint p : Flat(wv->GlyphPolygon()))
+    EXPECT_GE(p.Y, 0);
 }
 
 // A wave of 20 mm and 2 mm moves every point by -2 sin(2 pi / 20 (x + shift)) mm across the
