@@ -11,6 +11,7 @@
 #include "engine/resource.h"
 #include "engine/resourcethread.h"
 #include "engine/shape.h"
+#include "engine/transformtext.h"
 
 void StartEngine() {
   RegisterShapeBaseClasses();
@@ -18,6 +19,7 @@ void StartEngine() {
   RegisterPageClasses();
   RegisterPolygonShapeClasses();
   RegisterTextShapeClasses();
+  RegisterTransformTextClasses();
   RegisterRasterFormats();
   RegisterHckImagePlugin();
   RegisterBitmapResourceClasses();
