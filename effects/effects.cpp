@@ -1,8 +1,10 @@
 #include "effects/effects.h"
 
 #include "effects/gradienteffect.h"
+#include "effects/textureeffect.h"
 
 void RegisterEffects() {
   // Each family of effects registers its classes here.
   RegisterGradientEffects();
+  RegisterTextureEffects();
 }
