@@ -2,9 +2,11 @@
 
 #include "effects/gradienteffect.h"
 #include "effects/textureeffect.h"
+#include "effects/transformeffect.h"
 
 void RegisterEffects() {
   // Each family of effects registers its classes here.
   RegisterGradientEffects();
   RegisterTextureEffects();
+  RegisterTransformEffects();
 }
