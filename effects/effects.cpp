@@ -1,5 +1,6 @@
 #include "effects/effects.h"
 
+#include "effects/beveleffect.h"
 #include "effects/gradienteffect.h"
 #include "effects/textureeffect.h"
 #include "effects/transformeffect.h"
@@ -9,4 +10,5 @@ void RegisterEffects() {
   RegisterGradientEffects();
   RegisterTextureEffects();
   RegisterTransformEffects();
+  RegisterBevelEffects();
 }
