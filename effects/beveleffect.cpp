@@ -33,17 +33,6 @@ const QString PreviewName = QStringLiteral("Preview");
 const QString BlurName = QStringLiteral("Blur");
 const QString PencilName = QStringLiteral("Pencil");
 
-// "True" and "False" in any letter case, or an integer (0 is false).
-bool ParseBoolText(const QString &Text) {
-  const QString t = Text.trimmed();
-  if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) return true;
-  if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) return false;
-  bool ok = false;
-  const int v = t.toInt(&ok);
-  if (!ok) throw EConvertError(QStringLiteral("\"%1\" is not a valid boolean value").arg(Text));
-  return v != 0;
-}
-
 // One box pass of radius B along the rows (Horizontal) or the columns of Rect; each output
 // is the rounded mean of the 2B + 1 pixels around it, edge pixels repeated.
 void BoxPass(TBitmap32 &Bitmap, const TRect &Rect, int B, bool Horizontal) {
@@ -177,7 +166,7 @@ void TdtpBevelEffect::SetPropertyByName(const QString &Name, const QString &Valu
   else if (Name == ElevationName)
     SetElevation(float(TextToFloat(Value)));
   else if (Name == PreviewName)
-    SetPreview(ParseBoolText(Value));
+    SetPreview(TextToBoolStrict(Value));
   else
     TdtpEffect::SetPropertyByName(Name, Value);
 }

@@ -2,6 +2,7 @@
 
 #include "effects/beveleffect.h"
 #include "effects/gradienteffect.h"
+#include "effects/imageeneffect.h"
 #include "effects/textureeffect.h"
 #include "effects/transformeffect.h"
 
@@ -11,4 +12,5 @@ void RegisterEffects() {
   RegisterTextureEffects();
   RegisterTransformEffects();
   RegisterBevelEffects();
+  RegisterImageEnEffects();
 }
