@@ -178,6 +178,10 @@ constexpr float PaletteStep = 1.0f / 1023.0f;
 
 TColor32 ColorFromStored(int32_t Value) { return TColor32(uint32_t(Value)); }
 
+// A stored palette method beyond a byte reads as the two-colour ramp, rather than wrapping
+// into another method.
+uint8_t StoredPaletteMethod(int32_t Value) { return Value >= 0 && Value <= 255 ? uint8_t(Value) : 0; }
+
 } // namespace
 
 TColor32 LerpColor32(TColor32 A, TColor32 B, double T) {
@@ -576,7 +580,7 @@ void TdtpGradientEffect::LoadFromXml(TXmlNode *Node) {
   FColor2 = ColorFromStored(Node->ReadInteger(Color2Name, 0));
   if (int i = IndexOfName(DirectionNames, Node->ReadString(DirectionName)); i >= 0) FDirection = i;
   if (int i = IndexOfName(FillMethodNames, Node->ReadString(FillMethodName)); i >= 0) FFillMethod = i;
-  FPaletteMethod = uint8_t(Node->ReadInteger(PaletteMethodName, 0));
+  FPaletteMethod = StoredPaletteMethod(Node->ReadInteger(PaletteMethodName, 0));
   if (FPaletteMethod == 1) {
     if (int i = PresetIndex(Node->ReadString(PresetName)); i >= 0) FPreset = i;
   } else if (FPaletteMethod == 2) {
@@ -601,7 +605,7 @@ void TdtpGradientEffect::LoadPreset(TXmlNode *Node) {
   SetColor2(ColorFromStored(Node->ReadInteger(Color2Name, 0)));
   if (int i = IndexOfName(DirectionNames, Node->ReadString(DirectionName)); i >= 0) SetDirection(i);
   if (int i = IndexOfName(FillMethodNames, Node->ReadString(FillMethodName)); i >= 0) SetFillMethod(i);
-  SetPaletteMethod(uint8_t(Node->ReadInteger(PaletteMethodName, 0)));
+  SetPaletteMethod(StoredPaletteMethod(Node->ReadInteger(PaletteMethodName, 0)));
   if (FPaletteMethod == 1) {
     if (int i = PresetIndex(Node->ReadString(PresetName)); i >= 0) SetPreset(i);
   } else if (FPaletteMethod == 2) {

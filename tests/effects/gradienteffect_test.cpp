@@ -3,6 +3,7 @@
 
 #include "effectstestkit.h"
 
+#include "effects/effects.h"
 #include "effects/gradienteffect.h"
 #include "platform/core/numeric.h"
 
@@ -61,6 +62,16 @@ TEST_F(GradientTest, RegistrationDefaultsAndLastUsedValues) {
   EXPECT_EQ(next.Preset(), 8);
   ResetEffectDefaults();
   EXPECT_EQ(TdtpGradientEffect().Color1(), clWhite32);
+}
+
+TEST_F(GradientTest, RegisterEffectsAddsEveryClassOfTheFamily) {
+  RegisterEffects();
+  for (const char *name : {"TdtpGradientEffect", "TdtpAlphaToColorEffect", "TdtpTextureEffect", "TdtpReflectionEffect",
+                           "TdtpTransformEffect", "TdtpBevelEffect", "TdtpPencilEffect", "TdtpImageEnEffect"}) {
+    const TEffectClassInfo &c = FindEffectClass(QString::fromLatin1(name));
+    EXPECT_EQ(c.Name(), QLatin1String(name));
+    EXPECT_EQ(c.Create()->ClassName(), QLatin1String(name));
+  }
 }
 
 TEST_F(GradientTest, FactoryDefaultsPaintAHorizontalRampKeepingTransparency) {
@@ -310,6 +321,9 @@ TEST_F(GradientTest, XmlRoundTripAndNames) {
   EXPECT_EQ(h.Direction(), 2);
   EXPECT_EQ(h.Color1(), TColor32(0));
   EXPECT_EQ(h.Replace(), 255) << "a stored Replace beyond a byte covers nothing";
+  odd.WriteInteger(QStringLiteral("PaletteMethod"), 259);
+  h.LoadFromXml(&odd);
+  EXPECT_EQ(h.PaletteMethod(), 0) << "not wrapped into the stored palette";
 
   // Preset 1: the name and no stops.
   g.SetPaletteMethod(1);

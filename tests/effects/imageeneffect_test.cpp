@@ -109,6 +109,29 @@ TEST(ImageEnReplay, EveryLineButTheLastWithItsParameters) {
             QStringList{QStringLiteral("Bump 15000 0 0 0 1 0,0,0")});
 }
 
+TEST(ImageEnReplay, RandomListsNeverFail) {
+  // Lists come from project files: any mixture of names, numbers and junk must be survived.
+  const char *names[] = {"Contrast",        "HSV",     "HSL",   "RGB", "Filter", "Threshold", "Bumpmap", "Lens", "Wave",
+                         "GammaCorrection", "Sharpen", "Morph", ""};
+  const char *fields[] = {"0", "1",    "-1",          "2147483647", "-2147483648", "1e30", "-0.5", "nan", "x",
+                          "",  "True", "255,255,255", "1,2",        "(Equalize)",  "119",  "4",    "8",   "3.5"};
+  std::mt19937 gen(21);
+  TImageEnOperations ops;
+  for (int n = 0; n < 300; ++n) {
+    QString list;
+    for (int l = 0; l < 3; ++l) {
+      QString line = QString::fromLatin1(names[gen() % std::size(names)]);
+      const int count = int(gen() % 12);
+      for (int f = 0; f < count; ++f)
+        line += QLatin1Char(';') + QString::fromLatin1(fields[gen() % std::size(fields)]);
+      list += line + QLatin1Char('\n');
+    }
+    TIEBitmap p;
+    p.Allocate(6, 5);
+    ASSERT_NO_THROW(ReplayOperationList(p, list, ops)) << list.toStdString();
+  }
+}
+
 // A picture of random colours with an alpha ramp.
 TIEBitmap RandomPicture(int W, int H, unsigned Start) {
   TIEBitmap p;

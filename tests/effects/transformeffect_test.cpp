@@ -5,6 +5,9 @@
 
 #include "effects/transformeffect.h"
 
+#include "platform/core/rowpool.h"
+
+#include <cstring>
 #include <random>
 
 namespace {
@@ -94,6 +97,36 @@ TEST_F(TransformEffectTest, AMovedCornerWidensAndStretchesTheTopEdge) {
   EXPECT_GT(far.R(), 25);
   // Outside the quadrilateral: white with alpha 0.
   EXPECT_EQ(c.Pixel(c.Width() - 1, c.Height() - 1), TColor32(0x00FFFFFFu));
+}
+
+TEST_F(TransformEffectTest, OneWorkerAndManyGiveTheSameResult) {
+  AddTransform();
+  Shape->SetSkewPoints(1, TFloatPoint{14, -3});
+  Shape->SetSkewPoints(2, TFloatPoint{-2, 12});
+  const int workers = TRowPool::Instance().WorkerCount();
+  TRowPool::Instance().SetWorkerCount(1);
+  const TBitmap32 one = RenderShape(3);
+  TRowPool::Instance().SetWorkerCount(4);
+  const TBitmap32 &many = RenderShape(3);
+  TRowPool::Instance().SetWorkerCount(workers);
+  ASSERT_EQ(one.Width(), many.Width());
+  ASSERT_EQ(one.Height(), many.Height());
+  EXPECT_EQ(std::memcmp(one.Bits(), many.Bits(), one.CellCount() * 4), 0);
+}
+
+TEST_F(TransformEffectTest, AShapeNeverInSkewModeIsLeftAlone) {
+  auto plain = std::make_unique<TTestBoxShape>();
+  plain->SetBounds(20, 20, 5, 5);
+  TTestBoxShape *p = plain.get();
+  Root.AddShape(std::move(plain));
+  p->AddEffect(std::make_unique<TdtpTransformEffect>());
+  EXPECT_FLOAT_EQ(p->CurbRight(), 0);
+  p->InvalidateCache();
+  TBitmap32 b(80, 80);
+  TDeviceContext dc = ContextAt(2);
+  Root.Render(b, TFloatRect{0, 0, 40, 40}, dc);
+  ASSERT_NE(p->CacheBitmap(), nullptr);
+  EXPECT_EQ(p->CacheBitmap()->Pixel(5, 5), TColor32(0xFFFF0000u)) << "all skew points at the origin: no quadrilateral";
 }
 
 TEST_F(TransformEffectTest, CornersBeyondTheTopLeftGrowThoseMargins) {
