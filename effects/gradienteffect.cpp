@@ -644,6 +644,10 @@ void LoadGradientPresetData(const QByteArray &Data, TdtpGradientEffect &Effect) 
   Effect.LoadPreset(wrapped.Root());
 }
 
+QString GradientPresetFileName(const QString &ThumbnailFileName) {
+  return ThumbnailFileName.left(std::max<qsizetype>(0, ThumbnailFileName.size() - 4)) + QStringLiteral(".vsg");
+}
+
 void LoadGradientPresetFile(const QString &FileName, TdtpGradientEffect &Effect) {
   QFile f(FileName);
   if (!f.open(QIODevice::ReadOnly)) throw EInvalidFile(QStringLiteral("Cannot find file \"%1\"").arg(FileName));

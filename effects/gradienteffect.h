@@ -158,6 +158,9 @@ private:
 // as an empty "Gradient". Raises the XML reader's error for a file that cannot be parsed.
 void LoadGradientPresetFile(const QString &FileName, TdtpGradientEffect &Effect);
 void LoadGradientPresetData(const QByteArray &Data, TdtpGradientEffect &Effect);
+// The preset file of a thumbnail picture: its file name less the last four characters,
+// plus ".vsg".
+QString GradientPresetFileName(const QString &ThumbnailFileName);
 
 // Opaque pixels become black, transparent ones white, all opaque: a grey picture of the
 // alpha channel. Hidden; stores only the framework's values.

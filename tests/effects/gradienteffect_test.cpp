@@ -7,6 +7,7 @@
 #include "effects/gradienteffect.h"
 #include "platform/core/numeric.h"
 
+#include <QTemporaryDir>
 #include <random>
 
 namespace {
@@ -421,6 +422,17 @@ TEST_F(GradientTest, PresetFilesGoThroughTheSetters) {
   LoadGradientPresetData(QByteArray(), none);
   EXPECT_EQ(none.Color1(), TColor32(0));
   EXPECT_THROW(LoadGradientPresetFile(QStringLiteral("/nonexistent/x.vsg"), none), Exception);
+  EXPECT_EQ(GradientPresetFileName(QStringLiteral("gradients/Sunset.jpg")), QStringLiteral("gradients/Sunset.vsg"));
+
+  // A preset file on disk.
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString file = dir.filePath(QStringLiteral("Preset.vsg"));
+  doc->SaveToFile(file);
+  TdtpGradientEffect fromFile;
+  LoadGradientPresetFile(file, fromFile);
+  EXPECT_EQ(fromFile.Direction(), 1);
+  EXPECT_TRUE(fromFile.ColorStops() == g.ColorStops());
 }
 
 TEST_F(GradientTest, AlphaToColorMakesAGreyPictureOfTheAlpha) {
