@@ -1,7 +1,12 @@
 #include "effects/effects.h"
 
+#include "effects/beveleffect.h"
 #include "effects/blureffects.h"
 #include "effects/coloreffects.h"
+#include "effects/gradienteffect.h"
+#include "effects/imageeneffect.h"
+#include "effects/textureeffect.h"
+#include "effects/transformeffect.h"
 #include "effects/transparenteffect.h"
 
 void RegisterEffects() {
@@ -9,4 +14,9 @@ void RegisterEffects() {
   RegisterColorEffects();
   RegisterTransparentEffects();
   RegisterBlurEffects();
+  RegisterGradientEffects();
+  RegisterTextureEffects();
+  RegisterTransformEffects();
+  RegisterBevelEffects();
+  RegisterImageEnEffects();
 }

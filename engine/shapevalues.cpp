@@ -25,6 +25,16 @@ bool TextToBool(const QString &Text) {
 
 bool TextIsTrue(const QString &Text) { return Text == QLatin1String("True"); }
 
+bool TextToBoolStrict(const QString &Text) {
+  const QString t = Text.trimmed();
+  if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) return true;
+  if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) return false;
+  bool ok = false;
+  const int v = t.toInt(&ok, 10);
+  if (!ok) throw EConvertError(QStringLiteral("\"%1\" is not a valid boolean value").arg(Text));
+  return v != 0;
+}
+
 QString FloatToText(double Value) {
   if (Value == 0) return QStringLiteral("0");
   return QString::number(Value, 'g', 15);

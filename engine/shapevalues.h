@@ -19,6 +19,9 @@ QString BoolToText(bool Value);
 bool TextToBool(const QString &Text);
 // True only for the exact text "True".
 bool TextIsTrue(const QString &Text);
+// "True" or "False" in any letter case, or a decimal integer (0 is false); raises
+// EConvertError for any other text.
+bool TextToBoolStrict(const QString &Text);
 // Shortest general form of Value with up to 15 significant digits and a point; integral
 // values have no decimal part (a single holding 12.4 gives "12.3999996185303").
 QString FloatToText(double Value);

@@ -1,0 +1,284 @@
+// The bevel and pencil effects, and the fast blur of the pencil sketch.
+
+#include "effects/beveleffect.h"
+
+#include "engine/bitmapops.h"
+#include "engine/bitmapsettings.h"
+#include "engine/effectdefaults.h"
+#include "engine/effectshape.h"
+#include "engine/gr32helpers.h"
+#include "engine/shapevalues.h"
+#include "engine/textbaseshape.h"
+#include "platform/core/exception.h"
+#include "platform/core/numeric.h"
+#include "platform/xml/xmlnode.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+ORV_DEFINE_EFFECT_CLASS(TdtpBevelEffect, TdtpEffect)
+ORV_DEFINE_EFFECT_CLASS(TdtpPencilEffect, TdtpEffect)
+
+namespace {
+
+constexpr double ReferenceDpm = 13.6333332;
+
+const QString ChannelName = QStringLiteral("Channel");
+const QString EmbossPName = QStringLiteral("EmbossP");
+const QString AzimuthName = QStringLiteral("Azimuth");
+const QString ElevationName = QStringLiteral("Elevation");
+const QString DepthName = QStringLiteral("Depth");
+const QString PreviewName = QStringLiteral("Preview");
+const QString BlurName = QStringLiteral("Blur");
+const QString PencilName = QStringLiteral("Pencil");
+
+// One box pass of radius B along the rows (Horizontal) or the columns of Rect; each output
+// is the rounded mean of the 2B + 1 pixels around it, edge pixels repeated.
+void BoxPass(TBitmap32 &Bitmap, const TRect &Rect, int B, bool Horizontal) {
+  const int n = Horizontal ? Rect.Width() : Rect.Height();
+  const int lines = Horizontal ? Rect.Height() : Rect.Width();
+  const int window = 2 * B + 1;
+  std::vector<TColor32> line(static_cast<size_t>(n));
+  for (int l = 0; l < lines; ++l) {
+    auto at = [&](int i) -> TColor32 & {
+      return Horizontal ? Bitmap.Pixel(Rect.Left + i, Rect.Top + l) : Bitmap.Pixel(Rect.Left + l, Rect.Top + i);
+    };
+    for (int i = 0; i < n; ++i)
+      line[size_t(i)] = at(i);
+    int64_t sum[4] = {0, 0, 0, 0};
+    auto add = [&](TColor32 c, int sign) {
+      sum[0] += sign * c.A(), sum[1] += sign * c.R(), sum[2] += sign * c.G(), sum[3] += sign * c.B();
+    };
+    auto clampAt = [&](int i) { return line[size_t(std::clamp(i, 0, n - 1))]; };
+    for (int i = -B; i <= B; ++i)
+      add(clampAt(i), 1);
+    for (int i = 0; i < n; ++i) {
+      auto mean = [&](int64_t s) { return uint8_t((s + window / 2) / window); };
+      at(i) = TColor32::FromChannels(mean(sum[1]), mean(sum[2]), mean(sum[3]), mean(sum[0]));
+      add(clampAt(i - B), -1);
+      add(clampAt(i + B + 1), 1);
+    }
+  }
+}
+
+} // namespace
+
+void FastBlur(TBitmap32 &Bitmap, float Radius, const TRect &Rect) {
+  if (!(Radius >= 1)) return;
+  TRect r;
+  if (!IntersectIntRect(r, Rect, Bitmap.BoundsRect()) || r.IsEmpty()) return;
+  const double radius = std::min(double(Radius), 256.0);
+  const int b = Round(radius / std::sqrt(-2 * std::log(1.0 / 255)));
+  const int passes = b >= 2 ? 3 : Round(radius);
+  const int pass = b >= 2 ? b : 1;
+  for (int i = 0; i < passes; ++i) {
+    BoxPass(Bitmap, r, pass, true);
+    BoxPass(Bitmap, r, pass, false);
+  }
+  Bitmap.Changed();
+}
+
+// ---------------------------------------------------------------------------------------
+// TdtpBevelEffect
+
+TdtpBevelEffect::TdtpBevelEffect() {
+  const TdtpBevelEffectDefaults &d = BevelEffectDefaults();
+  FChannel = d.Channel;
+  FEmbossP = d.EmbossP;
+  FAzimuth = d.Azimuth;
+  FElevation = d.Elevation;
+  FDepth = d.Depth;
+  FBlur = d.Blur;
+  SetCategory(QStringLiteral("Efekt"));
+  SetOrder(12);
+}
+
+void TdtpBevelEffect::SetChannel(int32_t Value) {
+  if (Value == FChannel) return;
+  RecordPropertyChange(ChannelName, QString::number(FChannel));
+  FChannel = Value;
+  BevelEffectDefaults().Channel = Value;
+  Update();
+}
+
+void TdtpBevelEffect::SetEmbossP(int32_t Value) {
+  if (Value == FEmbossP) return;
+  RecordPropertyChange(EmbossPName, QString::number(FEmbossP));
+  FEmbossP = Value;
+  BevelEffectDefaults().EmbossP = Value;
+  Update();
+}
+
+void TdtpBevelEffect::SetAzimuth(float Value) {
+  if (Value == FAzimuth) return;
+  Invalidate();
+  RecordPropertyChange(AzimuthName, FloatToText(FAzimuth));
+  FAzimuth = Value;
+  BevelEffectDefaults().Azimuth = Value;
+  Update();
+}
+
+void TdtpBevelEffect::SetElevation(float Value) {
+  if (Value == FElevation) return;
+  Invalidate();
+  RecordPropertyChange(ElevationName, FloatToText(FElevation));
+  FElevation = Value;
+  BevelEffectDefaults().Elevation = Value;
+  Update();
+}
+
+void TdtpBevelEffect::SetDepth(int32_t Value) {
+  if (Value == FDepth) return;
+  RecordPropertyChange(DepthName, QString::number(FDepth));
+  FDepth = Value;
+  BevelEffectDefaults().Depth = Value;
+  Update();
+}
+
+void TdtpBevelEffect::SetPreview(bool Value) {
+  if (Value == FPreview) return;
+  RecordPropertyChange(PreviewName, BoolToText(FPreview));
+  FPreview = Value;
+  Update();
+}
+
+void TdtpBevelEffect::SetBlur(int32_t Value) {
+  if (Value == FBlur) return;
+  Invalidate();
+  RecordPropertyChange(BlurName, QString::number(FBlur));
+  FBlur = Value;
+  BevelEffectDefaults().Blur = Value;
+  Update();
+}
+
+void TdtpBevelEffect::SetPropertyByName(const QString &Name, const QString &Value) {
+  if (Name == ChannelName)
+    SetChannel(TextToInt(Value));
+  else if (Name == EmbossPName)
+    SetEmbossP(TextToInt(Value));
+  else if (Name == DepthName)
+    SetDepth(TextToInt(Value));
+  else if (Name == BlurName)
+    SetBlur(TextToInt(Value));
+  else if (Name == AzimuthName)
+    SetAzimuth(float(TextToFloat(Value)));
+  else if (Name == ElevationName)
+    SetElevation(float(TextToFloat(Value)));
+  else if (Name == PreviewName)
+    SetPreview(TextToBoolStrict(Value));
+  else
+    TdtpEffect::SetPropertyByName(Name, Value);
+}
+
+void TdtpBevelEffect::Apply(TBitmap32 &Bitmap, TDeviceContext &Device) {
+  if (Bitmap.Empty()) return;
+  const double k = Device.Dpm / ReferenceDpm;
+  const float soften = float(FElevation * k), relief = float(FDepth * k), spread = float(FBlur * k);
+  const TdtpEffectShape *shape = Shape();
+  if (shape && shape->InheritsFrom(TdtpTextBaseShape::StaticClass())) {
+    // Glyph edges keep the coverage they had before the bevel.
+    const TBitmap32 copy(Bitmap);
+    BevelBitmap(Bitmap, FAzimuth, soften, relief, spread);
+    CopyAlphaChannel(Bitmap, copy);
+    return;
+  }
+  if (FElevation == 0) {
+    BevelBitmap(Bitmap, FAzimuth, soften, relief, spread);
+    return;
+  }
+  // Only a band along the edges keeps the bevel; the inside shows the picture as it was.
+  const TBitmap32 copy(Bitmap);
+  BevelBitmap(Bitmap, FAzimuth, soften, relief, spread);
+  const int r = Round(spread);
+  const TRect inside{r, r, Bitmap.Width() - r, Bitmap.Height() - r};
+  if (!inside.IsEmpty())
+    StretchTransferRect(Bitmap, inside, inside, copy, inside, Bitmap.Resampler, TDrawMode::dmOpaque);
+}
+
+void TdtpBevelEffect::LoadFromXml(TXmlNode *Node) {
+  TdtpEffect::LoadFromXml(Node);
+  if (!Node) return;
+  FChannel = Node->ReadInteger(ChannelName, 0);
+  FEmbossP = Node->ReadInteger(EmbossPName, 0);
+  FDepth = Node->ReadInteger(DepthName, 0);
+  FBlur = Node->ReadInteger(BlurName, 0);
+  FAzimuth = float(Node->ReadFloat(AzimuthName, 0));
+  FElevation = float(Node->ReadFloat(ElevationName, 0));
+  FPreview = Node->ReadBool(PreviewName, false);
+}
+
+void TdtpBevelEffect::SaveToXml(TXmlNode *Node) {
+  TdtpEffect::SaveToXml(Node);
+  if (!Node) return;
+  Node->WriteInteger(ChannelName, FChannel);
+  Node->WriteInteger(EmbossPName, FEmbossP);
+  Node->WriteFloat(AzimuthName, FAzimuth);
+  Node->WriteInteger(BlurName, FBlur);
+  Node->WriteFloat(ElevationName, FElevation);
+  Node->WriteInteger(DepthName, FDepth);
+  Node->WriteBool(PreviewName, FPreview);
+}
+
+// ---------------------------------------------------------------------------------------
+// TdtpPencilEffect
+
+TdtpPencilEffect::TdtpPencilEffect() {
+  FPencil = PencilEffectDefaults().Pencil;
+  SetCategory(QStringLiteral("Efekt"));
+  SetOrder(18);
+}
+
+void TdtpPencilEffect::SetPencil(int32_t Value) {
+  if (Value == FPencil) return;
+  Invalidate();
+  RecordPropertyChange(PencilName, QString::number(FPencil));
+  FPencil = Value;
+  PencilEffectDefaults().Pencil = Value;
+  Update();
+}
+
+int TdtpPencilEffect::BlurRadius(float Dpm) const { return ClampRound(1, 20, FPencil * (Dpm / ReferenceDpm)); }
+
+void TdtpPencilEffect::SetPropertyByName(const QString &Name, const QString &Value) {
+  if (Name == PencilName)
+    SetPencil(TextToInt(Value));
+  else
+    TdtpEffect::SetPropertyByName(Name, Value);
+}
+
+void TdtpPencilEffect::Apply(TBitmap32 &Bitmap, TDeviceContext &Device) {
+  if (Bitmap.Empty()) return;
+  const int r = BlurRadius(Device.Dpm);
+  TBitmap32 copy(Bitmap);
+  Grayscale(copy);
+  std::copy_n(copy.Bits(), copy.CellCount(), Bitmap.Bits());
+  InvertColors(copy);
+  FastBlur(copy, float(r), Bitmap.ClipRect());
+  // Colour dodge of the grey picture by its blurred negative.
+  auto dodge = [](uint8_t Base, uint8_t Blend) -> uint8_t {
+    if (Blend == 255) return Base;
+    return uint8_t(std::min(255, Base * 255 / (255 - Blend)));
+  };
+  TColor32 *p = Bitmap.Bits();
+  const TColor32 *q = copy.Bits();
+  for (size_t i = 0, n = Bitmap.CellCount(); i < n; ++i)
+    p[i] = TColor32::FromChannels(dodge(p[i].R(), q[i].R()), dodge(p[i].G(), q[i].G()), dodge(p[i].B(), q[i].B()),
+                                  p[i].A());
+  Bitmap.Changed();
+}
+
+void TdtpPencilEffect::LoadFromXml(TXmlNode *Node) {
+  TdtpEffect::LoadFromXml(Node);
+  if (Node) FPencil = Node->ReadInteger(PencilName, 0);
+}
+
+void TdtpPencilEffect::SaveToXml(TXmlNode *Node) {
+  TdtpEffect::SaveToXml(Node);
+  if (Node) Node->WriteInteger(PencilName, FPencil);
+}
+
+void RegisterBevelEffects() {
+  RegisterEffectClass(TdtpBevelEffect::StaticClass(), true, QStringLiteral("Efekt"), 12);
+  RegisterEffectClass(TdtpPencilEffect::StaticClass(), true, QStringLiteral("Efekt"), 18);
+}

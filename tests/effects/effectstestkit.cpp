@@ -1,0 +1,3 @@
+#include "effectstestkit.h"
+
+ORV_DEFINE_SHAPE_CLASS(TTestBoxShape, TdtpEffectShape)
