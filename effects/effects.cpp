@@ -1,5 +1,8 @@
 #include "effects/effects.h"
 
+#include "effects/maskeffect.h"
+
 void RegisterEffects() {
   // Each family of effects registers its classes here.
+  RegisterMaskEffects();
 }
