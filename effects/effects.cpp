@@ -1,8 +1,10 @@
 #include "effects/effects.h"
 
 #include "effects/maskeffect.h"
+#include "effects/shadoweffect.h"
 
 void RegisterEffects() {
   // Each family of effects registers its classes here.
   RegisterMaskEffects();
+  RegisterShadowEffects();
 }
