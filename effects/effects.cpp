@@ -1,5 +1,6 @@
 #include "effects/effects.h"
 
+#include "effects/frameeffect.h"
 #include "effects/maskeffect.h"
 #include "effects/shadoweffect.h"
 
@@ -7,4 +8,5 @@ void RegisterEffects() {
   // Each family of effects registers its classes here.
   RegisterMaskEffects();
   RegisterShadowEffects();
+  RegisterFrameEffects();
 }
