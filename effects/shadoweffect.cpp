@@ -26,6 +26,23 @@ const QString ColorName = QStringLiteral("Color");
 constexpr int32_t FactoryDeltaA = 13;
 constexpr float FactoryDeltaS = 1.0f;
 
+// Moves the cells of the map by (Dx, Dy) as a picture; cells moved in become 0. A shift
+// along the cells' single line would carry cells pushed over a side edge into the
+// neighbouring row, where they would cast a stray line of shadow.
+void TranslateCells(TBitmap32 &Map, int Dx, int Dy) {
+  const int w = Map.Width(), h = Map.Height();
+  if (Dx == 0 && Dy == 0) return;
+  if (Dx <= -w || Dx >= w || Dy <= -h || Dy >= h) {
+    Map.Clear(clTransparent32);
+    return;
+  }
+  TBitmap32 src(Map);
+  Map.Clear(clTransparent32);
+  const int x0 = std::max(0, Dx), x1 = std::min(w, w + Dx);
+  for (int y = std::max(0, Dy); y < std::min(h, h + Dy); ++y)
+    std::copy(src.ScanLine(y - Dy) + (x0 - Dx), src.ScanLine(y - Dy) + (x1 - Dx), Map.ScanLine(y) + x0);
+}
+
 QString ColorToText(TColor C) { return QString::number(int32_t(C.Value)); }
 TColor TextToColor(const QString &Text) { return TColor(uint32_t(TextToInt(Text))); }
 
@@ -99,7 +116,7 @@ void TdtpShadowEffect::Apply(TBitmap32 &Bitmap, TDeviceContext &Device) {
   const float s = Device.Dpm;
   TBitmap32 scratch(Bitmap);
   AlphaToIntensity(scratch, FIntensity);
-  ShiftBitmap(scratch, Round(double(FDeltaS) * FDeltaX * s), Round(double(FDeltaS) * FDeltaY * s));
+  TranslateCells(scratch, Round(double(FDeltaS) * FDeltaX * s), Round(double(FDeltaS) * FDeltaY * s));
   BlurIntensity(scratch, FBlur * s);
   ColorizeIntensity(scratch, WinColorToColor32(FColor));
   // Cells below 256 cast no shadow; left as they are they would carry stray colour values

@@ -181,7 +181,8 @@ void TdtpVignetteEffect::Apply(TBitmap32 &Bitmap, TDeviceContext &Device) {
 
   // The clear area, anti-aliased: its coverage removes the layer's alpha. The cleared
   // pixels keep the border colour, so the blur does not tint the edge.
-  const float left = float(cx + ox), top = float(cy + oy), right = float(w - cx + ox), bottom = float(h - cy + oy);
+  // In double: values from files are not range-checked and may sum beyond 32 bits.
+  const double left = double(cx) + ox, top = double(cy) + oy, right = double(w) - cx + ox, bottom = double(h) - cy + oy;
   if (right > left && bottom > top) {
     const float cw = right - left, ch = bottom - top;
     // The corner ellipse is rx wide and ry high, at most the clear area's size.
@@ -219,16 +220,17 @@ void TdtpImageBorderEffect::Apply(TBitmap32 &Bitmap, TDeviceContext &Device) {
   TBitmap32 copy(Bitmap);
   FastBlur(copy, BlurPixels(Device), BlurBounds(Bitmap));
   // The ring's width follows the width alone, on all four sides.
-  const int c = Round(w / 2.0 / 100 * Coverage());
-  const int d = Round(double(Rounded()) * 5 * Device.Dpm / ReferenceDpm);
+  // In 64 bits: values from files are not range-checked.
+  const int64_t c = Round(w / 2.0 / 100 * Coverage());
+  const int64_t d = Round(double(Rounded()) * 5 * Device.Dpm / ReferenceDpm);
   const TColor32 border = WinColorToColor32(BorderColor());
   // The frame rectangle (c, c) - (w - c, h - c), bounds included, within the bitmap.
-  const int x0 = std::max(c, 0), x1 = std::min(w - c, w - 1);
-  const int y0 = std::max(c, 0), y1 = std::min(h - c, h - 1);
-  for (int y = y0; y <= y1; ++y) {
-    TColor32 *p = copy.ScanLine(y);
+  const int64_t x0 = std::max<int64_t>(c, 0), x1 = std::min<int64_t>(w - c, w - 1);
+  const int64_t y0 = std::max<int64_t>(c, 0), y1 = std::min<int64_t>(h - c, h - 1);
+  for (int64_t y = y0; y <= y1; ++y) {
+    TColor32 *p = copy.ScanLine(int(y));
     const bool innerRow = c + d < y && y < h - c - d;
-    for (int x = x0; x <= x1; ++x) {
+    for (int64_t x = x0; x <= x1; ++x) {
       if (innerRow && c + d < x && x < w - c - d)
         p[x] = SetColorAlpha(p[x], 0);
       else

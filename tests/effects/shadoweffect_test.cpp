@@ -307,3 +307,25 @@ TEST_F(ShadowTest, RenderedShapeGetsRoomForItsShadow) {
   EXPECT_EQ(c.Pixel(10, 23), clBlack32);
   EXPECT_EQ(c.Pixel(0, 23), clBlack32);
 }
+
+TEST_F(ShadowTest, ShadowIsATranslationNeverWrappingIntoTheNextRow) {
+  TdtpShadowEffect e;
+  e.SetBlur(0);
+  e.SetDeltaA(90);
+  TBitmap32 b(10, 6);
+  b.FillRect(TRect{7, 1, 10, 3}, Red); // touches the right edge
+  TDeviceContext dc = At(2);           // 2 pixels to the right
+  e.Apply(b, dc);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 7; ++x)
+      EXPECT_EQ(b.Pixel(x, y), clTransparent32) << x << "," << y;
+  EXPECT_EQ(b.Pixel(9, 1), Red);
+
+  // A shift beyond the bitmap leaves no shadow at all, also beyond its cell count.
+  for (float distance : {30.0f, 1e6f, 3e9f}) {
+    e.SetDeltaS(distance);
+    TBitmap32 c = Block();
+    e.Apply(c, dc);
+    EXPECT_TRUE(std::equal(c.Bits(), c.Bits() + c.CellCount(), Block().Bits())) << distance;
+  }
+}

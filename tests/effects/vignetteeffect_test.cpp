@@ -349,3 +349,19 @@ TEST_F(BorderTest, RenderedShapeBlursOverItsDeviceRectAndGainsNoMargin) {
   EXPECT_GT(c.Pixel(8, 25).R(), c.Pixel(1, 25).R()) << "softly";
   EXPECT_EQ(c.Pixel(1, 25).A(), 255);
 }
+
+TEST_F(BorderTest, ExtremeStoredValuesAreSafe) {
+  const QByteArray values = "<Blur>1e30</Blur><Rounded>2147483647</Rounded><Coverage>-2147483648</Coverage>"
+                            "<XOffset>2147483647</XOffset><YOffset>-2147483648</YOffset>"
+                            "<Intensity>100000</Intensity><BorderColor>$FFFFFFFF</BorderColor>";
+  for (const char *cls : {"TdtpVignetteEffect", "TdtpImageBorderEffect"}) {
+    std::unique_ptr<TdtpEffect> e =
+        LoadEffectXml(QByteArray("<Effect><ClassName>") + cls + "</ClassName>" + values + "</Effect>");
+    auto *b = dynamic_cast<TdtpBorderEffectBase *>(e.get());
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->Intensity(), 100000) << "taken without a range check";
+    TBitmap32 pic = Ramp(30, 20);
+    TDeviceContext dc = At(ReferenceDpm);
+    EXPECT_NO_THROW(e->Apply(pic, dc)) << cls;
+  }
+}
