@@ -7,6 +7,7 @@
 #include "engine/effectshape.h"
 #include "engine/gr32helpers.h"
 #include "engine/polygonpoints.h"
+#include "platform/core/finally.h"
 #include "platform/core/numeric.h"
 #include "platform/gfx/resample.h"
 #include "platform/xml/xmlnode.h"
@@ -184,6 +185,14 @@ void TdtpFrameEffect::SetFillMethod(int32_t Value) {
   // The kind decides the margins.
   Invalidate();
   FrameEffectDefaults().FillMethod = Value;
+  // Like the other frame settings it records no undo: the frame picture that comes with a
+  // new kind is not recorded either, and undoing the kind alone would show the card with
+  // the picture still set.
+  TdtpEffectShape *shape = Shape();
+  if (shape) shape->SuspendUndo();
+  TFinally resume([shape] {
+    if (shape) shape->ResumeUndo();
+  });
   TdtpFrameEffectBase::SetFillMethod(Value);
 }
 

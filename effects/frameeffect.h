@@ -42,7 +42,7 @@ public:
   void SetFrameRadius(float Value);
   void SetFrameSpacing(float Value);
   void SetFrameColor(TColor Value);
-  // Also keeps the last-used cell; the base records the change for undo.
+  // The same for the frame kind (the base's recording is suspended).
   void SetFillMethod(int32_t Value);
 
   // The frame picture, owned by the effect; its changes re-render the shape.

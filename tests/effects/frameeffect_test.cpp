@@ -38,8 +38,9 @@ TEST_F(FrameTest, FactoryValuesAndLastValues) {
   e->SetFrameRadius(1.5f);
   e->SetFrameSpacing(4);
   e->SetFrameColor(TColor(0xFF));
-  EXPECT_TRUE(Doc.Undos.empty()) << "frame settings record no undo";
   e->SetFillMethod(1);
+  EXPECT_TRUE(Doc.Undos.empty()) << "frame settings record no undo";
+  EXPECT_EQ(Doc.Suspended, 0);
   TdtpFrameEffect next;
   EXPECT_EQ(next.FillAlpha(), 100);
   EXPECT_EQ(next.FillColor(), TColor(0x123456));
