@@ -3,6 +3,7 @@
 
 #include "engine/document.h"
 #include "engine/documentcontrol.h"
+#include "calendar/calendar.h"
 #include "effects/effects.h"
 #include "engine/engine.h"
 #include "engine/polygonshape.h"
@@ -74,6 +75,7 @@ int main(int argc, char *argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Orvatia"));
   StartEngine();
+  RegisterCalendarClasses();
   RegisterEffects();
   int result;
   {

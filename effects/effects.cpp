@@ -1,12 +1,18 @@
 #include "effects/effects.h"
 
+#include "effects/blureffects.h"
+#include "effects/coloreffects.h"
 #include "effects/frameeffect.h"
 #include "effects/maskeffect.h"
 #include "effects/shadoweffect.h"
+#include "effects/transparenteffect.h"
 #include "effects/vignetteeffect.h"
 
 void RegisterEffects() {
   // Each family of effects registers its classes here.
+  RegisterColorEffects();
+  RegisterTransparentEffects();
+  RegisterBlurEffects();
   RegisterMaskEffects();
   RegisterShadowEffects();
   RegisterFrameEffects();

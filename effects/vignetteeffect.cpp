@@ -4,11 +4,11 @@
 
 #include "engine/bitmapops.h"
 #include "engine/effectshape.h"
-#include "engine/fastblur.h"
 #include "engine/gr32helpers.h"
 #include "engine/polygonpoints.h"
 #include "engine/shapevalues.h"
 #include "platform/core/numeric.h"
+#include "platform/gfx/blurs.h"
 #include "platform/gfx/polygon.h"
 #include "platform/xml/xmlnode.h"
 
@@ -26,6 +26,13 @@ const QString BorderColorName = QStringLiteral("BorderColor");
 
 // Pixels per millimetre of the reference resolution of effect lengths.
 constexpr double ReferenceDpm = 13.6333332;
+
+// The fast Gaussian blur over Bounds only (the pixels outside stay as they are).
+void BlurOver(TBitmap32 &Bitmap, float Radius, const TRect &Bounds) {
+  Bitmap.SetClipRect(Bounds);
+  GaussianBlurFast(Bitmap, Radius);
+  Bitmap.ResetClipRect();
+}
 
 } // namespace
 
@@ -203,7 +210,7 @@ void TdtpVignetteEffect::Apply(TBitmap32 &Bitmap, TDeviceContext &Device) {
   }
   // The border does not cover the transparent parts of the shape.
   CopyAlphaChannel(layer, Bitmap);
-  FastBlur(layer, BlurPixels(Device), BlurBounds(Bitmap));
+  BlurOver(layer, BlurPixels(Device), BlurBounds(Bitmap));
   BlendLayer(layer, Bitmap, 0, 0, MasterAlpha());
 }
 
@@ -218,7 +225,7 @@ void TdtpImageBorderEffect::Apply(TBitmap32 &Bitmap, TDeviceContext &Device) {
   if (Bitmap.Empty()) return;
   const int w = Bitmap.Width(), h = Bitmap.Height();
   TBitmap32 copy(Bitmap);
-  FastBlur(copy, BlurPixels(Device), BlurBounds(Bitmap));
+  BlurOver(copy, BlurPixels(Device), BlurBounds(Bitmap));
   // The ring's width follows the width alone, on all four sides.
   // In 64 bits: values from files are not range-checked.
   const int64_t c = Round(w / 2.0 / 100 * Coverage());

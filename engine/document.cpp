@@ -164,14 +164,21 @@ void TdtpDocument::Clear() {
   Invalidate();
 }
 
-void TdtpDocument::RemoveAllPages() {
+void TdtpDocument::DropPages() {
+  FDroppingPages = true;
+  TFinally done([this] { FDroppingPages = false; });
   for (auto &p : FPages) {
     p->RemoveAll();
     DoShapeDestroy(p.get());
   }
   FAttachedPage = nullptr;
+  FClipboardSourcePage = nullptr;
   FPages.clear();
   FCurrentPageIndex = -1;
+}
+
+void TdtpDocument::RemoveAllPages() {
+  DropPages();
   ClearUndo();
   FStorage->Clear();
   ClearDocumentFonts(*FFontManager);
@@ -182,6 +189,7 @@ void TdtpDocument::RemoveAllPages() {
 void TdtpDocument::ClearPages() {
   for (auto &p : FPages)
     p->DeleteAll();
+  FClipboardSourcePage = nullptr;
   ClearUndo();
   FStorage->Clear();
   ClearDocumentFonts(*FFontManager);
@@ -404,6 +412,12 @@ void TdtpDocument::AfterPageRemoved(int Index) {
 void TdtpDocument::DeletePage(int Index) {
   TdtpPage *page = Pages(Index);
   if (!page) return;
+  // A page never shown is read first, so that its shapes take their picture streams with
+  // them; a page that cannot be read is deleted all the same.
+  try {
+    page->EnsureLoaded();
+  } catch (const Exception &) {
+  }
   RenumberPageStreams(Index, -1);
   // The page goes with its shapes: their deletion records could never replay.
   SuspendUndo();
@@ -413,6 +427,8 @@ void TdtpDocument::DeletePage(int Index) {
   }
   DoShapeDestroy(page);
   if (page == FAttachedPage) DetachPage();
+  // A later page may be made at the same address.
+  if (page == FClipboardSourcePage) FClipboardSourcePage = nullptr;
   FPages.erase(FPages.begin() + Index);
   AfterPageRemoved(Index);
 }
@@ -428,7 +444,10 @@ std::unique_ptr<TdtpPage> TdtpDocument::TakePage(int Index, bool KeepDocument) {
   FPages.erase(FPages.begin() + Index);
   // Its stream is gone: the next save must write the page again.
   owned->SetModified(true);
-  if (!KeepDocument) owned->SetDocument(nullptr);
+  if (!KeepDocument) {
+    owned->SetDocument(nullptr);
+    if (page == FClipboardSourcePage) FClipboardSourcePage = nullptr;
+  }
   AfterPageRemoved(Index);
   return owned;
 }

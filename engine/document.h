@@ -318,7 +318,8 @@ public:
   void SetSilentUpdate(bool Value) { FSilentUpdate = Value; }
   bool GetShowHint() const override { return FShowHint; }
   void SetShowHint(bool Value) { FShowHint = Value; }
-  TdtpArchive *GetStorage() override { return &FArchive; }
+  // Nil while page objects are dropped (see DropPages).
+  TdtpArchive *GetStorage() override { return FDroppingPages ? nullptr : &FArchive; }
   TsdStorage &Storage() { return *FStorage; }
   TdtpFontManager &FontManager() { return *FFontManager; }
   void DoShapeChanged(TdtpShape *Shape) override;
@@ -427,7 +428,8 @@ public:
   bool AutoDeleteShape() const { return FAutoDeleteShape; }
   void SetAutoDeleteShape(bool Value) { FAutoDeleteShape = Value; }
   bool UseClipboard() const { return FUseClipboard; }
-  void SetUseClipboard(bool Value) { FUseClipboard = Value; }
+  // Switching it on empties the internal copy buffer.
+  void SetUseClipboard(bool Value);
   int HintPause() const { return FHintPause; }
   int HintShortPause() const { return FHintShortPause; }
   int HintHidePause() const { return FHintHidePause; }
@@ -507,6 +509,35 @@ public:
   TdtpFontManager *GetFontManager() override { return FFontManager.get(); }
   // The owner's further elements of "Index.xml".
   std::function<void(TdtpDocument *Sender, TXmlNode &Node)> OnSaveAdditionalInfo, OnLoadAdditionalInfo;
+
+  // ---- Clipboard (documentclipboard.cpp) ---------------------------------------------------
+  // The selection text: an XML document with root "Selection" and one "shape" element per
+  // selected shape of the current page, backmost first, holding a "ClassName" element and, as
+  // its value, the shape's blob in Base64 (lines of 76 characters). Empty without a selection.
+  virtual QString SelectionToXml();
+  // Adds the shapes of a selection text to the current page (each addition recorded), loads
+  // each from its blob (its streams go into this document's archive), runs its Pasted hook and
+  // selects it; the selection held before is cleared. Returns the number added. A text that is
+  // not XML, has another root or no child nodes adds nothing (0, no error); so does a document
+  // without a current page. Every blob is checked before anything changes: a damaged one raises
+  // its error and leaves the document as it was.
+  virtual int PasteXml(const QString &Text);
+  // Each raises "Threading error (working already)" while busy. Copy does nothing without a
+  // selection; it puts the selection text on the system clipboard while UseClipboard is set
+  // (and a GUI application exists), else into the internal buffer, and remembers the current
+  // page as the clipboard source page. Cut copies and deletes the selection in one undo step
+  // and forgets the source page. Paste adds the text's shapes in one undo step; on the source
+  // page they move by their paste offset; then they are copied again.
+  virtual void CopyToClipboard();
+  virtual void CutToClipboard();
+  virtual void PasteFromClipboard();
+  // With the system clipboard: it holds text starting with "<?xml"; else the internal buffer
+  // is not empty.
+  virtual bool CanPaste();
+  // The page that was current when this document last filled the clipboard; nil after a cut
+  // and once that page left the document.
+  TdtpPage *ClipboardSourcePage() const { return FClipboardSourcePage; }
+  const QString &ClipboardBuffer() const { return FClipboardBuffer; }
 
   // ---- The on-screen control --------------------------------------------------------------
   // Creates the control on first call; it belongs to Parent (or to the caller without one).
@@ -591,6 +622,10 @@ private:
     Invalidate();
   }
   std::unique_ptr<TdtpPage> NewDefaultPage() const;
+  // Frees every page object. Their shapes are detached without an archive: dropping pages
+  // deletes no shape, so their temporary picture streams stay in the archive (which may be
+  // the project file itself, or about to be read again).
+  void DropPages();
   // Renames the streams of page numbers From.. one number up (+1) or down (-1).
   void RenumberPageStreams(int FirstIndex, int Delta);
   void RenameStream(const QString &From, const QString &To);
@@ -677,6 +712,8 @@ private:
   bool FPaintEditBorder = true;
   bool FAutoDeleteShape = true;
   bool FUseClipboard = true;
+  QString FClipboardBuffer;
+  TdtpPage *FClipboardSourcePage = nullptr;
   int FHintPause = 500, FHintShortPause = 50, FHintHidePause = 2500;
   TdtpHZScrollingType FHotZoneScrolling = TdtpHZScrollingType::hzsNoScroll;
   uint8_t FViewStyle = 0;
@@ -691,6 +728,7 @@ private:
   TdtpRsRuler *FRulerTop = nullptr, *FRulerLeft = nullptr;
   uint8_t FRulerUnits = 1;
   bool FSilentUpdate = false;
+  bool FDroppingPages = false;
   bool FShowHint = false;
   QString FCreatedWithVersion = Version(), FModifiedWithVersion = Version();
 

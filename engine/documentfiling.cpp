@@ -170,14 +170,8 @@ void TdtpDocument::LoadFromArchive() {
 
   // Pages already present go first (the archive itself stays): its pages replace them.
   if (!FPages.empty()) {
-    for (auto &p : FPages) {
-      p->RemoveAll();
-      DoShapeDestroy(p.get());
-    }
-    FAttachedPage = nullptr;
+    DropPages();
     FFocusedShape = FHotShape = FEditShape = nullptr;
-    FPages.clear();
-    FCurrentPageIndex = -1;
     ClearUndo();
     ClearDocumentFonts(*FFontManager);
   }

@@ -40,7 +40,6 @@ const QString kStarOuter = QStringLiteral("StarOuter");
 const QString kStarInner = QStringLiteral("StarInner");
 const QString kStarRamiona = QStringLiteral("StarRamiona");
 
-bool SameName(const QString &Name, const QString &Property) { return Name.compare(Property, Qt::CaseInsensitive) == 0; }
 
 // A float value element that is missing, unreadable or beyond the float range reads as Default.
 float ReadFiniteFloat(const TXmlNode &Node, QStringView Name, float Default) {

@@ -1,35 +1,11 @@
 // Selection, focus and arrangement of the shapes of the current page.
 
 #include "engine/document.h"
+#include "engine/documentbracket.h"
 #include "engine/effectshape.h"
 #include "platform/core/numeric.h"
 
 #include <algorithm>
-
-namespace {
-// Closes an update or undo bracket also when the body raises.
-template <class TOpen, class TClose> class TBracket {
-public:
-  TBracket(TOpen Open, TClose Close) : FClose(std::move(Close)) { Open(); }
-  ~TBracket() noexcept(false) {
-    if (std::uncaught_exceptions() > FExceptions) {
-      try {
-        FClose();
-      } catch (...) {
-      }
-    } else {
-      FClose();
-    }
-  }
-
-private:
-  TClose FClose;
-  int FExceptions = std::uncaught_exceptions();
-};
-} // namespace
-
-#define ORV_UPDATE_BRACKET TBracket updateBracket([this] { BeginUpdate(); }, [this] { EndUpdate(); })
-#define ORV_UNDO_BRACKET TBracket undoBracket([this] { BeginUndo(); }, [this] { EndUndo(); })
 
 int TdtpDocument::GetSelectionCount() const {
   int n = 0;

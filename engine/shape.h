@@ -587,5 +587,8 @@ QByteArray SaveShapeBlob(TdtpShape &Shape);
 // shape's archive, a stream whose name is taken already under a fresh unique name (the XML's
 // "ArchiveName" values are rewritten to match), and fills the shape from the XML; Loaded.
 void LoadShapeBlob(TdtpShape &Shape, const QByteArray &Blob);
+// The checks LoadShapeBlob makes before it changes anything (lengths, stream names, the XML
+// parses and has a root), with the same errors; nothing for an empty blob.
+void CheckShapeBlob(const QByteArray &Blob);
 // Deepest nesting of child "Shape" elements that LoadFromXml reads.
 constexpr int MaxShapeNesting = 64;

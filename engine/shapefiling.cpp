@@ -320,13 +320,26 @@ QByteArray SaveShapeBlob(TdtpShape &Shape) {
   return buf.data();
 }
 
+namespace {
+// The blob's XML document; raises when it does not parse or has no root element.
+std::unique_ptr<TNativeXml> ReadBlobXml(const TParsedBlob &Parsed) {
+  auto doc = CreateXmlDocument(QString());
+  doc->ReadFromString(Parsed.Xml);
+  if (!doc->Root()) RaiseBadBlob();
+  return doc;
+}
+} // namespace
+
+void CheckShapeBlob(const QByteArray &Blob) {
+  if (Blob.isEmpty()) return;
+  ReadBlobXml(ParseShapeBlob(Blob));
+}
+
 void LoadShapeBlob(TdtpShape &Shape, const QByteArray &Blob) {
   if (Blob.isEmpty()) return;
   TParsedBlob parsed = ParseShapeBlob(Blob);
-  auto doc = CreateXmlDocument(QString());
-  doc->ReadFromString(parsed.Xml);
+  auto doc = ReadBlobXml(parsed);
   TXmlNode *root = doc->Root();
-  if (!root) RaiseBadBlob();
   if (TdtpArchive *archive = Shape.GetStorage()) {
     QStringList written;
     for (const TBlobStream &s : parsed.Streams) {

@@ -70,6 +70,15 @@ QString ShowOptionsToText(int32_t Flags) {
   return s;
 }
 
+int32_t TextToShowOptions(const QString &Text) {
+  int32_t flags = 0;
+  for (int i = 0; i < int(std::size(ShowOptionNames)); ++i)
+    if (Text.contains(QLatin1String(ShowOptionNames[i]), Qt::CaseSensitive)) flags |= 1 << i;
+  return flags;
+}
+
+bool SameName(const QString &A, const QString &B) { return A.compare(B, Qt::CaseInsensitive) == 0; }
+
 void WriteInt32(int32_t Value, QIODevice &Stream) {
   char b[4];
   qToLittleEndian<int32_t>(Value, b);

@@ -34,6 +34,10 @@ TFontStyles TextToFontStyles(const QString &Text);
 // Names of the set calendar option flags (bit 0 "Holidays" ... bit 10 "Horizontal")
 // concatenated in bit order without separators.
 QString ShowOptionsToText(int32_t Flags);
+// The flags whose names occur anywhere in the text (exact case); the inverse of ShowOptionsToText.
+int32_t TextToShowOptions(const QString &Text);
+// Property names as undo replays compare them: without regard to case.
+bool SameName(const QString &A, const QString &B);
 
 // Signed 32-bit little-endian byte length, then the bytes.
 void WriteSizedUtf8(const QByteArray &Utf8, QIODevice &Stream);

@@ -25,7 +25,6 @@ const QString kWordSpacing = QStringLiteral("WordSpacing");
 const QString kUseKerning = QStringLiteral("UseKerning");
 const QString kLineHeight = QStringLiteral("LineHeight");
 
-bool SameName(const QString &A, const QString &B) { return A.compare(B, Qt::CaseInsensitive) == 0; }
 // Booleans of property texts: true when the text starts with T or Y.
 bool PropertyBool(const QString &V) {
   return !V.isEmpty() && (V[0].toUpper() == QLatin1Char('T') || V[0].toUpper() == QLatin1Char('Y'));

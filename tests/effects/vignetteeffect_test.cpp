@@ -1,13 +1,9 @@
-// The fast blur of the decoration effects, and the vignette and image border effects:
-// values, undo, XML and their pixels.
+// The vignette and image border effects: values, undo, XML and their pixels.
 
 #include "decortestkit.h"
 
 #include "effects/vignetteeffect.h"
-#include "engine/fastblur.h"
-#include "platform/core/rowpool.h"
-
-#include <random>
+#include "platform/gfx/blurs.h"
 
 namespace {
 
@@ -35,62 +31,6 @@ bool Same(const TBitmap32 &A, const TBitmap32 &B) {
 class BorderTest : public DecorTest {};
 
 } // namespace
-
-TEST(FastBlur, MatchesThePlainReference) {
-  std::mt19937 gen(20240611u);
-  for (int round = 0; round < 150; ++round) {
-    const int w = 1 + int(gen() % 40), h = 1 + int(gen() % 40);
-    TBitmap32 b(w, h);
-    for (size_t i = 0; i < b.CellCount(); ++i)
-      b.Bits()[i] = TColor32(uint32_t(gen()));
-    const int l = int(gen() % uint32_t(w + 4)) - 2, t = int(gen() % uint32_t(h + 4)) - 2;
-    const TRect bounds{l, t, l + int(gen() % 45), t + int(gen() % 45)};
-    const float radius = float(gen() % 3000) / 100;
-    TBitmap32 fast = b, plain = b;
-    FastBlur(fast, radius, bounds);
-    FastBlurReference(plain, radius, bounds);
-    ASSERT_TRUE(Same(fast, plain)) << w << "x" << h << " r " << radius;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        if (x < bounds.Left || x >= bounds.Right || y < bounds.Top || y >= bounds.Bottom) {
-          ASSERT_EQ(fast.Pixel(x, y), b.Pixel(x, y)) << "outside the bounds";
-        }
-  }
-}
-
-TEST(FastBlur, WorkerCountRadiusLimitsAndUniformAreas) {
-  TBitmap32 b(64, 48);
-  std::mt19937 gen(7u);
-  for (size_t i = 0; i < b.CellCount(); ++i)
-    b.Bits()[i] = TColor32(uint32_t(gen()));
-  TRowPool &pool = TRowPool::Instance();
-  const int workers = pool.WorkerCount();
-  TBitmap32 one = b, many = b;
-  pool.SetWorkerCount(1);
-  FastBlur(one, 9, b.BoundsRect());
-  pool.SetWorkerCount(4);
-  FastBlur(many, 9, b.BoundsRect());
-  pool.SetWorkerCount(workers);
-  EXPECT_TRUE(Same(one, many));
-
-  TBitmap32 c = b;
-  FastBlur(c, 0.99f, c.BoundsRect());
-  EXPECT_TRUE(Same(c, b)) << "radius below 1";
-  FastBlur(c, 500, TRect{70, 0, 90, 10});
-  EXPECT_TRUE(Same(c, b)) << "bounds outside the bitmap";
-  TBitmap32 flat(30, 30);
-  flat.Clear(TColor32(0x80402010u));
-  FastBlur(flat, 12, flat.BoundsRect());
-  EXPECT_TRUE(
-      std::all_of(flat.Bits(), flat.Bits() + flat.CellCount(), [](TColor32 p) { return p.ARGB == 0x80402010u; }));
-  // An opaque dot in a transparent area spreads its alpha: edges fade into transparency.
-  TBitmap32 dot(41, 41);
-  dot.FillRect(TRect{18, 18, 23, 23}, clWhite32);
-  FastBlur(dot, 10, dot.BoundsRect());
-  EXPECT_GT(dot.Pixel(20, 20).A(), dot.Pixel(26, 20).A());
-  EXPECT_GT(dot.Pixel(26, 20).A(), 0);
-  EXPECT_LT(dot.Pixel(20, 20).A(), 255);
-}
 
 TEST_F(BorderTest, FactoryValuesRegistrationAndLastValues) {
   struct Row {
@@ -332,7 +272,7 @@ TEST_F(BorderTest, ImageBorderRingLineAndInterior) {
   e.SetCoverage(120);
   e.Apply(all, dc);
   TBitmap32 blurred = ramp;
-  FastBlur(blurred, 5, blurred.BoundsRect());
+  GaussianBlurFast(blurred, 5);
   EXPECT_TRUE(Same(all, blurred));
 }
 

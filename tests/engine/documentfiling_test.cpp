@@ -556,6 +556,55 @@ TEST_F(DocumentFilingTest, InterruptedSaveLeavesTheOldFileLoadable) {
   EXPECT_FALSE(doc.IsBusy());
 }
 
+// Dropping the page objects before a reload, or when the document turns to another file, is
+// no deletion of shapes: the picture streams of pages already shown stay in the archive.
+TEST_F(DocumentFilingTest, DroppingShownPagesKeepsTheirPictureStreams) {
+  const QByteArray picture("pixels\x01\x02\x03", 9);
+  // Two pages, a picture in a temporary stream on the first.
+  auto build = [&picture](TdtpDocument &Doc) {
+    Doc.SetPageCount(2);
+    Doc.SetCurrentPageIndex(0);
+    auto pic = std::make_unique<TTestPictureShape>();
+    TTestPictureShape *p = pic.get();
+    Doc.AddShape(std::move(pic));
+    p->SetPicture(picture);
+    ASSERT_TRUE(TdtpArchive::IsTempStreamName(p->ArchiveName));
+  };
+  auto firstPicture = [](TdtpDocument &Doc) {
+    Doc.SetCurrentPageIndex(0);
+    auto *pic = dynamic_cast<TTestPictureShape *>(Doc.Pages(0)->GetShapes(0));
+    return pic ? pic->Picture() : QByteArray();
+  };
+  {
+    // The archive read again in place.
+    TdtpDocument doc;
+    build(doc);
+    doc.SaveToArchive();
+    ASSERT_EQ(firstPicture(doc), picture);
+    doc.LoadFromArchive();
+    ASSERT_EQ(doc.PageCount(), 2);
+    EXPECT_EQ(firstPicture(doc), picture);
+  }
+  // A file opened for direct update, then another project opened in the same document.
+  const QString file = Path("direct.ovz"), other = Path("other.ovz");
+  {
+    TdtpDocument doc;
+    build(doc);
+    doc.SaveToFile(file);
+    TdtpDocument empty;
+    empty.SaveToFile(other);
+  }
+  TdtpDocument doc;
+  doc.SetArchiveDirect(true);
+  doc.LoadFromFile(file);
+  ASSERT_EQ(firstPicture(doc), picture);
+  doc.LoadFromFile(other);
+  doc.Clear();
+  TdtpDocument back;
+  back.LoadFromFile(file);
+  EXPECT_EQ(firstPicture(back), picture);
+}
+
 } // namespace
 
 TEST_F(DocumentFilingTest, DefaultBackgroundIsFiledInTheIndex) {
@@ -723,4 +772,39 @@ TEST_F(DocumentFilingTest, ArchiveDirectWritesChangedPagesStraightIntoTheFile) {
   doc.SetCurrentPageIndex(2);
   EXPECT_FLOAT_EQ(doc.Pages(2)->OwnGridSize(), 6);
   EXPECT_EQ(doc.Pages(0)->GetShapeCount(), 2);
+}
+
+TEST_F(DocumentFilingTest, DeletingAPageNeverShownDeletesItsPictureStreams) {
+  QBuffer project;
+  project.open(QIODevice::ReadWrite);
+  QString stream;
+  {
+    TdtpDocument doc;
+    doc.SetPageCount(2);
+    doc.SetCurrentPageIndex(1);
+    auto pic = std::make_unique<TTestPictureShape>();
+    TTestPictureShape *p = pic.get();
+    doc.AddShape(std::move(pic));
+    p->SetPicture(QByteArray("pixels", 6));
+    stream = p->ArchiveName;
+    doc.SaveToStream(project);
+  }
+  project.seek(0);
+  TdtpDocument doc;
+  doc.LoadFromStream(project);
+  ASSERT_FALSE(doc.Pages(1)->IsLoaded());
+  ASSERT_TRUE(doc.Storage().StreamExists(stream));
+  doc.DeletePage(1);
+  EXPECT_EQ(doc.PageCount(), 1);
+  EXPECT_FALSE(doc.Storage().StreamExists(stream));
+
+  // A page whose stream is missing can still be deleted.
+  TdtpDocument broken;
+  LoadArchive(broken, {{QStringLiteral("Index.xml"), CreateXmlDocument(QStringLiteral("Document"))->WriteToString()},
+                       {QStringLiteral("Page0001.xml"), PageStream(1, QStringLiteral("One"))},
+                       {QStringLiteral("Page0003.xml"), PageStream(3, QStringLiteral("Three"))}});
+  broken.DeletePage(1);
+  ASSERT_EQ(broken.PageCount(), 2);
+  broken.SetCurrentPageIndex(1);
+  EXPECT_EQ(broken.Pages(1)->GetName(), QStringLiteral("Three"));
 }

@@ -1,0 +1,5 @@
+#include "calendar/calendar.h"
+
+#include "calendar/textnewbaseshape.h"
+
+void RegisterCalendarClasses() { RegisterTextNewBaseShapeClasses(); }

@@ -1,0 +1,539 @@
+#include "calendar/textnewbaseshape.h"
+
+#include "engine/command.h"
+#include "engine/documentcursors.h"
+#include "engine/dtpfont.h"
+#include "engine/fontrenderer.h"
+#include "engine/gr32helpers.h"
+#include "engine/shapedocument.h"
+#include "platform/core/finally.h"
+#include "platform/xml/xmlnode.h"
+
+#include <QDate>
+
+#include <algorithm>
+#include <cmath>
+
+ORV_DEFINE_SHAPE_CLASS(TdtpTextNewBaseShape, TdtpEffectShape)
+
+namespace {
+
+// Undo names of the font sets' values, and the prefixes of their elements inside "Font".
+const QString SetPrefix[CalendarFontSetCount] = {QStringLiteral("Font"), QStringLiteral("FontMonth"),
+                                                 QStringLiteral("FontDays"), QStringLiteral("FontWeeks"),
+                                                 QStringLiteral("FontEvent")};
+const QString XmlPrefix[CalendarFontSetCount] = {QString(), QStringLiteral("Month"), QStringLiteral("Days"),
+                                                 QStringLiteral("Weeks"), QStringLiteral("Event")};
+const QString DayColorName[4] = {QStringLiteral("FontSunColor"), QStringLiteral("FontSatColor"),
+                                 QStringLiteral("FontOthColor"), QStringLiteral("FontHolColor")};
+const QString DayColorXml[4] = {QStringLiteral("SunColor"), QStringLiteral("SatColor"), QStringLiteral("OthColor"),
+                                QStringLiteral("HolColor")};
+
+QString NameOf(TCalendarFontSet Set) { return SetPrefix[Set] + QStringLiteral("Name"); }
+QString HeightOf(TCalendarFontSet Set) { return SetPrefix[Set] + QStringLiteral("Height"); }
+QString StyleOf(TCalendarFontSet Set) { return SetPrefix[Set] + QStringLiteral("Style"); }
+QString ColorOf(TCalendarFontSet Set) { return SetPrefix[Set] + QStringLiteral("Color"); }
+
+// The "ShowOpt" children in their filed order.
+struct TOptionElement {
+  const char *Name;
+  TCalendarShowOption Flag;
+};
+constexpr TOptionElement OptionElements[] = {
+    {"Holidays", coHolidays}, {"Sundays", coSundays},   {"Saturdays", coSaturdays}, {"Title", coTitle},
+    {"Year", coYear},         {"Trailing", coTrailing}, {"DaysImie", coDaysImie},   {"LongName", coLongName},
+    {"Vertical", coVertical}, {"Horizontal", coHorizontal}, {"WeekNumbers", coWeekNumbers}};
+
+const TFontStyles StyleBits[4] = {fsBold, fsItalic, fsUnderline, fsStrikeOut};
+const char *const StyleXml[4] = {"Bold", "Italic", "Underline", "Strikeout"};
+
+TColor ToColor(const QString &Value) { return TColor(uint32_t(TextToInt(Value))); }
+
+} // namespace
+
+uint16_t ParseShowOptions(const QString &Text) { return uint16_t(TextToShowOptions(Text)); }
+
+TdtpTextNewBaseShape::TdtpTextNewBaseShape() {
+  const QDate today = QDate::currentDate();
+  FYear = uint16_t(today.year());
+  FMonth = uint16_t(today.month());
+  FDay = uint16_t(today.day());
+  FNumCols = 8;
+  SetInsertCursor(int16_t(crDtpCrossText));
+  SetBHandleEdgeColor(GetFontColor());
+  SetFirstDayOfWeekByte(2);
+}
+
+// ---- layout -------------------------------------------------------------------------------
+
+void TdtpTextNewBaseShape::Relayout() {
+  Invalidate();
+  if (FAutoSize) AutoSizeLayout();
+  InvalidateCaches();
+  Changed();
+}
+
+void TdtpTextNewBaseShape::AutoSizeLayout() {
+  FRelayouting = true;
+  SuspendUndo();
+  TFinally done([this] {
+    ResumeUndo();
+    FRelayouting = false;
+  });
+
+  const bool names = HasOption(coDaysImie);
+  float w, h;
+  if (HasOption(coHorizontal)) {
+    w = FListWidth;
+    h = names ? FNumRows * FCellHeight : FNumRows * FCellHeight + FCellHeight / 2;
+  } else if (HasOption(coVertical)) {
+    w = FNumCols * FCellWidth;
+    h = names ? FNumRows * FCellHeight + FCellHeight : FNumRows * FCellHeight;
+  } else {
+    FNumCols = HasOption(coWeekNumbers) ? 8 : 7;
+    w = FNumCols * FCellWidth;
+    h = names ? FNumRows * FCellHeight : FNumRows * FCellHeight + FCellHeight / 2;
+  }
+  float left = DocLeft(), top = DocTop();
+  if (FAlignment == 1) left += DocWidth() - w;
+  else if (FAlignment == 2) left += (DocWidth() - w) / 2;
+  if (FVertAlign == 1) top += (DocHeight() - h) / 2;
+  else if (FVertAlign == 2) top += DocHeight() - h;
+  SetBounds(left, top, w, h);
+}
+
+void TdtpTextNewBaseShape::SetDocSize(float Width, float Height) {
+  if (FRelayouting || DocHeight() == 0) {
+    TdtpEffectShape::SetDocSize(Width, Height);
+    return;
+  }
+  if (!FAutoSize) return; // a calendar without auto size keeps its size
+  const float fh = Height / DocHeight();
+  // A shape of zero width has nothing to scale across.
+  const float fw = DocWidth() != 0 ? Width / DocWidth() : 1.0f;
+  if (std::isfinite(fh) && std::isfinite(fw)) {
+    for (auto &f : FFonts)
+      f.Height *= fh;
+    FCellHeight *= fh;
+    FCellWidth *= fw;
+  }
+  Relayout();
+  TdtpEffectShape::SetDocSize(Width, Height);
+}
+
+void TdtpTextNewBaseShape::UpdateRenderBackground() {
+  SetBHandleEdgeColor(FFrameUseOutline ? FFrameOutlineColor : GetFontColor());
+}
+
+void TdtpTextNewBaseShape::DeleteChildren() {
+  for (int i = GetShapeCount() - 1; i >= 0; --i)
+    DeleteShape(i);
+}
+
+// ---- setters ------------------------------------------------------------------------------
+
+void TdtpTextNewBaseShape::SetFontSetName(TCalendarFontSet Set, const QString &Value) {
+  if (Value == FFonts[Set].Name) return;
+  RecordUndoText(ckProperty, NameOf(Set), FFonts[Set].Name);
+  FFonts[Set].Name = Value;
+  Relayout();
+}
+
+void TdtpTextNewBaseShape::SetFontSetHeight(TCalendarFontSet Set, float Value) {
+  if (Value == FFonts[Set].Height || !std::isfinite(Value)) return;
+  RecordUndoFloat(ckProperty, HeightOf(Set), FFonts[Set].Height);
+  FFonts[Set].Height = Value;
+  Relayout();
+}
+
+void TdtpTextNewBaseShape::SetFontSetStyle(TCalendarFontSet Set, TFontStyles Value) {
+  if (Value == FFonts[Set].Style) return;
+  RecordUndoFontStyle(ckProperty, StyleOf(Set), FFonts[Set].Style);
+  FFonts[Set].Style = Value;
+  Relayout();
+}
+
+void TdtpTextNewBaseShape::SetFontSetColor(TCalendarFontSet Set, TColor Value) {
+  if (Value == FFonts[Set].Color) return;
+  RecordUndoInteger(ckProperty, ColorOf(Set), int32_t(FFonts[Set].Color.Value));
+  FFonts[Set].Color = Value;
+  if (Set == cfGeneral) UpdateRenderBackground();
+  Refresh();
+  Changed();
+}
+
+void TdtpTextNewBaseShape::SetDayColor(TCalendarDayColor Kind, TColor Value) {
+  if (Value == FDayColors[Kind]) return;
+  RecordUndoInteger(ckProperty, DayColorName[Kind], int32_t(FDayColors[Kind].Value));
+  FDayColors[Kind] = Value;
+  Refresh();
+  Changed();
+}
+
+void TdtpTextNewBaseShape::SetShowOptions(uint16_t Value) {
+  if (Value == FShowOptions) return;
+  RecordUndoShowOptions(ckProperty, QStringLiteral("ShowOptions"), FShowOptions);
+  FShowOptions = Value;
+  Relayout();
+}
+
+void TdtpTextNewBaseShape::SetFirstDayOfWeekByte(uint8_t Value) {
+  if (Value == FFirstDayOfWeekByte) return;
+  RecordUndoInteger(ckProperty, QStringLiteral("FirstDayofWeekByte"), FFirstDayOfWeekByte);
+  FFirstDayOfWeekByte = Value;
+  Relayout();
+}
+
+void TdtpTextNewBaseShape::SetCellWidth(float Value) {
+  if (Value == FCellWidth || !std::isfinite(Value)) return;
+  RecordUndoFloat(ckProperty, QStringLiteral("CellWidth"), FCellWidth);
+  FCellWidth = Value;
+  Relayout();
+}
+
+void TdtpTextNewBaseShape::SetCellHeight(float Value) {
+  if (Value == FCellHeight || !std::isfinite(Value)) return;
+  RecordUndoFloat(ckProperty, QStringLiteral("CellHeight"), FCellHeight);
+  FCellHeight = Value;
+  Relayout();
+}
+
+void TdtpTextNewBaseShape::SetDay(uint16_t Value) {
+  if (Value == FDay) return;
+  RecordUndoInteger(ckProperty, QStringLiteral("Day"), FDay);
+  FDay = Value;
+  Relayout();
+}
+
+void TdtpTextNewBaseShape::SetMonth(uint16_t Value) {
+  if (Value == FMonth) return;
+  RecordUndoInteger(ckProperty, QStringLiteral("Month"), FMonth);
+  DeleteChildren();
+  FMonth = Value;
+  Relayout();
+}
+
+void TdtpTextNewBaseShape::SetYear(uint16_t Value) {
+  if (Value == FYear) return;
+  RecordUndoInteger(ckProperty, QStringLiteral("Year"), FYear);
+  DeleteChildren();
+  FYear = Value;
+  Relayout();
+}
+
+void TdtpTextNewBaseShape::SetFrameUseOutline(bool Value) {
+  if (Value == FFrameUseOutline) return;
+  RecordUndoBoolean(ckProperty, QStringLiteral("FrameUseOutline"), FFrameUseOutline);
+  FFrameUseOutline = Value;
+  UpdateRenderBackground();
+  Refresh();
+  Changed();
+}
+
+void TdtpTextNewBaseShape::SetFrameOutlineColor(TColor Value) {
+  if (Value == FFrameOutlineColor) return;
+  RecordUndoInteger(ckProperty, QStringLiteral("FrameOutlineColor"), int32_t(FFrameOutlineColor.Value));
+  FFrameOutlineColor = Value;
+  UpdateRenderBackground();
+  Refresh();
+  Changed();
+}
+
+void TdtpTextNewBaseShape::SetFrameOutlineWidth(float Value) {
+  if (!std::isfinite(Value)) return;
+  // The lines are drawn centred on the cell edges: half of them lies outside the box.
+  SetCurb(std::max(Value * 0.5f, 0.1f));
+  if (Value == FFrameOutlineWidth) return;
+  RecordUndoFloat(ckProperty, QStringLiteral("FrameOutlineWidth"), FFrameOutlineWidth);
+  FFrameOutlineWidth = Value;
+  SetCurb(std::max(FFrameOutlineWidth * 0.5f, 0.1f));
+  Refresh();
+  Changed();
+}
+
+void TdtpTextNewBaseShape::SetFrameStyle(int32_t Value) {
+  if (Value == FFrameStyle) return;
+  RecordUndoInteger(ckProperty, QStringLiteral("FrameStyle"), FFrameStyle);
+  FFrameStyle = Value;
+  Refresh();
+  Changed();
+}
+
+void TdtpTextNewBaseShape::SetAlignment(uint8_t Value) {
+  if (Value == FAlignment) return;
+  RecordUndoInteger(ckProperty, QStringLiteral("Alignment"), FAlignment);
+  FAlignment = Value;
+  InvalidateCaches();
+}
+
+void TdtpTextNewBaseShape::SetVertAlign(uint8_t Value) {
+  if (Value == FVertAlign) return;
+  RecordUndoInteger(ckProperty, QStringLiteral("VertAlign"), FVertAlign);
+  FVertAlign = Value;
+  InvalidateCaches();
+  Changed();
+}
+
+void TdtpTextNewBaseShape::SetAutoSize(bool Value) {
+  if (Value == FAutoSize) return;
+  RecordUndoBoolean(ckProperty, QStringLiteral("AutoSize"), FAutoSize);
+  Invalidate();
+  FAutoSize = Value;
+  if (FAutoSize) Relayout();
+}
+
+void TdtpTextNewBaseShape::SetModifiedHoliday(bool Value) {
+  if (Value == FModifiedHoliday) return;
+  RecordUndoBoolean(ckProperty, QStringLiteral("ModifiedHoliday"), FModifiedHoliday);
+  FModifiedHoliday = Value;
+}
+
+void TdtpTextNewBaseShape::SetCharacterSpacing(float Value) {
+  if (Value == FCharacterSpacing || !std::isfinite(Value)) return;
+  RecordUndoFloat(ckProperty, QStringLiteral("CharacterSpacing"), FCharacterSpacing);
+  FCharacterSpacing = Value;
+  Relayout();
+}
+
+void TdtpTextNewBaseShape::SetWordSpacing(float Value) {
+  if (Value == FWordSpacing || !std::isfinite(Value)) return;
+  RecordUndoFloat(ckProperty, QStringLiteral("WordSpacing"), FWordSpacing);
+  FWordSpacing = Value;
+  Relayout();
+}
+
+void TdtpTextNewBaseShape::SetUseKerning(bool Value) {
+  if (Value == FUseKerning) return;
+  RecordUndoBoolean(ckProperty, QStringLiteral("UseKerning"), FUseKerning);
+  FUseKerning = Value;
+  Relayout();
+}
+
+void TdtpTextNewBaseShape::SetListWidth(float Value) {
+  if (Value == FListWidth || !std::isfinite(Value)) return;
+  FListWidth = Value;
+  Relayout();
+}
+
+void TdtpTextNewBaseShape::SetNumRows(int32_t Value) {
+  if (Value == FNumRows) return;
+  FNumRows = Value;
+  Relayout();
+}
+
+void TdtpTextNewBaseShape::SetNumCols(int32_t Value) {
+  if (Value == FNumCols) return;
+  FNumCols = Value;
+  Relayout();
+}
+
+void TdtpTextNewBaseShape::SetPropertyByName(const QString &Name, const QString &Value) {
+  TdtpEffectShape::SetPropertyByName(Name, Value);
+  auto is = [&Name](const QString &P) { return SameName(Name, P); };
+  if (is(QStringLiteral("FrameStyle"))) SetFrameStyle(TextToInt(Value));
+  if (is(QStringLiteral("Alignment"))) SetAlignment(uint8_t(TextToInt(Value)));
+  if (is(QStringLiteral("VertAlign"))) SetVertAlign(uint8_t(TextToInt(Value)));
+  if (is(QStringLiteral("FirstDayOfWeekByte"))) SetFirstDayOfWeekByte(uint8_t(TextToInt(Value)));
+  if (is(QStringLiteral("Day"))) SetDay(uint16_t(TextToInt(Value)));
+  if (is(QStringLiteral("Month"))) SetMonth(uint16_t(TextToInt(Value)));
+  if (is(QStringLiteral("Year"))) SetYear(uint16_t(TextToInt(Value)));
+  if (is(QStringLiteral("FrameOutlineColor"))) SetFrameOutlineColor(ToColor(Value));
+  for (int i = 0; i < CalendarFontSetCount; ++i) {
+    const auto set = TCalendarFontSet(i);
+    if (is(ColorOf(set))) SetFontSetColor(set, ToColor(Value));
+    if (is(HeightOf(set))) SetFontSetHeight(set, float(TextToFloat(Value)));
+    if (is(StyleOf(set))) SetFontSetStyle(set, TextToFontStyles(Value));
+    if (is(NameOf(set))) SetFontSetName(set, Value);
+  }
+  for (int i = 0; i < 4; ++i)
+    if (is(DayColorName[i])) SetDayColor(TCalendarDayColor(i), ToColor(Value));
+  if (is(QStringLiteral("FrameOutlineWidth"))) SetFrameOutlineWidth(float(TextToFloat(Value)));
+  if (is(QStringLiteral("WordSpacing"))) SetWordSpacing(float(TextToFloat(Value)));
+  if (is(QStringLiteral("CharacterSpacing"))) SetCharacterSpacing(float(TextToFloat(Value)));
+  if (is(QStringLiteral("CellWidth"))) SetCellWidth(float(TextToFloat(Value)));
+  if (is(QStringLiteral("CellHeight"))) SetCellHeight(float(TextToFloat(Value)));
+  if (is(QStringLiteral("FrameUseOutline"))) SetFrameUseOutline(TextToBool(Value));
+  if (is(QStringLiteral("AutoSize"))) SetAutoSize(TextToBool(Value));
+  if (is(QStringLiteral("ModifiedHoliday"))) SetModifiedHoliday(TextToBool(Value));
+  if (is(QStringLiteral("UseKerning"))) SetUseKerning(TextToBool(Value));
+  if (is(QStringLiteral("ShowOptions"))) SetShowOptions(ParseShowOptions(Value));
+}
+
+bool TdtpTextNewBaseShape::FindShapeAt(TPoint P, TdtpShape *&Shape) {
+  if (!TdtpEffectShape::FindShapeAt(P, Shape)) return false;
+  Shape = this; // pictures and grid lines are never picked on their own
+  return true;
+}
+
+// ---- fonts and texts ----------------------------------------------------------------------
+
+TdtpFont *TdtpTextNewBaseShape::AcquireSetFont(TCalendarFontSet Set) {
+  TdtpShapeDocument *doc = Document();
+  TdtpFontManager *fonts = doc ? doc->GetFontManager() : nullptr;
+  if (!fonts) return nullptr;
+  FFont = fonts->AcquireFont(FFonts[Set].Name, FFonts[Set].Style, FFont);
+  return FFont;
+}
+
+void TdtpTextNewBaseShape::ReleaseFont() {
+  TdtpShapeDocument *doc = Document();
+  if (TdtpFontManager *fonts = doc ? doc->GetFontManager() : nullptr)
+    if (FFont) fonts->ReleaseFont(FFont->FName, FFont->FStyle);
+  // A shape put back later acquires its font afresh, so a purged font is never used.
+  FFont = nullptr;
+}
+
+void TdtpTextNewBaseShape::SetDocument(TdtpShapeDocument *Value) {
+  // The font belongs to the manager of the document it came from.
+  if (Value != Document() && FFont) ReleaseFont();
+  TdtpEffectShape::SetDocument(Value);
+}
+
+void TdtpTextNewBaseShape::Removing() {
+  TdtpEffectShape::Removing();
+  ReleaseFont();
+}
+
+double TdtpTextNewBaseShape::MeasureText(TCalendarFontSet Set, const QString &Text) {
+  TdtpFont *font = AcquireSetFont(Set);
+  if (!font) return 0;
+  TdtpFontRenderer renderer(font);
+  renderer.Size = FFonts[Set].Height;
+  renderer.TightEnds = true;
+  renderer.CharacterSpacing = FCharacterSpacing;
+  renderer.WordSpacing = FWordSpacing;
+  renderer.UseKerning = FUseKerning;
+  double w = 0, h = 0;
+  renderer.MeasureText(Text, w, h);
+  return w;
+}
+
+void TdtpTextNewBaseShape::DrawText(TBitmap32 &Bitmap, TCalendarFontSet Set, const QString &Text, double X, double Y,
+                                    TColor Color) {
+  TdtpFont *font = AcquireSetFont(Set);
+  if (!font) return;
+  TdtpFontRenderer renderer(font);
+  renderer.Size = FFonts[Set].Height;
+  renderer.TightEnds = true;
+  renderer.CharacterSpacing = FCharacterSpacing;
+  renderer.WordSpacing = FWordSpacing;
+  renderer.UseKerning = FUseKerning;
+  FGlyphPolygon.Clear();
+  const TFloatPoint origin = TransformPoint(TFloatPoint{float(X), float(Y)});
+  renderer.RenderText(Text, FGlyphPolygon, origin.X, origin.Y, RenderTransform().Matrix.A);
+  FGlyphPolygon.SetFillMode(1);
+  const TColor32 fill = WinColorToColor32(Color);
+  FGlyphPolygon.Draw(Bitmap, fill, fill, 0, false, true, true);
+}
+
+// ---- XML ----------------------------------------------------------------------------------
+
+void TdtpTextNewBaseShape::SaveToXml(TXmlNode *Node) {
+  TdtpEffectShape::SaveToXml(Node);
+  if (!Node) return;
+  for (int i = 0; i < CalendarFontSetCount; ++i)
+    Node->WriteFloat(HeightOf(TCalendarFontSet(i)), FFonts[i].Height);
+  Node->WriteBool(QStringLiteral("AutoSize"), FAutoSize);
+  Node->WriteBool(QStringLiteral("ModifiedHoliday"), FModifiedHoliday);
+  Node->WriteInteger(QStringLiteral("Alignment"), FAlignment);
+  Node->WriteInteger(QStringLiteral("VertAlign"), FVertAlign);
+  Node->WriteFloat(QStringLiteral("FrameOutlineWidth"), FFrameOutlineWidth);
+  Node->WriteColor(QStringLiteral("FrameOutlineColor"), FFrameOutlineColor);
+  Node->WriteBool(QStringLiteral("FrameUseOutline"), FFrameUseOutline);
+  Node->WriteInteger(QStringLiteral("FrameStyle"), FFrameStyle);
+
+  TXmlNode *font = Node->NodeNew(QStringLiteral("Font"));
+  auto nameAndColor = [&](int i) {
+    font->WriteString(XmlPrefix[i] + QStringLiteral("Name"), FFonts[i].Name);
+    font->WriteColor(XmlPrefix[i] + QStringLiteral("Color"), FFonts[i].Color);
+  };
+  auto styles = [&](int i) {
+    for (int b = 0; b < 4; ++b)
+      font->WriteBool(XmlPrefix[i] + QLatin1String(StyleXml[b]), FFonts[i].Style & StyleBits[b]);
+  };
+  for (int i : {cfGeneral, cfMonth, cfDays}) {
+    nameAndColor(i);
+    styles(i);
+  }
+  nameAndColor(cfWeeks);
+  nameAndColor(cfEvent);
+  styles(cfWeeks);
+  styles(cfEvent);
+  for (int i = 0; i < 4; ++i)
+    font->WriteColor(DayColorXml[i], FDayColors[i]);
+
+  Node->WriteInteger(QStringLiteral("FirstDayOfWeekByte"), FFirstDayOfWeekByte);
+  TXmlNode *options = Node->NodeNew(QStringLiteral("ShowOpt"));
+  for (const TOptionElement &o : OptionElements)
+    options->WriteBool(QLatin1String(o.Name), FShowOptions & o.Flag);
+  Node->WriteFloat(QStringLiteral("CharacterSpacing"), FCharacterSpacing);
+  Node->WriteFloat(QStringLiteral("CellWidth"), FCellWidth);
+  Node->WriteFloat(QStringLiteral("CellHeight"), FCellHeight);
+  Node->WriteInteger(QStringLiteral("Day"), FDay);
+  Node->WriteInteger(QStringLiteral("Month"), FMonth);
+  Node->WriteInteger(QStringLiteral("Year"), FYear);
+  Node->WriteFloat(QStringLiteral("WordSpacing"), FWordSpacing);
+  Node->WriteBool(QStringLiteral("UseKerning"), FUseKerning);
+  Node->WriteInteger(QStringLiteral("NumRows"), FNumRows);
+  Node->WriteInteger(QStringLiteral("NumCols"), FNumCols);
+}
+
+void TdtpTextNewBaseShape::LoadFromXml(TXmlNode *Node) {
+  TdtpEffectShape::LoadFromXml(Node);
+  if (!Node) return;
+  auto readFloat = [Node](const QString &Name, float Default) {
+    const double v = Node->ReadFloat(Name, Default);
+    return std::isfinite(v) ? float(v) : Default;
+  };
+  for (int i = 0; i < CalendarFontSetCount; ++i)
+    FFonts[i].Height = readFloat(HeightOf(TCalendarFontSet(i)), 0);
+  FAutoSize = Node->ReadBool(u"AutoSize", false);
+  FModifiedHoliday = Node->ReadBool(u"ModifiedHoliday", false);
+  FAlignment = uint8_t(Node->ReadInteger(u"Alignment", 0));
+  FVertAlign = uint8_t(Node->ReadInteger(u"VertAlign", 0));
+  FFrameOutlineWidth = readFloat(QStringLiteral("FrameOutlineWidth"), 0.5f);
+  FFrameOutlineColor = Node->ReadColor(u"FrameOutlineColor", TColor(0));
+  FFrameUseOutline = Node->ReadBool(u"FrameUseOutline", false);
+  FFrameStyle = Node->ReadInteger(u"FrameStyle", 2);
+
+  if (const TXmlNode *font = Node->NodeByName(u"Font")) {
+    for (int i = 0; i < CalendarFontSetCount; ++i) {
+      FFonts[i].Name = font->ReadString(XmlPrefix[i] + QStringLiteral("Name"));
+      FFonts[i].Color = font->ReadColor(XmlPrefix[i] + QStringLiteral("Color"), TColor(0));
+      FFonts[i].Style = 0;
+      for (int b = 0; b < 4; ++b)
+        if (font->ReadBool(XmlPrefix[i] + QLatin1String(StyleXml[b]), false)) FFonts[i].Style |= StyleBits[b];
+    }
+    for (int i = 0; i < 4; ++i)
+      FDayColors[i] = font->ReadColor(DayColorXml[i], TColor(0));
+  } else {
+    for (auto &f : FFonts) {
+      f.Name = QStringLiteral("Arial");
+      f.Color = TColor(0);
+      f.Style = 0;
+    }
+    for (auto &c : FDayColors)
+      c = TColor(0);
+  }
+
+  FFirstDayOfWeekByte = uint8_t(Node->ReadInteger(u"FirstDayOfWeekByte", 1));
+  if (const TXmlNode *options = Node->NodeByName(u"ShowOpt")) {
+    FShowOptions = 0;
+    for (const TOptionElement &o : OptionElements)
+      if (options->ReadBool(QString::fromLatin1(o.Name), false)) FShowOptions |= o.Flag;
+  }
+  FCharacterSpacing = readFloat(QStringLiteral("CharacterSpacing"), 0);
+  FCellWidth = readFloat(QStringLiteral("CellWidth"), 0);
+  FCellHeight = readFloat(QStringLiteral("CellHeight"), 0);
+  FDay = uint16_t(Node->ReadInteger(u"Day", 0));
+  FMonth = uint16_t(Node->ReadInteger(u"Month", 0));
+  FYear = uint16_t(Node->ReadInteger(u"Year", 0));
+  FWordSpacing = readFloat(QStringLiteral("WordSpacing"), 0);
+  FUseKerning = Node->ReadBool(u"UseKerning", false);
+  FNumRows = Node->ReadInteger(u"NumRows", 8);
+  FNumCols = Node->ReadInteger(u"NumCols", 8);
+  UpdateRenderBackground();
+  Relayout();
+}
+
+void RegisterTextNewBaseShapeClasses() { ShapeRegistryAdd(TdtpTextNewBaseShape::StaticClass()); }

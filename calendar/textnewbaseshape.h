@@ -1,0 +1,220 @@
+#pragma once
+// TdtpTextNewBaseShape: the common base of the month grid and the day list. It holds what
+// both calendars share (five font sets, the colours of special days, the option flags, the
+// first weekday, the cell size, the shown date, frame lines, alignment and spacing, the layout
+// size in cells), records every change for undo under the property's name, files the values,
+// sizes itself to its layout, scales fonts and cells on resize, and draws texts for the
+// subclasses. It paints nothing itself.
+
+#include "engine/effectshape.h"
+#include "engine/polygon32ex.h"
+#include "engine/shapevalues.h"
+
+#include <QString>
+
+class TdtpFont;
+
+// The calendar option flags (ShowOptions).
+enum TCalendarShowOption : uint16_t {
+  coHolidays = 0x0001,
+  coSundays = 0x0002,
+  coSaturdays = 0x0004,
+  coTitle = 0x0008,
+  coYear = 0x0010,
+  coWeekNumbers = 0x0020,
+  coTrailing = 0x0040,
+  coDaysImie = 0x0080,
+  coLongName = 0x0100,
+  coVertical = 0x0200,
+  coHorizontal = 0x0400,
+};
+
+// The five font sets: day numbers, the month title, weekday names, week numbers, event texts.
+enum TCalendarFontSet : uint8_t { cfGeneral, cfMonth, cfDays, cfWeeks, cfEvent };
+constexpr int CalendarFontSetCount = 5;
+
+// The four colours of special days.
+enum TCalendarDayColor : uint8_t { cdSunday, cdSaturday, cdOther, cdHoliday };
+
+// The option flags whose names occur in the text (exact case), as undo records write them.
+uint16_t ParseShowOptions(const QString &Text);
+
+class TdtpTextNewBaseShape : public TdtpEffectShape {
+  ORV_SHAPE_CLASS(TdtpTextNewBaseShape)
+public:
+  TdtpTextNewBaseShape();
+
+  // Recomputes the size from the layout (with AutoSize), then caches and Changed.
+  virtual void Relayout();
+
+  // The font sets. Name, height and style changes relayout; colour changes repaint.
+  virtual QString GetFontSetName(TCalendarFontSet Set) const { return FFonts[Set].Name; }
+  virtual void SetFontSetName(TCalendarFontSet Set, const QString &Value);
+  virtual float GetFontSetHeight(TCalendarFontSet Set) const { return FFonts[Set].Height; }
+  virtual void SetFontSetHeight(TCalendarFontSet Set, float Value);
+  virtual TFontStyles GetFontSetStyle(TCalendarFontSet Set) const { return FFonts[Set].Style; }
+  virtual void SetFontSetStyle(TCalendarFontSet Set, TFontStyles Value);
+  virtual TColor GetFontSetColor(TCalendarFontSet Set) const { return FFonts[Set].Color; }
+  virtual void SetFontSetColor(TCalendarFontSet Set, TColor Value);
+  virtual TColor GetDayColor(TCalendarDayColor Kind) const { return FDayColors[Kind]; }
+  virtual void SetDayColor(TCalendarDayColor Kind, TColor Value);
+
+  QString GetFontName() const { return GetFontSetName(cfGeneral); }
+  void SetFontName(const QString &V) { SetFontSetName(cfGeneral, V); }
+  float GetFontHeight() const { return GetFontSetHeight(cfGeneral); }
+  void SetFontHeight(float V) { SetFontSetHeight(cfGeneral, V); }
+  TFontStyles GetFontStyle() const { return GetFontSetStyle(cfGeneral); }
+  void SetFontStyle(TFontStyles V) { SetFontSetStyle(cfGeneral, V); }
+  TColor GetFontColor() const { return GetFontSetColor(cfGeneral); }
+  void SetFontColor(TColor V) { SetFontSetColor(cfGeneral, V); }
+  QString GetFontMonthName() const { return GetFontSetName(cfMonth); }
+  void SetFontMonthName(const QString &V) { SetFontSetName(cfMonth, V); }
+  float GetFontMonthHeight() const { return GetFontSetHeight(cfMonth); }
+  void SetFontMonthHeight(float V) { SetFontSetHeight(cfMonth, V); }
+  TFontStyles GetFontMonthStyle() const { return GetFontSetStyle(cfMonth); }
+  void SetFontMonthStyle(TFontStyles V) { SetFontSetStyle(cfMonth, V); }
+  TColor GetFontMonthColor() const { return GetFontSetColor(cfMonth); }
+  void SetFontMonthColor(TColor V) { SetFontSetColor(cfMonth, V); }
+  QString GetFontDaysName() const { return GetFontSetName(cfDays); }
+  void SetFontDaysName(const QString &V) { SetFontSetName(cfDays, V); }
+  float GetFontDaysHeight() const { return GetFontSetHeight(cfDays); }
+  void SetFontDaysHeight(float V) { SetFontSetHeight(cfDays, V); }
+  TFontStyles GetFontDaysStyle() const { return GetFontSetStyle(cfDays); }
+  void SetFontDaysStyle(TFontStyles V) { SetFontSetStyle(cfDays, V); }
+  TColor GetFontDaysColor() const { return GetFontSetColor(cfDays); }
+  void SetFontDaysColor(TColor V) { SetFontSetColor(cfDays, V); }
+  QString GetFontWeeksName() const { return GetFontSetName(cfWeeks); }
+  void SetFontWeeksName(const QString &V) { SetFontSetName(cfWeeks, V); }
+  float GetFontWeeksHeight() const { return GetFontSetHeight(cfWeeks); }
+  void SetFontWeeksHeight(float V) { SetFontSetHeight(cfWeeks, V); }
+  TFontStyles GetFontWeeksStyle() const { return GetFontSetStyle(cfWeeks); }
+  void SetFontWeeksStyle(TFontStyles V) { SetFontSetStyle(cfWeeks, V); }
+  TColor GetFontWeeksColor() const { return GetFontSetColor(cfWeeks); }
+  void SetFontWeeksColor(TColor V) { SetFontSetColor(cfWeeks, V); }
+  QString GetFontEventName() const { return GetFontSetName(cfEvent); }
+  void SetFontEventName(const QString &V) { SetFontSetName(cfEvent, V); }
+  float GetFontEventHeight() const { return GetFontSetHeight(cfEvent); }
+  void SetFontEventHeight(float V) { SetFontSetHeight(cfEvent, V); }
+  TFontStyles GetFontEventStyle() const { return GetFontSetStyle(cfEvent); }
+  void SetFontEventStyle(TFontStyles V) { SetFontSetStyle(cfEvent, V); }
+  TColor GetFontEventColor() const { return GetFontSetColor(cfEvent); }
+  void SetFontEventColor(TColor V) { SetFontSetColor(cfEvent, V); }
+  TColor GetFontSunColor() const { return GetDayColor(cdSunday); }
+  void SetFontSunColor(TColor V) { SetDayColor(cdSunday, V); }
+  TColor GetFontSatColor() const { return GetDayColor(cdSaturday); }
+  void SetFontSatColor(TColor V) { SetDayColor(cdSaturday, V); }
+  TColor GetFontOthColor() const { return GetDayColor(cdOther); }
+  void SetFontOthColor(TColor V) { SetDayColor(cdOther, V); }
+  TColor GetFontHolColor() const { return GetDayColor(cdHoliday); }
+  void SetFontHolColor(TColor V) { SetDayColor(cdHoliday, V); }
+
+  // The general font's height in points, as the panels show it.
+  float GetFontHeightPts() const { return GetFontHeight() * 72 / 25.4f; }
+  void SetFontHeightPts(float Points) { SetFontHeight(Points * 25.4f / 72); }
+
+  virtual uint16_t GetShowOptions() const { return FShowOptions; }
+  virtual void SetShowOptions(uint16_t Value);
+  bool HasOption(TCalendarShowOption Option) const { return FShowOptions & Option; }
+  virtual uint8_t GetFirstDayOfWeekByte() const { return FFirstDayOfWeekByte; }
+  virtual void SetFirstDayOfWeekByte(uint8_t Value);
+  virtual float GetCellWidth() const { return FCellWidth; }
+  virtual void SetCellWidth(float Value);
+  virtual float GetCellHeight() const { return FCellHeight; }
+  virtual void SetCellHeight(float Value);
+  virtual uint16_t GetDay() const { return FDay; }
+  virtual void SetDay(uint16_t Value);
+  // A new month or year deletes every child (holiday pictures, grid lines) first.
+  virtual uint16_t GetMonth() const { return FMonth; }
+  virtual void SetMonth(uint16_t Value);
+  virtual uint16_t GetYear() const { return FYear; }
+  virtual void SetYear(uint16_t Value);
+
+  bool FrameUseOutline() const { return FFrameUseOutline; }
+  void SetFrameUseOutline(bool Value);
+  TColor FrameOutlineColor() const { return FFrameOutlineColor; }
+  void SetFrameOutlineColor(TColor Value);
+  float FrameOutlineWidth() const { return FFrameOutlineWidth; }
+  void SetFrameOutlineWidth(float Value);
+  // 2 solid; any other value dashed with that dash size.
+  int32_t FrameStyle() const { return FFrameStyle; }
+  void SetFrameStyle(int32_t Value);
+  // 0 left, 1 right, 2 centre: the edge that stays when auto size changes the width.
+  uint8_t Alignment() const { return FAlignment; }
+  void SetAlignment(uint8_t Value);
+  // 0 top, 1 centre, 2 bottom.
+  uint8_t VertAlign() const { return FVertAlign; }
+  void SetVertAlign(uint8_t Value);
+  bool AutoSize() const { return FAutoSize; }
+  void SetAutoSize(bool Value);
+  bool ModifiedHoliday() const { return FModifiedHoliday; }
+  void SetModifiedHoliday(bool Value);
+  float CharacterSpacing() const { return FCharacterSpacing; }
+  void SetCharacterSpacing(float Value);
+  float WordSpacing() const { return FWordSpacing; }
+  void SetWordSpacing(float Value);
+  bool UseKerning() const { return FUseKerning; }
+  void SetUseKerning(bool Value);
+  // Layout size in cells; set by the calendars, not recorded for undo.
+  float ListWidth() const { return FListWidth; }
+  void SetListWidth(float Value);
+  int32_t NumRows() const { return FNumRows; }
+  void SetNumRows(int32_t Value);
+  int32_t NumCols() const { return FNumCols; }
+  void SetNumCols(int32_t Value);
+  const TFloatRect &HoverCell() const { return FHoverCell; }
+
+  void SetPropertyByName(const QString &Name, const QString &Value) override;
+  void SetDocSize(float Width, float Height) override;
+  // A hit on the calendar or any of its children reports the calendar.
+  bool FindShapeAt(TPoint P, TdtpShape *&Shape) override;
+  void SetDocument(TdtpShapeDocument *Value) override;
+  void Removing() override;
+  void SaveToXml(TXmlNode *Node) override;
+  void LoadFromXml(TXmlNode *Node) override;
+
+protected:
+  // The text step of the calendars: the width of Text in the set's font (mm), and Text drawn
+  // with the left end of its baseline at (X, Y) in shape millimetres, filled opaque in Color.
+  // Nothing (width 0) without a document's font.
+  double MeasureText(TCalendarFontSet Set, const QString &Text);
+  void DrawText(TBitmap32 &Bitmap, TCalendarFontSet Set, const QString &Text, double X, double Y, TColor Color);
+
+  struct TFontSetValues {
+    QString Name = QStringLiteral("Arial");
+    float Height = 12;
+    TFontStyles Style = 0;
+    TColor Color = TColor(0);
+  };
+  TFontSetValues FFonts[CalendarFontSetCount];
+  TColor FDayColors[4] = {TColor(0), TColor(0), TColor(0), TColor(0)};
+  bool FAutoSize = true;
+  bool FModifiedHoliday = false;
+  bool FRelayouting = false;
+  TColor FFrameOutlineColor = TColor(0);
+  float FFrameOutlineWidth = 0.5f;
+  int32_t FFrameStyle = 2;
+  uint16_t FYear = 0, FMonth = 0, FDay = 0;
+  uint16_t FShowOptions = coHolidays | coSundays | coTitle | coYear | coWeekNumbers | coTrailing;
+  uint8_t FFirstDayOfWeekByte = 0;
+  uint8_t FAlignment = 0, FVertAlign = 0;
+  bool FUseKerning = false;
+  bool FFrameUseOutline = false;
+  float FWordSpacing = 0, FCharacterSpacing = 0;
+  float FCellWidth = 9, FCellHeight = 9;
+  TFloatRect FHoverCell{0, 0, 0, 0};
+  int32_t FNumCols = 0, FNumRows = 0;
+  float FListWidth = 0;
+
+private:
+  void AutoSizeLayout();
+  void UpdateRenderBackground();
+  void DeleteChildren();
+  // The set's font from the document's font manager, as the one current font.
+  TdtpFont *AcquireSetFont(TCalendarFontSet Set);
+  void ReleaseFont();
+
+  TdtpFont *FFont = nullptr; // acquired from the document's font manager
+  TPolygon32Ex FGlyphPolygon;
+};
+
+void RegisterTextNewBaseShapeClasses();

@@ -1,0 +1,3 @@
+#include "effecttestkit.h"
+
+ORV_DEFINE_SHAPE_CLASS(TPaintEffectShape, TdtpEffectShape)
