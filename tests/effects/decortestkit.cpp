@@ -1,0 +1,3 @@
+#include "decortestkit.h"
+
+ORV_DEFINE_SHAPE_CLASS(TDecorTestShape, TdtpEffectShape)
