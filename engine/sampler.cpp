@@ -33,14 +33,14 @@ void DistributeFixed(int32_t Total, int Steps, std::vector<int32_t> &Values) {
   const int64_t sign = Total < 0 ? -1 : 1;
   int64_t value = 0, carry = 0;
   Values[0] = 0;
+  int32_t *v = Values.data();
   for (int k = 1; k < Steps; ++k) {
-    value += q;
+    // Branch-free: the carry pattern is irregular and would defeat prediction.
     carry += r;
-    if (carry >= Steps) {
-      ++value;
-      carry -= Steps;
-    }
-    Values[k] = int32_t(sign * value);
+    const int64_t over = carry >= Steps;
+    value += q + over;
+    carry -= over * Steps;
+    v[k] = int32_t(sign * value);
   }
   Values[Steps] = Total;
 }
@@ -135,11 +135,17 @@ void TdtpMapSampler::SetOversampling(int N) {
       FSampleOffsets[size_t(j + N * i)] = TFloatPoint{float((i + 0.5) / N - 0.5), float((j + 0.5) / N - 0.5)};
 }
 
+void TdtpMapSampler::FixedPosition(int X, int Y, double Dx, double Dy, int32_t &FixedX, int32_t &FixedY) const {
+  const TSourcePoint s = InverseMap(X + Dx, Y + Dy);
+  FixedX = ToFixed(s.X);
+  FixedY = ToFixed(s.Y);
+}
+
 void TdtpMapSampler::RowPositions(int X, int Y, int Count, double Dx, double Dy, const std::vector<int32_t> *StepsX,
                                   const std::vector<int32_t> *StepsY, int32_t *FixedX, int32_t *FixedY) const {
   if (StepsX) {
-    TSourcePoint s = InverseMap(X + Dx, Y + Dy);
-    const int32_t x0 = ToFixed(s.X), y0 = ToFixed(s.Y);
+    int32_t x0, y0;
+    FixedPosition(X, Y, Dx, Dy, x0, y0);
     for (int k = 0; k < Count; ++k) {
       FixedX[k] = x0 + (*StepsX)[size_t(k)];
       FixedY[k] = y0 + (*StepsY)[size_t(k)];
@@ -213,6 +219,62 @@ const TColor32 *TdtpMapSampler::GetRow(int X, int Y, int Count) {
   return FRowBuffer.data();
 }
 
+struct TdtpMapSampler::TUniformTiles {
+  static constexpr int Shift = 3;
+  // Tile (Tx0 + i, Ty0 + j) is Cells[j * Cols + i]: its colour with bit 32 set when every pixel
+  // of the tile inside the source's clip rectangle has that colour, else 0.
+  int Tx0 = 0, Ty0 = 0, Cols = 0, Rows = 0;
+  std::vector<uint64_t> Cells;
+
+  // Tiles over Region (source pixels), judged over the whole clip rectangle of S.
+  void Build(const TSourceView &S, const TRect &Region) {
+    const TRect &c = S.Clip;
+    const int l = std::max(Region.Left, c.Left), t = std::max(Region.Top, c.Top);
+    const int r = std::min(Region.Right, c.Right), b = std::min(Region.Bottom, c.Bottom);
+    if (l >= r || t >= b) return;
+    Tx0 = l >> Shift, Ty0 = t >> Shift;
+    Cols = ((r - 1) >> Shift) - Tx0 + 1, Rows = ((b - 1) >> Shift) - Ty0 + 1;
+    Cells.assign(size_t(Cols) * size_t(Rows), 0);
+    auto buildRow = [&](int J) {
+      const int y0 = std::max((Ty0 + J) << Shift, c.Top), y1 = std::min((Ty0 + J + 1) << Shift, c.Bottom);
+      for (int i = 0; i < Cols; ++i) {
+        const int x0 = std::max((Tx0 + i) << Shift, c.Left), x1 = std::min((Tx0 + i + 1) << Shift, c.Right);
+        const uint32_t v = S.Bits[size_t(y0) * size_t(S.Width) + x0].ARGB;
+        bool uniform = true;
+        for (int y = y0; y < y1 && uniform; ++y) {
+          const TColor32 *row = S.Bits + size_t(y) * size_t(S.Width);
+          for (int x = x0; x < x1; ++x)
+            if (row[x].ARGB != v) {
+              uniform = false;
+              break;
+            }
+        }
+        if (uniform) Cells[size_t(J) * size_t(Cols) + size_t(i)] = v | (uint64_t(1) << 32);
+      }
+    };
+    if (Cells.size() >= 4096)
+      ParallelRows(0, Rows, buildRow);
+    else
+      for (int j = 0; j < Rows; ++j)
+        buildRow(j);
+  }
+
+  // True, with the colour, when the pixels of columns X0..X1 and rows Y0..Y1 (inside the clip
+  // rectangle) lie in at most 2 x 2 tiles of one and the same colour.
+  bool Uniform(int X0, int X1, int Y0, int Y1, uint32_t &Colour) const {
+    const int tx0 = (X0 >> Shift) - Tx0, tx1 = (X1 >> Shift) - Tx0;
+    const int ty0 = (Y0 >> Shift) - Ty0, ty1 = (Y1 >> Shift) - Ty0;
+    if (tx0 < 0 || ty0 < 0 || tx1 >= Cols || ty1 >= Rows || tx1 - tx0 > 1 || ty1 - ty0 > 1) return false;
+    const uint64_t *cell = Cells.data() + size_t(ty0) * size_t(Cols) + size_t(tx0);
+    const uint64_t v = cell[0];
+    if (v == 0) return false;
+    if (tx1 != tx0 && cell[1] != v) return false;
+    if (ty1 != ty0 && (cell[Cols] != v || (tx1 != tx0 && cell[Cols + 1] != v))) return false;
+    Colour = uint32_t(v);
+    return true;
+  }
+};
+
 void TdtpMapSampler::Render(const TFloatRect &Rect) {
   if (!FSource || !FTransform || !CanDraw() || FDestination->Empty()) return;
   const TFloatPoint corners[4] = {
@@ -232,16 +294,237 @@ void TdtpMapSampler::Render(const TFloatRect &Rect) {
 
   const int count = x1 - x0 + 1;
   const uint8_t master = FSource->MasterAlpha;
-  TBitmap32 &dst = *FDestination;
-  const TRowProc proc = FRowProc;
-  ParallelRows(y0, y1 + 1, [&, proc](int Y) {
-    std::vector<TColor32> row(static_cast<size_t>(count));
-    (this->*proc)(x0, Y, count, row.data());
-    if (master == 255)
-      BlendLine(row.data(), dst.ScanLine(Y) + x0, count);
-    else
-      BlendLineEx(row.data(), dst.ScanLine(Y) + x0, count, master);
-    ClearMMXState();
-  });
-  dst.Changed();
+  if (FRowPath == TRowPath::rpFast) {
+    TUniformTiles tiles;
+    // The tiles serve the oversampled and the scaled or turned rows; they cover the source
+    // area under the destination rectangle, a pixel wider for the reads' neighbours.
+    if (FInverse->IsAffine() && FInverseMatrix &&
+        !(FOversampling == 1 && FInverseMatrix->A == 1 && FInverseMatrix->B == 0 && FInverseMatrix->C == 0 &&
+          FInverseMatrix->D == 1)) {
+      double sMinX = INFINITY, sMaxX = -INFINITY, sMinY = INFINITY, sMaxY = -INFINITY;
+      for (const auto &[dx, dy] : {std::pair{x0, y0}, std::pair{x1 + 1, y0}, std::pair{x0, y1 + 1},
+                                   std::pair{x1 + 1, y1 + 1}}) {
+        const TSourcePoint s = InverseMap(dx, dy);
+        sMinX = std::min(sMinX, s.X), sMaxX = std::max(sMaxX, s.X);
+        sMinY = std::min(sMinY, s.Y), sMaxY = std::max(sMaxY, s.Y);
+      }
+      const double lim = PositionLimit;
+      auto edge = [lim](double V) { return int(std::clamp(std::floor(V), -lim, lim)); };
+      tiles.Build(TSourceView(*FSource),
+                  TRect{edge(sMinX) - 2, edge(sMinY) - 2, edge(sMaxX) + 3, edge(sMaxY) + 3});
+    }
+    ParallelRows(y0, y1 + 1, [&](int Y) { RenderRowFast(x0, Y, count, master, tiles); });
+  } else {
+    ParallelRows(y0, y1 + 1, [&](int Y) { RenderRowReference(x0, Y, count, master); });
+  }
+  FDestination->Changed();
+}
+
+void TdtpMapSampler::RenderRowReference(int X, int Y, int Count, uint8_t Master) const {
+  std::vector<TColor32> row(static_cast<size_t>(Count));
+  (this->*FRowProc)(X, Y, Count, row.data());
+  if (Master == 255)
+    BlendLine(row.data(), FDestination->ScanLine(Y) + X, Count);
+  else
+    BlendLineEx(row.data(), FDestination->ScanLine(Y) + X, Count, Master);
+  ClearMMXState();
+}
+
+namespace {
+
+// Dst[k] = BlendRegEx(Src[k], Dst[k], M), one run of equal colours at a time.
+void BlendRuns(const TColor32 *Src, TColor32 *Dst, int Count, uint8_t M) {
+  for (int k = 0; k < Count;) {
+    const TColor32 c = Src[k];
+    int j = k + 1;
+    while (j < Count && Src[j] == c)
+      ++j;
+    BlendColorRun(c, Dst + k, j - k, M);
+    k = j;
+  }
+}
+
+// The interval [First, Last) of k in [0, Count) on which the monotone predicate P holds.
+template <class TPred> std::pair<int, int> MonotoneRange(int Count, TPred P) {
+  const bool a = P(0), b = P(Count - 1);
+  if (a == b) return a ? std::pair{0, Count} : std::pair{0, 0};
+  // The predicate changes once: find the first k whose answer differs from P(0).
+  int lo = 0, hi = Count - 1;
+  while (hi - lo > 1) {
+    const int mid = lo + (hi - lo) / 2;
+    (P(mid) == a ? lo : hi) = mid;
+  }
+  return a ? std::pair{0, hi} : std::pair{hi, Count};
+}
+
+std::pair<int, int> Intersect(std::pair<int, int> A, std::pair<int, int> B) {
+  const int first = std::max(A.first, B.first), last = std::min(A.second, B.second);
+  return last > first ? std::pair{first, last} : std::pair{first, first};
+}
+
+// Pixel checks beyond this footprint are not worth it: such footprints come from strong
+// reductions, where the samples rarely agree.
+constexpr int MaxUniformFootprint = 16;
+
+// One affine row with K samples per pixel, the same values as the reference routines. Sample i
+// of pixel k lies at (BaseX[i] + StepsX[k], BaseY[i] + StepsY[k]); the steps are monotone, so the
+// pixels whose samples all read the outer colour lie at the row's ends, and those whose samples'
+// 2 x 2 neighbourhoods lie inside the clip rectangle form one interval. Those inner pixels are
+// interpolated without edge checks, or take the one colour of all their source pixels; the
+// pixels between read through the checked bilinear read. Out is written for [First, Last), the
+// pixels that are not wholly outside.
+template <int K> class TAffineRow {
+public:
+  TAffineRow(const TSourceView &S, const int32_t *BaseX, const int32_t *BaseY, const int32_t *StepsX,
+             const int32_t *StepsY, int Count)
+      : FS(S), FBaseX(BaseX), FBaseY(BaseY), FStepsX(StepsX), FStepsY(StepsY), FCount(Count) {
+    FMinX = FMaxX = BaseX[0], FMinY = FMaxY = BaseY[0];
+    for (int i = 1; i < K; ++i) {
+      FMinX = std::min(FMinX, BaseX[i]), FMaxX = std::max(FMaxX, BaseX[i]);
+      FMinY = std::min(FMinY, BaseY[i]), FMaxY = std::max(FMaxY, BaseY[i]);
+    }
+  }
+
+  void Sample(const TdtpMapSampler::TUniformTiles &Tiles, TColor32 *Out, int &First, int &Last) const {
+    const TRect &c = FS.Clip;
+    if (c.IsEmpty()) {
+      First = Last = 0;
+      return;
+    }
+    const int32_t left = c.Left * 256, right = c.Right * 256, top = c.Top * 256, bottom = c.Bottom * 256;
+    auto xs = [&](int k) { return FStepsX[k]; };
+    auto ys = [&](int k) { return FStepsY[k]; };
+    std::pair<int, int> near = {0, FCount};
+    near = Intersect(near, MonotoneRange(FCount, [&](int k) { return FMaxX + xs(k) >= left; }));
+    near = Intersect(near, MonotoneRange(FCount, [&](int k) { return FMinX + xs(k) < right; }));
+    near = Intersect(near, MonotoneRange(FCount, [&](int k) { return FMaxY + ys(k) >= top; }));
+    near = Intersect(near, MonotoneRange(FCount, [&](int k) { return FMinY + ys(k) < bottom; }));
+    First = near.first, Last = near.second;
+    if (First >= Last) return;
+    std::pair<int, int> inner = near;
+    inner = Intersect(inner, MonotoneRange(FCount, [&](int k) { return ((FMinX + xs(k) - 128) >> 8) >= c.Left; }));
+    inner = Intersect(inner,
+                      MonotoneRange(FCount, [&](int k) { return ((FMaxX + xs(k) - 128) >> 8) + 1 < c.Right; }));
+    inner = Intersect(inner, MonotoneRange(FCount, [&](int k) { return ((FMinY + ys(k) - 128) >> 8) >= c.Top; }));
+    inner = Intersect(inner,
+                      MonotoneRange(FCount, [&](int k) { return ((FMaxY + ys(k) - 128) >> 8) + 1 < c.Bottom; }));
+    if (inner.first >= inner.second) inner = {Last, Last};
+    for (int k = First; k < inner.first; ++k)
+      Out[k] = Checked(k);
+    for (int k = inner.first; k < inner.second; ++k)
+      Out[k] = Inner(k, Tiles);
+    for (int k = std::max(inner.second, First); k < Last; ++k)
+      Out[k] = Checked(k);
+  }
+
+private:
+  static TColor32 Average(uint32_t Lo, uint32_t Hi) {
+    return TColor32(((Lo & 0xFFFF) / K) | (((Hi & 0xFFFF) / K) << 8) | (((Lo >> 16) / K) << 16) |
+                    (((Hi >> 16) / K) << 24));
+  }
+
+  TColor32 Checked(int k) const {
+    uint32_t lo = 0, hi = 0;
+    for (int i = 0; i < K; ++i) {
+      const uint32_t v = FS.Read(FBaseX[i] + FStepsX[k], FBaseY[i] + FStepsY[k]).ARGB;
+      lo += v & 0x00FF00FFu;
+      hi += (v >> 8) & 0x00FF00FFu;
+    }
+    return Average(lo, hi);
+  }
+
+  TColor32 Inner(int k, const TdtpMapSampler::TUniformTiles &Tiles) const {
+    const int32_t dx = FStepsX[k], dy = FStepsY[k];
+    // The source columns and rows that the samples' bilinear reads touch.
+    const int32_t cx0 = (FMinX + dx - 128) >> 8, cx1 = ((FMaxX + dx - 128) >> 8) + 1;
+    const int32_t cy0 = (FMinY + dy - 128) >> 8, cy1 = ((FMaxY + dy - 128) >> 8) + 1;
+    const int w = FS.Width;
+    uint32_t v;
+    if (Tiles.Uniform(cx0, cx1, cy0, cy1, v)) return TColor32(v);
+    if ((cx1 - cx0 + 1) * (cy1 - cy0 + 1) <= MaxUniformFootprint) {
+      const TColor32 *row = FS.Bits + size_t(cy0) * size_t(w);
+      v = row[cx0].ARGB;
+      bool uniform = true;
+      for (int32_t y = cy0; y <= cy1 && uniform; ++y, row += w)
+        for (int32_t x = cx0; x <= cx1; ++x)
+          if (row[x].ARGB != v) {
+            uniform = false;
+            break;
+          }
+      if (uniform) return TColor32(v);
+    }
+    uint32_t lo = 0, hi = 0;
+    for (int i = 0; i < K; ++i) {
+      const int32_t px = FBaseX[i] + dx - 128, py = FBaseY[i] + dy - 128;
+      const uint32_t fx = uint32_t(px & 255), fy = uint32_t(py & 255);
+      const TColor32 *p = FS.Bits + size_t(py >> 8) * size_t(w) + (px >> 8);
+      const uint32_t t = Lerp(p[0].ARGB, p[1].ARGB, fx), b = Lerp(p[w].ARGB, p[w + 1].ARGB, fx);
+      const uint32_t s = Lerp(t, b, fy);
+      lo += s & 0x00FF00FFu;
+      hi += (s >> 8) & 0x00FF00FFu;
+    }
+    return Average(lo, hi);
+  }
+
+  const TSourceView &FS;
+  const int32_t *FBaseX, *FBaseY, *FStepsX, *FStepsY;
+  int FCount;
+  int32_t FMinX, FMaxX, FMinY, FMaxY;
+};
+
+template <int K>
+void SampleAffineRow(const TSourceView &S, const int32_t *BaseX, const int32_t *BaseY, const int32_t *StepsX,
+                     const int32_t *StepsY, int Count, const TdtpMapSampler::TUniformTiles &Tiles, TColor32 *Out,
+                     int &First, int &Last) {
+  TAffineRow<K>(S, BaseX, BaseY, StepsX, StepsY, Count).Sample(Tiles, Out, First, Last);
+}
+
+using TAffineRowFn = void (*)(const TSourceView &, const int32_t *, const int32_t *, const int32_t *,
+                              const int32_t *, int, const TdtpMapSampler::TUniformTiles &, TColor32 *, int &, int &);
+constexpr TAffineRowFn AffineRowFns[6] = {SampleAffineRow<1>,  SampleAffineRow<4>,  SampleAffineRow<9>,
+                                          SampleAffineRow<16>, SampleAffineRow<25>, SampleAffineRow<36>};
+
+} // namespace
+
+void TdtpMapSampler::RenderRowFast(int X, int Y, int Count, uint8_t Master, const TUniformTiles &Tiles) const {
+  if (!AffineRow(Count)) {
+    RenderRowReference(X, Y, Count, Master);
+    return;
+  }
+  TColor32 *dst = FDestination->ScanLine(Y) + X;
+  const TSourceView src(*FSource);
+  std::vector<int32_t> stepsX, stepsY;
+  RowSteps(InverseMap(X + 0.5, Y + 0.5), InverseMap(double(X) + Count - 0.5, Y + 0.5), Count, stepsX, stepsY);
+  int32_t baseX[36], baseY[36];
+  if (FOversampling == 1) {
+    FixedPosition(X, Y, 0.5, 0.5, baseX[0], baseY[0]);
+  } else {
+    for (int i = 0; i < FSampleCount; ++i) {
+      const TFloatPoint &o = FSampleOffsets[size_t(i)];
+      FixedPosition(X, Y, 0.5 + o.X, 0.5 + o.Y, baseX[i], baseY[i]);
+    }
+  }
+  int first = 0, last = 0; // the pixels that are not the outer colour: [first, last)
+  const TColor32 *row = nullptr;
+  std::vector<TColor32> buffer;
+  if (FOversampling == 1 && stepsX[size_t(Count - 1)] == 256 * (Count - 1) && stepsY[size_t(Count - 1)] == 0 &&
+      (baseX[0] & 255) == 128 && (baseY[0] & 255) == 128) {
+    // One sample per pixel, no scaling and a whole-pixel offset: every pixel reads one source
+    // pixel at its centre, or the outer colour, so the source row is blended as it stands.
+    const int32_t sx = (baseX[0] - 128) / 256, sy = (baseY[0] - 128) / 256;
+    const TRect &c = src.Clip;
+    if (!c.IsEmpty() && sy >= c.Top && sy < c.Bottom) {
+      first = int(std::clamp<int64_t>(int64_t(c.Left) - sx, 0, Count));
+      last = int(std::clamp<int64_t>(int64_t(c.Right) - sx, first, Count));
+    }
+    if (last > first) row = src.Bits + (size_t(sy) * size_t(src.Width) + size_t(sx)); // indexed from first on
+  } else {
+    buffer.resize(size_t(Count));
+    AffineRowFns[FOversampling - 1](src, baseX, baseY, stepsX.data(), stepsY.data(), Count, Tiles, buffer.data(),
+                                    first, last);
+    row = buffer.data();
+  }
+  BlendColorRun(src.Outer, dst, first, Master);
+  if (last > first) BlendRuns(row + first, dst + first, last - first, Master);
+  BlendColorRun(src.Outer, dst + std::max(first, last), Count - std::max(first, last), Master);
 }

@@ -47,6 +47,34 @@ void BlendLineEx(const TColor32 *Src, TColor32 *Dst, int Count, uint8_t M) {
   for (int i = 0; i < Count; ++i) Dst[i] = BlendRegEx(Src[i], Dst[i], M);
 }
 
+void BlendColorRun(TColor32 C, TColor32 *Dst, int Count, uint8_t M) {
+  if (Count <= 0) return;
+  const uint32_t a = Div255(uint32_t(C.A()) * M);
+  if (a == 0) return;
+  if (a == 255) {
+    std::fill_n(Dst, Count, C);
+    return;
+  }
+  if (Count == 1) {
+    Dst[0] = BlendRegEx(C, Dst[0], M);
+    return;
+  }
+  // Two channels per multiply: the colour channels mix by a, the alpha channel mixes 255 with
+  // the old alpha by a, which is a + Div255(old alpha x (255 - a)). Every 16-bit lane stays
+  // below 65536 through the rounding, so the lanes never carry into each other.
+  const uint32_t ia = 255 - a;
+  const uint32_t frb = (C.ARGB & 0x00FF00FFu) * a + 0x00800080u;
+  const uint32_t fag = (((C.ARGB >> 8) & 0xFFu) | 0x00FF0000u) * a + 0x00800080u;
+  for (int i = 0; i < Count; ++i) {
+    const uint32_t b = Dst[i].ARGB;
+    uint32_t rb = (b & 0x00FF00FFu) * ia + frb;
+    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    uint32_t ag = ((b >> 8) & 0x00FF00FFu) * ia + fag;
+    ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+    Dst[i].ARGB = rb | ag;
+  }
+}
+
 void MergeLine(const TColor32 *Src, TColor32 *Dst, int Count) {
   for (int i = 0; i < Count; ++i) Dst[i] = MergeReg(Src[i], Dst[i]);
 }
