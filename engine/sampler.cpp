@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <typeinfo>
 
 namespace {
@@ -33,16 +34,24 @@ void DistributeFixed(int32_t Total, int Steps, std::vector<int32_t> &Values) {
   const int64_t sign = Total < 0 ? -1 : 1;
   int64_t value = 0, carry = 0;
   Values[0] = 0;
-  int32_t *v = Values.data();
   for (int k = 1; k < Steps; ++k) {
-    // Branch-free: the carry pattern is irregular and would defeat prediction.
+    value += q;
     carry += r;
-    const int64_t over = carry >= Steps;
-    value += q + over;
-    carry -= over * Steps;
-    v[k] = int32_t(sign * value);
+    if (carry >= Steps) {
+      ++value;
+      carry -= Steps;
+    }
+    Values[k] = int32_t(sign * value);
   }
   Values[Steps] = Total;
+}
+
+int32_t DistributedStep(int32_t Total, int Steps, int K) {
+  if (Steps < 1 || K <= 0) return 0;
+  if (K >= Steps) return Total;
+  // q k plus the carries of k steps, floor(r k / Steps): together floor(|Total| k / Steps).
+  const int64_t v = std::llabs(int64_t(Total)) * K / Steps;
+  return int32_t(Total < 0 ? -v : v);
 }
 
 namespace {
@@ -219,12 +228,27 @@ const TColor32 *TdtpMapSampler::GetRow(int X, int Y, int Count) {
   return FRowBuffer.data();
 }
 
+namespace {
+// True when all N pixels from P have the colour V; two pixels per comparison.
+bool RowIs(const TColor32 *P, int N, uint32_t V) {
+  const uint64_t vv = uint64_t(V) * 0x100000001ull;
+  int i = 0;
+  for (; i + 2 <= N; i += 2) {
+    uint64_t w;
+    std::memcpy(&w, P + i, sizeof w);
+    if (w != vv) return false;
+  }
+  return i == N || P[i].ARGB == V;
+}
+} // namespace
+
 struct TdtpMapSampler::TUniformTiles {
   static constexpr int Shift = 3;
   // Tile (Tx0 + i, Ty0 + j) is Cells[j * Cols + i]: its colour with bit 32 set when every pixel
   // of the tile inside the source's clip rectangle has that colour, else 0.
   int Tx0 = 0, Ty0 = 0, Cols = 0, Rows = 0;
   std::vector<uint64_t> Cells;
+  std::vector<uint16_t> RunLeft, RunRight;
 
   // Tiles over Region (source pixels), judged over the whole clip rectangle of S.
   void Build(const TSourceView &S, const TRect &Region) {
@@ -241,14 +265,8 @@ struct TdtpMapSampler::TUniformTiles {
         const int x0 = std::max((Tx0 + i) << Shift, c.Left), x1 = std::min((Tx0 + i + 1) << Shift, c.Right);
         const uint32_t v = S.Bits[size_t(y0) * size_t(S.Width) + x0].ARGB;
         bool uniform = true;
-        for (int y = y0; y < y1 && uniform; ++y) {
-          const TColor32 *row = S.Bits + size_t(y) * size_t(S.Width);
-          for (int x = x0; x < x1; ++x)
-            if (row[x].ARGB != v) {
-              uniform = false;
-              break;
-            }
-        }
+        for (int y = y0; y < y1 && uniform; ++y)
+          uniform = RowIs(S.Bits + size_t(y) * size_t(S.Width) + x0, x1 - x0, v);
         if (uniform) Cells[size_t(J) * size_t(Cols) + size_t(i)] = v | (uint64_t(1) << 32);
       }
     };
@@ -257,6 +275,43 @@ struct TdtpMapSampler::TUniformTiles {
     else
       for (int j = 0; j < Rows; ++j)
         buildRow(j);
+    // Runs of equal one-colour tiles along each tile row, counted from each tile to the left
+    // and to the right (the tile included).
+    RunLeft.assign(Cells.size(), 0);
+    RunRight.assign(Cells.size(), 0);
+    for (int j = 0; j < Rows; ++j) {
+      const size_t row = size_t(j) * size_t(Cols);
+      for (int i = 0; i < Cols; ++i) {
+        const uint64_t v = Cells[row + size_t(i)];
+        if (v)
+          RunLeft[row + size_t(i)] =
+              uint16_t(i > 0 && Cells[row + size_t(i) - 1] == v ? RunLeft[row + size_t(i) - 1] + 1 : 1);
+      }
+      for (int i = Cols - 1; i >= 0; --i) {
+        const uint64_t v = Cells[row + size_t(i)];
+        if (v)
+          RunRight[row + size_t(i)] =
+              uint16_t(i + 1 < Cols && Cells[row + size_t(i) + 1] == v ? RunRight[row + size_t(i) + 1] + 1 : 1);
+      }
+    }
+  }
+
+  // Like Uniform; also gives the source area around the pixels in which every pixel has that
+  // colour: columns AreaX0..AreaX1 and rows AreaY0..AreaY1, whole tiles of the same tile rows.
+  bool UniformArea(int X0, int X1, int Y0, int Y1, uint32_t &Colour, int &AreaX0, int &AreaX1, int &AreaY0,
+                   int &AreaY1) const {
+    if (!Uniform(X0, X1, Y0, Y1, Colour)) return false;
+    const int tx0 = (X0 >> Shift) - Tx0, tx1 = (X1 >> Shift) - Tx0;
+    const int ty0 = (Y0 >> Shift) - Ty0, ty1 = (Y1 >> Shift) - Ty0;
+    int a = 0, b = Cols - 1;
+    for (int j = ty0; j <= ty1; ++j) {
+      const size_t row = size_t(j) * size_t(Cols);
+      a = std::max(a, tx0 - RunLeft[row + size_t(tx0)] + 1);
+      b = std::min(b, tx1 + RunRight[row + size_t(tx1)] - 1);
+    }
+    AreaX0 = (Tx0 + a) << Shift, AreaX1 = ((Tx0 + b + 1) << Shift) - 1;
+    AreaY0 = (Ty0 + ty0) << Shift, AreaY1 = ((Ty0 + ty1 + 1) << Shift) - 1;
+    return true;
   }
 
   // True, with the colour, when the pixels of columns X0..X1 and rows Y0..Y1 (inside the clip
@@ -302,16 +357,15 @@ void TdtpMapSampler::Render(const TFloatRect &Rect) {
         !(FOversampling == 1 && FInverseMatrix->A == 1 && FInverseMatrix->B == 0 && FInverseMatrix->C == 0 &&
           FInverseMatrix->D == 1)) {
       double sMinX = INFINITY, sMaxX = -INFINITY, sMinY = INFINITY, sMaxY = -INFINITY;
-      for (const auto &[dx, dy] : {std::pair{x0, y0}, std::pair{x1 + 1, y0}, std::pair{x0, y1 + 1},
-                                   std::pair{x1 + 1, y1 + 1}}) {
+      for (const auto &[dx, dy] :
+           {std::pair{x0, y0}, std::pair{x1 + 1, y0}, std::pair{x0, y1 + 1}, std::pair{x1 + 1, y1 + 1}}) {
         const TSourcePoint s = InverseMap(dx, dy);
         sMinX = std::min(sMinX, s.X), sMaxX = std::max(sMaxX, s.X);
         sMinY = std::min(sMinY, s.Y), sMaxY = std::max(sMaxY, s.Y);
       }
       const double lim = PositionLimit;
       auto edge = [lim](double V) { return int(std::clamp(std::floor(V), -lim, lim)); };
-      tiles.Build(TSourceView(*FSource),
-                  TRect{edge(sMinX) - 2, edge(sMinY) - 2, edge(sMaxX) + 3, edge(sMaxY) + 3});
+      tiles.Build(TSourceView(*FSource), TRect{edge(sMinX) - 2, edge(sMinY) - 2, edge(sMaxX) + 3, edge(sMaxY) + 3});
     }
     ParallelRows(y0, y1 + 1, [&](int Y) { RenderRowFast(x0, Y, count, master, tiles); });
   } else {
@@ -344,39 +398,88 @@ void BlendRuns(const TColor32 *Src, TColor32 *Dst, int Count, uint8_t M) {
   }
 }
 
-// The interval [First, Last) of k in [0, Count) on which the monotone predicate P holds.
-template <class TPred> std::pair<int, int> MonotoneRange(int Count, TPred P) {
-  const bool a = P(0), b = P(Count - 1);
-  if (a == b) return a ? std::pair{0, Count} : std::pair{0, 0};
-  // The predicate changes once: find the first k whose answer differs from P(0).
-  int lo = 0, hi = Count - 1;
-  while (hi - lo > 1) {
-    const int mid = lo + (hi - lo) / 2;
-    (P(mid) == a ? lo : hi) = mid;
-  }
-  return a ? std::pair{0, hi} : std::pair{hi, Count};
-}
-
 std::pair<int, int> Intersect(std::pair<int, int> A, std::pair<int, int> B) {
   const int first = std::max(A.first, B.first), last = std::min(A.second, B.second);
   return last > first ? std::pair{first, last} : std::pair{first, first};
 }
+
+int64_t CeilDiv(int64_t A, int64_t B) { // B > 0
+  const int64_t q = A / B;
+  return q + (q * B < A ? 1 : 0);
+}
+
+// The fixed-point steps of a row, DistributeFixed's values worked out where they are needed:
+// step k is Sign x floor(Magnitude x k / Steps) (DistributedStep), monotone in k.
+struct TRowSteps {
+  int64_t Magnitude = 0, Steps = 1;
+  int32_t Sign = 1;
+
+  TRowSteps(int32_t Total, int Count)
+      : Magnitude(std::llabs(int64_t(Total))), Steps(Count - 1), Sign(Total < 0 ? -1 : 1) {}
+
+  // The pixels k of [0, Count) whose step is at least C: a leading or a trailing stretch.
+  std::pair<int, int> AtLeast(int64_t C, int Count) const {
+    if (Magnitude == 0) return C <= 0 ? std::pair{0, Count} : std::pair{0, 0};
+    // floor(z) >= C exactly when z >= C, for a whole C.
+    if (Sign > 0) return {int(std::clamp<int64_t>(CeilDiv(C * Steps, Magnitude), 0, Count)), Count};
+    // -floor(M k / S) >= C  <=>  M k < (1 - C) S.
+    return {0, int(std::clamp<int64_t>(CeilDiv((1 - C) * Steps, Magnitude), 0, Count))};
+  }
+  // The pixels whose step is below C: the rest of the row.
+  std::pair<int, int> Below(int64_t C, int Count) const {
+    const std::pair<int, int> r = AtLeast(C, Count);
+    if (r.first >= r.second) return {0, Count};
+    if (r.first == 0) return {r.second, Count};
+    return {0, r.first};
+  }
+};
+
+// Walks the steps of consecutive pixels with the carries of DistributeFixed.
+class TStepCursor {
+public:
+  explicit TStepCursor(const TRowSteps &S) : FS(S), FQ(S.Magnitude / S.Steps), FR(S.Magnitude % S.Steps) {}
+  void Seek(int K) {
+    FValue = FS.Magnitude * K / FS.Steps;
+    FCarry = FS.Magnitude * K % FS.Steps;
+  }
+  void Next() {
+    FValue += FQ;
+    FCarry += FR;
+    if (FCarry >= FS.Steps) {
+      ++FValue;
+      FCarry -= FS.Steps;
+    }
+  }
+  int32_t operator*() const { return int32_t(FS.Sign * FValue); }
+
+private:
+  const TRowSteps &FS;
+  int64_t FQ, FR, FValue = 0, FCarry = 0;
+};
+
+// A stretch of pixels [First, Last) of one colour, left out of the sampled row.
+struct TColourRun {
+  int First, Last;
+  TColor32 Colour;
+};
 
 // Pixel checks beyond this footprint are not worth it: such footprints come from strong
 // reductions, where the samples rarely agree.
 constexpr int MaxUniformFootprint = 16;
 
 // One affine row with K samples per pixel, the same values as the reference routines. Sample i
-// of pixel k lies at (BaseX[i] + StepsX[k], BaseY[i] + StepsY[k]); the steps are monotone, so the
-// pixels whose samples all read the outer colour lie at the row's ends, and those whose samples'
-// 2 x 2 neighbourhoods lie inside the clip rectangle form one interval. Those inner pixels are
-// interpolated without edge checks, or take the one colour of all their source pixels; the
-// pixels between read through the checked bilinear read. Out is written for [First, Last), the
-// pixels that are not wholly outside.
+// of pixel k lies at (BaseX[i] + StepsX(k), BaseY[i] + StepsY(k)); the steps are monotone, so
+// the pixels whose samples all read the outer colour lie at the row's ends, and those whose
+// samples' 2 x 2 neighbourhoods lie inside the clip rectangle form one interval, both found
+// from the steps in closed form. Those inner pixels take the one colour of an area of one
+// colour while their samples stay inside it (a stretch found the same way), take the one
+// colour of all their source pixels, or are interpolated without edge checks; the pixels
+// between read through the checked bilinear read. Out is written for [First, Last), the pixels
+// that are not wholly outside.
 template <int K> class TAffineRow {
 public:
-  TAffineRow(const TSourceView &S, const int32_t *BaseX, const int32_t *BaseY, const int32_t *StepsX,
-             const int32_t *StepsY, int Count)
+  TAffineRow(const TSourceView &S, const int32_t *BaseX, const int32_t *BaseY, const TRowSteps &StepsX,
+             const TRowSteps &StepsY, int Count)
       : FS(S), FBaseX(BaseX), FBaseY(BaseY), FStepsX(StepsX), FStepsY(StepsY), FCount(Count) {
     FMinX = FMaxX = BaseX[0], FMinY = FMaxY = BaseY[0];
     for (int i = 1; i < K; ++i) {
@@ -385,68 +488,108 @@ public:
     }
   }
 
-  void Sample(const TdtpMapSampler::TUniformTiles &Tiles, TColor32 *Out, int &First, int &Last) const {
+  void Sample(const TdtpMapSampler::TUniformTiles &Tiles, TColor32 *Out, std::vector<TColourRun> &Runs, int &First,
+              int &Last) const {
     const TRect &c = FS.Clip;
     if (c.IsEmpty()) {
       First = Last = 0;
       return;
     }
-    const int32_t left = c.Left * 256, right = c.Right * 256, top = c.Top * 256, bottom = c.Bottom * 256;
-    auto xs = [&](int k) { return FStepsX[k]; };
-    auto ys = [&](int k) { return FStepsY[k]; };
-    std::pair<int, int> near = {0, FCount};
-    near = Intersect(near, MonotoneRange(FCount, [&](int k) { return FMaxX + xs(k) >= left; }));
-    near = Intersect(near, MonotoneRange(FCount, [&](int k) { return FMinX + xs(k) < right; }));
-    near = Intersect(near, MonotoneRange(FCount, [&](int k) { return FMaxY + ys(k) >= top; }));
-    near = Intersect(near, MonotoneRange(FCount, [&](int k) { return FMinY + ys(k) < bottom; }));
+    const int n = FCount;
+    const int64_t left = int64_t(c.Left) * 256, right = int64_t(c.Right) * 256;
+    const int64_t top = int64_t(c.Top) * 256, bottom = int64_t(c.Bottom) * 256;
+    // Some sample inside: max x >= left, min x < right, likewise for y.
+    std::pair<int, int> near = FStepsX.AtLeast(left - FMaxX, n);
+    near = Intersect(near, FStepsX.Below(right - FMinX, n));
+    near = Intersect(near, FStepsY.AtLeast(top - FMaxY, n));
+    near = Intersect(near, FStepsY.Below(bottom - FMinY, n));
     First = near.first, Last = near.second;
     if (First >= Last) return;
-    std::pair<int, int> inner = near;
-    inner = Intersect(inner, MonotoneRange(FCount, [&](int k) { return ((FMinX + xs(k) - 128) >> 8) >= c.Left; }));
-    inner = Intersect(inner,
-                      MonotoneRange(FCount, [&](int k) { return ((FMaxX + xs(k) - 128) >> 8) + 1 < c.Right; }));
-    inner = Intersect(inner, MonotoneRange(FCount, [&](int k) { return ((FMinY + ys(k) - 128) >> 8) >= c.Top; }));
-    inner = Intersect(inner,
-                      MonotoneRange(FCount, [&](int k) { return ((FMaxY + ys(k) - 128) >> 8) + 1 < c.Bottom; }));
+    // Every read's neighbourhood inside: columns from Left on, the last one below Right.
+    std::pair<int, int> inner = Intersect(near, Within(c.Left, c.Right - 1, c.Top, c.Bottom - 1));
     if (inner.first >= inner.second) inner = {Last, Last};
-    for (int k = First; k < inner.first; ++k)
-      Out[k] = Checked(k);
-    for (int k = inner.first; k < inner.second; ++k)
-      Out[k] = Inner(k, Tiles);
-    for (int k = std::max(inner.second, First); k < Last; ++k)
-      Out[k] = Checked(k);
+    Checked(First, inner.first, Out);
+    TStepCursor cx(FStepsX), cy(FStepsY);
+    for (int k = inner.first; k < inner.second;) {
+      cx.Seek(k);
+      cy.Seek(k);
+      Box b = BoxOf(*cx, *cy);
+      uint32_t v;
+      int ax0, ax1, ay0, ay1;
+      if (Tiles.UniformArea(b.X0, b.X1, b.Y0, b.Y1, v, ax0, ax1, ay0, ay1)) {
+        // The following pixels whose samples stay inside the area take its colour too.
+        const int end = std::max(Intersect(Within(ax0, ax1, ay0, ay1), {k, inner.second}).second, k + 1);
+        if (!Runs.empty() && Runs.back().Last == k && Runs.back().Colour.ARGB == v)
+          Runs.back().Last = end;
+        else
+          Runs.push_back(TColourRun{k, end, TColor32(v)});
+        k = end;
+        continue;
+      }
+      // Pixels outside areas of one colour, until the next one that lies in such an area.
+      for (;;) {
+        Out[k] = Inner(*cx, *cy, b);
+        if (++k >= inner.second) break;
+        cx.Next();
+        cy.Next();
+        const Box o = BoxOf(*cx, *cy);
+        if (Tiles.Uniform(o.X0, o.X1, o.Y0, o.Y1, v)) break;
+        b = o;
+      }
+    }
+    Checked(std::max(inner.second, First), Last, Out);
   }
 
 private:
+  // The source columns and rows that the bilinear reads of a pixel's samples touch.
+  struct Box {
+    int32_t X0, X1, Y0, Y1;
+  };
+  Box BoxOf(int32_t Dx, int32_t Dy) const {
+    return Box{(FMinX + Dx - 128) >> 8, ((FMaxX + Dx - 128) >> 8) + 1, (FMinY + Dy - 128) >> 8,
+               ((FMaxY + Dy - 128) >> 8) + 1};
+  }
+
+  // The pixels whose boxes lie within columns X0..X1 and rows Y0..Y1.
+  std::pair<int, int> Within(int64_t X0, int64_t X1, int64_t Y0, int64_t Y1) const {
+    const int n = FCount;
+    // (min x - 128) >> 8 >= X0  <=>  min x >= 256 X0 + 128;
+    // ((max x - 128) >> 8) + 1 <= X1  <=>  max x < 256 X1 + 128.
+    std::pair<int, int> r = FStepsX.AtLeast(256 * X0 + 128 - FMinX, n);
+    r = Intersect(r, FStepsX.Below(256 * X1 + 128 - FMaxX, n));
+    r = Intersect(r, FStepsY.AtLeast(256 * Y0 + 128 - FMinY, n));
+    return Intersect(r, FStepsY.Below(256 * Y1 + 128 - FMaxY, n));
+  }
+
   static TColor32 Average(uint32_t Lo, uint32_t Hi) {
     return TColor32(((Lo & 0xFFFF) / K) | (((Hi & 0xFFFF) / K) << 8) | (((Lo >> 16) / K) << 16) |
                     (((Hi >> 16) / K) << 24));
   }
 
-  TColor32 Checked(int k) const {
-    uint32_t lo = 0, hi = 0;
-    for (int i = 0; i < K; ++i) {
-      const uint32_t v = FS.Read(FBaseX[i] + FStepsX[k], FBaseY[i] + FStepsY[k]).ARGB;
-      lo += v & 0x00FF00FFu;
-      hi += (v >> 8) & 0x00FF00FFu;
+  void Checked(int From, int To, TColor32 *Out) const {
+    if (From >= To) return;
+    TStepCursor cx(FStepsX), cy(FStepsY);
+    cx.Seek(From);
+    cy.Seek(From);
+    for (int k = From; k < To; ++k, cx.Next(), cy.Next()) {
+      uint32_t lo = 0, hi = 0;
+      for (int i = 0; i < K; ++i) {
+        const uint32_t v = FS.Read(FBaseX[i] + *cx, FBaseY[i] + *cy).ARGB;
+        lo += v & 0x00FF00FFu;
+        hi += (v >> 8) & 0x00FF00FFu;
+      }
+      Out[k] = Average(lo, hi);
     }
-    return Average(lo, hi);
   }
 
-  TColor32 Inner(int k, const TdtpMapSampler::TUniformTiles &Tiles) const {
-    const int32_t dx = FStepsX[k], dy = FStepsY[k];
-    // The source columns and rows that the samples' bilinear reads touch.
-    const int32_t cx0 = (FMinX + dx - 128) >> 8, cx1 = ((FMaxX + dx - 128) >> 8) + 1;
-    const int32_t cy0 = (FMinY + dy - 128) >> 8, cy1 = ((FMaxY + dy - 128) >> 8) + 1;
+  TColor32 Inner(int32_t Dx, int32_t Dy, const Box &B) const {
     const int w = FS.Width;
-    uint32_t v;
-    if (Tiles.Uniform(cx0, cx1, cy0, cy1, v)) return TColor32(v);
-    if ((cx1 - cx0 + 1) * (cy1 - cy0 + 1) <= MaxUniformFootprint) {
-      const TColor32 *row = FS.Bits + size_t(cy0) * size_t(w);
-      v = row[cx0].ARGB;
+    if ((B.X1 - B.X0 + 1) * (B.Y1 - B.Y0 + 1) <= MaxUniformFootprint) {
+      const TColor32 *row = FS.Bits + size_t(B.Y0) * size_t(w);
+      const uint32_t v = row[B.X0].ARGB;
       bool uniform = true;
-      for (int32_t y = cy0; y <= cy1 && uniform; ++y, row += w)
-        for (int32_t x = cx0; x <= cx1; ++x)
+      for (int32_t y = B.Y0; y <= B.Y1 && uniform; ++y, row += w)
+        for (int32_t x = B.X0; x <= B.X1; ++x)
           if (row[x].ARGB != v) {
             uniform = false;
             break;
@@ -455,7 +598,7 @@ private:
     }
     uint32_t lo = 0, hi = 0;
     for (int i = 0; i < K; ++i) {
-      const int32_t px = FBaseX[i] + dx - 128, py = FBaseY[i] + dy - 128;
+      const int32_t px = FBaseX[i] + Dx - 128, py = FBaseY[i] + Dy - 128;
       const uint32_t fx = uint32_t(px & 255), fy = uint32_t(py & 255);
       const TColor32 *p = FS.Bits + size_t(py >> 8) * size_t(w) + (px >> 8);
       const uint32_t t = Lerp(p[0].ARGB, p[1].ARGB, fx), b = Lerp(p[w].ARGB, p[w + 1].ARGB, fx);
@@ -467,20 +610,22 @@ private:
   }
 
   const TSourceView &FS;
-  const int32_t *FBaseX, *FBaseY, *FStepsX, *FStepsY;
+  const int32_t *FBaseX, *FBaseY;
+  const TRowSteps &FStepsX, &FStepsY;
   int FCount;
   int32_t FMinX, FMaxX, FMinY, FMaxY;
 };
 
 template <int K>
-void SampleAffineRow(const TSourceView &S, const int32_t *BaseX, const int32_t *BaseY, const int32_t *StepsX,
-                     const int32_t *StepsY, int Count, const TdtpMapSampler::TUniformTiles &Tiles, TColor32 *Out,
-                     int &First, int &Last) {
-  TAffineRow<K>(S, BaseX, BaseY, StepsX, StepsY, Count).Sample(Tiles, Out, First, Last);
+void SampleAffineRow(const TSourceView &S, const int32_t *BaseX, const int32_t *BaseY, const TRowSteps &StepsX,
+                     const TRowSteps &StepsY, int Count, const TdtpMapSampler::TUniformTiles &Tiles, TColor32 *Out,
+                     std::vector<TColourRun> &Runs, int &First, int &Last) {
+  TAffineRow<K>(S, BaseX, BaseY, StepsX, StepsY, Count).Sample(Tiles, Out, Runs, First, Last);
 }
 
-using TAffineRowFn = void (*)(const TSourceView &, const int32_t *, const int32_t *, const int32_t *,
-                              const int32_t *, int, const TdtpMapSampler::TUniformTiles &, TColor32 *, int &, int &);
+using TAffineRowFn = void (*)(const TSourceView &, const int32_t *, const int32_t *, const TRowSteps &,
+                              const TRowSteps &, int, const TdtpMapSampler::TUniformTiles &, TColor32 *,
+                              std::vector<TColourRun> &, int &, int &);
 constexpr TAffineRowFn AffineRowFns[6] = {SampleAffineRow<1>,  SampleAffineRow<4>,  SampleAffineRow<9>,
                                           SampleAffineRow<16>, SampleAffineRow<25>, SampleAffineRow<36>};
 
@@ -493,8 +638,10 @@ void TdtpMapSampler::RenderRowFast(int X, int Y, int Count, uint8_t Master, cons
   }
   TColor32 *dst = FDestination->ScanLine(Y) + X;
   const TSourceView src(*FSource);
-  std::vector<int32_t> stepsX, stepsY;
-  RowSteps(InverseMap(X + 0.5, Y + 0.5), InverseMap(double(X) + Count - 0.5, Y + 0.5), Count, stepsX, stepsY);
+  // The steps of RowSteps, from the row's first and last pixel centre.
+  const TSourcePoint s0 = InverseMap(X + 0.5, Y + 0.5), s1 = InverseMap(double(X) + Count - 0.5, Y + 0.5);
+  const int32_t totalX = ToFixed(s1.X) - ToFixed(s0.X), totalY = ToFixed(s1.Y) - ToFixed(s0.Y);
+  const TRowSteps stepsX(totalX, Count), stepsY(totalY, Count);
   int32_t baseX[36], baseY[36];
   if (FOversampling == 1) {
     FixedPosition(X, Y, 0.5, 0.5, baseX[0], baseY[0]);
@@ -507,8 +654,9 @@ void TdtpMapSampler::RenderRowFast(int X, int Y, int Count, uint8_t Master, cons
   int first = 0, last = 0; // the pixels that are not the outer colour: [first, last)
   const TColor32 *row = nullptr;
   std::vector<TColor32> buffer;
-  if (FOversampling == 1 && stepsX[size_t(Count - 1)] == 256 * (Count - 1) && stepsY[size_t(Count - 1)] == 0 &&
-      (baseX[0] & 255) == 128 && (baseY[0] & 255) == 128) {
+  std::vector<TColourRun> runs;
+  if (FOversampling == 1 && totalX == 256 * (Count - 1) && totalY == 0 && (baseX[0] & 255) == 128 &&
+      (baseY[0] & 255) == 128) {
     // One sample per pixel, no scaling and a whole-pixel offset: every pixel reads one source
     // pixel at its centre, or the outer colour, so the source row is blended as it stands.
     const int32_t sx = (baseX[0] - 128) / 256, sy = (baseY[0] - 128) / 256;
@@ -520,11 +668,16 @@ void TdtpMapSampler::RenderRowFast(int X, int Y, int Count, uint8_t Master, cons
     if (last > first) row = src.Bits + (size_t(sy) * size_t(src.Width) + size_t(sx)); // indexed from first on
   } else {
     buffer.resize(size_t(Count));
-    AffineRowFns[FOversampling - 1](src, baseX, baseY, stepsX.data(), stepsY.data(), Count, Tiles, buffer.data(),
-                                    first, last);
+    AffineRowFns[FOversampling - 1](src, baseX, baseY, stepsX, stepsY, Count, Tiles, buffer.data(), runs, first, last);
     row = buffer.data();
   }
   BlendColorRun(src.Outer, dst, first, Master);
-  if (last > first) BlendRuns(row + first, dst + first, last - first, Master);
+  int k = first;
+  for (const TColourRun &r : runs) {
+    if (r.First > k) BlendRuns(row + k, dst + k, r.First - k, Master);
+    BlendColorRun(r.Colour, dst + r.First, r.Last - r.First, Master);
+    k = r.Last;
+  }
+  if (last > k) BlendRuns(row + k, dst + k, last - k, Master);
   BlendColorRun(src.Outer, dst + std::max(first, last), Count - std::max(first, last), Master);
 }

@@ -19,6 +19,9 @@ ORV_DECLARE_EXCEPTION(ESamplerError, Exception);
 // and Values[Steps] = Total, the larger steps spread evenly. A negative Total is split by its
 // magnitude and the sums negated, so the steps never drift. Steps below 1 gives {0}.
 void DistributeFixed(int32_t Total, int Steps, std::vector<int32_t> &Values);
+// DistributeFixed's Values[K] on its own: Total x K / Steps rounded toward zero (0 for Steps
+// below 1 or K <= 0, Total for K >= Steps).
+int32_t DistributedStep(int32_t Total, int Steps, int K);
 
 // Bilinear read of Src at the 24.8 fixed-point position (X, Y) of source space, in which
 // pixel (i, j) covers [i, i + 1) x [j, j + 1) and has its centre at (i + 0.5, j + 0.5).

@@ -402,7 +402,22 @@ TEST(MapSampler, FastRowsMatchTheReference) {
     f.Sampler.Render(rect);
     p.Sampler.Render(rect);
     for (size_t i = 0; i < fast.CellCount(); ++i)
-      ASSERT_EQ(fast.Bits()[i], plain.Bits()[i]) << "case " << c << " pixel " << i % size_t(fast.Width()) << ","
-                                                  << i / size_t(fast.Width());
+      ASSERT_EQ(fast.Bits()[i], plain.Bits()[i])
+          << "case " << c << " pixel " << i % size_t(fast.Width()) << "," << i / size_t(fast.Width());
   }
+}
+
+TEST(DistributeFixed, SingleValuesMatchTheSplit) {
+  std::mt19937 rng(77);
+  std::vector<int32_t> values;
+  for (int c = 0; c < 3000; ++c) {
+    const int steps = 1 + int(rng() % (c % 3 == 0 ? 5 : 3000));
+    const int32_t total = int32_t(rng() % 2000001) - 1000000 + (c % 7 == 0 ? int32_t(rng()) / 4 : 0);
+    DistributeFixed(total, steps, values);
+    for (int k = 0; k <= steps; ++k)
+      ASSERT_EQ(DistributedStep(total, steps, k), values[size_t(k)]) << total << " " << steps << " " << k;
+  }
+  EXPECT_EQ(DistributedStep(5, 0, 0), 0);
+  EXPECT_EQ(DistributedStep(5, 3, -1), 0);
+  EXPECT_EQ(DistributedStep(5, 3, 4), 5);
 }
