@@ -296,23 +296,39 @@ struct TdtpMapSampler::TUniformTiles {
     }
   }
 
-  // Like Uniform; also gives the source area around the pixels in which every pixel has that
-  // colour: columns AreaX0..AreaX1 and rows AreaY0..AreaY1, whole tiles of the same tile rows.
-  bool UniformArea(int X0, int X1, int Y0, int Y1, uint32_t &Colour, int &AreaX0, int &AreaX1, int &AreaY0,
+  // Like Uniform; also gives an area of whole tiles around the pixels in which every pixel has
+  // that colour: columns AreaX0..AreaX1 and rows AreaY0..AreaY1. The area spans the run of such
+  // tiles along the pixels' tile rows and, for a row that moves up (DirY < 0) or down (DirY > 0)
+  // through the source, further tile rows that way while they keep most of that run.
+  bool UniformArea(int X0, int X1, int Y0, int Y1, int DirY, uint32_t &Colour, int &AreaX0, int &AreaX1, int &AreaY0,
                    int &AreaY1) const {
     if (!Uniform(X0, X1, Y0, Y1, Colour)) return false;
     const int tx0 = (X0 >> Shift) - Tx0, tx1 = (X1 >> Shift) - Tx0;
-    const int ty0 = (Y0 >> Shift) - Ty0, ty1 = (Y1 >> Shift) - Ty0;
+    int ty0 = (Y0 >> Shift) - Ty0, ty1 = (Y1 >> Shift) - Ty0;
     int a = 0, b = Cols - 1;
-    for (int j = ty0; j <= ty1; ++j) {
-      const size_t row = size_t(j) * size_t(Cols);
-      a = std::max(a, tx0 - RunLeft[row + size_t(tx0)] + 1);
-      b = std::min(b, tx1 + RunRight[row + size_t(tx1)] - 1);
+    // The run of tile row J through columns tx0..tx1 narrows [a, b]; false when J has none.
+    auto narrow = [&](int J, int &A, int &B) {
+      const size_t row = size_t(J) * size_t(Cols);
+      if (Cells[row + size_t(tx0)] != (Colour | (uint64_t(1) << 32)) || RunRight[row + size_t(tx0)] <= tx1 - tx0)
+        return false;
+      A = std::max(A, tx0 - RunLeft[row + size_t(tx0)] + 1);
+      B = std::min(B, tx1 + RunRight[row + size_t(tx1)] - 1);
+      return true;
+    };
+    for (int j = ty0; j <= ty1; ++j)
+      narrow(j, a, b);
+    for (int n = 0; DirY != 0 && n < MaxExtraRows; ++n) {
+      const int j = DirY < 0 ? ty0 - 1 : ty1 + 1;
+      int na = a, nb = b;
+      if (j < 0 || j >= Rows || !narrow(j, na, nb) || 2 * (nb - na + 1) < b - a + 1) break;
+      a = na, b = nb;
+      (DirY < 0 ? ty0 : ty1) = j;
     }
     AreaX0 = (Tx0 + a) << Shift, AreaX1 = ((Tx0 + b + 1) << Shift) - 1;
     AreaY0 = (Ty0 + ty0) << Shift, AreaY1 = ((Ty0 + ty1 + 1) << Shift) - 1;
     return true;
   }
+  static constexpr int MaxExtraRows = 16;
 
   // True, with the colour, when the pixels of columns X0..X1 and rows Y0..Y1 (inside the clip
   // rectangle) lie in at most 2 x 2 tiles of one and the same colour.
@@ -486,6 +502,7 @@ public:
       FMinX = std::min(FMinX, BaseX[i]), FMaxX = std::max(FMaxX, BaseX[i]);
       FMinY = std::min(FMinY, BaseY[i]), FMaxY = std::max(FMaxY, BaseY[i]);
     }
+    FDirY = StepsY.Magnitude == 0 ? 0 : StepsY.Sign;
   }
 
   void Sample(const TdtpMapSampler::TUniformTiles &Tiles, TColor32 *Out, std::vector<TColourRun> &Runs, int &First,
@@ -516,7 +533,7 @@ public:
       Box b = BoxOf(*cx, *cy);
       uint32_t v;
       int ax0, ax1, ay0, ay1;
-      if (Tiles.UniformArea(b.X0, b.X1, b.Y0, b.Y1, v, ax0, ax1, ay0, ay1)) {
+      if (Tiles.UniformArea(b.X0, b.X1, b.Y0, b.Y1, FDirY, v, ax0, ax1, ay0, ay1)) {
         // The following pixels whose samples stay inside the area take its colour too.
         const int end = std::max(Intersect(Within(ax0, ax1, ay0, ay1), {k, inner.second}).second, k + 1);
         if (!Runs.empty() && Runs.back().Last == k && Runs.back().Colour.ARGB == v)
@@ -614,6 +631,7 @@ private:
   const TRowSteps &FStepsX, &FStepsY;
   int FCount;
   int32_t FMinX, FMaxX, FMinY, FMaxY;
+  int FDirY; // the way the row moves through the source rows: -1, 0 or 1
 };
 
 template <int K>
