@@ -250,14 +250,18 @@ struct TdtpMapSampler::TUniformTiles {
   std::vector<uint64_t> Cells;
   std::vector<uint16_t> RunLeft, RunRight;
 
-  // Tiles over Region (source pixels), judged over the whole clip rectangle of S.
-  void Build(const TSourceView &S, const TRect &Region) {
+  // Tiles over Region (source pixels), judged over the whole clip rectangle of S; none when
+  // there would be more of them than Budget (a strong reduction reads few of a region's pixels,
+  // and judging all of them would cost more than it saves).
+  void Build(const TSourceView &S, const TRect &Region, int64_t Budget) {
     const TRect &c = S.Clip;
     const int l = std::max(Region.Left, c.Left), t = std::max(Region.Top, c.Top);
     const int r = std::min(Region.Right, c.Right), b = std::min(Region.Bottom, c.Bottom);
     if (l >= r || t >= b) return;
+    const int cols = ((r - 1) >> Shift) - (l >> Shift) + 1, rows = ((b - 1) >> Shift) - (t >> Shift) + 1;
+    if (int64_t(cols) * rows > Budget) return;
     Tx0 = l >> Shift, Ty0 = t >> Shift;
-    Cols = ((r - 1) >> Shift) - Tx0 + 1, Rows = ((b - 1) >> Shift) - Ty0 + 1;
+    Cols = cols, Rows = rows;
     Cells.assign(size_t(Cols) * size_t(Rows), 0);
     auto buildRow = [&](int J) {
       const int y0 = std::max((Ty0 + J) << Shift, c.Top), y1 = std::min((Ty0 + J + 1) << Shift, c.Bottom);
@@ -381,7 +385,8 @@ void TdtpMapSampler::Render(const TFloatRect &Rect) {
       }
       const double lim = PositionLimit;
       auto edge = [lim](double V) { return int(std::clamp(std::floor(V), -lim, lim)); };
-      tiles.Build(TSourceView(*FSource), TRect{edge(sMinX) - 2, edge(sMinY) - 2, edge(sMaxX) + 3, edge(sMaxY) + 3});
+      tiles.Build(TSourceView(*FSource), TRect{edge(sMinX) - 2, edge(sMinY) - 2, edge(sMaxX) + 3, edge(sMaxY) + 3},
+                  int64_t(count) * (y1 - y0 + 1));
     }
     ParallelRows(y0, y1 + 1, [&](int Y) { RenderRowFast(x0, Y, count, master, tiles); });
   } else {
@@ -670,9 +675,6 @@ void TdtpMapSampler::RenderRowFast(int X, int Y, int Count, uint8_t Master, cons
     }
   }
   int first = 0, last = 0; // the pixels that are not the outer colour: [first, last)
-  const TColor32 *row = nullptr;
-  std::vector<TColor32> buffer;
-  std::vector<TColourRun> runs;
   if (FOversampling == 1 && totalX == 256 * (Count - 1) && totalY == 0 && (baseX[0] & 255) == 128 &&
       (baseY[0] & 255) == 128) {
     // One sample per pixel, no scaling and a whole-pixel offset: every pixel reads one source
@@ -683,12 +685,17 @@ void TdtpMapSampler::RenderRowFast(int X, int Y, int Count, uint8_t Master, cons
       first = int(std::clamp<int64_t>(int64_t(c.Left) - sx, 0, Count));
       last = int(std::clamp<int64_t>(int64_t(c.Right) - sx, first, Count));
     }
-    if (last > first) row = src.Bits + (size_t(sy) * size_t(src.Width) + size_t(sx)); // indexed from first on
-  } else {
-    buffer.resize(size_t(Count));
-    AffineRowFns[FOversampling - 1](src, baseX, baseY, stepsX, stepsY, Count, Tiles, buffer.data(), runs, first, last);
-    row = buffer.data();
+    BlendColorRun(src.Outer, dst, first, Master);
+    if (last > first)
+      BlendRuns(src.Bits + (size_t(sy) * size_t(src.Width) + size_t(int64_t(sx) + first)), dst + first, last - first,
+                Master);
+    BlendColorRun(src.Outer, dst + last, Count - last, Master);
+    return;
   }
+  std::vector<TColor32> buffer(static_cast<size_t>(Count));
+  std::vector<TColourRun> runs;
+  AffineRowFns[FOversampling - 1](src, baseX, baseY, stepsX, stepsY, Count, Tiles, buffer.data(), runs, first, last);
+  const TColor32 *row = buffer.data();
   BlendColorRun(src.Outer, dst, first, Master);
   int k = first;
   for (const TColourRun &r : runs) {
