@@ -249,6 +249,9 @@ struct TdtpMapSampler::TUniformTiles {
   int Tx0 = 0, Ty0 = 0, Cols = 0, Rows = 0;
   std::vector<uint64_t> Cells;
   std::vector<uint16_t> RunLeft, RunRight;
+  // Whether any tile has one colour: without one, as in a photograph, the rows do not look for
+  // areas or footprints of one colour at all.
+  bool Any = false;
 
   // Tiles over Region (source pixels), judged over the whole clip rectangle of S; none when
   // there would be more of them than Budget (a strong reduction reads few of a region's pixels,
@@ -279,6 +282,7 @@ struct TdtpMapSampler::TUniformTiles {
     else
       for (int j = 0; j < Rows; ++j)
         buildRow(j);
+    Any = std::any_of(Cells.begin(), Cells.end(), [](uint64_t C) { return C != 0; });
     // Runs of equal one-colour tiles along each tile row, counted from each tile to the left
     // and to the right (the tile included).
     RunLeft.assign(Cells.size(), 0);
@@ -532,6 +536,14 @@ public:
     if (inner.first >= inner.second) inner = {Last, Last};
     Checked(First, inner.first, Out);
     TStepCursor cx(FStepsX), cy(FStepsY);
+    if (!Tiles.Any) {
+      cx.Seek(inner.first);
+      cy.Seek(inner.first);
+      for (int k = inner.first; k < inner.second; ++k, cx.Next(), cy.Next())
+        Out[k] = Interpolated(*cx, *cy);
+      Checked(std::max(inner.second, First), Last, Out);
+      return;
+    }
     for (int k = inner.first; k < inner.second;) {
       cx.Seek(k);
       cy.Seek(k);
@@ -618,6 +630,12 @@ private:
           }
       if (uniform) return TColor32(v);
     }
+    return Interpolated(Dx, Dy);
+  }
+
+  // The average of the samples' bilinear reads, every neighbourhood inside the clip rectangle.
+  TColor32 Interpolated(int32_t Dx, int32_t Dy) const {
+    const int w = FS.Width;
     uint32_t lo = 0, hi = 0;
     for (int i = 0; i < K; ++i) {
       const int32_t px = FBaseX[i] + Dx - 128, py = FBaseY[i] + Dy - 128;
