@@ -86,7 +86,7 @@ TEST(Blend, ColourRunsMatchTheRegisterRule) {
       const TColor32 c = TColor32((uint32_t(rng()) & 0x00FFFFFFu) | (uint32_t(a) << 24));
       for (size_t i = 0; i < dst.size(); ++i)
         dst[i] = TColor32((uint32_t(rng()) & 0x00FFFFFFu) | (uint32_t(i) << 24));
-      for (int count : {1, 2, 256}) {
+      for (int count : {1, 2, 7, 256}) {
         auto out = dst;
         BlendColorRun(c, out.data(), count, uint8_t(m));
         for (size_t i = 0; i < out.size(); ++i)
