@@ -324,8 +324,8 @@ namespace {
 
 // A source for the path comparison: noise, blocks of a few colours (so that whole tiles and
 // footprints hold one colour), or one colour, sometimes translucent and with a clip rectangle.
-TBitmap32 CaseSource(std::mt19937 &Rng) {
-  std::uniform_int_distribution<int> side(1, 70), kind(0, 3);
+TBitmap32 CaseSource(std::mt19937 &Rng, bool Large) {
+  std::uniform_int_distribution<int> side(1, Large ? 260 : 70), kind(0, 3);
   TBitmap32 b(side(Rng), side(Rng));
   const uint32_t alpha = Rng() % 3 == 0 ? 0 : 0xFF000000u;
   const TColor32 palette[3] = {TColor32(uint32_t(Rng()) | alpha), TColor32(uint32_t(Rng()) | alpha),
@@ -389,9 +389,12 @@ TdtpTransform CaseTransform(std::mt19937 &Rng) {
 TEST(MapSampler, FastRowsMatchTheReference) {
   std::mt19937 rng(20261215);
   for (int c = 0; c < 1500; ++c) {
-    const TBitmap32 src = CaseSource(rng);
+    // Every 25th case is large enough for long stretches across many tiles.
+    const bool large = c % 25 == 0;
+    const TBitmap32 src = CaseSource(rng, large);
     const TdtpTransform t = CaseTransform(rng);
-    TBitmap32 back = RandomBitmap(1 + int(rng() % 90), 1 + int(rng() % 90), rng, rng() % 2 == 0);
+    const int side = large ? 300 : 90;
+    TBitmap32 back = RandomBitmap(1 + int(rng() % side), 1 + int(rng() % side), rng, rng() % 2 == 0);
     const int n = c % 3 == 2 ? 1 + int(rng() % 6) : 1 + c % 2;
     TFloatRect rect = Whole(src);
     if (rng() % 4 == 0) rect = TFloatRect{-1.5f, 2.25f, float(src.Width()) * 0.7f, float(src.Height()) + 3};
