@@ -19,6 +19,9 @@ ORV_DECLARE_EXCEPTION(ESamplerError, Exception);
 // and Values[Steps] = Total, the larger steps spread evenly. A negative Total is split by its
 // magnitude and the sums negated, so the steps never drift. Steps below 1 gives {0}.
 void DistributeFixed(int32_t Total, int Steps, std::vector<int32_t> &Values);
+// DistributeFixed's Values[K] on its own: Total x K / Steps rounded toward zero (0 for Steps
+// below 1 or K <= 0, Total for K >= Steps).
+int32_t DistributedStep(int32_t Total, int Steps, int K);
 
 // Bilinear read of Src at the 24.8 fixed-point position (X, Y) of source space, in which
 // pixel (i, j) covers [i, i + 1) x [j, j + 1) and has its centre at (i + 0.5, j + 0.5).
@@ -88,6 +91,18 @@ public:
   // master alpha below 255). Rows are sampled on the shared row pool.
   void Render(const TFloatRect &Rect) override;
 
+  // How Render works through a row; both routes give the same pixels. rpFast takes the fast
+  // row routine for affine rows: an unscaled row at a whole-pixel offset with one sample per
+  // pixel blends the source row itself, other rows read without per-sample edge checks where
+  // every sample lies inside, and a pixel whose samples all fall into one colour takes that
+  // colour; runs of one colour are blended at once. rpReference samples through the row
+  // routines below and blends with BlendLine or BlendLineEx.
+  enum class TRowPath : uint8_t { rpFast, rpReference };
+  void SetRowPath(TRowPath Path) { FRowPath = Path; }
+  TRowPath RowPath() const { return FRowPath; }
+  // Which 8 x 8 tiles of the source hold one colour; built by Render for the fast rows.
+  struct TUniformTiles;
+
   // The two row routines: Count pixels of row Y from column X into Out. An affine inverse
   // maps only the row's two end points and steps between them in 24.8 fixed point; a row of
   // one pixel, or a non-affine inverse, maps every sample position.
@@ -100,6 +115,11 @@ private:
   void RowPositions(int X, int Y, int Count, double Dx, double Dy, const std::vector<int32_t> *StepsX,
                     const std::vector<int32_t> *StepsY, int32_t *FixedX, int32_t *FixedY) const;
   bool AffineRow(int Count) const { return Count > 1 && FInverse->IsAffine(); }
+  // The 24.8 source position of destination point (X + Dx, Y + Dy).
+  void FixedPosition(int X, int Y, double Dx, double Dy, int32_t &FixedX, int32_t &FixedY) const;
+  // The two ways Render draws row Y from column X, Count pixels.
+  void RenderRowReference(int X, int Y, int Count, uint8_t Master) const;
+  void RenderRowFast(int X, int Y, int Count, uint8_t Master, const TUniformTiles &Tiles) const;
 
   using TRowProc = void (TdtpMapSampler::*)(int, int, int, TColor32 *) const;
   const TBitmap32 *FSource = nullptr;
@@ -108,4 +128,5 @@ private:
   int FSampleCount = 0;
   std::vector<TFloatPoint> FSampleOffsets;
   std::vector<TColor32> FRowBuffer; // grows, never shrinks
+  TRowPath FRowPath = TRowPath::rpFast;
 };

@@ -21,6 +21,8 @@ void BlendLine(const TColor32 *Src, TColor32 *Dst, int Count);
 void BlendLineEx(const TColor32 *Src, TColor32 *Dst, int Count, uint8_t M);
 void MergeLine(const TColor32 *Src, TColor32 *Dst, int Count);
 void MergeLineEx(const TColor32 *Src, TColor32 *Dst, int Count, uint8_t M);
+// Dst[i] = BlendRegEx(C, Dst[i], M) for Count pixels, with C's factors worked out once.
+void BlendColorRun(TColor32 C, TColor32 *Dst, int Count, uint8_t M);
 
 // Writes Count source pixels over Dst by the given draw and combine mode and master alpha
 // (dmOpaque copies).

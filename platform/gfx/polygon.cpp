@@ -21,6 +21,8 @@ constexpr int64_t kMaxExtent = int64_t(1) << 20;
 constexpr double kLimit = 16777216.0;
 // Sweeps of at least this many pixels (rows x cell extent) go to the row pool.
 constexpr int64_t kParallelWork = int64_t(1) << 18;
+// The most cells reserved ahead for one poly-polygon (64 MiB).
+constexpr size_t kMaxReservedCells = size_t(1) << 22;
 // A cell is stored before its area could leave the 32-bit range.
 constexpr int32_t kCellAreaFlush = 1 << 30;
 
@@ -89,6 +91,24 @@ void MergeSpan(TColor32 *Dst, int Count, TColor32 C, uint8_t Coverage) {
     Dst[i] = MergeRegEx(C, Dst[i], Coverage);
 }
 
+// An upper bound of the cells that the outline's edges can touch: an edge passes through at most
+// one cell per row and per column it crosses, and one more.
+template <class TPt, class TConv> double CellBound(const TPt *P, size_t Count, TConv Conv) {
+  double bound = 0, fx = 0, fy = 0, px = 0, py = 0;
+  bool any = false;
+  for (size_t i = 0; i < Count; ++i) {
+    double x, y;
+    Conv(P[i], x, y);
+    if (!SaneCoord(x) || !SaneCoord(y)) continue;
+    if (any)
+      bound += std::abs(x - px) + std::abs(y - py) + 2;
+    else
+      fx = x, fy = y, any = true;
+    px = x, py = y;
+  }
+  return any ? bound + std::abs(fx - px) + std::abs(fy - py) + 2 : 0;
+}
+
 template <class TPt, class TConv> void AddOutline(TPolygonRasterizer &R, const TPt *P, size_t Count, TConv Conv) {
   double fx = 0, fy = 0, px = 0, py = 0;
   bool any = false;
@@ -134,13 +154,30 @@ void TPolygonRasterizer::AddPolygon(const TFixedPoint *Points, size_t Count) {
 }
 
 void TPolygonRasterizer::AddPolyPolygon(const TArrayOfArrayOfFloatPoint &Polygons) {
+  double bound = 0;
+  for (const auto &p : Polygons)
+    bound += CellBound(p.data(), p.size(), ConvFloat);
+  ReserveCells(bound);
   for (const auto &p : Polygons)
     AddPolygon(p.data(), p.size());
 }
 
 void TPolygonRasterizer::AddPolyPolygon(const TArrayOfArrayOfFixedPoint &Polygons) {
+  double bound = 0;
+  for (const auto &p : Polygons)
+    bound += CellBound(p.data(), p.size(), ConvFixed);
+  ReserveCells(bound);
   for (const auto &p : Polygons)
     AddPolygon(p.data(), p.size());
+}
+
+void TPolygonRasterizer::ReserveCells(double Bound) {
+  // Growing the cell list step by step copies it again and again and touches fresh memory each
+  // time. Reserved room that is never used is never touched, so the bound may be generous; it is
+  // only capped against absurd outlines.
+  if (FWidth == 0 || FHeight == 0 || !(Bound > 0)) return;
+  const double cap = std::min(double(kMaxReservedCells), 4.0 * double(FWidth) * double(FHeight) + 1024);
+  FCells.reserve(FCells.size() + size_t(std::min(Bound, cap)));
 }
 
 void TPolygonRasterizer::AddEdge(double X0, double Y0, double X1, double Y1) {
@@ -361,6 +398,48 @@ void TPolygonRasterizer::SweepRow(TCell *Cells, size_t Count, int32_t Width, int
   }
 }
 
+void TPolygonRasterizer::SweepRowDense(const TCell *Cells, size_t Count, int32_t MinX, int32_t MaxX, int32_t Width,
+                                       int32_t Left, bool EvenOdd, std::vector<TCoverageSpan> &Spans,
+                                       std::vector<int64_t> &Area, std::vector<int64_t> &Cover) {
+  Spans.clear();
+  const size_t n = size_t(MaxX - MinX) + 1;
+  Area.assign(n, 0);
+  Cover.assign(n, 0);
+  for (size_t i = 0; i < Count; ++i) {
+    Area[size_t(Cells[i].X - MinX)] += Cells[i].Area;
+    Cover[size_t(Cells[i].X - MinX)] += Cells[i].Cover;
+  }
+  // As SweepRow: a column with area gets the coverage of its own pixel; from a column without
+  // area, and after one with, the winding runs on to the next column that holds cells. A
+  // column whose cells sum to nothing changes nothing, so runs pass over it.
+  auto put = [&](int32_t x, int32_t len, uint8_t a) {
+    if (a == 0 || len <= 0) return;
+    if (!Spans.empty() && Spans.back().X + Spans.back().Length == x + Left && Spans.back().Coverage == a) {
+      Spans.back().Length += len;
+    } else {
+      Spans.push_back(TCoverageSpan{x + Left, len, a});
+    }
+  };
+  int64_t cover = 0;
+  for (size_t i = 0; i < n;) {
+    cover += Cover[i];
+    const int32_t x = MinX + int32_t(i);
+    if (Area[i] != 0) {
+      put(x, 1, CoverageOf(cover * (2 * kOne) - Area[i], EvenOdd));
+      // After the last column the winding runs on to the right edge.
+      if (++i == n && cover != 0) put(x + 1, Width - x - 1, CoverageOf(cover * (2 * kOne), EvenOdd));
+      continue;
+    }
+    size_t j = i + 1;
+    while (j < n && Area[j] == 0 && Cover[j] == 0)
+      ++j;
+    // The run after the last column goes on to the right edge.
+    const int32_t end = j < n ? MinX + int32_t(j) : Width;
+    if (cover != 0) put(x, end - x, CoverageOf(cover * (2 * kOne), EvenOdd));
+    i = j;
+  }
+}
+
 void TPolygonRasterizer::Sweep(TPolyFillMode Mode, const TRowFn &Row) {
   FlushCell();
   if (FCells.empty()) return;
@@ -380,22 +459,37 @@ void TPolygonRasterizer::Sweep(TPolyFillMode Mode, const TRowFn &Row) {
   FCells.clear();
   const bool evenOdd = Mode == TPolyFillMode::pfEvenOdd;
   const int32_t top = FClip.Top + FMinY;
-  auto sweepOne = [&](int32_t r, std::vector<TCoverageSpan> &spans) {
+  const TRowSweep how = FRowSweep;
+  struct TScratch {
+    std::vector<TCoverageSpan> Spans;
+    std::vector<int64_t> Area, Cover;
+  };
+  auto sweepOne = [&](int32_t r, TScratch &scratch) {
     const size_t n = start[r + 1] - start[r];
     if (n == 0) return;
-    SweepRow(sorted.data() + start[r], n, FWidth, FClip.Left, evenOdd, spans);
-    if (!spans.empty()) Row(top + r, spans.data(), spans.size());
+    TCell *cells = sorted.data() + start[r];
+    int32_t minX = cells[0].X, maxX = cells[0].X;
+    for (size_t i = 1; i < n; ++i)
+      minX = std::min(minX, cells[i].X), maxX = std::max(maxX, cells[i].X);
+    // Summing costs a pass over the row's columns, sorting n log n steps over its cells.
+    const bool dense =
+        how == TRowSweep::rsDense || (how == TRowSweep::rsAuto && n > 16 && int64_t(maxX) - minX < 4 * int64_t(n));
+    if (dense)
+      SweepRowDense(cells, n, minX, maxX, FWidth, FClip.Left, evenOdd, scratch.Spans, scratch.Area, scratch.Cover);
+    else
+      SweepRow(cells, n, FWidth, FClip.Left, evenOdd, scratch.Spans);
+    if (!scratch.Spans.empty()) Row(top + r, scratch.Spans.data(), scratch.Spans.size());
   };
   const int64_t work = int64_t(rows) * (FMaxX - FMinX + 1);
   if (work >= kParallelWork && rows >= 8) {
     ParallelRows(0, rows, [&](int r) {
-      std::vector<TCoverageSpan> spans;
-      sweepOne(r, spans);
+      TScratch scratch;
+      sweepOne(r, scratch);
     });
   } else {
-    std::vector<TCoverageSpan> spans;
+    TScratch scratch;
     for (int32_t r = 0; r < rows; ++r)
-      sweepOne(r, spans);
+      sweepOne(r, scratch);
   }
   FMinX = FMinY = 0;
   FMaxX = FMaxY = -1;

@@ -54,6 +54,12 @@ public:
 
   bool Empty() const { return FCells.empty() && FCurCover == 0 && FCurArea == 0; }
 
+  // How Sweep turns a row's cells into spans; every way gives the same spans. rsAuto sums the
+  // cells of a row into a dense line of columns when the row holds enough cells for its width,
+  // and sorts them by column otherwise (rsSorted, the plain way); rsDense always sums.
+  enum class TRowSweep : uint8_t { rsAuto, rsSorted, rsDense };
+  void SetRowSweep(TRowSweep Value) { FRowSweep = Value; }
+
 private:
   struct TCell {
     int32_t X, Y, Cover, Area;
@@ -65,6 +71,8 @@ private:
   int32_t FCurX = 0, FCurY = 0, FCurCover = 0, FCurArea = 0;
   int32_t FMinX = 0, FMaxX = -1, FMinY = 0, FMaxY = -1;
 
+  // Makes room for about Bound more cells at once.
+  void ReserveCells(double Bound);
   void ClippedLine(double X0, double Y0, double X1, double Y1);
   void RenderLine(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
   void RenderHLine(int32_t Ey, int32_t X1, int32_t Fy1, int32_t X2, int32_t Fy2);
@@ -72,6 +80,11 @@ private:
   void FlushCell();
   static void SweepRow(TCell *Cells, size_t Count, int32_t Width, int32_t Left, bool EvenOdd,
                        std::vector<TCoverageSpan> &Spans);
+  // The same spans from the cells summed per column; Area and Cover are scratch lines.
+  static void SweepRowDense(const TCell *Cells, size_t Count, int32_t MinX, int32_t MaxX, int32_t Width, int32_t Left,
+                            bool EvenOdd, std::vector<TCoverageSpan> &Spans, std::vector<int64_t> &Area,
+                            std::vector<int64_t> &Cover);
+  TRowSweep FRowSweep = TRowSweep::rsAuto;
 };
 
 // Fills the outlines into the bitmap's clip rectangle in Color by the fill rule. The coverage

@@ -290,3 +290,24 @@ TEST(Fonts, MissingStylesAreSynthesised) {
   EXPECT_GT(mi.BlackBoxX, mp.BlackBoxX + 50); // slanted stem
   EXPECT_EQ(mi.AdvanceX, mp.AdvanceX);
 }
+
+TEST(FontStore, TextOfStoredGlyphsNeedsNoSystemFont) {
+  // A calendar page's text drawn again from the glyphs already held, after a reload from the
+  // store, gives the same outlines without opening the system font.
+  auto m = MakeManager();
+  TdtpFont *f = m->AcquireFont(Sans, 0, nullptr);
+  TdtpFontRenderer first(f);
+  first.Size = 8;
+  TPolygon32Ex drawn;
+  first.RenderText(QStringLiteral("September 31"), drawn, 10, 20, 300 / 25.4);
+  TdtpFontManager loaded;
+  LoadStore(loaded, Store(*m));
+  TdtpFont *g = loaded.AcquireFont(Sans, 0, nullptr);
+  ASSERT_EQ(loaded.Count(), 1);
+  TdtpFontRenderer again(g);
+  again.Size = 8;
+  TPolygon32Ex redrawn;
+  again.RenderText(QStringLiteral("September 31"), redrawn, 10, 20, 300 / 25.4);
+  EXPECT_FALSE(g->Realized());
+  EXPECT_EQ(redrawn.Points, drawn.Points);
+}

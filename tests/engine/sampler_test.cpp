@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
 #include <thread>
@@ -317,4 +318,109 @@ TEST(MapSampler, OneAndManyWorkersAgree) {
   TRowPool::Instance().SetWorkerCount(int(std::max(1u, std::thread::hardware_concurrency())));
   for (size_t i = 0; i < results[0].CellCount(); ++i)
     ASSERT_EQ(results[0].Bits()[i], results[1].Bits()[i]);
+}
+
+namespace {
+
+// A source for the path comparison: noise, blocks of a few colours (so that whole tiles and
+// footprints hold one colour), or one colour, sometimes translucent and with a clip rectangle.
+TBitmap32 CaseSource(std::mt19937 &Rng, bool Large) {
+  std::uniform_int_distribution<int> side(1, Large ? 260 : 70), kind(0, 3);
+  TBitmap32 b(side(Rng), side(Rng));
+  const uint32_t alpha = Rng() % 3 == 0 ? 0 : 0xFF000000u;
+  const TColor32 palette[3] = {TColor32(uint32_t(Rng()) | alpha), TColor32(uint32_t(Rng()) | alpha),
+                               TColor32(uint32_t(Rng()))};
+  const int k = kind(Rng), block = 1 + int(Rng() % 12);
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x) {
+      TColor32 &p = b.Pixel(x, y);
+      if (k == 0)
+        p = TColor32(uint32_t(Rng()) | alpha);
+      else if (k == 1)
+        p = palette[((x / block) * 7 + (y / block) * 3) % 3];
+      else if (k == 2)
+        p = palette[0];
+      else // one colour inside a frame of another, as a shape's cache
+        p = x == 0 || y == 0 || x == b.Width() - 1 || y == b.Height() - 1 ? palette[2] : palette[0];
+    }
+  b.OuterColor = Rng() % 2 ? clTransparent32 : TColor32(uint32_t(Rng()));
+  b.MasterAlpha = uint8_t(std::array<int, 4>{255, 255, 128, int(Rng() % 256)}[Rng() % 4]);
+  if (Rng() % 5 == 0) {
+    std::uniform_int_distribution<int> cx(-2, b.Width() + 2), cy(-2, b.Height() + 2);
+    b.SetClipRect(TRect{cx(Rng), cy(Rng), cx(Rng), cy(Rng)});
+  }
+  return b;
+}
+
+TdtpTransform CaseTransform(std::mt19937 &Rng) {
+  std::uniform_real_distribution<double> unit(0, 1);
+  std::uniform_int_distribution<int> shift(-30, 60);
+  TdtpTransform t;
+  switch (Rng() % 6) {
+  case 0: // whole-pixel offsets: the direct row path with one sample per pixel
+    t.Translate(shift(Rng), shift(Rng));
+    break;
+  case 1:
+    t.Translate(shift(Rng) + unit(Rng), shift(Rng) + unit(Rng));
+    break;
+  case 2: // a scale barely off 1, as a cache drawn into a page of rounded size
+    t.Scale(1 - unit(Rng) * 0.001, 1 + unit(Rng) * 0.001);
+    t.Translate(shift(Rng) + unit(Rng), shift(Rng));
+    break;
+  case 3:
+    t.Rotate(unit(Rng) * 360, unit(Rng) * 40, unit(Rng) * 40);
+    t.Translate(shift(Rng), shift(Rng));
+    break;
+  case 4:
+    t.Rotate(90 * double(Rng() % 4), 10, 10);
+    t.Translate(shift(Rng), shift(Rng));
+    break;
+  default:
+    t.Rotate(unit(Rng) * 360);
+    t.Scale(0.1 + unit(Rng) * 3, 0.1 + unit(Rng) * 3);
+    t.Translate(shift(Rng) + unit(Rng), shift(Rng) + unit(Rng));
+    break;
+  }
+  return t;
+}
+
+} // namespace
+
+TEST(MapSampler, FastRowsMatchTheReference) {
+  std::mt19937 rng(20261215);
+  for (int c = 0; c < 1500; ++c) {
+    // Every 25th case is large enough for long stretches across many tiles.
+    const bool large = c % 25 == 0;
+    const TBitmap32 src = CaseSource(rng, large);
+    const TdtpTransform t = CaseTransform(rng);
+    const int side = large ? 300 : 90;
+    TBitmap32 back = RandomBitmap(1 + int(rng() % side), 1 + int(rng() % side), rng, rng() % 2 == 0);
+    const int n = c % 3 == 2 ? 1 + int(rng() % 6) : 1 + c % 2;
+    TFloatRect rect = Whole(src);
+    if (rng() % 4 == 0) rect = TFloatRect{-1.5f, 2.25f, float(src.Width()) * 0.7f, float(src.Height()) + 3};
+    TBitmap32 fast = back, plain = back;
+    TDraw f(src, fast, t, n), p(src, plain, t, n);
+    ASSERT_EQ(f.Sampler.RowPath(), TdtpMapSampler::TRowPath::rpFast);
+    p.Sampler.SetRowPath(TdtpMapSampler::TRowPath::rpReference);
+    f.Sampler.Render(rect);
+    p.Sampler.Render(rect);
+    for (size_t i = 0; i < fast.CellCount(); ++i)
+      ASSERT_EQ(fast.Bits()[i], plain.Bits()[i])
+          << "case " << c << " pixel " << i % size_t(fast.Width()) << "," << i / size_t(fast.Width());
+  }
+}
+
+TEST(DistributeFixed, SingleValuesMatchTheSplit) {
+  std::mt19937 rng(77);
+  std::vector<int32_t> values;
+  for (int c = 0; c < 3000; ++c) {
+    const int steps = 1 + int(rng() % (c % 3 == 0 ? 5 : 3000));
+    const int32_t total = int32_t(rng() % 2000001) - 1000000 + (c % 7 == 0 ? int32_t(rng()) / 4 : 0);
+    DistributeFixed(total, steps, values);
+    for (int k = 0; k <= steps; ++k)
+      ASSERT_EQ(DistributedStep(total, steps, k), values[size_t(k)]) << total << " " << steps << " " << k;
+  }
+  EXPECT_EQ(DistributedStep(5, 0, 0), 0);
+  EXPECT_EQ(DistributedStep(5, 3, -1), 0);
+  EXPECT_EQ(DistributedStep(5, 3, 4), 5);
 }

@@ -75,3 +75,25 @@ TEST(Blend, LinesApplyTheRegisterRule) {
   BlendLineEx(src.data(), b.data(), int(b.size()), 255);
   EXPECT_EQ(a, b);
 }
+
+TEST(Blend, ColourRunsMatchTheRegisterRule) {
+  // Every alpha of the colour and of the background, under every master alpha, with random
+  // channels: the run gives what BlendRegEx gives pixel by pixel.
+  std::mt19937 rng(5);
+  std::vector<TColor32> dst(256);
+  for (int m = 0; m < 256; ++m)
+    for (int a = 0; a < 256; a += 3) {
+      const TColor32 c = TColor32((uint32_t(rng()) & 0x00FFFFFFu) | (uint32_t(a) << 24));
+      for (size_t i = 0; i < dst.size(); ++i)
+        dst[i] = TColor32((uint32_t(rng()) & 0x00FFFFFFu) | (uint32_t(i) << 24));
+      for (int count : {1, 2, 7, 256}) {
+        auto out = dst;
+        BlendColorRun(c, out.data(), count, uint8_t(m));
+        for (size_t i = 0; i < out.size(); ++i)
+          ASSERT_EQ(out[i], int(i) < count ? BlendRegEx(c, dst[i], uint8_t(m)) : dst[i]) << m << " " << a << " " << i;
+      }
+    }
+  auto out = dst;
+  BlendColorRun(TColor32(0xFF123456u), out.data(), 0, 255);
+  EXPECT_EQ(out, dst);
+}

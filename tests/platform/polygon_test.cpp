@@ -288,3 +288,48 @@ TEST(Rasterizer, ByteMapKeepsTheMaximum) {
   EXPECT_NEAR(m.Value(4, 1), 191, 1); // max(128, 191), not their sum
   EXPECT_EQ(m.Value(10, 1), 100);
 }
+
+TEST(Rasterizer, RowSweepsGiveTheSameSpans) {
+  // Sorting a row's cells and summing them per column must give the same spans, for sparse and
+  // crowded rows, both fill rules, clip rectangles and outlines far outside.
+  std::mt19937 rng(4242);
+  std::uniform_real_distribution<float> unit(0, 1);
+  using TSweep = TPolygonRasterizer::TRowSweep;
+  for (int c = 0; c < 300; ++c) {
+    const float size = c % 3 == 0 ? 400.0f : 60.0f;
+    TPoly p(1 + rng() % 6);
+    for (auto &poly : p) {
+      poly.resize(3 + rng() % (c % 2 ? 200 : 12));
+      const float cx = unit(rng) * size, cy = unit(rng) * size, r = 2 + unit(rng) * size / 3;
+      for (size_t i = 0; i < poly.size(); ++i) {
+        // Star-like outlines around a centre: many short edges and overlapping parts.
+        const double a = 6.2831853 * double(i) / double(poly.size());
+        const float rr = r * (0.3f + unit(rng));
+        poly[i] = {cx + rr * float(std::cos(a)), cy + rr * float(std::sin(a))};
+      }
+    }
+    if (c % 17 == 0) p.push_back({{-1e6f, -5}, {1e6f, 3}, {2e6f, 8e5f}});
+    const TRect clip = c % 4 == 0 ? TRect{int(rng() % 50) - 10, int(rng() % 50) - 10, 300, 260}
+                                  : TRect{0, 0, int(size) + 10, int(size) + 10};
+    const TPolyFillMode mode = c % 2 ? TPolyFillMode::pfNonZero : TPolyFillMode::pfEvenOdd;
+    std::vector<std::vector<TCoverageSpan>> results[3];
+    const TSweep ways[3] = {TSweep::rsSorted, TSweep::rsDense, TSweep::rsAuto};
+    for (int w = 0; w < 3; ++w) {
+      TPolygonRasterizer r(clip);
+      r.SetRowSweep(ways[w]);
+      r.AddPolyPolygon(p);
+      std::vector<std::vector<TCoverageSpan>> rows(size_t(std::max(0, clip.Height())));
+      r.Sweep(mode, [&](int y, const TCoverageSpan *s, size_t n) { rows[size_t(y - clip.Top)].assign(s, s + n); });
+      results[w] = std::move(rows);
+    }
+    for (int w = 1; w < 3; ++w)
+      for (size_t y = 0; y < results[0].size(); ++y) {
+        ASSERT_EQ(results[w][y].size(), results[0][y].size()) << "case " << c << " way " << w << " row " << y;
+        for (size_t i = 0; i < results[0][y].size(); ++i) {
+          const TCoverageSpan &a = results[0][y][i], &b = results[w][y][i];
+          ASSERT_TRUE(a.X == b.X && a.Length == b.Length && a.Coverage == b.Coverage)
+              << "case " << c << " way " << w << " row " << y << " span " << i;
+        }
+      }
+  }
+}
