@@ -132,6 +132,36 @@ void TdtpTextNewBaseShape::DeleteChildren() {
 
 // ---- setters ------------------------------------------------------------------------------
 
+// Each returns false for an unchanged (or, for floats, non-finite) value; otherwise it records
+// the old value for undo under Name and stores the new one.
+bool TdtpTextNewBaseShape::Change(float &Field, float Value, const QString &Name) {
+  if (Value == Field || !std::isfinite(Value)) return false;
+  RecordUndoFloat(ckProperty, Name, Field);
+  Field = Value;
+  return true;
+}
+
+bool TdtpTextNewBaseShape::Change(bool &Field, bool Value, const QString &Name) {
+  if (Value == Field) return false;
+  RecordUndoBoolean(ckProperty, Name, Field);
+  Field = Value;
+  return true;
+}
+
+bool TdtpTextNewBaseShape::Change(TColor &Field, TColor Value, const QString &Name) {
+  if (Value == Field) return false;
+  RecordUndoInteger(ckProperty, Name, int32_t(Field.Value));
+  Field = Value;
+  return true;
+}
+
+template <class T> bool TdtpTextNewBaseShape::ChangeInteger(T &Field, T Value, const QString &Name) {
+  if (Value == Field) return false;
+  RecordUndoInteger(ckProperty, Name, int32_t(Field));
+  Field = Value;
+  return true;
+}
+
 void TdtpTextNewBaseShape::SetFontSetName(TCalendarFontSet Set, const QString &Value) {
   if (Value == FFonts[Set].Name) return;
   RecordUndoText(ckProperty, NameOf(Set), FFonts[Set].Name);
@@ -140,10 +170,7 @@ void TdtpTextNewBaseShape::SetFontSetName(TCalendarFontSet Set, const QString &V
 }
 
 void TdtpTextNewBaseShape::SetFontSetHeight(TCalendarFontSet Set, float Value) {
-  if (Value == FFonts[Set].Height || !std::isfinite(Value)) return;
-  RecordUndoFloat(ckProperty, HeightOf(Set), FFonts[Set].Height);
-  FFonts[Set].Height = Value;
-  Relayout();
+  if (Change(FFonts[Set].Height, Value, HeightOf(Set))) Relayout();
 }
 
 void TdtpTextNewBaseShape::SetFontSetStyle(TCalendarFontSet Set, TFontStyles Value) {
@@ -154,18 +181,14 @@ void TdtpTextNewBaseShape::SetFontSetStyle(TCalendarFontSet Set, TFontStyles Val
 }
 
 void TdtpTextNewBaseShape::SetFontSetColor(TCalendarFontSet Set, TColor Value) {
-  if (Value == FFonts[Set].Color) return;
-  RecordUndoInteger(ckProperty, ColorOf(Set), int32_t(FFonts[Set].Color.Value));
-  FFonts[Set].Color = Value;
+  if (!Change(FFonts[Set].Color, Value, ColorOf(Set))) return;
   if (Set == cfGeneral) UpdateRenderBackground();
   Refresh();
   Changed();
 }
 
 void TdtpTextNewBaseShape::SetDayColor(TCalendarDayColor Kind, TColor Value) {
-  if (Value == FDayColors[Kind]) return;
-  RecordUndoInteger(ckProperty, DayColorName[Kind], int32_t(FDayColors[Kind].Value));
-  FDayColors[Kind] = Value;
+  if (!Change(FDayColors[Kind], Value, DayColorName[Kind])) return;
   Refresh();
   Changed();
 }
@@ -178,31 +201,19 @@ void TdtpTextNewBaseShape::SetShowOptions(uint16_t Value) {
 }
 
 void TdtpTextNewBaseShape::SetFirstDayOfWeekByte(uint8_t Value) {
-  if (Value == FFirstDayOfWeekByte) return;
-  RecordUndoInteger(ckProperty, QStringLiteral("FirstDayofWeekByte"), FFirstDayOfWeekByte);
-  FFirstDayOfWeekByte = Value;
-  Relayout();
+  if (ChangeInteger(FFirstDayOfWeekByte, Value, QStringLiteral("FirstDayofWeekByte"))) Relayout();
 }
 
 void TdtpTextNewBaseShape::SetCellWidth(float Value) {
-  if (Value == FCellWidth || !std::isfinite(Value)) return;
-  RecordUndoFloat(ckProperty, QStringLiteral("CellWidth"), FCellWidth);
-  FCellWidth = Value;
-  Relayout();
+  if (Change(FCellWidth, Value, QStringLiteral("CellWidth"))) Relayout();
 }
 
 void TdtpTextNewBaseShape::SetCellHeight(float Value) {
-  if (Value == FCellHeight || !std::isfinite(Value)) return;
-  RecordUndoFloat(ckProperty, QStringLiteral("CellHeight"), FCellHeight);
-  FCellHeight = Value;
-  Relayout();
+  if (Change(FCellHeight, Value, QStringLiteral("CellHeight"))) Relayout();
 }
 
 void TdtpTextNewBaseShape::SetDay(uint16_t Value) {
-  if (Value == FDay) return;
-  RecordUndoInteger(ckProperty, QStringLiteral("Day"), FDay);
-  FDay = Value;
-  Relayout();
+  if (ChangeInteger(FDay, Value, QStringLiteral("Day"))) Relayout();
 }
 
 void TdtpTextNewBaseShape::SetMonth(uint16_t Value) {
@@ -222,18 +233,14 @@ void TdtpTextNewBaseShape::SetYear(uint16_t Value) {
 }
 
 void TdtpTextNewBaseShape::SetFrameUseOutline(bool Value) {
-  if (Value == FFrameUseOutline) return;
-  RecordUndoBoolean(ckProperty, QStringLiteral("FrameUseOutline"), FFrameUseOutline);
-  FFrameUseOutline = Value;
+  if (!Change(FFrameUseOutline, Value, QStringLiteral("FrameUseOutline"))) return;
   UpdateRenderBackground();
   Refresh();
   Changed();
 }
 
 void TdtpTextNewBaseShape::SetFrameOutlineColor(TColor Value) {
-  if (Value == FFrameOutlineColor) return;
-  RecordUndoInteger(ckProperty, QStringLiteral("FrameOutlineColor"), int32_t(FFrameOutlineColor.Value));
-  FFrameOutlineColor = Value;
+  if (!Change(FFrameOutlineColor, Value, QStringLiteral("FrameOutlineColor"))) return;
   UpdateRenderBackground();
   Refresh();
   Changed();
@@ -243,33 +250,24 @@ void TdtpTextNewBaseShape::SetFrameOutlineWidth(float Value) {
   if (!std::isfinite(Value)) return;
   // The lines are drawn centred on the cell edges: half of them lies outside the box.
   SetCurb(std::max(Value * 0.5f, 0.1f));
-  if (Value == FFrameOutlineWidth) return;
-  RecordUndoFloat(ckProperty, QStringLiteral("FrameOutlineWidth"), FFrameOutlineWidth);
-  FFrameOutlineWidth = Value;
+  if (!Change(FFrameOutlineWidth, Value, QStringLiteral("FrameOutlineWidth"))) return;
   SetCurb(std::max(FFrameOutlineWidth * 0.5f, 0.1f));
   Refresh();
   Changed();
 }
 
 void TdtpTextNewBaseShape::SetFrameStyle(int32_t Value) {
-  if (Value == FFrameStyle) return;
-  RecordUndoInteger(ckProperty, QStringLiteral("FrameStyle"), FFrameStyle);
-  FFrameStyle = Value;
+  if (!ChangeInteger(FFrameStyle, Value, QStringLiteral("FrameStyle"))) return;
   Refresh();
   Changed();
 }
 
 void TdtpTextNewBaseShape::SetAlignment(uint8_t Value) {
-  if (Value == FAlignment) return;
-  RecordUndoInteger(ckProperty, QStringLiteral("Alignment"), FAlignment);
-  FAlignment = Value;
-  InvalidateCaches();
+  if (ChangeInteger(FAlignment, Value, QStringLiteral("Alignment"))) InvalidateCaches();
 }
 
 void TdtpTextNewBaseShape::SetVertAlign(uint8_t Value) {
-  if (Value == FVertAlign) return;
-  RecordUndoInteger(ckProperty, QStringLiteral("VertAlign"), FVertAlign);
-  FVertAlign = Value;
+  if (!ChangeInteger(FVertAlign, Value, QStringLiteral("VertAlign"))) return;
   InvalidateCaches();
   Changed();
 }
@@ -283,32 +281,22 @@ void TdtpTextNewBaseShape::SetAutoSize(bool Value) {
 }
 
 void TdtpTextNewBaseShape::SetModifiedHoliday(bool Value) {
-  if (Value == FModifiedHoliday) return;
-  RecordUndoBoolean(ckProperty, QStringLiteral("ModifiedHoliday"), FModifiedHoliday);
-  FModifiedHoliday = Value;
+  Change(FModifiedHoliday, Value, QStringLiteral("ModifiedHoliday"));
 }
 
 void TdtpTextNewBaseShape::SetCharacterSpacing(float Value) {
-  if (Value == FCharacterSpacing || !std::isfinite(Value)) return;
-  RecordUndoFloat(ckProperty, QStringLiteral("CharacterSpacing"), FCharacterSpacing);
-  FCharacterSpacing = Value;
-  Relayout();
+  if (Change(FCharacterSpacing, Value, QStringLiteral("CharacterSpacing"))) Relayout();
 }
 
 void TdtpTextNewBaseShape::SetWordSpacing(float Value) {
-  if (Value == FWordSpacing || !std::isfinite(Value)) return;
-  RecordUndoFloat(ckProperty, QStringLiteral("WordSpacing"), FWordSpacing);
-  FWordSpacing = Value;
-  Relayout();
+  if (Change(FWordSpacing, Value, QStringLiteral("WordSpacing"))) Relayout();
 }
 
 void TdtpTextNewBaseShape::SetUseKerning(bool Value) {
-  if (Value == FUseKerning) return;
-  RecordUndoBoolean(ckProperty, QStringLiteral("UseKerning"), FUseKerning);
-  FUseKerning = Value;
-  Relayout();
+  if (Change(FUseKerning, Value, QStringLiteral("UseKerning"))) Relayout();
 }
 
+// The layout sizes are set by the calendars while they paint: no undo records.
 void TdtpTextNewBaseShape::SetListWidth(float Value) {
   if (Value == FListWidth || !std::isfinite(Value)) return;
   FListWidth = Value;
@@ -394,15 +382,19 @@ void TdtpTextNewBaseShape::Removing() {
   ReleaseFont();
 }
 
+void TdtpTextNewBaseShape::SetupRenderer(TdtpFontRenderer &Renderer, TCalendarFontSet Set) const {
+  Renderer.Size = FFonts[Set].Height;
+  Renderer.TightEnds = true;
+  Renderer.CharacterSpacing = FCharacterSpacing;
+  Renderer.WordSpacing = FWordSpacing;
+  Renderer.UseKerning = FUseKerning;
+}
+
 double TdtpTextNewBaseShape::MeasureText(TCalendarFontSet Set, const QString &Text) {
   TdtpFont *font = AcquireSetFont(Set);
   if (!font) return 0;
   TdtpFontRenderer renderer(font);
-  renderer.Size = FFonts[Set].Height;
-  renderer.TightEnds = true;
-  renderer.CharacterSpacing = FCharacterSpacing;
-  renderer.WordSpacing = FWordSpacing;
-  renderer.UseKerning = FUseKerning;
+  SetupRenderer(renderer, Set);
   double w = 0, h = 0;
   renderer.MeasureText(Text, w, h);
   return w;
@@ -413,11 +405,7 @@ void TdtpTextNewBaseShape::DrawText(TBitmap32 &Bitmap, TCalendarFontSet Set, con
   TdtpFont *font = AcquireSetFont(Set);
   if (!font) return;
   TdtpFontRenderer renderer(font);
-  renderer.Size = FFonts[Set].Height;
-  renderer.TightEnds = true;
-  renderer.CharacterSpacing = FCharacterSpacing;
-  renderer.WordSpacing = FWordSpacing;
-  renderer.UseKerning = FUseKerning;
+  SetupRenderer(renderer, Set);
   FGlyphPolygon.Clear();
   const TFloatPoint origin = TransformPoint(TFloatPoint{float(X), float(Y)});
   renderer.RenderText(Text, FGlyphPolygon, origin.X, origin.Y, RenderTransform().Matrix.A);

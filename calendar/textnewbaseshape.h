@@ -13,6 +13,7 @@
 #include <QString>
 
 class TdtpFont;
+class TdtpFontRenderer;
 
 // The calendar option flags (ShowOptions).
 enum TCalendarShowOption : uint16_t {
@@ -206,6 +207,11 @@ protected:
   float FListWidth = 0;
 
 private:
+  bool Change(float &Field, float Value, const QString &Name);
+  bool Change(bool &Field, bool Value, const QString &Name);
+  bool Change(TColor &Field, TColor Value, const QString &Name);
+  template <class T> bool ChangeInteger(T &Field, T Value, const QString &Name);
+  void SetupRenderer(TdtpFontRenderer &Renderer, TCalendarFontSet Set) const;
   void AutoSizeLayout();
   void UpdateRenderBackground();
   void DeleteChildren();
