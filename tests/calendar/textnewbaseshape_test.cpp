@@ -4,6 +4,7 @@
 #include "calendar/textnewbaseshape.h"
 
 #include "engine/document.h"
+#include "engine/dtpfont.h"
 #include "engine/effectshape.h"
 #include "engine/xmlfactory.h"
 #include "platform/xml/nativexml.h"
@@ -255,4 +256,52 @@ TEST_F(CalendarBaseTest, AHitOnAChildPicksTheCalendar) {
   EXPECT_EQ(found, c);
   const TFloatPoint outside = doc.DocToScreen(TFloatPoint{5, 5});
   EXPECT_FALSE(c->FindShapeAt(TPoint{int(outside.X), int(outside.Y)}, found));
+}
+
+namespace {
+class TTextCalendar : public TdtpTextNewBaseShape {
+public:
+  using TdtpTextNewBaseShape::DrawText;
+  using TdtpTextNewBaseShape::MeasureText;
+};
+} // namespace
+
+TEST_F(CalendarBaseTest, TextStepMeasuresAndFillsInTheSetsFont) {
+  TdtpDocument doc;
+  doc.FontManager().GlyphContext().RegisterFontFile(
+      QStringLiteral("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"));
+  auto shape = std::make_unique<TTextCalendar>();
+  TTextCalendar *c = shape.get();
+  doc.AddShape(std::move(shape));
+  c->SetFontName(QStringLiteral("Liberation Sans"));
+  c->SetFontMonthName(QStringLiteral("Liberation Sans"));
+  c->SetFontHeight(10);
+  c->SetFontMonthHeight(20);
+  const double small = c->MeasureText(cfGeneral, QStringLiteral("28"));
+  EXPECT_GT(small, 5);
+  EXPECT_NEAR(c->MeasureText(cfMonth, QStringLiteral("28")), 2 * small, 0.01);
+
+  // At 4 pixels per millimetre, the baseline's left end at (5, 15) mm: the glyphs stand
+  // above the baseline from x = 20 px on, in the opaque colour.
+  TFloatMatrix m = IdentityMatrix;
+  m.A = m.D = 4;
+  c->SetTransformMatrix(m);
+  TBitmap32 b(200, 100);
+  b.Clear(clTransparent32);
+  c->DrawText(b, cfGeneral, QStringLiteral("28"), 5, 15, TColor(0x0000FF));
+  int red = 0, below = 0, left = 0;
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x) {
+      const TColor32 p = b.Pixel(x, y);
+      if (p.A() == 255 && p.R() == 255 && p.G() == 0) ++red;
+      if (p.A() > 0 && y > 62) ++below;
+      if (p.A() > 0 && x < 19) ++left;
+    }
+  EXPECT_GT(red, 200);
+  EXPECT_EQ(below, 0);
+  EXPECT_EQ(left, 0);
+
+  // Without a document there is no font: nothing is measured or drawn.
+  TTextCalendar lone;
+  EXPECT_EQ(lone.MeasureText(cfGeneral, QStringLiteral("28")), 0);
 }
