@@ -101,6 +101,34 @@ TEST(MetafilePlayer, MappingTransformsAndPaths) {
   EXPECT_TRUE(PixelIs(b, 60, 90, clBlack32));
 }
 
+TEST(MetafilePlayer, CurvesPatternsAndSixteenBitRecords) {
+  auto xy16 = [](int16_t X, int16_t Y) { return uint32_t(uint16_t(X)) | uint32_t(uint16_t(Y)) << 16; };
+  TEmfWriter w(10000, 10000, 1000, 100);
+  w.Select(0x80000008).Brush(1, 0, RefRed).Select(1).Ellipse(0, 0, 400, 400);
+  // Even-odd poly-polygon: a square with a square hole.
+  w.Brush(2, 0, RefBlue).Select(2);
+  w.Add(91, {0, 0, 0, 0, 2, 8, 4, 4, xy16(500, 0), xy16(900, 0), xy16(900, 400), xy16(500, 400), xy16(600, 100),
+             xy16(800, 100), xy16(800, 300), xy16(600, 300)});
+  // A green cross hatch over a transparent background.
+  w.Add(18, {1}).Brush(3, 2, RefGreen, 4).Select(3).Rectangle(0, 500, 400, 900);
+  // A 2 x 2 pattern (bottom-up rows: blue, green / red, white), tiled from the device origin.
+  w.Add(94, {4, 0, 32, 40, 72, 16, 40, 2, 2, 1 | (32 << 16), 0, 16, 0, 0, 0, 0, 0xFF0000FF, 0xFF00FF00, 0xFFFF0000,
+             0xFFFFFFFF});
+  w.Select(4).Rectangle(500, 500, 900, 900);
+  // A Bezier curve that is a straight line, stroked by the stock black pen made wide.
+  w.Pen(5, 0, 50, 0).Select(5).Add(85, {0, 0, 0, 0, 4, xy16(0, 950), xy16(300, 950), xy16(600, 950), xy16(1000, 950)});
+  const TBitmap32 b = Play(w.Finish());
+  EXPECT_TRUE(PixelIs(b, 20, 20, Red));
+  EXPECT_TRUE(PixelIs(b, 2, 2, clTransparent32));
+  EXPECT_TRUE(PixelIs(b, 55, 5, Blue));
+  EXPECT_TRUE(PixelIs(b, 70, 20, clTransparent32));
+  EXPECT_TRUE(PixelIs(b, 8, 57, Green));
+  EXPECT_TRUE(PixelIs(b, 9, 57, clTransparent32));
+  EXPECT_TRUE(PixelIs(b, 60, 60, Red));
+  EXPECT_TRUE(PixelIs(b, 61, 61, Green));
+  EXPECT_TRUE(PixelIs(b, 50, 95, clBlack32));
+}
+
 TEST(MetafilePlayer, DamagedRecordsAreSkipped) {
   TEmfWriter w(10000, 10000, 1000, 100, 4);
   w.Add(3, {0, 0, 0, 0, 0x7FFFFFFF, 1, 2});             // polygon with far more points than bytes
