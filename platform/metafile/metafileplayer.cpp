@@ -42,10 +42,16 @@ enum : uint32_t {
   emrCreatePen = 38,
   emrCreateBrushIndirect = 39,
   emrDeleteObject = 40,
+  emrAngleArc = 41,
   emrEllipse = 42,
   emrRectangle = 43,
   emrRoundRect = 44,
+  emrArc = 45,
+  emrChord = 46,
+  emrPie = 47,
   emrLineTo = 54,
+  emrArcTo = 55,
+  emrSetArcDirection = 57,
   emrSetMiterLimit = 58,
   emrBeginPath = 59,
   emrEndPath = 60,
@@ -533,31 +539,52 @@ TMetafileDC::TFigure TMetafileDC::RoundRect(const TXForm &T, double L, double Tp
   return f;
 }
 
+std::vector<TFloatPoint> TMetafileDC::ArcPoints(const TXForm &T, double Cx, double Cy, double Rx, double Ry,
+                                                double Start, double Sweep) const {
+  // Angles count counter-clockwise as the picture is seen (logical y grows downwards).
+  const double radius = std::max(std::hypot(Rx * T.M11, Rx * T.M12), std::hypot(Ry * T.M21, Ry * T.M22));
+  const double turns = std::min(std::abs(Sweep) / (2 * Pi), 1.0);
+  const int n = std::isfinite(radius) && std::isfinite(Sweep)
+                    ? std::clamp(int(std::sqrt(radius) * 8 * turns), 2, 1024)
+                    : 2;
+  std::vector<TFloatPoint> out;
+  for (int i = 0; i <= n; ++i) {
+    const double a = Start + Sweep * i / n;
+    out.push_back(ToDevice(T, Cx + Rx * std::cos(a), Cy - Ry * std::sin(a)));
+  }
+  return out;
+}
+
 void TMetafileDC::LineToPoints(const std::vector<TFloatPoint> &Logical, bool Bezier) {
-  if (Logical.empty()) return;
-  const TXForm t = DeviceTransform();
-  const TFloatPoint start{float(FState.CurX), float(FState.CurY)};
-  std::vector<TFloatPoint> pts;
-  if (Bezier) pts = FlattenBezier(t, start, Logical.data(), Logical.size());
-  else
-    for (const TFloatPoint &p : Logical)
-      pts.push_back(ToDevice(t, p.X, p.Y));
   const size_t used = Bezier ? Logical.size() / 3 * 3 : Logical.size();
   if (used == 0) return;
-  FState.CurX = Logical[used - 1].X;
-  FState.CurY = Logical[used - 1].Y;
+  const TXForm t = DeviceTransform();
+  std::vector<TFloatPoint> pts;
+  if (Bezier) {
+    pts = FlattenBezier(t, TFloatPoint{float(FState.CurX), float(FState.CurY)}, Logical.data(), used);
+  } else {
+    for (const TFloatPoint &p : Logical)
+      pts.push_back(ToDevice(t, p.X, p.Y));
+  }
+  LineThrough(std::move(pts), Logical[used - 1].X, Logical[used - 1].Y);
+}
+
+void TMetafileDC::LineThrough(std::vector<TFloatPoint> Device, double EndX, double EndY) {
+  const TFloatPoint start = ToDevice(DeviceTransform(), FState.CurX, FState.CurY);
+  FState.CurX = EndX;
+  FState.CurY = EndY;
   if (FInPath) {
     if (!FFigureOpen) {
-      FPath.push_back(TFigure{{ToDevice(t, start.X, start.Y)}, false});
+      FPath.push_back(TFigure{{start}, false});
       FFigureOpen = true;
     }
     auto &fig = FPath.back().Points;
-    fig.insert(fig.end(), pts.begin(), pts.end());
+    fig.insert(fig.end(), Device.begin(), Device.end());
     return;
   }
   TFigure f;
-  f.Points.push_back(ToDevice(t, start.X, start.Y));
-  f.Points.insert(f.Points.end(), pts.begin(), pts.end());
+  f.Points.push_back(start);
+  f.Points.insert(f.Points.end(), Device.begin(), Device.end());
   StrokeFigures(TFigures{std::move(f)});
 }
 
@@ -750,6 +777,53 @@ bool TMetafileDC::Play(THandleTable &Table, const TMetafileRecord &Record) {
       f.Points = {ToDevice(x, l, t), ToDevice(x, rt, t), ToDevice(x, rt, b), ToDevice(x, l, b)};
       DrawClosed(TFigures{std::move(f)});
     }
+    return true;
+  }
+
+  case emrArc:
+  case emrChord:
+  case emrPie:
+  case emrArcTo: {
+    const double l = r.I32(), t = r.I32(), rt = r.I32(), b = r.I32();
+    const double x0 = r.I32(), y0 = r.I32(), x1 = r.I32(), y1 = r.I32();
+    if (!r.Ok()) return false;
+    const double cx = (l + rt) / 2, cy = (t + b) / 2, rx = std::abs(rt - l) / 2, ry = std::abs(b - t) / 2;
+    if (rx == 0 || ry == 0) return true;
+    // The arc runs between the rays from the centre through the start and end points.
+    const double a0 = std::atan2(-(y0 - cy) / ry, (x0 - cx) / rx), a1 = std::atan2(-(y1 - cy) / ry, (x1 - cx) / rx);
+    double sweep = a1 - a0;
+    if (FState.ArcClockwise) {
+      if (sweep >= 0) sweep -= 2 * Pi;
+    } else if (sweep <= 0) {
+      sweep += 2 * Pi;
+    }
+    const TXForm x = DeviceTransform();
+    std::vector<TFloatPoint> arc = ArcPoints(x, cx, cy, rx, ry, a0, sweep);
+    if (Record.Type == emrArcTo) {
+      // A line from the current position to the arc's start, then the arc.
+      LineThrough(std::move(arc), cx + rx * std::cos(a0 + sweep), cy - ry * std::sin(a0 + sweep));
+      return true;
+    }
+    TFigure f;
+    f.Points = std::move(arc);
+    if (Record.Type == emrPie) f.Points.push_back(ToDevice(x, cx, cy));
+    if (Record.Type == emrArc) DrawOpen(TFigures{std::move(f)});
+    else DrawClosed(TFigures{std::move(f)});
+    return true;
+  }
+  case emrAngleArc: {
+    const double cx = r.I32(), cy = r.I32(), radius = r.U32();
+    const double start = r.F32() * Pi / 180, sweep = r.F32() * Pi / 180;
+    if (!r.Ok() || !std::isfinite(start) || !std::isfinite(sweep)) return false;
+    const TXForm x = DeviceTransform();
+    LineThrough(ArcPoints(x, cx, cy, radius, radius, start, sweep), cx + radius * std::cos(start + sweep),
+                cy - radius * std::sin(start + sweep));
+    return true;
+  }
+  case emrSetArcDirection: {
+    const uint32_t d = r.U32();
+    if (!r.Ok() || (d != 1 && d != 2)) return false;
+    FState.ArcClockwise = d == 2;
     return true;
   }
 

@@ -7,14 +7,14 @@
 //
 // Played: the header and end-of-file records; polygons, polylines, poly-polygons,
 // poly-polylines, Bezier curves (all in their 32- and 16-bit forms), line-to and move-to,
-// rectangles, rounded rectangles and ellipses; paths (begin, end, close figure, fill, stroke,
-// stroke and fill, abort, flatten); pens (CREATEPEN, EXTCREATEPEN with caps, joins and dash
-// styles), brushes (solid, hatched, DIB pattern and mono), stock objects, select and delete;
-// save and restore of the state; map modes with window and viewport origin and extent, world
-// transforms; fill mode, background mode and colour, mitre limit; rectangular clipping
-// (INTERSECTCLIPRECT, reset by EXTSELECTCLIPRGN). Every other record (text, bitmaps, arcs,
-// regions, palettes, comments) is skipped. A record whose counts or offsets do not fit its
-// size is skipped whole.
+// rectangles, rounded rectangles, ellipses, arcs, chords, pies, arc-to and angle arcs; paths
+// (begin, end, close figure, fill, stroke, stroke and fill, abort, flatten); pens (CREATEPEN,
+// EXTCREATEPEN with caps, joins and dash styles), brushes (solid, hatched, DIB pattern and
+// mono), stock objects, select and delete; save and restore of the state; map modes with
+// window and viewport origin and extent, world transforms; fill mode, background mode and
+// colour, mitre limit, arc direction; rectangular clipping (INTERSECTCLIPRECT, reset by
+// EXTSELECTCLIPRGN). Every other record (text, bitmaps, regions, palettes, comments) is
+// skipped. A record whose counts or offsets do not fit its size is skipped whole.
 
 #include "platform/metafile/drawtools.h"
 #include "platform/metafile/metafile.h"
@@ -77,6 +77,7 @@ private:
     uint32_t BkMode = 2;
     uint32_t BkColor = 0xFFFFFF;
     double MiterLimit = 10;
+    bool ArcClockwise = false;
     double CurX = 0, CurY = 0; // logical
     TRect Clip;
   };
@@ -97,6 +98,13 @@ private:
   void DrawOpen(TFigures Figures);
   // Line-to style records: from the current position through the points.
   void LineToPoints(const std::vector<TFloatPoint> &Logical, bool Bezier);
+  // From the current position through points in target pixels; End (logical) becomes the
+  // current position.
+  void LineThrough(std::vector<TFloatPoint> Device, double EndX, double EndY);
+  // Points of an elliptic arc in target pixels: Start and Sweep in radians, counter-clockwise
+  // as the picture is seen.
+  std::vector<TFloatPoint> ArcPoints(const TXForm &T, double Cx, double Cy, double Rx, double Ry, double Start,
+                                     double Sweep) const;
   void FillFigures(const TFigures &Figures);
   void StrokeFigures(const TFigures &Figures);
   std::vector<TFloatPoint> FlattenBezier(const TXForm &T, TFloatPoint P0, const TFloatPoint *Controls,

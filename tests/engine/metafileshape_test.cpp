@@ -129,6 +129,21 @@ TEST(MetafilePlayer, CurvesPatternsAndSixteenBitRecords) {
   EXPECT_TRUE(PixelIs(b, 50, 95, clBlack32));
 }
 
+TEST(MetafilePlayer, PiesFollowTheArcDirection) {
+  // A pie from the right-hand point to the top one: the top-right quarter counter-clockwise,
+  // the other three quarters clockwise.
+  for (const bool clockwise : {false, true}) {
+    TEmfWriter w(10000, 10000, 1000, 100);
+    w.Select(0x80000008).Select(0x80000004);
+    if (clockwise) w.Add(57, {2});
+    w.Add(47, {0, 0, 1000, 1000, 1000, 500, 500, 0});
+    const TBitmap32 b = Play(w.Finish());
+    EXPECT_TRUE(PixelIs(b, 70, 30, clockwise ? clTransparent32 : clBlack32)) << clockwise;
+    EXPECT_TRUE(PixelIs(b, 30, 30, clockwise ? clBlack32 : clTransparent32)) << clockwise;
+    EXPECT_TRUE(PixelIs(b, 70, 70, clockwise ? clBlack32 : clTransparent32)) << clockwise;
+  }
+}
+
 TEST(MetafilePlayer, DamagedRecordsAreSkipped) {
   TEmfWriter w(10000, 10000, 1000, 100, 4);
   w.Add(3, {0, 0, 0, 0, 0x7FFFFFFF, 1, 2});             // polygon with far more points than bytes
