@@ -79,8 +79,8 @@ enum : uint32_t { mmText = 1, mmLoMetric, mmHiMetric, mmLoEnglish, mmHiEnglish, 
 
 constexpr uint32_t StockBit = 0x80000000u;
 constexpr double Pi = 3.14159265358979323846;
-// Pattern bitmaps beyond this many pixels are not decoded.
-constexpr int64_t MaxPatternPixels = int64_t(1) << 22;
+// Pattern bitmaps beyond this size are not decoded.
+constexpr int64_t MaxPatternSide = 4096;
 
 // Little-endian reads inside one record; a read past its end fails the whole reader.
 class TRecordReader {
@@ -159,8 +159,10 @@ std::shared_ptr<const TBitmap32> DecodeDib(const uint8_t *Rec, uint32_t Size, ui
   if (CbBmi < 40 || uint64_t(OffBmi) + CbBmi > Size || uint64_t(OffBits) + CbBits > Size) return nullptr;
   const uint8_t *bmi = Rec + OffBmi;
   auto i32 = [](const uint8_t *p) { return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24); };
+  // Only the information header and its later forms: their sizes are where they are read.
+  if (uint32_t(i32(bmi)) < 40 || uint32_t(i32(bmi)) > CbBmi) return nullptr;
   const int64_t w = i32(bmi + 4), h = std::abs(int64_t(i32(bmi + 8)));
-  if (w <= 0 || h <= 0 || w * h > MaxPatternPixels) return nullptr;
+  if (w <= 0 || h <= 0 || w > MaxPatternSide || h > MaxPatternSide) return nullptr;
   QByteArray file;
   const uint32_t total = 14 + CbBmi + CbBits;
   file.reserve(total);
@@ -175,10 +177,28 @@ std::shared_ptr<const TBitmap32> DecodeDib(const uint8_t *Rec, uint32_t Size, ui
   file.append(reinterpret_cast<const char *>(bmi), CbBmi);
   file.append(reinterpret_cast<const char *>(Rec + OffBits), CbBits);
   const QImage image = QImage::fromData(file, "BMP");
-  if (image.isNull()) return nullptr;
+  if (image.isNull() || image.width() > MaxPatternSide || image.height() > MaxPatternSide) return nullptr;
   auto bitmap = std::make_shared<TBitmap32>();
   bitmap->Assign(image);
   return bitmap;
+}
+
+// The part [T0, T1] of the segment A-B inside Box (left, top, right, bottom); false when none.
+bool ClipSegment(TFloatPoint A, TFloatPoint B, const double Box[4], double &T0, double &T1) {
+  T0 = 0, T1 = 1;
+  const double dx = double(B.X) - A.X, dy = double(B.Y) - A.Y;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {A.X - Box[0], Box[2] - A.X, A.Y - Box[1], Box[3] - A.Y};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0) T0 = std::max(T0, t);
+    else T1 = std::min(T1, t);
+  }
+  return T0 < T1;
 }
 
 double SignedArea(const TArrayOfFloatPoint &P) {
@@ -362,6 +382,13 @@ void TMetafileDC::FillFigures(const TFigures &Figures) {
   }
 }
 
+bool TMetafileDC::FarBeyond(const std::vector<TFloatPoint> &Points) const {
+  double length = 0;
+  for (size_t i = 1; i < Points.size(); ++i)
+    length += std::hypot(double(Points[i].X) - Points[i - 1].X, double(Points[i].Y) - Points[i - 1].Y);
+  return !(length <= 16.0 * (double(FTarget.Width()) + FTarget.Height()));
+}
+
 void TMetafileDC::StrokeFigures(const TFigures &Figures) {
   const TLogPen &pen = FState.Pen->Pen;
   const uint32_t style = pen.Style & psStyleMask;
@@ -448,10 +475,36 @@ void TMetafileDC::StrokeFigures(const TFigures &Figures) {
         if (outline.size() > MaxPieces) flush();
       }
       if (f.Closed && f.Points.size() > MaxPieces + 1) strokeLine({f.Points.back(), f.Points.front()}, false);
-    } else {
+    } else if (!FarBeyond(f.Points)) {
       for (TArrayOfFloatPoint &piece : BuildDashedLine(f.Points, dashes, 0, f.Closed)) {
         strokeLine(std::move(piece), false);
         if (outline.size() > MaxPieces) flush();
+      }
+    } else {
+      // A line reaching far beyond the target would be cut into countless dashes: only the
+      // parts of its segments near the target are dashed, each at its place in the pattern.
+      double total = 0;
+      for (double d : dashes)
+        total += d;
+      const TRect c = FTarget.ClipRect();
+      const double margin = width + total;
+      const double box[4] = {c.Left - margin, c.Top - margin, c.Right + margin, c.Bottom + margin};
+      double travelled = 0;
+      const size_t n = f.Points.size();
+      for (size_t i = 0; i + 1 < n + (f.Closed ? 1 : 0); ++i) {
+        const TFloatPoint a = f.Points[i], b = f.Points[(i + 1) % n];
+        const double len = std::hypot(double(b.X) - a.X, double(b.Y) - a.Y);
+        double t0, t1;
+        if (std::isfinite(len) && ClipSegment(a, b, box, t0, t1)) {
+          const TArrayOfFloatPoint part{TFloatPoint{float(a.X + (b.X - a.X) * t0), float(a.Y + (b.Y - a.Y) * t0)},
+                                        TFloatPoint{float(a.X + (b.X - a.X) * t1), float(a.Y + (b.Y - a.Y) * t1)}};
+          const double phase = total > 0 ? std::fmod(travelled + t0 * len, total) : 0;
+          for (TArrayOfFloatPoint &piece : BuildDashedLine(part, dashes, phase, false)) {
+            strokeLine(std::move(piece), false);
+            if (outline.size() > MaxPieces) flush();
+          }
+        }
+        if (std::isfinite(len)) travelled += len;
       }
     }
   }

@@ -107,6 +107,8 @@ private:
                                      double Sweep) const;
   void FillFigures(const TFigures &Figures);
   void StrokeFigures(const TFigures &Figures);
+  // The line is much longer than the target is wide and high (or not finite).
+  bool FarBeyond(const std::vector<TFloatPoint> &Points) const;
   std::vector<TFloatPoint> FlattenBezier(const TXForm &T, TFloatPoint P0, const TFloatPoint *Controls,
                                          size_t Count) const;
   TFigure Ellipse(const TXForm &T, double L, double Tp, double R, double B) const;

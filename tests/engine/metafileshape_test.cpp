@@ -144,6 +144,20 @@ TEST(MetafilePlayer, PiesFollowTheArcDirection) {
   }
 }
 
+TEST(MetafilePlayer, DashedLinesNearAndFarBeyondTheTarget) {
+  // A one-pixel dashed pen (18 on, 6 off) along a line inside the target, and along one that
+  // reaches ten million pixels beyond it on both sides: both show three quarters of dash.
+  for (const int32_t reach : {0, 1000000000}) {
+    TEmfWriter w(10000, 10000, 1000, 100);
+    w.Pen(1, 1, 0, 0).Select(1).MoveTo(-reach, 505).LineTo(1000 + reach, 505);
+    const TBitmap32 b = Play(w.Finish());
+    int on = 0;
+    for (int x = 0; x < 96; ++x)
+      on += b.Pixel(x, 50).A() > 128;
+    EXPECT_NEAR(on, 72, 6) << reach;
+  }
+}
+
 TEST(MetafilePlayer, DamagedRecordsAreSkipped) {
   TEmfWriter w(10000, 10000, 1000, 100, 4);
   w.Add(3, {0, 0, 0, 0, 0x7FFFFFFF, 1, 2});             // polygon with far more points than bytes
