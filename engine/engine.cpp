@@ -4,6 +4,7 @@
 #include "engine/documentcursors.h"
 #include "engine/effectshape.h"
 #include "engine/hckimageplugin.h"
+#include "engine/metafileshape.h"
 #include "engine/page.h"
 #include "engine/polygonshape.h"
 #include "engine/polygontext.h"
@@ -20,6 +21,7 @@ void StartEngine() {
   RegisterPolygonShapeClasses();
   RegisterTextShapeClasses();
   RegisterTransformTextClasses();
+  RegisterMetafileShapeClasses();
   RegisterRasterFormats();
   RegisterHckImagePlugin();
   RegisterBitmapResourceClasses();

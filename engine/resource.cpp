@@ -60,7 +60,7 @@ void TdtpResource::Unlock() {
 TdtpArchive *TdtpResource::Archive() const { return Owner ? Owner->GetStorage() : nullptr; }
 
 int TdtpResource::StateLocked() const {
-  if (FBitmap || BitmapModified) return 2;
+  if (FBitmap || FPicture || BitmapModified) return 2;
   if (FData->size() > 0 || DataModified) return 1;
   return 0;
 }
@@ -93,10 +93,14 @@ void TdtpResource::EncodePending() {
 void TdtpResource::Decode() {
   if (BitmapModified) return;
   FBitmap.reset();
+  FPicture.reset();
   LoadData();
   if (FData->size() == 0) return;
   FData->seek(0);
-  if (OnDecode) {
+  if (OnDecodePicture) {
+    FPicture = OnDecodePicture(this);
+    TdtpResourceThread::Instance().Touch(this);
+  } else if (OnDecode) {
     // Decode into a temporary so that a failure leaves the resource without a half picture.
     std::unique_ptr<TBitmap32> decoded;
     OnDecode(this, decoded);
@@ -118,6 +122,7 @@ void TdtpResource::Flush() {
 void TdtpResource::DropBitmap() {
   EncodePending();
   FBitmap.reset();
+  FPicture.reset();
 }
 
 void TdtpResource::DropData() {
@@ -283,8 +288,9 @@ void TdtpResource::Clear() {
   RelativeFilename.clear();
   BitmapWidth = BitmapHeight = BitmapDpi = 0;
   BitmapModified = DataModified = DataLoaded = false;
-  if (FBitmap) {
+  if (FBitmap || FPicture) {
     FBitmap.reset();
+    FPicture.reset();
     Changed();
   }
 }
@@ -364,6 +370,13 @@ TBitmap32 *TdtpResource::DecodedBitmap() {
   return FBitmap.get();
 }
 
+TResourcePicture *TdtpResource::DecodedPicture() {
+  TResourceGuard g(*this);
+  TdtpResourceThread::Instance().Touch(this);
+  SetState(2);
+  return FPicture.get();
+}
+
 bool TdtpResource::ArchiveExists() {
   TdtpArchive *archive = Archive();
   return !ArchiveName.isEmpty() && archive && archive->StreamExists(ArchiveName);
@@ -379,7 +392,7 @@ bool TdtpResource::IsMissing() {
   }
 }
 
-int64_t TdtpResource::DecodedSize() { return FBitmap ? FData->size() : 0; }
+int64_t TdtpResource::DecodedSize() { return FBitmap || FPicture ? FData->size() : 0; }
 
 int64_t TdtpResource::MemorySize() {
   TResourceGuard g(*this);

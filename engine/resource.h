@@ -29,6 +29,13 @@ QString StorageKindName(TdtpStorageKind Kind);
 
 class TdtpResource;
 
+// A decoded form that is no bitmap (a vector picture). The resource owns it as it owns a decoded
+// bitmap: it counts as decoded (state 2), and dropping the decoded form frees it.
+class TResourcePicture {
+public:
+  virtual ~TResourcePicture() = default;
+};
+
 // The decoded bitmap of a resource with the resource lock held for the accessor's lifetime,
 // so the resource thread cannot free it while it is used. Bitmap() is nullptr when the
 // resource has no picture.
@@ -83,6 +90,9 @@ public:
   // 2 decoded (or decoded form modified), 1 data present, 0 nothing in memory.
   int GetState();
   void SetState(int Target);
+  // Like DecodedBitmap, for the picture made by OnDecodePicture (nullptr when there is none).
+  // Valid while the caller holds the resource lock.
+  TResourcePicture *DecodedPicture();
   bool IsMissing();
   bool ArchiveExists();
   int64_t MemorySize();
@@ -113,11 +123,15 @@ public:
   TdtpShapeDocument *Owner = nullptr;
 
   std::function<void(TdtpResource *, std::unique_ptr<TBitmap32> &)> OnDecode, OnEncode;
+  // Decodes the data (positioned at 0) into a picture that is no bitmap; nullptr when it holds
+  // none. While assigned it takes the place of OnDecode and DecodeBitmap.
+  std::function<std::unique_ptr<TResourcePicture>(TdtpResource *)> OnDecodePicture;
   std::function<void(TdtpResource *)> OnLoaded, OnBitmapChanged;
 
   TMapStream &Data() { return *FData; }
   const TMapStream &Data() const { return *FData; }
   bool HasDecodedBitmap() const { return FBitmap != nullptr; }
+  bool HasDecodedPicture() const { return FPicture != nullptr; }
 
 protected:
   virtual void EncodeBitmap();
@@ -151,6 +165,7 @@ private:
   std::unique_ptr<TMapStream> FData;
   TdtpStorageKind FStorage = skEmbedded;
   std::unique_ptr<TBitmap32> FBitmap;
+  std::unique_ptr<TResourcePicture> FPicture;
 };
 
 // Scoped Lock/Unlock of one resource.

@@ -1,0 +1,1106 @@
+#include "platform/metafile/metafileplayer.h"
+
+#include "platform/gfx/blend.h"
+#include "platform/gfx/polygon.h"
+#include "platform/gfx/stroke.h"
+
+#include <QImage>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Record types (the Windows values).
+enum : uint32_t {
+  emrHeader = 1,
+  emrPolyBezier = 2,
+  emrPolygon = 3,
+  emrPolyline = 4,
+  emrPolyBezierTo = 5,
+  emrPolylineTo = 6,
+  emrPolyPolyline = 7,
+  emrPolyPolygon = 8,
+  emrSetWindowExtEx = 9,
+  emrSetWindowOrgEx = 10,
+  emrSetViewportExtEx = 11,
+  emrSetViewportOrgEx = 12,
+  emrEof = 14,
+  emrSetMapMode = 17,
+  emrSetBkMode = 18,
+  emrSetPolyFillMode = 19,
+  emrSetBkColor = 25,
+  emrMoveToEx = 27,
+  emrIntersectClipRect = 30,
+  emrScaleViewportExtEx = 31,
+  emrScaleWindowExtEx = 32,
+  emrSaveDC = 33,
+  emrRestoreDC = 34,
+  emrSetWorldTransform = 35,
+  emrModifyWorldTransform = 36,
+  emrSelectObject = 37,
+  emrCreatePen = 38,
+  emrCreateBrushIndirect = 39,
+  emrDeleteObject = 40,
+  emrAngleArc = 41,
+  emrEllipse = 42,
+  emrRectangle = 43,
+  emrRoundRect = 44,
+  emrArc = 45,
+  emrChord = 46,
+  emrPie = 47,
+  emrLineTo = 54,
+  emrArcTo = 55,
+  emrSetArcDirection = 57,
+  emrSetMiterLimit = 58,
+  emrBeginPath = 59,
+  emrEndPath = 60,
+  emrCloseFigure = 61,
+  emrFillPath = 62,
+  emrStrokeAndFillPath = 63,
+  emrStrokePath = 64,
+  emrFlattenPath = 65,
+  emrSelectClipPath = 67,
+  emrAbortPath = 68,
+  emrExtSelectClipRgn = 75,
+  emrPolyBezier16 = 85,
+  emrPolygon16 = 86,
+  emrPolyline16 = 87,
+  emrPolyBezierTo16 = 88,
+  emrPolylineTo16 = 89,
+  emrPolyPolyline16 = 90,
+  emrPolyPolygon16 = 91,
+  emrCreateMonoBrush = 93,
+  emrCreateDibPatternBrushPt = 94,
+  emrExtCreatePen = 95,
+};
+
+enum : uint32_t { mmText = 1, mmLoMetric, mmHiMetric, mmLoEnglish, mmHiEnglish, mmTwips, mmIsotropic, mmAnisotropic };
+
+constexpr uint32_t StockBit = 0x80000000u;
+constexpr double Pi = 3.14159265358979323846;
+// Pattern bitmaps beyond this size are not decoded.
+constexpr int64_t MaxPatternSide = 4096;
+
+// Little-endian reads inside one record; a read past its end fails the whole reader.
+class TRecordReader {
+public:
+  TRecordReader(const uint8_t *P, uint32_t Size) : FP(P), FSize(Size) {}
+  bool Ok() const { return FOk; }
+  uint32_t At() const { return FAt; }
+  bool Has(uint64_t Bytes) const { return FOk && FAt + Bytes <= FSize; }
+  uint32_t U32() {
+    if (!Need(4)) return 0;
+    const uint8_t *p = FP + FAt;
+    FAt += 4;
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+  }
+  int32_t I32() { return int32_t(U32()); }
+  int16_t I16() {
+    if (!Need(2)) return 0;
+    const uint8_t *p = FP + FAt;
+    FAt += 2;
+    return int16_t(uint16_t(p[0] | p[1] << 8));
+  }
+  float F32() {
+    const uint32_t u = U32();
+    float f;
+    std::memcpy(&f, &u, 4);
+    return f;
+  }
+  void Skip(uint32_t Bytes) {
+    if (Need(Bytes)) FAt += Bytes;
+  }
+
+private:
+  bool Need(uint64_t Bytes) {
+    if (!Has(Bytes)) FOk = false;
+    return FOk;
+  }
+  const uint8_t *FP;
+  uint32_t FSize;
+  uint32_t FAt = 8; // after type and size
+  bool FOk = true;
+};
+
+TGdiObjectRef StockObject(uint32_t Index) {
+  auto brush = [](uint32_t Style, uint32_t Color) {
+    auto o = std::make_shared<TGdiObject>();
+    o->Kind = TGdiObject::goBrush;
+    o->Brush.Style = Style;
+    o->Brush.Color = Color;
+    return TGdiObjectRef(std::move(o));
+  };
+  auto pen = [](uint32_t Style, uint32_t Color) {
+    auto o = std::make_shared<TGdiObject>();
+    o->Kind = TGdiObject::goPen;
+    o->Pen.Style = Style;
+    o->Pen.Color = Color;
+    return TGdiObjectRef(std::move(o));
+  };
+  switch (Index) {
+  case 0: return brush(bsSolidStyle, 0xFFFFFF);
+  case 1: return brush(bsSolidStyle, 0xC0C0C0);
+  case 2: return brush(bsSolidStyle, 0x808080);
+  case 3: return brush(bsSolidStyle, 0x404040);
+  case 4: return brush(bsSolidStyle, 0x000000);
+  case 5: return brush(bsNullStyle, 0);
+  case 6: return pen(psSolidStyle, 0xFFFFFF);
+  case 7: return pen(psSolidStyle, 0x000000);
+  case 8: return pen(psNullStyle, 0);
+  default: return nullptr;
+  }
+}
+
+// A device-independent bitmap of a record (header and bits at the given offsets) through a
+// bitmap file in memory; nullptr when the parts do not lie inside the record or do not decode.
+std::shared_ptr<const TBitmap32> DecodeDib(const uint8_t *Rec, uint32_t Size, uint32_t OffBmi, uint32_t CbBmi,
+                                           uint32_t OffBits, uint32_t CbBits) {
+  if (CbBmi < 40 || uint64_t(OffBmi) + CbBmi > Size || uint64_t(OffBits) + CbBits > Size) return nullptr;
+  const uint8_t *bmi = Rec + OffBmi;
+  auto i32 = [](const uint8_t *p) { return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24); };
+  // Only the information header and its later forms: their sizes are where they are read.
+  if (uint32_t(i32(bmi)) < 40 || uint32_t(i32(bmi)) > CbBmi) return nullptr;
+  const int64_t w = i32(bmi + 4), h = std::abs(int64_t(i32(bmi + 8)));
+  if (w <= 0 || h <= 0 || w > MaxPatternSide || h > MaxPatternSide) return nullptr;
+  QByteArray file;
+  const uint32_t total = 14 + CbBmi + CbBits;
+  file.reserve(total);
+  auto put32 = [&file](uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+      file.append(char(v >> (8 * i)));
+  };
+  file.append("BM", 2);
+  put32(total);
+  put32(0);
+  put32(14 + CbBmi);
+  file.append(reinterpret_cast<const char *>(bmi), CbBmi);
+  file.append(reinterpret_cast<const char *>(Rec + OffBits), CbBits);
+  const QImage image = QImage::fromData(file, "BMP");
+  if (image.isNull() || image.width() > MaxPatternSide || image.height() > MaxPatternSide) return nullptr;
+  auto bitmap = std::make_shared<TBitmap32>();
+  bitmap->Assign(image);
+  return bitmap;
+}
+
+// The part [T0, T1] of the segment A-B inside Box (left, top, right, bottom); false when none.
+bool ClipSegment(TFloatPoint A, TFloatPoint B, const double Box[4], double &T0, double &T1) {
+  T0 = 0, T1 = 1;
+  const double dx = double(B.X) - A.X, dy = double(B.Y) - A.Y;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {A.X - Box[0], Box[2] - A.X, A.Y - Box[1], Box[3] - A.Y};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0) T0 = std::max(T0, t);
+    else T1 = std::min(T1, t);
+  }
+  return T0 < T1;
+}
+
+double SignedArea(const TArrayOfFloatPoint &P) {
+  double a = 0;
+  for (size_t i = 0, n = P.size(); i < n; ++i) {
+    const TFloatPoint &p = P[i], &q = P[(i + 1) % n];
+    a += double(p.X) * q.Y - double(q.X) * p.Y;
+  }
+  return a;
+}
+
+void AppendDisc(TArrayOfArrayOfFloatPoint &Out, TFloatPoint C, double R) {
+  const int n = std::clamp(int(std::ceil(R * 2)), 8, 64);
+  TArrayOfFloatPoint d(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const double a = 2 * Pi * i / n;
+    d[size_t(i)] = TFloatPoint{float(C.X + R * std::cos(a)), float(C.Y + R * std::sin(a))};
+  }
+  Out.push_back(std::move(d));
+}
+
+bool Finite(TFloatPoint P) { return std::isfinite(P.X) && std::isfinite(P.Y); }
+
+// Fills with a colour per pixel, combined as FillPolyPolygon combines.
+void FillPattern(TBitmap32 &Bitmap, const TArrayOfArrayOfFloatPoint &Polygons, TPolyFillMode Mode,
+                 const std::function<bool(int X, int Y, TColor32 &C)> &ColorAt) {
+  TPolygonRasterizer r(Bitmap.ClipRect());
+  r.AddPolyPolygon(Polygons);
+  const bool merge = Bitmap.CombineMode == TCombineMode::cmMerge;
+  r.Sweep(Mode, [&](int Y, const TCoverageSpan *Spans, size_t Count) {
+    TColor32 *row = Bitmap.ScanLine(Y);
+    for (size_t s = 0; s < Count; ++s)
+      for (int x = Spans[s].X, e = Spans[s].X + Spans[s].Length; x < e; ++x) {
+        TColor32 c;
+        if (!ColorAt(x, Y, c)) continue;
+        row[x] = merge ? MergeRegEx(c, row[x], Spans[s].Coverage) : BlendRegEx(c, row[x], Spans[s].Coverage);
+      }
+  });
+  Bitmap.Changed();
+}
+
+bool HatchAt(uint32_t Hatch, int X, int Y) {
+  const int x = X & 7, y = Y & 7;
+  switch (Hatch) {
+  case hsHorizontal: return y == 0;
+  case hsVertical: return x == 0;
+  case hsFDiagonal: return x == y;
+  case hsBDiagonal: return x == 7 - y;
+  case hsCross: return x == 0 || y == 0;
+  case hsDiagCross: return x == y || x == 7 - y;
+  default: return false;
+  }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+TXForm TXForm::Then(const TXForm &B) const {
+  TXForm r;
+  r.M11 = M11 * B.M11 + M12 * B.M21;
+  r.M12 = M11 * B.M12 + M12 * B.M22;
+  r.M21 = M21 * B.M11 + M22 * B.M21;
+  r.M22 = M21 * B.M12 + M22 * B.M22;
+  r.Dx = Dx * B.M11 + Dy * B.M21 + B.Dx;
+  r.Dy = Dx * B.M12 + Dy * B.M22 + B.Dy;
+  return r;
+}
+
+TMetafileDC::TMetafileDC(TBitmap32 &Target, const TMetafile &Metafile, const TRect &Dest)
+    : FTarget(Target), FMetafile(Metafile), FSavedClip(Target.ClipRect()) {
+  const TFloatRect f = Metafile.DeviceFrame();
+  const double fw = double(f.Right) - f.Left, fh = double(f.Bottom) - f.Top;
+  const double sx = fw > 0 ? Dest.Width() / fw : 0, sy = fh > 0 ? Dest.Height() / fh : 0;
+  FPlayback = TXForm{sx, 0, 0, sy, Dest.Left - f.Left * sx, Dest.Top - f.Top * sy};
+  FState.Pen = StockObject(7);
+  FState.Brush = StockObject(0);
+  FState.Clip = FSavedClip;
+}
+
+TMetafileDC::~TMetafileDC() { FTarget.SetClipRect(FSavedClip); }
+
+TGdiObjectRef TMetafileDC::SelectObject(TGdiObjectRef Object) {
+  if (!Object) return nullptr;
+  TGdiObjectRef old;
+  if (Object->Kind == TGdiObject::goPen) {
+    old = std::move(FState.Pen);
+    FState.Pen = std::move(Object);
+  } else if (Object->Kind == TGdiObject::goBrush) {
+    old = std::move(FState.Brush);
+    FState.Brush = std::move(Object);
+  }
+  return old;
+}
+
+TXForm TMetafileDC::PageTransform() const {
+  const TState &s = FState;
+  double sx = 1, sy = 1;
+  const double dpmx = FMetafile.DevicePixelsX() > 0 && FMetafile.DeviceMillimetresX() > 0
+                          ? double(FMetafile.DevicePixelsX()) / FMetafile.DeviceMillimetresX()
+                          : 96 / 25.4;
+  const double dpmy = FMetafile.DevicePixelsY() > 0 && FMetafile.DeviceMillimetresY() > 0
+                          ? double(FMetafile.DevicePixelsY()) / FMetafile.DeviceMillimetresY()
+                          : 96 / 25.4;
+  auto metric = [&](double UnitsPerMm) {
+    sx = dpmx / UnitsPerMm;
+    sy = -dpmy / UnitsPerMm;
+  };
+  switch (s.MapMode) {
+  case mmLoMetric: metric(10); break;
+  case mmHiMetric: metric(100); break;
+  case mmLoEnglish: metric(100 / 25.4); break;
+  case mmHiEnglish: metric(1000 / 25.4); break;
+  case mmTwips: metric(1440 / 25.4); break;
+  case mmIsotropic:
+  case mmAnisotropic:
+    sx = s.WinExtX != 0 ? s.VpExtX / s.WinExtX : 1;
+    sy = s.WinExtY != 0 ? s.VpExtY / s.WinExtY : 1;
+    if (s.MapMode == mmIsotropic) {
+      const double m = std::min(std::abs(sx), std::abs(sy));
+      sx = std::copysign(m, sx);
+      sy = std::copysign(m, sy);
+    }
+    break;
+  default: break;
+  }
+  return TXForm{sx, 0, 0, sy, s.VpOrgX - s.WinOrgX * sx, s.VpOrgY - s.WinOrgY * sy};
+}
+
+TXForm TMetafileDC::DeviceTransform() const { return FState.World.Then(PageTransform()).Then(FPlayback); }
+
+TFloatPoint TMetafileDC::ToDevice(const TXForm &T, double X, double Y) const {
+  return TFloatPoint{float(T.X(X, Y)), float(T.Y(X, Y))};
+}
+
+void TMetafileDC::SetMapMode(uint32_t Mode) {
+  if (Mode < mmText || Mode > mmAnisotropic || Mode == FState.MapMode) return;
+  const bool scalable = Mode == mmIsotropic || Mode == mmAnisotropic;
+  const bool wasScalable = FState.MapMode == mmIsotropic || FState.MapMode == mmAnisotropic;
+  if (scalable && !wasScalable) {
+    // The new mode starts with the scale of the old one.
+    const TXForm p = PageTransform();
+    FState.WinExtX = FState.WinExtY = 1000;
+    FState.VpExtX = p.M11 * 1000;
+    FState.VpExtY = p.M22 * 1000;
+  }
+  FState.MapMode = Mode;
+}
+
+void TMetafileDC::ApplyClip() { FTarget.SetClipRect(FState.Clip); }
+
+// ---- Drawing ------------------------------------------------------------------------------
+
+void TMetafileDC::FillFigures(const TFigures &Figures) {
+  const TLogBrush &b = FState.Brush->Brush;
+  if (b.Style == bsNullStyle) return;
+  TArrayOfArrayOfFloatPoint polys;
+  for (const TFigure &f : Figures)
+    if (f.Points.size() >= 3) polys.push_back(f.Points);
+  if (polys.empty()) return;
+  const TPolyFillMode mode = FState.PolyFillMode == 2 ? TPolyFillMode::pfNonZero : TPolyFillMode::pfEvenOdd;
+  if (b.Style == bsHatchedStyle) {
+    const TColor32 fore = ColorRefToColor32(b.Color), back = ColorRefToColor32(FState.BkColor);
+    const bool opaque = FState.BkMode == 2;
+    const uint32_t hatch = b.Hatch;
+    FillPattern(FTarget, polys, mode, [=](int X, int Y, TColor32 &C) {
+      if (HatchAt(hatch, X, Y)) C = fore;
+      else if (opaque) C = back;
+      else return false;
+      return true;
+    });
+  } else if (b.Style == bsPatternStyle && b.Pattern && !b.Pattern->Empty()) {
+    const TBitmap32 &p = *b.Pattern;
+    const int w = p.Width(), h = p.Height();
+    FillPattern(FTarget, polys, mode, [&p, w, h](int X, int Y, TColor32 &C) {
+      C = p.Pixel(((X % w) + w) % w, ((Y % h) + h) % h);
+      return true;
+    });
+  } else {
+    FillPolyPolygon(FTarget, polys, ColorRefToColor32(b.Color), mode);
+  }
+}
+
+bool TMetafileDC::FarBeyond(const std::vector<TFloatPoint> &Points) const {
+  double length = 0;
+  for (size_t i = 1; i < Points.size(); ++i)
+    length += std::hypot(double(Points[i].X) - Points[i - 1].X, double(Points[i].Y) - Points[i - 1].Y);
+  return !(length <= 16.0 * (double(FTarget.Width()) + FTarget.Height()));
+}
+
+void TMetafileDC::StrokeFigures(const TFigures &Figures) {
+  const TLogPen &pen = FState.Pen->Pen;
+  const uint32_t style = pen.Style & psStyleMask;
+  if (style == psNullStyle) return;
+  const TXForm t = DeviceTransform();
+  const double scale = std::sqrt(std::abs(t.M11 * t.M22 - t.M12 * t.M21));
+  const bool geometric = (pen.Style & psGeometric) != 0 || pen.Width > 1;
+  double width = geometric ? pen.Width * scale : 1;
+  if (!std::isfinite(width) || width < 1) width = 1;
+  width = std::min(width, 1e6);
+
+  std::vector<double> dashes;
+  const double u = width > 1.5 ? width : 1;
+  switch (style) {
+  case psDashStyle: dashes = u > 1 ? std::vector<double>{3 * u, u} : std::vector<double>{18, 6}; break;
+  case psDotStyle: dashes = u > 1 ? std::vector<double>{u, u} : std::vector<double>{3, 3}; break;
+  case psDashDotStyle:
+    dashes = u > 1 ? std::vector<double>{3 * u, u, u, u} : std::vector<double>{9, 6, 3, 6};
+    break;
+  case psDashDotDotStyle:
+    dashes = u > 1 ? std::vector<double>{3 * u, u, u, u, u, u} : std::vector<double>{9, 3, 3, 3, 3, 3};
+    break;
+  case psUserStyle:
+    for (uint32_t d : pen.Dashes)
+      dashes.push_back(geometric ? d * scale : double(d));
+    break;
+  default: break;
+  }
+
+  const bool wide = width > 1.5;
+  const uint32_t cap = pen.Style & psEndCapMask, join = pen.Style & psJoinMask;
+  const bool roundCaps = wide && cap == psEndCapRound;
+  const bool roundJoins = wide && join == psJoinRound;
+  const double miter = join == psJoinMiter || !wide ? std::max(1.0, FState.MiterLimit) : 1.0;
+
+  TArrayOfArrayOfFloatPoint outline;
+  // Round caps and joins add a disc per point; past this many discs the joins stay bevelled.
+  size_t discs = size_t(1) << 16;
+  auto disc = [&](TFloatPoint C) {
+    if (discs == 0) return;
+    --discs;
+    AppendDisc(outline, C, width / 2);
+  };
+  auto strokeLine = [&](TArrayOfFloatPoint Line, bool Closed) {
+    Line.erase(std::remove_if(Line.begin(), Line.end(), [](TFloatPoint p) { return !Finite(p); }), Line.end());
+    if (Line.empty()) return;
+    if (!Closed && wide && cap == psEndCapSquare && Line.size() >= 2) {
+      auto extend = [&](TFloatPoint &End, TFloatPoint Next) {
+        const double dx = double(End.X) - Next.X, dy = double(End.Y) - Next.Y, l = std::hypot(dx, dy);
+        if (l > 0) End = TFloatPoint{float(End.X + dx / l * width / 2), float(End.Y + dy / l * width / 2)};
+      };
+      extend(Line.front(), Line[1]);
+      extend(Line.back(), Line[Line.size() - 2]);
+    }
+    AppendPolylineOutline(outline, Line.data(), Line.size(), width, Closed, miter);
+    if (roundJoins)
+      for (size_t i = Closed ? 0 : 1; i + (Closed ? 0 : 1) < Line.size(); ++i)
+        disc(Line[i]);
+    if (roundCaps && !Closed) {
+      disc(Line.front());
+      disc(Line.back());
+    }
+  };
+  const TColor32 color = ColorRefToColor32(pen.Color);
+  auto flush = [&] {
+    // All pieces wound one way, so that the non-zero rule fills their union once.
+    for (TArrayOfFloatPoint &p : outline)
+      if (SignedArea(p) < 0) std::reverse(p.begin(), p.end());
+    FillPolyPolygon(FTarget, outline, color, TPolyFillMode::pfNonZero);
+    outline.clear();
+  };
+  // A long line is filled in parts, which keeps the outline's memory bounded; the parts meet
+  // at a join, where only the edge pixels can come out a little fuller.
+  constexpr size_t MaxPieces = size_t(1) << 16;
+  for (const TFigure &f : Figures) {
+    if (f.Points.size() < 2) continue;
+    if (dashes.empty()) {
+      for (size_t at = 0; at + 1 < f.Points.size(); at += MaxPieces) {
+        const size_t end = std::min(f.Points.size(), at + MaxPieces + 1);
+        const bool whole = at == 0 && end == f.Points.size();
+        TArrayOfFloatPoint part(f.Points.begin() + ptrdiff_t(at), f.Points.begin() + ptrdiff_t(end));
+        // The closing segment of a closed figure cut into parts is a part of its own.
+        strokeLine(std::move(part), f.Closed && whole);
+        if (outline.size() > MaxPieces) flush();
+      }
+      if (f.Closed && f.Points.size() > MaxPieces + 1) strokeLine({f.Points.back(), f.Points.front()}, false);
+    } else if (!FarBeyond(f.Points)) {
+      for (TArrayOfFloatPoint &piece : BuildDashedLine(f.Points, dashes, 0, f.Closed)) {
+        strokeLine(std::move(piece), false);
+        if (outline.size() > MaxPieces) flush();
+      }
+    } else {
+      // A line reaching far beyond the target would be cut into countless dashes: only the
+      // parts of its segments near the target are dashed, each at its place in the pattern.
+      double total = 0;
+      for (double d : dashes)
+        total += d;
+      const TRect c = FTarget.ClipRect();
+      const double margin = width + total;
+      const double box[4] = {c.Left - margin, c.Top - margin, c.Right + margin, c.Bottom + margin};
+      double travelled = 0;
+      const size_t n = f.Points.size();
+      for (size_t i = 0; i + 1 < n + (f.Closed ? 1 : 0); ++i) {
+        const TFloatPoint a = f.Points[i], b = f.Points[(i + 1) % n];
+        const double len = std::hypot(double(b.X) - a.X, double(b.Y) - a.Y);
+        double t0, t1;
+        if (std::isfinite(len) && ClipSegment(a, b, box, t0, t1)) {
+          const TArrayOfFloatPoint part{TFloatPoint{float(a.X + (b.X - a.X) * t0), float(a.Y + (b.Y - a.Y) * t0)},
+                                        TFloatPoint{float(a.X + (b.X - a.X) * t1), float(a.Y + (b.Y - a.Y) * t1)}};
+          const double phase = total > 0 ? std::fmod(travelled + t0 * len, total) : 0;
+          for (TArrayOfFloatPoint &piece : BuildDashedLine(part, dashes, phase, false)) {
+            strokeLine(std::move(piece), false);
+            if (outline.size() > MaxPieces) flush();
+          }
+        }
+        if (std::isfinite(len)) travelled += len;
+      }
+    }
+  }
+  flush();
+}
+
+void TMetafileDC::DrawClosed(TFigures Figures) {
+  for (TFigure &f : Figures)
+    f.Closed = true;
+  if (FInPath) {
+    FFigureOpen = false;
+    for (TFigure &f : Figures)
+      FPath.push_back(std::move(f));
+    return;
+  }
+  FillFigures(Figures);
+  StrokeFigures(Figures);
+}
+
+void TMetafileDC::DrawOpen(TFigures Figures) {
+  if (FInPath) {
+    FFigureOpen = false;
+    for (TFigure &f : Figures)
+      FPath.push_back(std::move(f));
+    return;
+  }
+  StrokeFigures(Figures);
+}
+
+std::vector<TFloatPoint> TMetafileDC::FlattenBezier(const TXForm &T, TFloatPoint P0, const TFloatPoint *Controls,
+                                                    size_t Count) const {
+  // P0 is logical, like the controls; the curve is flattened in device space.
+  std::vector<TFloatPoint> out;
+  TFloatPoint a = ToDevice(T, P0.X, P0.Y);
+  // At most about a million points per record, however many curves it holds.
+  const size_t curves = Count / 3;
+  const int most = curves > 0 ? int(std::clamp<size_t>((size_t(1) << 20) / curves, 1, 128)) : 128;
+  for (size_t i = 0; i + 3 <= Count; i += 3) {
+    const TFloatPoint b = ToDevice(T, Controls[i].X, Controls[i].Y);
+    const TFloatPoint c = ToDevice(T, Controls[i + 1].X, Controls[i + 1].Y);
+    const TFloatPoint d = ToDevice(T, Controls[i + 2].X, Controls[i + 2].Y);
+    const double len = std::hypot(double(b.X) - a.X, double(b.Y) - a.Y) + std::hypot(double(c.X) - b.X, double(c.Y) - b.Y) +
+                       std::hypot(double(d.X) - c.X, double(d.Y) - c.Y);
+    const int n = std::isfinite(len) ? std::clamp(int(std::min(std::sqrt(len) * 2, 128.0)), 1, most) : 1;
+    for (int k = 1; k <= n; ++k) {
+      const double t = double(k) / n, s = 1 - t;
+      const double w0 = s * s * s, w1 = 3 * s * s * t, w2 = 3 * s * t * t, w3 = t * t * t;
+      out.push_back(TFloatPoint{float(w0 * a.X + w1 * b.X + w2 * c.X + w3 * d.X),
+                                float(w0 * a.Y + w1 * b.Y + w2 * c.Y + w3 * d.Y)});
+    }
+    a = d;
+  }
+  return out;
+}
+
+TMetafileDC::TFigure TMetafileDC::Ellipse(const TXForm &T, double L, double Tp, double R, double B) const {
+  TFigure f;
+  f.Closed = true;
+  const double cx = (L + R) / 2, cy = (Tp + B) / 2, rx = (R - L) / 2, ry = (B - Tp) / 2;
+  // Enough points for the device radius: the larger of the two turned radii.
+  const double radius = std::max(std::hypot(rx * T.M11, rx * T.M12), std::hypot(ry * T.M21, ry * T.M22));
+  const int n = std::isfinite(radius) ? std::clamp(int(std::sqrt(radius) * 8), 16, 1024) : 16;
+  for (int i = 0; i < n; ++i) {
+    const double a = 2 * Pi * i / n;
+    f.Points.push_back(ToDevice(T, cx + rx * std::cos(a), cy + ry * std::sin(a)));
+  }
+  return f;
+}
+
+TMetafileDC::TFigure TMetafileDC::RoundRect(const TXForm &T, double L, double Tp, double R, double B, double W,
+                                            double H) const {
+  if (L > R) std::swap(L, R);
+  if (Tp > B) std::swap(Tp, B);
+  const double rx = std::min(std::abs(W) / 2, (R - L) / 2), ry = std::min(std::abs(H) / 2, (B - Tp) / 2);
+  TFigure f;
+  f.Closed = true;
+  constexpr int n = 16;
+  // Clockwise on the screen from the top-right corner: each corner is a quarter of an ellipse.
+  const double cx[4] = {R - rx, R - rx, L + rx, L + rx}, cy[4] = {Tp + ry, B - ry, B - ry, Tp + ry};
+  for (int q = 0; q < 4; ++q)
+    for (int i = 0; i <= n; ++i) {
+      const double a = Pi / 2 * (q - 1 + double(i) / n);
+      f.Points.push_back(ToDevice(T, cx[q] + rx * std::cos(a), cy[q] + ry * std::sin(a)));
+    }
+  return f;
+}
+
+std::vector<TFloatPoint> TMetafileDC::ArcPoints(const TXForm &T, double Cx, double Cy, double Rx, double Ry,
+                                                double Start, double Sweep) const {
+  // Angles count counter-clockwise as the picture is seen (logical y grows downwards).
+  const double radius = std::max(std::hypot(Rx * T.M11, Rx * T.M12), std::hypot(Ry * T.M21, Ry * T.M22));
+  const double turns = std::min(std::abs(Sweep) / (2 * Pi), 1.0);
+  const int n = std::isfinite(radius) && std::isfinite(Sweep)
+                    ? std::clamp(int(std::sqrt(radius) * 8 * turns), 2, 1024)
+                    : 2;
+  std::vector<TFloatPoint> out;
+  for (int i = 0; i <= n; ++i) {
+    const double a = Start + Sweep * i / n;
+    out.push_back(ToDevice(T, Cx + Rx * std::cos(a), Cy - Ry * std::sin(a)));
+  }
+  return out;
+}
+
+void TMetafileDC::LineToPoints(const std::vector<TFloatPoint> &Logical, bool Bezier) {
+  const size_t used = Bezier ? Logical.size() / 3 * 3 : Logical.size();
+  if (used == 0) return;
+  const TXForm t = DeviceTransform();
+  std::vector<TFloatPoint> pts;
+  if (Bezier) {
+    pts = FlattenBezier(t, TFloatPoint{float(FState.CurX), float(FState.CurY)}, Logical.data(), used);
+  } else {
+    for (const TFloatPoint &p : Logical)
+      pts.push_back(ToDevice(t, p.X, p.Y));
+  }
+  LineThrough(std::move(pts), Logical[used - 1].X, Logical[used - 1].Y);
+}
+
+void TMetafileDC::LineThrough(std::vector<TFloatPoint> Device, double EndX, double EndY) {
+  const TFloatPoint start = ToDevice(DeviceTransform(), FState.CurX, FState.CurY);
+  FState.CurX = EndX;
+  FState.CurY = EndY;
+  if (FInPath) {
+    if (!FFigureOpen) {
+      FPath.push_back(TFigure{{start}, false});
+      FFigureOpen = true;
+    }
+    auto &fig = FPath.back().Points;
+    fig.insert(fig.end(), Device.begin(), Device.end());
+    return;
+  }
+  TFigure f;
+  f.Points.push_back(start);
+  f.Points.insert(f.Points.end(), Device.begin(), Device.end());
+  StrokeFigures(TFigures{std::move(f)});
+}
+
+// ---- Records ------------------------------------------------------------------------------
+
+bool TMetafileDC::PlayPoly(uint32_t Type, const uint8_t *P, uint32_t Size) {
+  TRecordReader r(P, Size);
+  r.Skip(16); // bounds
+  const uint32_t count = r.U32();
+  const bool small = Type >= emrPolyBezier16;
+  if (!r.Has(uint64_t(count) * (small ? 4 : 8))) return false;
+  std::vector<TFloatPoint> logical(count);
+  for (TFloatPoint &p : logical) {
+    if (small) {
+      const int16_t x = r.I16(), y = r.I16();
+      p = TFloatPoint{float(x), float(y)};
+    } else {
+      const int32_t x = r.I32(), y = r.I32();
+      p = TFloatPoint{float(x), float(y)};
+    }
+  }
+  const uint32_t base = small ? Type - emrPolyBezier16 + emrPolyBezier : Type;
+  const TXForm t = DeviceTransform();
+  switch (base) {
+  case emrPolygon:
+  case emrPolyline: {
+    TFigure f;
+    for (const TFloatPoint &p : logical)
+      f.Points.push_back(ToDevice(t, p.X, p.Y));
+    if (base == emrPolygon) DrawClosed(TFigures{std::move(f)});
+    else DrawOpen(TFigures{std::move(f)});
+    return true;
+  }
+  case emrPolyBezier: {
+    if (logical.empty()) return true;
+    TFigure f;
+    f.Points.push_back(ToDevice(t, logical[0].X, logical[0].Y));
+    const auto rest = FlattenBezier(t, logical[0], logical.data() + 1, logical.size() - 1);
+    f.Points.insert(f.Points.end(), rest.begin(), rest.end());
+    DrawOpen(TFigures{std::move(f)});
+    return true;
+  }
+  case emrPolylineTo: LineToPoints(logical, false); return true;
+  case emrPolyBezierTo: LineToPoints(logical, true); return true;
+  default: return false;
+  }
+}
+
+bool TMetafileDC::PlayPolyPoly(uint32_t Type, const uint8_t *P, uint32_t Size) {
+  TRecordReader r(P, Size);
+  r.Skip(16);
+  const uint32_t polys = r.U32(), total = r.U32();
+  const bool small = Type == emrPolyPolygon16 || Type == emrPolyPolyline16;
+  if (!r.Has(uint64_t(polys) * 4 + uint64_t(total) * (small ? 4 : 8))) return false;
+  std::vector<uint32_t> counts(polys);
+  uint64_t sum = 0;
+  for (uint32_t &c : counts) {
+    c = r.U32();
+    sum += c;
+  }
+  if (sum != total) return false;
+  const TXForm t = DeviceTransform();
+  TFigures figures;
+  for (uint32_t c : counts) {
+    TFigure f;
+    f.Points.reserve(c);
+    for (uint32_t i = 0; i < c; ++i) {
+      double x, y;
+      if (small) {
+        x = r.I16();
+        y = r.I16();
+      } else {
+        x = r.I32();
+        y = r.I32();
+      }
+      f.Points.push_back(ToDevice(t, x, y));
+    }
+    figures.push_back(std::move(f));
+  }
+  if (Type == emrPolyPolygon || Type == emrPolyPolygon16) DrawClosed(std::move(figures));
+  else DrawOpen(std::move(figures));
+  return true;
+}
+
+bool TMetafileDC::PlayObject(THandleTable &Table, uint32_t Type, const uint8_t *P, uint32_t Size) {
+  TRecordReader r(P, Size);
+  const uint32_t index = r.U32();
+  if (!r.Ok()) return false;
+  auto o = std::make_shared<TGdiObject>();
+  switch (Type) {
+  case emrCreatePen: {
+    o->Kind = TGdiObject::goPen;
+    o->Pen.Style = r.U32();
+    o->Pen.Width = r.I32();
+    r.Skip(4);
+    o->Pen.Color = r.U32() & 0xFFFFFF;
+    if (!r.Ok()) return false;
+    o->Pen.Width = std::max(o->Pen.Width, 0);
+    // Only solid, null and inside-frame pens are wider than a pixel; others draw solid then.
+    const uint32_t s = o->Pen.Style & psStyleMask;
+    if (o->Pen.Width > 1 && s >= psDashStyle && s <= psDashDotDotStyle) o->Pen.Style &= ~psStyleMask;
+    break;
+  }
+  case emrExtCreatePen: {
+    r.Skip(16); // bitmap of a pattern pen: drawn in the pen's colour instead
+    o->Kind = TGdiObject::goPen;
+    o->Pen.Style = r.U32();
+    o->Pen.Width = int32_t(std::min<uint32_t>(r.U32(), 0x7FFFFFFF));
+    const uint32_t brushStyle = r.U32();
+    o->Pen.Color = r.U32() & 0xFFFFFF;
+    r.Skip(4); // hatch
+    const uint32_t entries = r.U32();
+    if (!r.Ok()) return false;
+    if ((o->Pen.Style & psStyleMask) == psUserStyle) {
+      if (!r.Has(uint64_t(entries) * 4)) return false;
+      for (uint32_t i = 0; i < entries; ++i)
+        o->Pen.Dashes.push_back(r.U32());
+    }
+    if (brushStyle == bsNullStyle) o->Pen.Style = (o->Pen.Style & ~psStyleMask) | psNullStyle;
+    break;
+  }
+  case emrCreateBrushIndirect: {
+    o->Kind = TGdiObject::goBrush;
+    const uint32_t style = r.U32();
+    o->Brush.Color = r.U32() & 0xFFFFFF;
+    o->Brush.Hatch = r.U32();
+    if (!r.Ok()) return false;
+    o->Brush.Style = style == bsNullStyle ? bsNullStyle : style == bsHatchedStyle && o->Brush.Hatch <= hsDiagCross
+                                                              ? bsHatchedStyle
+                                                              : bsSolidStyle;
+    break;
+  }
+  case emrCreateMonoBrush:
+  case emrCreateDibPatternBrushPt: {
+    r.Skip(4); // colour usage
+    const uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
+    if (!r.Ok()) return false;
+    o->Kind = TGdiObject::goBrush;
+    o->Brush.Pattern = DecodeDib(P, Size, offBmi, cbBmi, offBits, cbBits);
+    // A pattern that cannot be read leaves a slot that selects nothing.
+    if (!o->Brush.Pattern) o->Kind = TGdiObject::goOther;
+    o->Brush.Style = bsPatternStyle;
+    break;
+  }
+  default: return false;
+  }
+  if (index == 0 || index >= uint32_t(Table.Count())) return false;
+  Table.Set(index, std::move(o));
+  return true;
+}
+
+bool TMetafileDC::Play(THandleTable &Table, const TMetafileRecord &Record) {
+  const uint8_t *p = Record.Bytes;
+  const uint32_t size = Record.Size;
+  if (!p || size < 8) return false;
+  TRecordReader r(p, size);
+  switch (Record.Type) {
+  case emrHeader:
+  case emrEof: return true;
+
+  case emrPolyBezier:
+  case emrPolygon:
+  case emrPolyline:
+  case emrPolyBezierTo:
+  case emrPolylineTo:
+  case emrPolyBezier16:
+  case emrPolygon16:
+  case emrPolyline16:
+  case emrPolyBezierTo16:
+  case emrPolylineTo16: return PlayPoly(Record.Type, p, size);
+
+  case emrPolyPolyline:
+  case emrPolyPolygon:
+  case emrPolyPolyline16:
+  case emrPolyPolygon16: return PlayPolyPoly(Record.Type, p, size);
+
+  case emrRectangle:
+  case emrEllipse:
+  case emrRoundRect: {
+    const double l = r.I32(), t = r.I32(), rt = r.I32(), b = r.I32();
+    const double w = Record.Type == emrRoundRect ? r.I32() : 0, h = Record.Type == emrRoundRect ? r.I32() : 0;
+    if (!r.Ok()) return false;
+    const TXForm x = DeviceTransform();
+    if (Record.Type == emrEllipse) {
+      DrawClosed(TFigures{Ellipse(x, l, t, rt, b)});
+    } else if (Record.Type == emrRoundRect) {
+      DrawClosed(TFigures{RoundRect(x, l, t, rt, b, w, h)});
+    } else {
+      TFigure f;
+      f.Points = {ToDevice(x, l, t), ToDevice(x, rt, t), ToDevice(x, rt, b), ToDevice(x, l, b)};
+      DrawClosed(TFigures{std::move(f)});
+    }
+    return true;
+  }
+
+  case emrArc:
+  case emrChord:
+  case emrPie:
+  case emrArcTo: {
+    const double l = r.I32(), t = r.I32(), rt = r.I32(), b = r.I32();
+    const double x0 = r.I32(), y0 = r.I32(), x1 = r.I32(), y1 = r.I32();
+    if (!r.Ok()) return false;
+    const double cx = (l + rt) / 2, cy = (t + b) / 2, rx = std::abs(rt - l) / 2, ry = std::abs(b - t) / 2;
+    if (rx == 0 || ry == 0) return true;
+    // The arc runs between the rays from the centre through the start and end points.
+    const double a0 = std::atan2(-(y0 - cy) / ry, (x0 - cx) / rx), a1 = std::atan2(-(y1 - cy) / ry, (x1 - cx) / rx);
+    double sweep = a1 - a0;
+    if (FState.ArcClockwise) {
+      if (sweep >= 0) sweep -= 2 * Pi;
+    } else if (sweep <= 0) {
+      sweep += 2 * Pi;
+    }
+    const TXForm x = DeviceTransform();
+    std::vector<TFloatPoint> arc = ArcPoints(x, cx, cy, rx, ry, a0, sweep);
+    if (Record.Type == emrArcTo) {
+      // A line from the current position to the arc's start, then the arc.
+      LineThrough(std::move(arc), cx + rx * std::cos(a0 + sweep), cy - ry * std::sin(a0 + sweep));
+      return true;
+    }
+    TFigure f;
+    f.Points = std::move(arc);
+    if (Record.Type == emrPie) f.Points.push_back(ToDevice(x, cx, cy));
+    if (Record.Type == emrArc) DrawOpen(TFigures{std::move(f)});
+    else DrawClosed(TFigures{std::move(f)});
+    return true;
+  }
+  case emrAngleArc: {
+    const double cx = r.I32(), cy = r.I32(), radius = r.U32();
+    const double start = r.F32() * Pi / 180, sweep = r.F32() * Pi / 180;
+    if (!r.Ok() || !std::isfinite(start) || !std::isfinite(sweep)) return false;
+    const TXForm x = DeviceTransform();
+    LineThrough(ArcPoints(x, cx, cy, radius, radius, start, sweep), cx + radius * std::cos(start + sweep),
+                cy - radius * std::sin(start + sweep));
+    return true;
+  }
+  case emrSetArcDirection: {
+    const uint32_t d = r.U32();
+    if (!r.Ok() || (d != 1 && d != 2)) return false;
+    FState.ArcClockwise = d == 2;
+    return true;
+  }
+
+  case emrMoveToEx: {
+    const double x = r.I32(), y = r.I32();
+    if (!r.Ok()) return false;
+    FState.CurX = x;
+    FState.CurY = y;
+    FFigureOpen = false;
+    return true;
+  }
+  case emrLineTo: {
+    const float x = float(r.I32()), y = float(r.I32());
+    if (!r.Ok()) return false;
+    LineToPoints({TFloatPoint{x, y}}, false);
+    return true;
+  }
+
+  case emrBeginPath:
+    FPath.clear();
+    FInPath = true;
+    FFigureOpen = false;
+    return true;
+  case emrEndPath:
+    FInPath = false;
+    FFigureOpen = false;
+    return true;
+  case emrAbortPath:
+    FPath.clear();
+    FInPath = false;
+    FFigureOpen = false;
+    return true;
+  case emrCloseFigure:
+    if (FInPath && FFigureOpen && !FPath.empty()) {
+      FPath.back().Closed = true;
+      FFigureOpen = false;
+    }
+    return true;
+  case emrFlattenPath: return true; // paths are kept flat
+  case emrFillPath:
+  case emrStrokePath:
+  case emrStrokeAndFillPath:
+  case emrSelectClipPath: {
+    if (FInPath) return false; // GDI refuses to use a path that is still open
+    TFigures path = std::move(FPath);
+    FPath.clear();
+    if (Record.Type == emrFillPath || Record.Type == emrStrokeAndFillPath) FillFigures(path);
+    if (Record.Type == emrStrokePath || Record.Type == emrStrokeAndFillPath) StrokeFigures(path);
+    return Record.Type != emrSelectClipPath;
+  }
+
+  case emrSetMapMode: SetMapMode(r.U32()); return r.Ok();
+  case emrSetWindowExtEx:
+  case emrSetViewportExtEx: {
+    const double x = r.I32(), y = r.I32();
+    if (!r.Ok()) return false;
+    if (FState.MapMode != mmIsotropic && FState.MapMode != mmAnisotropic) return true;
+    if (x == 0 || y == 0) return false;
+    if (Record.Type == emrSetWindowExtEx) {
+      FState.WinExtX = x;
+      FState.WinExtY = y;
+    } else {
+      FState.VpExtX = x;
+      FState.VpExtY = y;
+    }
+    return true;
+  }
+  case emrSetWindowOrgEx:
+  case emrSetViewportOrgEx: {
+    const double x = r.I32(), y = r.I32();
+    if (!r.Ok()) return false;
+    if (Record.Type == emrSetWindowOrgEx) {
+      FState.WinOrgX = x;
+      FState.WinOrgY = y;
+    } else {
+      FState.VpOrgX = x;
+      FState.VpOrgY = y;
+    }
+    return true;
+  }
+  case emrScaleViewportExtEx:
+  case emrScaleWindowExtEx: {
+    const double xn = r.I32(), xd = r.I32(), yn = r.I32(), yd = r.I32();
+    if (!r.Ok() || xd == 0 || yd == 0 || xn == 0 || yn == 0) return false;
+    if (FState.MapMode != mmIsotropic && FState.MapMode != mmAnisotropic) return true;
+    double &ex = Record.Type == emrScaleViewportExtEx ? FState.VpExtX : FState.WinExtX;
+    double &ey = Record.Type == emrScaleViewportExtEx ? FState.VpExtY : FState.WinExtY;
+    ex = ex * xn / xd;
+    ey = ey * yn / yd;
+    return true;
+  }
+  case emrSetWorldTransform:
+  case emrModifyWorldTransform: {
+    TXForm x;
+    x.M11 = r.F32();
+    x.M12 = r.F32();
+    x.M21 = r.F32();
+    x.M22 = r.F32();
+    x.Dx = r.F32();
+    x.Dy = r.F32();
+    const uint32_t mode = Record.Type == emrModifyWorldTransform ? r.U32() : 4;
+    if (!r.Ok()) return false;
+    for (double v : {x.M11, x.M12, x.M21, x.M22, x.Dx, x.Dy})
+      if (!std::isfinite(v)) return false;
+    switch (mode) {
+    case 1: FState.World = TXForm{}; return true;
+    case 2: FState.World = x.Then(FState.World); return true;
+    case 3: FState.World = FState.World.Then(x); return true;
+    case 4: FState.World = x; return true;
+    default: return false;
+    }
+  }
+
+  case emrSaveDC:
+    if (FSaved.size() >= MaxSavedStates) return false;
+    FSaved.push_back(FState);
+    return true;
+  case emrRestoreDC: {
+    const int32_t n = r.I32();
+    if (!r.Ok()) return false;
+    // Negative: relative to the newest saved state; positive: the n-th saved state.
+    const int64_t keep = n < 0 ? int64_t(FSaved.size()) + n : int64_t(n) - 1;
+    if (keep < 0 || keep >= int64_t(FSaved.size())) return false;
+    FState = FSaved[size_t(keep)];
+    FSaved.resize(size_t(keep));
+    ApplyClip();
+    return true;
+  }
+
+  case emrSetPolyFillMode:
+  case emrSetBkMode: {
+    const uint32_t v = r.U32();
+    if (!r.Ok() || (v != 1 && v != 2)) return false;
+    (Record.Type == emrSetPolyFillMode ? FState.PolyFillMode : FState.BkMode) = v;
+    return true;
+  }
+  case emrSetBkColor: {
+    const uint32_t c = r.U32();
+    if (!r.Ok()) return false;
+    FState.BkColor = c & 0xFFFFFF;
+    return true;
+  }
+  case emrSetMiterLimit: {
+    const float m = r.F32();
+    if (!r.Ok() || !std::isfinite(m) || m < 1) return false;
+    FState.MiterLimit = m;
+    return true;
+  }
+
+  case emrIntersectClipRect: {
+    const double l = r.I32(), t = r.I32(), rt = r.I32(), b = r.I32();
+    if (!r.Ok()) return false;
+    // The clip is kept as a device rectangle: the box around the turned rectangle.
+    const TXForm x = DeviceTransform();
+    const TFloatPoint c[4] = {ToDevice(x, l, t), ToDevice(x, rt, t), ToDevice(x, rt, b), ToDevice(x, l, b)};
+    double x0 = c[0].X, x1 = c[0].X, y0 = c[0].Y, y1 = c[0].Y;
+    for (const TFloatPoint &q : c) {
+      x0 = std::min(x0, double(q.X)), x1 = std::max(x1, double(q.X));
+      y0 = std::min(y0, double(q.Y)), y1 = std::max(y1, double(q.Y));
+    }
+    auto clampInt = [](double v) { return int32_t(std::clamp(std::round(v), -1e9, 1e9)); };
+    TRect &k = FState.Clip;
+    k.Left = std::max(k.Left, clampInt(x0));
+    k.Top = std::max(k.Top, clampInt(y0));
+    k.Right = std::min(k.Right, clampInt(x1));
+    k.Bottom = std::min(k.Bottom, clampInt(y1));
+    if (k.Right < k.Left) k.Right = k.Left;
+    if (k.Bottom < k.Top) k.Bottom = k.Top;
+    ApplyClip();
+    return true;
+  }
+  case emrExtSelectClipRgn: {
+    const uint32_t cb = r.U32(), mode = r.U32();
+    if (!r.Ok()) return false;
+    if (cb != 0 || mode != 5) return false; // regions are not played; only the reset
+    FState.Clip = FSavedClip;
+    ApplyClip();
+    return true;
+  }
+
+  case emrSelectObject: {
+    const uint32_t index = r.U32();
+    if (!r.Ok()) return false;
+    TGdiObjectRef o = (index & StockBit) ? StockObject(index & ~StockBit) : Table.Get(index);
+    if (!o || o->Kind == TGdiObject::goOther) return false;
+    SelectObject(std::move(o));
+    return true;
+  }
+  case emrDeleteObject: {
+    const uint32_t index = r.U32();
+    if (!r.Ok() || (index & StockBit)) return false;
+    // A selected object stays in use until another one is selected.
+    Table.Set(index, nullptr);
+    return true;
+  }
+  case emrCreatePen:
+  case emrExtCreatePen:
+  case emrCreateBrushIndirect:
+  case emrCreateMonoBrush:
+  case emrCreateDibPatternBrushPt: return PlayObject(Table, Record.Type, p, size);
+
+  default: return false;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool PlayEnhMetaFileRecord(TMetafileDC &DC, THandleTable &Table, const TMetafileRecord &Record, int HandleCount) {
+  (void)HandleCount;
+  return DC.Play(Table, Record);
+}
+
+bool EnumEnhMetaFile(TBitmap32 &Target, const TMetafile &Metafile, const TRect &Dest, const TEnhMetaFileProc &Proc) {
+  if (Target.Empty() || Dest.IsEmpty()) return true;
+  TMetafileDC dc(Target, Metafile, Dest);
+  THandleTable table(Metafile.HandleCount());
+  for (int i = 0; i < Metafile.RecordCount(); ++i)
+    if (Proc(dc, table, Metafile.Record(i), table.Count()) == 0) return false;
+  return true;
+}
+
+void PlayEnhMetaFile(TBitmap32 &Target, const TMetafile &Metafile, const TRect &Dest) {
+  EnumEnhMetaFile(Target, Metafile, Dest, [](TMetafileDC &DC, THandleTable &Table, const TMetafileRecord &R, int N) {
+    PlayEnhMetaFileRecord(DC, Table, R, N);
+    return 1;
+  });
+}

@@ -1,0 +1,144 @@
+#pragma once
+// Playing an enhanced metafile record by record into a 32-bit bitmap, in the manner of the
+// Windows metafile enumeration: a device context holds the selected pen and brush, the
+// mapping and the path under construction; a handle table holds the objects the records
+// create; each record is played on its own, so that a caller can select other tools around
+// it. Shapes are filled and stroked anti-aliased through the polygon rasterizer and stroker.
+//
+// Played: the header and end-of-file records; polygons, polylines, poly-polygons,
+// poly-polylines, Bezier curves (all in their 32- and 16-bit forms), line-to and move-to,
+// rectangles, rounded rectangles, ellipses, arcs, chords, pies, arc-to and angle arcs; paths
+// (begin, end, close figure, fill, stroke, stroke and fill, abort, flatten); pens (CREATEPEN,
+// EXTCREATEPEN with caps, joins and dash styles), brushes (solid, hatched, DIB pattern and
+// mono), stock objects, select and delete; save and restore of the state; map modes with
+// window and viewport origin and extent, world transforms; fill mode, background mode and
+// colour, mitre limit, arc direction; rectangular clipping (INTERSECTCLIPRECT, reset by
+// EXTSELECTCLIPRGN). Every other record (text, bitmaps, regions, palettes, comments) is
+// skipped. A record whose counts or offsets do not fit its size is skipped whole.
+
+#include "platform/metafile/drawtools.h"
+#include "platform/metafile/metafile.h"
+
+#include <functional>
+#include <vector>
+
+// The objects a playback's records create; slot 0 stands for the metafile itself.
+class THandleTable {
+public:
+  explicit THandleTable(int Count) : FObjects(size_t(Count > 0 ? Count : 1)) {}
+  int Count() const { return int(FObjects.size()); }
+  // nullptr outside the table or for an empty slot.
+  TGdiObjectRef Get(uint32_t Index) const { return Index < FObjects.size() ? FObjects[Index] : nullptr; }
+  // Ignored outside 1..Count-1.
+  void Set(uint32_t Index, TGdiObjectRef Object) {
+    if (Index > 0 && Index < FObjects.size()) FObjects[Index] = std::move(Object);
+  }
+
+private:
+  std::vector<TGdiObjectRef> FObjects;
+};
+
+// A 2 x 3 affine transform in the Windows form: x' = x M11 + y M21 + Dx, y' = x M12 + y M22 + Dy.
+struct TXForm {
+  double M11 = 1, M12 = 0, M21 = 0, M22 = 1, Dx = 0, Dy = 0;
+  TXForm Then(const TXForm &B) const;
+  double X(double x, double y) const { return x * M11 + y * M21 + Dx; }
+  double Y(double x, double y) const { return x * M12 + y * M22 + Dy; }
+};
+
+// The device context of a playback into a bitmap. Dest is the rectangle (target pixels) the
+// metafile's frame is stretched onto.
+class TMetafileDC {
+public:
+  TMetafileDC(TBitmap32 &Target, const TMetafile &Metafile, const TRect &Dest);
+  ~TMetafileDC();
+  TMetafileDC(const TMetafileDC &) = delete;
+  TMetafileDC &operator=(const TMetafileDC &) = delete;
+
+  // Selects a pen or brush and answers the one it replaces; other objects and nullptr are
+  // ignored (the answer is then nullptr).
+  TGdiObjectRef SelectObject(TGdiObjectRef Object);
+  const TGdiObjectRef &Pen() const { return FState.Pen; }
+  const TGdiObjectRef &Brush() const { return FState.Brush; }
+
+  // Plays one record; false when it was skipped (unknown, unsupported or damaged).
+  bool Play(THandleTable &Table, const TMetafileRecord &Record);
+
+  static constexpr int MaxSavedStates = 1024;
+
+private:
+  struct TState {
+    TGdiObjectRef Pen, Brush;
+    uint32_t MapMode = 1;
+    double WinOrgX = 0, WinOrgY = 0, WinExtX = 1, WinExtY = 1;
+    double VpOrgX = 0, VpOrgY = 0, VpExtX = 1, VpExtY = 1;
+    TXForm World;
+    uint32_t PolyFillMode = 1;
+    uint32_t BkMode = 2;
+    uint32_t BkColor = 0xFFFFFF;
+    double MiterLimit = 10;
+    bool ArcClockwise = false;
+    double CurX = 0, CurY = 0; // logical
+    TRect Clip;
+  };
+  struct TFigure {
+    std::vector<TFloatPoint> Points; // target pixels
+    bool Closed = false;
+  };
+  using TFigures = std::vector<TFigure>;
+
+  TXForm PageTransform() const;
+  TXForm DeviceTransform() const; // logical to target pixels
+  TFloatPoint ToDevice(const TXForm &T, double X, double Y) const;
+  void SetMapMode(uint32_t Mode);
+
+  // Closed shapes: filled with the brush, then outlined with the pen (or added to the path).
+  void DrawClosed(TFigures Figures);
+  // Open lines: outlined with the pen (or added to the path).
+  void DrawOpen(TFigures Figures);
+  // Line-to style records: from the current position through the points.
+  void LineToPoints(const std::vector<TFloatPoint> &Logical, bool Bezier);
+  // From the current position through points in target pixels; End (logical) becomes the
+  // current position.
+  void LineThrough(std::vector<TFloatPoint> Device, double EndX, double EndY);
+  // Points of an elliptic arc in target pixels: Start and Sweep in radians, counter-clockwise
+  // as the picture is seen.
+  std::vector<TFloatPoint> ArcPoints(const TXForm &T, double Cx, double Cy, double Rx, double Ry, double Start,
+                                     double Sweep) const;
+  void FillFigures(const TFigures &Figures);
+  void StrokeFigures(const TFigures &Figures);
+  // The line is much longer than the target is wide and high (or not finite).
+  bool FarBeyond(const std::vector<TFloatPoint> &Points) const;
+  std::vector<TFloatPoint> FlattenBezier(const TXForm &T, TFloatPoint P0, const TFloatPoint *Controls,
+                                         size_t Count) const;
+  TFigure Ellipse(const TXForm &T, double L, double Tp, double R, double B) const;
+  TFigure RoundRect(const TXForm &T, double L, double Tp, double R, double B, double W, double H) const;
+  void ApplyClip();
+
+  bool PlayPoly(uint32_t Type, const uint8_t *P, uint32_t Size);
+  bool PlayPolyPoly(uint32_t Type, const uint8_t *P, uint32_t Size);
+  bool PlayObject(THandleTable &Table, uint32_t Type, const uint8_t *P, uint32_t Size);
+
+  TBitmap32 &FTarget;
+  const TMetafile &FMetafile;
+  TRect FSavedClip;
+  TXForm FPlayback;
+  TState FState;
+  std::vector<TState> FSaved;
+  bool FInPath = false;
+  TFigures FPath;
+  bool FFigureOpen = false;
+};
+
+// Plays one record into the device context, as the platform's record playback does.
+bool PlayEnhMetaFileRecord(TMetafileDC &DC, THandleTable &Table, const TMetafileRecord &Record, int HandleCount);
+
+// Called for every record in order; an answer of 0 stops the enumeration.
+using TEnhMetaFileProc =
+    std::function<int(TMetafileDC &DC, THandleTable &Table, const TMetafileRecord &Record, int HandleCount)>;
+
+// Enumerates the records over a fresh device context on Target with the frame stretched onto
+// Dest; true when every record was handed over. The target's clip rectangle is restored.
+bool EnumEnhMetaFile(TBitmap32 &Target, const TMetafile &Metafile, const TRect &Dest, const TEnhMetaFileProc &Proc);
+// Plays every record (PlayEnhMetaFileRecord as the callback).
+void PlayEnhMetaFile(TBitmap32 &Target, const TMetafile &Metafile, const TRect &Dest);
