@@ -1,6 +1,7 @@
 #include "engine/engine.h"
 
 #include "engine/bitmapresource.h"
+#include "engine/bitmapshape.h"
 #include "engine/documentcursors.h"
 #include "engine/effectshape.h"
 #include "engine/hckimageplugin.h"
@@ -20,6 +21,7 @@ void StartEngine() {
   RegisterPolygonShapeClasses();
   RegisterTextShapeClasses();
   RegisterTransformTextClasses();
+  RegisterBitmapShapeClasses();
   RegisterRasterFormats();
   RegisterHckImagePlugin();
   RegisterBitmapResourceClasses();
