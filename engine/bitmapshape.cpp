@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 ORV_DEFINE_SHAPE_CLASS(TdtpBitmapShape, TdtpEffectShape)
 ORV_DEFINE_SHAPE_CLASS(TdtpSnapBitmap, TdtpBitmapShape)
@@ -94,6 +95,8 @@ TBitmap32 *TdtpBitmapShape::LockedPicture() {
     TBitmap32 *picture = FImage->GetBitmap();
     return picture && !picture->Empty() ? picture : nullptr;
   } catch (const Exception &) {
+    return nullptr;
+  } catch (const std::bad_alloc &) {
     return nullptr;
   }
 }

@@ -16,6 +16,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -197,6 +198,19 @@ TEST_F(BitmapShapeTest, NewPictureSizesTheBitmapShapeAt150Dpi) {
   // The resize is one undo step.
   Doc.Undo(Root);
   EXPECT_EQ(shape->GetDocRect(), (TFloatRect{10, 10, 30, 30}));
+
+  // A picture loaded for 100 x 80 mm at 150 dpi is decoded reduced, and the box takes the
+  // size of what was decoded.
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("photo.jpg"));
+  {
+    QImage img(2000, 1500, QImage::Format_RGB32);
+    img.fill(qRgb(200, 100, 50));
+    ASSERT_TRUE(img.save(file, "JPEG"));
+  }
+  shape->Image()->LoadFromFile(file, 100, 80, 150);
+  EXPECT_NEAR(shape->DocWidth(), 591 / 5.9055118, 1e-3);
+  EXPECT_NEAR(shape->DocHeight(), 443 / 5.9055118, 1e-3);
 }
 
 TEST_F(BitmapShapeTest, SnapBitmapTakesThePictureProportionsAroundItsCentre) {
