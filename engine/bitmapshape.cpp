@@ -289,8 +289,8 @@ void TdtpProjectiveBitmap::UpdateHandles() {
 
 void TdtpProjectiveBitmap::ApplyHandleDrag() {
   const TdtpHandlePainter *painter = HandlePainter();
-  const TdtpHandle *h = painter && ActiveHandle >= 0 && ActiveHandle < PointCount ? painter->GetHandles(ActiveHandle)
-                                                                                   : nullptr;
+  const TdtpHandle *h =
+      painter && ActiveHandle >= 0 && ActiveHandle < PointCount ? painter->GetHandles(ActiveHandle) : nullptr;
   if (!h || h->Kind != hkPoint) {
     TdtpBitmapShape::ApplyHandleDrag();
     return;

@@ -102,7 +102,8 @@ TEST_F(BitmapShapeTest, ClassesDefaultsAndXmlRoundTrip) {
     float Width, Height;
     int Children;
   };
-  const TRow rows[] = {{"TdtpBitmapShape", 0, 0, 0}, {"TdtpSnapBitmap", 120, 80, 2}, {"TdtpProjectiveBitmap", 40, 30, 0}};
+  const TRow rows[] = {
+      {"TdtpBitmapShape", 0, 0, 0}, {"TdtpSnapBitmap", 120, 80, 2}, {"TdtpProjectiveBitmap", 40, 30, 0}};
   for (const TRow &row : rows) {
     SCOPED_TRACE(row.ClassName);
     const TShapeClassInfo &cls = ShapeRegistryLookup(QString::fromLatin1(row.ClassName));
