@@ -1,6 +1,7 @@
 #include "engine/engine.h"
 
 #include "engine/bitmapresource.h"
+#include "engine/bitmapshape.h"
 #include "engine/documentcursors.h"
 #include "engine/effectshape.h"
 #include "engine/hckimageplugin.h"
@@ -22,6 +23,7 @@ void StartEngine() {
   RegisterTextShapeClasses();
   RegisterTransformTextClasses();
   RegisterMetafileShapeClasses();
+  RegisterBitmapShapeClasses();
   RegisterRasterFormats();
   RegisterHckImagePlugin();
   RegisterBitmapResourceClasses();

@@ -1,5 +1,6 @@
 #include "engine/shape.h"
 
+#include "engine/bitmapshape.h"
 #include "engine/handles.h"
 #include "platform/core/numeric.h"
 
@@ -287,7 +288,8 @@ void TdtpShape::ClearUnlocked() {
 }
 
 void TdtpShape::AddPlaceHolder() {
-  std::unique_ptr<TdtpShape> holder = ShapeRegistryLookup(QStringLiteral("TdtpPlaceHolder")).Create();
+  // The placeholder group is not in the registry, so it is made directly.
+  std::unique_ptr<TdtpShape> holder = std::make_unique<TdtpPlaceHolder>();
   TdtpShape *h = holder.get();
   InsertShape(0, std::move(holder));
   h->SetDocSize(40, 30);
