@@ -7,6 +7,7 @@
 #include "engine/page.h"
 #include "engine/polygonshape.h"
 #include "engine/polygontext.h"
+#include "engine/projectivetext.h"
 #include "engine/rasterformats.h"
 #include "engine/resource.h"
 #include "engine/resourcethread.h"
@@ -20,6 +21,7 @@ void StartEngine() {
   RegisterPolygonShapeClasses();
   RegisterTextShapeClasses();
   RegisterTransformTextClasses();
+  RegisterProjectiveTextClasses();
   RegisterRasterFormats();
   RegisterHckImagePlugin();
   RegisterBitmapResourceClasses();
