@@ -9,6 +9,7 @@
 #include "engine/page.h"
 #include "engine/polygonshape.h"
 #include "engine/polygontext.h"
+#include "engine/projectivetext.h"
 #include "engine/rasterformats.h"
 #include "engine/resource.h"
 #include "engine/resourcethread.h"
@@ -24,6 +25,7 @@ void StartEngine() {
   RegisterTransformTextClasses();
   RegisterMetafileShapeClasses();
   RegisterBitmapShapeClasses();
+  RegisterProjectiveTextClasses();
   RegisterRasterFormats();
   RegisterHckImagePlugin();
   RegisterBitmapResourceClasses();
