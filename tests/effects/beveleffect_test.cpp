@@ -1,7 +1,7 @@
 // Bevel and pencil effects: defaults and last-used values, XML, undo by property name, the
 // three bevel modes, the pencil radius and colour dodge, and the fast blur.
 
-#include "effectstestkit.h"
+#include "effecttestkit.h"
 
 #include "effects/beveleffect.h"
 #include "engine/bitmapops.h"
@@ -34,29 +34,12 @@ TBitmap32 FramedPicture(int W, int H, int Border) {
   return b;
 }
 
-bool SameBits(const TBitmap32 &A, const TBitmap32 &B) {
-  return A.Width() == B.Width() && A.Height() == B.Height() &&
-         std::memcmp(A.Bits(), B.Bits(), A.CellCount() * sizeof(TColor32)) == 0;
-}
-
-class BevelTest : public EffectShapeFixture {
-protected:
-  void SetUp() override {
-    EffectShapeFixture::SetUp();
-    RegisterBevelEffects();
-  }
-  TBitmap32 ApplyTo(TdtpEffect &E, TBitmap32 B, float Dpm) {
-    TDeviceContext dc = ContextAt(Dpm);
-    E.Apply(B, dc);
-    return B;
-  }
-};
+class BevelTest : public BoxEffectTest {};
 
 TEST_F(BevelTest, RegistrationDefaultsAndLastUsedValues) {
-  const auto &r = EffectRegistry();
   for (auto [name, order] : {std::pair{"TdtpBevelEffect", 12}, {"TdtpPencilEffect", 18}}) {
-    auto it = std::find_if(r.begin(), r.end(), [&](auto &h) { return h.ClassName == QLatin1String(name); });
-    ASSERT_NE(it, r.end()) << name;
+    const TEffectClassHolder *it = RegisteredEffect(name);
+    ASSERT_NE(it, nullptr) << name;
     EXPECT_TRUE(it->Listed);
     EXPECT_EQ(it->Category, QStringLiteral("Efekt"));
     EXPECT_EQ(it->Order, order);
@@ -177,20 +160,20 @@ TEST_F(BevelTest, BevelModes) {
 
   // No spread: nothing changes, in every mode.
   b.SetBlur(0);
-  EXPECT_TRUE(SameBits(ApplyTo(b, pic, Dpm300), pic));
+  EXPECT_TRUE(SameBits(Applied(b, pic, Dpm300), pic));
   b.SetElevation(0);
-  EXPECT_TRUE(SameBits(ApplyTo(b, pic, Dpm300), pic));
+  EXPECT_TRUE(SameBits(Applied(b, pic, Dpm300), pic));
 
   // Elevation 0 lights the whole picture, with no final softening.
   b.SetBlur(30);
   TBitmap32 whole = pic;
   BevelBitmap(whole, 30, 0, float(2 * Dpm300 / 13.6333332), float(30 * Dpm300 / 13.6333332));
-  EXPECT_TRUE(SameBits(ApplyTo(b, pic, Dpm300), whole));
+  EXPECT_TRUE(SameBits(Applied(b, pic, Dpm300), whole));
   EXPECT_FALSE(SameBits(whole, pic));
 
   // Elevation 5 at 300 dpi: the bevel stays in a band of Round(25.99) = 26 pixels.
   b.SetElevation(5);
-  const TBitmap32 band = ApplyTo(b, pic, Dpm300);
+  const TBitmap32 band = Applied(b, pic, Dpm300);
   TBitmap32 softened = pic;
   BevelBitmap(softened, 30, float(5 * Dpm300 / 13.6333332), float(2 * Dpm300 / 13.6333332),
               float(30 * Dpm300 / 13.6333332));
@@ -212,7 +195,7 @@ TEST_F(BevelTest, OnATextShapeGlyphEdgesKeepTheirAlpha) {
       const int edge = std::min({x, y, 39 - x, 39 - y});
       if (edge < 4) glyph.Pixel(x, y) = TColor32((glyph.Pixel(x, y).ARGB & 0xFFFFFFu) | uint32_t(edge * 60) << 24);
     }
-  const TBitmap32 out = ApplyTo(*b, glyph, Dpm300);
+  const TBitmap32 out = Applied(*b, glyph, Dpm300);
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 40; ++x)
       if (glyph.Pixel(x, y).A() < 254) {
@@ -220,7 +203,7 @@ TEST_F(BevelTest, OnATextShapeGlyphEdgesKeepTheirAlpha) {
       }
   EXPECT_FALSE(SameBits(out, glyph));
   b->SetBlur(0);
-  EXPECT_TRUE(SameBits(ApplyTo(*b, glyph, Dpm300), glyph));
+  EXPECT_TRUE(SameBits(Applied(*b, glyph, Dpm300), glyph));
 }
 
 TEST_F(BevelTest, PencilRadiusFollowsTheResolution) {
@@ -239,16 +222,16 @@ TEST_F(BevelTest, PencilDodgesTheGreyPictureByItsBlurredNegative) {
   // A flat grey becomes white; black stays black (its negative is 255 everywhere).
   TBitmap32 flat(8, 8);
   flat.Clear(TColor32::FromChannels(100, 100, 100));
-  EXPECT_EQ(ApplyTo(p, flat, Dpm300).Pixel(4, 4), clWhite32);
+  EXPECT_EQ(Applied(p, flat, Dpm300).Pixel(4, 4), clWhite32);
   TBitmap32 black(8, 8);
   black.Clear(clBlack32);
-  EXPECT_EQ(ApplyTo(p, black, Dpm300).Pixel(4, 4), clBlack32);
+  EXPECT_EQ(Applied(p, black, Dpm300).Pixel(4, 4), clBlack32);
   // Colours turn grey first; alpha is kept; an edge between dark and light draws a line.
   TBitmap32 b(20, 20);
   for (int y = 0; y < 20; ++y)
     for (int x = 0; x < 20; ++x)
       b.Pixel(x, y) = x < 10 ? TColor32::FromChannels(200, 40, 40, 200) : TColor32::FromChannels(250, 250, 250, 200);
-  const TBitmap32 out = ApplyTo(p, b, Dpm300);
+  const TBitmap32 out = Applied(p, b, Dpm300);
   for (int x = 0; x < 20; ++x) {
     EXPECT_EQ(out.Pixel(x, 10).A(), 200);
     EXPECT_EQ(out.Pixel(x, 10).R(), out.Pixel(x, 10).B()) << "grey";

@@ -1,7 +1,7 @@
 // Picture operation effect: fields of an operation line, the replay with the parameters each
 // operation receives, the picture filters, XML with the dialog parameters, and undo.
 
-#include "effectstestkit.h"
+#include "effecttestkit.h"
 
 #include "effects/imageeneffect.h"
 #include "engine/gr32helpers.h"
@@ -245,18 +245,11 @@ TEST(ImageEnFilters, DistortionsMoveColourAndAlphaTogether) {
   EXPECT_FALSE(SamePicture(q, before));
 }
 
-class ImageEnEffectTest : public EffectShapeFixture {
-protected:
-  void SetUp() override {
-    EffectShapeFixture::SetUp();
-    RegisterImageEnEffects();
-  }
-};
+class ImageEnEffectTest : public BoxEffectTest {};
 
 TEST_F(ImageEnEffectTest, HiddenRegistrationAndStartValues) {
-  const auto &r = EffectRegistry();
-  auto it = std::find_if(r.begin(), r.end(), [](auto &h) { return h.ClassName == QLatin1String("TdtpImageEnEffect"); });
-  ASSERT_NE(it, r.end());
+  const TEffectClassHolder *it = RegisteredEffect("TdtpImageEnEffect");
+  ASSERT_NE(it, nullptr);
   EXPECT_FALSE(it->Listed);
   EXPECT_EQ(it->Category, QStringLiteral("none"));
   EXPECT_EQ(it->Order, 100);
@@ -273,7 +266,7 @@ TEST_F(ImageEnEffectTest, ApplyReplaysOnTheBitmapAndKeepsAlpha) {
   for (int i = 0; i < 16; ++i)
     b.Bits()[i] = TColor32::FromChannels(uint8_t(10 * i), 100, 200, uint8_t(i * 16));
   const TBitmap32 orig = b;
-  TDeviceContext dc = ContextAt(5);
+  TDeviceContext dc = ScreenContext(5);
   e.Apply(b, dc); // "brak": only the round trip
   EXPECT_EQ(std::memcmp(b.Bits(), orig.Bits(), 16 * 4), 0);
   e.SetImageEnEffect(QStringLiteral("RGB;5;-100;50\nbrak"));
