@@ -6,6 +6,7 @@
 #include "effects/beveleffect.h"
 #include "engine/bitmapops.h"
 #include "engine/textbaseshape.h"
+#include "platform/gfx/blurs.h"
 
 #include <cstring>
 #include <functional>
@@ -244,7 +245,7 @@ TEST(FastBlur, BoxPassesKeepFlatAreasAndSpreadAPoint) {
   TBitmap32 flat(16, 16);
   flat.Clear(TColor32(0x80406080u));
   TBitmap32 f = flat;
-  FastBlur(f, 5, f.BoundsRect());
+  GaussianBlurFast(f, 5, f.BoundsRect());
   EXPECT_TRUE(SameBits(f, flat));
 
   // Below radius 1 nothing happens; radius 3 gives three passes of radius 1 (a 7-wide
@@ -252,13 +253,13 @@ TEST(FastBlur, BoxPassesKeepFlatAreasAndSpreadAPoint) {
   TBitmap32 dot(31, 1);
   dot.Pixel(15, 0) = TColor32(0xFFFFFFFFu);
   TBitmap32 d = dot;
-  FastBlur(d, 0.9f, d.BoundsRect());
+  GaussianBlurFast(d, 0.9f, d.BoundsRect());
   EXPECT_TRUE(SameBits(d, dot));
-  FastBlur(d, 3, d.BoundsRect());
+  GaussianBlurFast(d, 3, d.BoundsRect());
   EXPECT_GT(d.Pixel(12, 0).A(), 0);
   EXPECT_EQ(d.Pixel(11, 0).A(), 0);
   d = dot;
-  FastBlur(d, 10, d.BoundsRect());
+  GaussianBlurFast(d, 10, d.BoundsRect());
   EXPECT_GT(d.Pixel(6, 0).A(), 0);
   EXPECT_EQ(d.Pixel(5, 0).A(), 0);
   // Only the rectangle changes.
@@ -268,7 +269,7 @@ TEST(FastBlur, BoxPassesKeepFlatAreasAndSpreadAPoint) {
     for (int x = 0; x < 10; ++x)
       r.Pixel(x, y) = TColor32(uint32_t(gen()));
   const TBitmap32 orig = r;
-  FastBlur(r, 4, TRect{2, 2, 6, 6});
+  GaussianBlurFast(r, 4, TRect{2, 2, 6, 6});
   EXPECT_EQ(r.Pixel(1, 1), orig.Pixel(1, 1));
   EXPECT_EQ(r.Pixel(7, 7), orig.Pixel(7, 7));
   EXPECT_NE(r.Pixel(2, 3), orig.Pixel(2, 3));
