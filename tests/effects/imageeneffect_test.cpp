@@ -5,6 +5,7 @@
 
 #include "effects/imageeneffect.h"
 #include "engine/gr32helpers.h"
+#include "platform/core/numeric.h"
 #include "platform/imaging/iebitmap.h"
 
 #include <QBuffer>
@@ -222,6 +223,39 @@ TEST(ImageEnFilters, ColourOperationsChangeTheChannels) {
   ops.AutoEqualize(two);
   EXPECT_EQ(two.ScanLine(0)[0], 128);
   EXPECT_EQ(two.ScanLine(0)[3], 255);
+}
+
+// The sharpen computed plainly: each channel pushed away from the mean of its 4 or 8
+// neighbours by Intensity / 10, edges repeated, rounded and clamped.
+void ReferenceSharpen(TIEBitmap &P, int Intensity, int Neighbourhood) {
+  const int w = P.Width(), h = P.Height();
+  const TIEBitmap src(P);
+  auto px = [&](int x, int y, int c) {
+    return int(src.ScanLine(std::clamp(y, 0, h - 1))[size_t(std::clamp(x, 0, w - 1)) * 3 + size_t(c)]);
+  };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c) {
+        int sum = 0, n = 0;
+        for (int j = -1; j <= 1; ++j)
+          for (int i = -1; i <= 1; ++i)
+            if ((i || j) && (Neighbourhood != 4 || !i || !j)) sum += px(x + i, y + j, c), ++n;
+        const int v = px(x, y, c);
+        P.ScanLine(y)[size_t(x) * 3 + size_t(c)] =
+            uint8_t(std::clamp(Round(v + Intensity / 10.0 * (v - double(sum) / n)), 0, 255));
+      }
+}
+
+TEST(ImageEnFilters, SharpenMatchesThePlainReference) {
+  TImageEnOperations ops;
+  for (int round = 0; round < 24; ++round) {
+    const int intensity = round * 7 - 40, hood = round % 2 ? 4 : 8;
+    TIEBitmap p = RandomPicture(3 + round % 5, 2 + round % 4, uint32_t(round));
+    TIEBitmap ref = p;
+    ops.Sharpen(p, intensity, hood);
+    ReferenceSharpen(ref, intensity, hood);
+    ASSERT_TRUE(SamePicture(p, ref)) << round;
+  }
 }
 
 TEST(ImageEnFilters, DistortionsMoveColourAndAlphaTogether) {
