@@ -2,6 +2,7 @@
 
 #include "effects/beveleffect.h"
 
+#include "effects/effectsetter.h"
 #include "engine/bitmapops.h"
 #include "engine/bitmapsettings.h"
 #include "engine/effectdefaults.h"
@@ -51,61 +52,29 @@ TdtpBevelEffect::TdtpBevelEffect() {
 }
 
 void TdtpBevelEffect::SetChannel(int32_t Value) {
-  if (Value == FChannel) return;
-  RecordPropertyChange(ChannelName, QString::number(FChannel));
-  FChannel = Value;
-  BevelEffectDefaults().Channel = Value;
-  Update();
+  SetRecorded(*this, ChannelName, FChannel, Value, &BevelEffectDefaults().Channel);
 }
 
 void TdtpBevelEffect::SetEmbossP(int32_t Value) {
-  if (Value == FEmbossP) return;
-  RecordPropertyChange(EmbossPName, QString::number(FEmbossP));
-  FEmbossP = Value;
-  BevelEffectDefaults().EmbossP = Value;
-  Update();
+  SetRecorded(*this, EmbossPName, FEmbossP, Value, &BevelEffectDefaults().EmbossP);
 }
 
 void TdtpBevelEffect::SetAzimuth(float Value) {
-  if (Value == FAzimuth) return;
-  Invalidate();
-  RecordPropertyChange(AzimuthName, FloatToText(FAzimuth));
-  FAzimuth = Value;
-  BevelEffectDefaults().Azimuth = Value;
-  Update();
+  SetRecorded(*this, AzimuthName, FAzimuth, Value, &BevelEffectDefaults().Azimuth, TRepaint::Before);
 }
 
 void TdtpBevelEffect::SetElevation(float Value) {
-  if (Value == FElevation) return;
-  Invalidate();
-  RecordPropertyChange(ElevationName, FloatToText(FElevation));
-  FElevation = Value;
-  BevelEffectDefaults().Elevation = Value;
-  Update();
+  SetRecorded(*this, ElevationName, FElevation, Value, &BevelEffectDefaults().Elevation, TRepaint::Before);
 }
 
 void TdtpBevelEffect::SetDepth(int32_t Value) {
-  if (Value == FDepth) return;
-  RecordPropertyChange(DepthName, QString::number(FDepth));
-  FDepth = Value;
-  BevelEffectDefaults().Depth = Value;
-  Update();
+  SetRecorded(*this, DepthName, FDepth, Value, &BevelEffectDefaults().Depth);
 }
 
-void TdtpBevelEffect::SetPreview(bool Value) {
-  if (Value == FPreview) return;
-  RecordPropertyChange(PreviewName, BoolToText(FPreview));
-  FPreview = Value;
-  Update();
-}
+void TdtpBevelEffect::SetPreview(bool Value) { SetRecorded(*this, PreviewName, FPreview, Value, nullptr); }
 
 void TdtpBevelEffect::SetBlur(int32_t Value) {
-  if (Value == FBlur) return;
-  Invalidate();
-  RecordPropertyChange(BlurName, QString::number(FBlur));
-  FBlur = Value;
-  BevelEffectDefaults().Blur = Value;
-  Update();
+  SetRecorded(*this, BlurName, FBlur, Value, &BevelEffectDefaults().Blur, TRepaint::Before);
 }
 
 void TdtpBevelEffect::SetPropertyByName(const QString &Name, const QString &Value) {
@@ -186,12 +155,7 @@ TdtpPencilEffect::TdtpPencilEffect() {
 }
 
 void TdtpPencilEffect::SetPencil(int32_t Value) {
-  if (Value == FPencil) return;
-  Invalidate();
-  RecordPropertyChange(PencilName, QString::number(FPencil));
-  FPencil = Value;
-  PencilEffectDefaults().Pencil = Value;
-  Update();
+  SetRecorded(*this, PencilName, FPencil, Value, &PencilEffectDefaults().Pencil, TRepaint::Before);
 }
 
 int TdtpPencilEffect::BlurRadius(float Dpm) const { return ClampRound(1, 20, FPencil * (Dpm / ReferenceDpm)); }

@@ -2,6 +2,7 @@
 
 #include "effects/imageeneffect.h"
 
+#include "effects/effectsetter.h"
 #include "engine/effectshape.h"
 #include "engine/gr32helpers.h"
 #include "engine/shapevalues.h"
@@ -409,10 +410,7 @@ TdtpImageEnEffect::TdtpImageEnEffect()
 TdtpImageEnEffect::~TdtpImageEnEffect() = default;
 
 void TdtpImageEnEffect::SetImageEnEffect(const QString &Value) {
-  if (Value == FImageEnEffect) return;
-  RecordPropertyChange(ImageEnEffectName, FImageEnEffect);
-  FImageEnEffect = Value;
-  Update();
+  SetRecorded(*this, ImageEnEffectName, FImageEnEffect, Value, nullptr);
 }
 
 void TdtpImageEnEffect::SetShape(TdtpEffectShape *Shape) {
