@@ -39,11 +39,7 @@ class BevelTest : public BoxEffectTest {};
 
 TEST_F(BevelTest, RegistrationDefaultsAndLastUsedValues) {
   for (auto [name, order] : {std::pair{"TdtpBevelEffect", 12}, {"TdtpPencilEffect", 18}}) {
-    const TEffectClassHolder *it = RegisteredEffect(name);
-    ASSERT_NE(it, nullptr) << name;
-    EXPECT_TRUE(it->Listed);
-    EXPECT_EQ(it->Category, QStringLiteral("Efekt"));
-    EXPECT_EQ(it->Order, order);
+    ASSERT_TRUE(IsRegistered(name, true, "Efekt", order));
   }
   TdtpBevelEffect b;
   EXPECT_EQ(b.Category(), QStringLiteral("Efekt"));

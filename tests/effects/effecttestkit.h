@@ -135,6 +135,16 @@ inline const TEffectClassHolder *RegisteredEffect(const char *Name) {
   return it == r.end() ? nullptr : &*it;
 }
 
+// Whether the class named Name is registered listed or not, under Category, at Order.
+inline ::testing::AssertionResult IsRegistered(const char *Name, bool Listed, const char *Category, int Order) {
+  const TEffectClassHolder *h = RegisteredEffect(Name);
+  if (!h) return ::testing::AssertionFailure() << Name << " is not registered";
+  if (h->Listed != Listed || h->Category != QLatin1String(Category) || h->Order != Order)
+    return ::testing::AssertionFailure() << Name << " is registered as " << (h->Listed ? "listed" : "unlisted") << ", "
+                                         << h->Category.toStdString() << ", " << h->Order;
+  return ::testing::AssertionSuccess();
+}
+
 // The effect saved into the root of a new "Effect" document.
 inline std::unique_ptr<TNativeXml> SaveEffect(TdtpEffect &Effect) {
   auto doc = CreateXmlDocument(QStringLiteral("Effect"));

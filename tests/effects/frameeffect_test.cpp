@@ -14,11 +14,7 @@ class FrameTest : public EffectTest {};
 } // namespace
 
 TEST_F(FrameTest, FactoryValuesAndLastValues) {
-  const TEffectClassHolder *it = RegisteredEffect("TdtpFrameEffect");
-  ASSERT_NE(it, nullptr);
-  EXPECT_TRUE(it->Listed);
-  EXPECT_EQ(it->Category, QStringLiteral("Dekor"));
-  EXPECT_EQ(it->Order, 5);
+  ASSERT_TRUE(IsRegistered("TdtpFrameEffect", true, "Dekor", 5));
   TdtpFrameEffect f;
   EXPECT_EQ(f.GetShortName(), QStringLiteral("Frame"));
   EXPECT_EQ(f.Category(), QStringLiteral("Dekor"));

@@ -282,11 +282,7 @@ TEST(ImageEnFilters, DistortionsMoveColourAndAlphaTogether) {
 class ImageEnEffectTest : public BoxEffectTest {};
 
 TEST_F(ImageEnEffectTest, HiddenRegistrationAndStartValues) {
-  const TEffectClassHolder *it = RegisteredEffect("TdtpImageEnEffect");
-  ASSERT_NE(it, nullptr);
-  EXPECT_FALSE(it->Listed);
-  EXPECT_EQ(it->Category, QStringLiteral("none"));
-  EXPECT_EQ(it->Order, 100);
+  ASSERT_TRUE(IsRegistered("TdtpImageEnEffect", false, "none", 100));
   TdtpImageEnEffect e;
   EXPECT_EQ(e.Category(), QStringLiteral("Hidden"));
   EXPECT_EQ(e.Order(), 100);

@@ -29,11 +29,7 @@ class ShadowTest : public EffectTest {};
 } // namespace
 
 TEST_F(ShadowTest, NewShadowsStartDownRightAndFollowTheLastAngle) {
-  const TEffectClassHolder *it = RegisteredEffect("TdtpShadowEffect");
-  ASSERT_NE(it, nullptr);
-  EXPECT_TRUE(it->Listed);
-  EXPECT_EQ(it->Category, QStringLiteral("Dekor"));
-  EXPECT_EQ(it->Order, 4);
+  ASSERT_TRUE(IsRegistered("TdtpShadowEffect", true, "Dekor", 4));
 
   for (int round = 0; round < 2; ++round) { // a second new shadow derives the same
     TdtpShadowEffect e;

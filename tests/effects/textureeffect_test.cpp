@@ -44,11 +44,7 @@ protected:
 
 TEST_F(TextureTest, RegistrationAndValuesAfterConstruction) {
   for (auto [name, order] : {std::pair{"TdtpTextureEffect", 7}, {"TdtpReflectionEffect", 8}}) {
-    const TEffectClassHolder *it = RegisteredEffect(name);
-    ASSERT_NE(it, nullptr) << name;
-    EXPECT_TRUE(it->Listed);
-    EXPECT_EQ(it->Category, QStringLiteral("Dekor"));
-    EXPECT_EQ(it->Order, order);
+    ASSERT_TRUE(IsRegistered(name, true, "Dekor", order));
   }
   TdtpTextureEffect t;
   EXPECT_EQ(t.GetShortName(), QStringLiteral("Texture"));

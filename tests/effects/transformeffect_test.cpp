@@ -145,11 +145,7 @@ TEST_F(TransformEffectTest, CornersBeyondTheTopLeftGrowThoseMargins) {
 }
 
 TEST_F(TransformEffectTest, HiddenRegistrationAndOnlyFrameworkValues) {
-  const TEffectClassHolder *it = RegisteredEffect("TdtpTransformEffect");
-  ASSERT_NE(it, nullptr);
-  EXPECT_FALSE(it->Listed);
-  EXPECT_EQ(it->Category, QStringLiteral("none"));
-  EXPECT_EQ(it->Order, 101);
+  ASSERT_TRUE(IsRegistered("TdtpTransformEffect", false, "none", 101));
   TdtpTransformEffect *t = AddTransform();
   EXPECT_EQ(t->Category(), QStringLiteral("none"));
   EXPECT_EQ(t->Order(), 101);
