@@ -1,7 +1,8 @@
-// The bevel and pencil effects, and the fast blur of the pencil sketch.
+// The bevel and pencil effects.
 
 #include "effects/beveleffect.h"
 
+#include "effects/effectsetter.h"
 #include "engine/bitmapops.h"
 #include "engine/bitmapsettings.h"
 #include "engine/effectdefaults.h"
@@ -11,11 +12,11 @@
 #include "engine/textbaseshape.h"
 #include "platform/core/exception.h"
 #include "platform/core/numeric.h"
+#include "platform/gfx/blurs.h"
 #include "platform/xml/xmlnode.h"
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 ORV_DEFINE_EFFECT_CLASS(TdtpBevelEffect, TdtpEffect)
 ORV_DEFINE_EFFECT_CLASS(TdtpPencilEffect, TdtpEffect)
@@ -33,51 +34,7 @@ const QString PreviewName = QStringLiteral("Preview");
 const QString BlurName = QStringLiteral("Blur");
 const QString PencilName = QStringLiteral("Pencil");
 
-// One box pass of radius B along the rows (Horizontal) or the columns of Rect; each output
-// is the rounded mean of the 2B + 1 pixels around it, edge pixels repeated.
-void BoxPass(TBitmap32 &Bitmap, const TRect &Rect, int B, bool Horizontal) {
-  const int n = Horizontal ? Rect.Width() : Rect.Height();
-  const int lines = Horizontal ? Rect.Height() : Rect.Width();
-  const int window = 2 * B + 1;
-  std::vector<TColor32> line(static_cast<size_t>(n));
-  for (int l = 0; l < lines; ++l) {
-    auto at = [&](int i) -> TColor32 & {
-      return Horizontal ? Bitmap.Pixel(Rect.Left + i, Rect.Top + l) : Bitmap.Pixel(Rect.Left + l, Rect.Top + i);
-    };
-    for (int i = 0; i < n; ++i)
-      line[size_t(i)] = at(i);
-    int64_t sum[4] = {0, 0, 0, 0};
-    auto add = [&](TColor32 c, int sign) {
-      sum[0] += sign * c.A(), sum[1] += sign * c.R(), sum[2] += sign * c.G(), sum[3] += sign * c.B();
-    };
-    auto clampAt = [&](int i) { return line[size_t(std::clamp(i, 0, n - 1))]; };
-    for (int i = -B; i <= B; ++i)
-      add(clampAt(i), 1);
-    for (int i = 0; i < n; ++i) {
-      auto mean = [&](int64_t s) { return uint8_t((s + window / 2) / window); };
-      at(i) = TColor32::FromChannels(mean(sum[1]), mean(sum[2]), mean(sum[3]), mean(sum[0]));
-      add(clampAt(i - B), -1);
-      add(clampAt(i + B + 1), 1);
-    }
-  }
-}
-
 } // namespace
-
-void FastBlur(TBitmap32 &Bitmap, float Radius, const TRect &Rect) {
-  if (!(Radius >= 1)) return;
-  TRect r;
-  if (!IntersectIntRect(r, Rect, Bitmap.BoundsRect()) || r.IsEmpty()) return;
-  const double radius = std::min(double(Radius), 256.0);
-  const int b = Round(radius / std::sqrt(-2 * std::log(1.0 / 255)));
-  const int passes = b >= 2 ? 3 : Round(radius);
-  const int pass = b >= 2 ? b : 1;
-  for (int i = 0; i < passes; ++i) {
-    BoxPass(Bitmap, r, pass, true);
-    BoxPass(Bitmap, r, pass, false);
-  }
-  Bitmap.Changed();
-}
 
 // ---------------------------------------------------------------------------------------
 // TdtpBevelEffect
@@ -95,61 +52,29 @@ TdtpBevelEffect::TdtpBevelEffect() {
 }
 
 void TdtpBevelEffect::SetChannel(int32_t Value) {
-  if (Value == FChannel) return;
-  RecordPropertyChange(ChannelName, QString::number(FChannel));
-  FChannel = Value;
-  BevelEffectDefaults().Channel = Value;
-  Update();
+  SetRecorded(*this, ChannelName, FChannel, Value, &BevelEffectDefaults().Channel);
 }
 
 void TdtpBevelEffect::SetEmbossP(int32_t Value) {
-  if (Value == FEmbossP) return;
-  RecordPropertyChange(EmbossPName, QString::number(FEmbossP));
-  FEmbossP = Value;
-  BevelEffectDefaults().EmbossP = Value;
-  Update();
+  SetRecorded(*this, EmbossPName, FEmbossP, Value, &BevelEffectDefaults().EmbossP);
 }
 
 void TdtpBevelEffect::SetAzimuth(float Value) {
-  if (Value == FAzimuth) return;
-  Invalidate();
-  RecordPropertyChange(AzimuthName, FloatToText(FAzimuth));
-  FAzimuth = Value;
-  BevelEffectDefaults().Azimuth = Value;
-  Update();
+  SetRecorded(*this, AzimuthName, FAzimuth, Value, &BevelEffectDefaults().Azimuth, TRepaint::Before);
 }
 
 void TdtpBevelEffect::SetElevation(float Value) {
-  if (Value == FElevation) return;
-  Invalidate();
-  RecordPropertyChange(ElevationName, FloatToText(FElevation));
-  FElevation = Value;
-  BevelEffectDefaults().Elevation = Value;
-  Update();
+  SetRecorded(*this, ElevationName, FElevation, Value, &BevelEffectDefaults().Elevation, TRepaint::Before);
 }
 
 void TdtpBevelEffect::SetDepth(int32_t Value) {
-  if (Value == FDepth) return;
-  RecordPropertyChange(DepthName, QString::number(FDepth));
-  FDepth = Value;
-  BevelEffectDefaults().Depth = Value;
-  Update();
+  SetRecorded(*this, DepthName, FDepth, Value, &BevelEffectDefaults().Depth);
 }
 
-void TdtpBevelEffect::SetPreview(bool Value) {
-  if (Value == FPreview) return;
-  RecordPropertyChange(PreviewName, BoolToText(FPreview));
-  FPreview = Value;
-  Update();
-}
+void TdtpBevelEffect::SetPreview(bool Value) { SetRecorded(*this, PreviewName, FPreview, Value, nullptr); }
 
 void TdtpBevelEffect::SetBlur(int32_t Value) {
-  if (Value == FBlur) return;
-  Invalidate();
-  RecordPropertyChange(BlurName, QString::number(FBlur));
-  FBlur = Value;
-  BevelEffectDefaults().Blur = Value;
-  Update();
+  SetRecorded(*this, BlurName, FBlur, Value, &BevelEffectDefaults().Blur, TRepaint::Before);
 }
 
 void TdtpBevelEffect::SetPropertyByName(const QString &Name, const QString &Value) {
@@ -230,12 +155,7 @@ TdtpPencilEffect::TdtpPencilEffect() {
 }
 
 void TdtpPencilEffect::SetPencil(int32_t Value) {
-  if (Value == FPencil) return;
-  Invalidate();
-  RecordPropertyChange(PencilName, QString::number(FPencil));
-  FPencil = Value;
-  PencilEffectDefaults().Pencil = Value;
-  Update();
+  SetRecorded(*this, PencilName, FPencil, Value, &PencilEffectDefaults().Pencil, TRepaint::Before);
 }
 
 int TdtpPencilEffect::BlurRadius(float Dpm) const { return ClampRound(1, 20, FPencil * (Dpm / ReferenceDpm)); }
@@ -254,7 +174,7 @@ void TdtpPencilEffect::Apply(TBitmap32 &Bitmap, TDeviceContext &Device) {
   Grayscale(copy);
   std::copy_n(copy.Bits(), copy.CellCount(), Bitmap.Bits());
   InvertColors(copy);
-  FastBlur(copy, float(r), Bitmap.ClipRect());
+  GaussianBlurFast(copy, float(r), Bitmap.ClipRect());
   // Colour dodge of the grey picture by its blurred negative.
   auto dodge = [](uint8_t Base, uint8_t Blend) -> uint8_t {
     if (Blend == 255) return Base;

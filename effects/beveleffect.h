@@ -7,12 +7,6 @@
 
 #include <cstdint>
 
-// Graphics32's fast Gaussian approximation over Rect (clipped to the bitmap), all four
-// channels: nothing below radius 1; radius limited to 256; box radius
-// b = Round(radius / sqrt(-2 ln(1/255))); three box passes of radius b when b >= 2, else
-// Round(radius) passes of radius 1. Edge pixels repeat beyond the rectangle.
-void FastBlur(TBitmap32 &Bitmap, float Radius, const TRect &Rect);
-
 class TdtpBevelEffect : public TdtpEffect {
   ORV_EFFECT_CLASS(TdtpBevelEffect)
 public:

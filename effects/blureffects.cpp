@@ -1,5 +1,6 @@
 #include "effects/blureffects.h"
 
+#include "effects/effectsetter.h"
 #include "engine/bitmapops.h"
 #include "engine/effectdefaults.h"
 #include "engine/effectshape.h"
@@ -32,20 +33,6 @@ const QString ColorName = QStringLiteral("Color");
 const QString AmountName = QStringLiteral("Amount");
 const QString TypeNoiseName = QStringLiteral("TypeNoise");
 
-enum class TRepaint { Before, None };
-
-// The setter rule of this family: nothing when equal; else repaint (when asked), record the
-// old value, store, write the last-used cell, Update.
-void SetRecorded(TdtpEffect &Effect, int32_t &Field, int32_t Value, int32_t &Cell, const QString &Name,
-                 TRepaint Repaint) {
-  if (Value == Field) return;
-  if (Repaint == TRepaint::Before) Effect.Invalidate();
-  Effect.RecordPropertyChange(Name, QString::number(Field));
-  Field = Value;
-  Cell = Value;
-  Effect.Update();
-}
-
 // The process-wide generator that gives every noise rendering its own pattern.
 std::mt19937_64 &NoiseGenerator() {
   static std::mt19937_64 Generator(0x6E6F697365ull);
@@ -65,7 +52,7 @@ TdtpBlurEffect::TdtpBlurEffect() {
 }
 
 void TdtpBlurEffect::SetBlur(int32_t Value) {
-  SetRecorded(*this, FBlur, Value, BlurEffectDefaults().Blur, BlurName, TRepaint::Before);
+  SetRecorded(*this, BlurName, FBlur, Value, &BlurEffectDefaults().Blur, TRepaint::Before);
 }
 
 void TdtpBlurEffect::SetPropertyByName(const QString &Name, const QString &Value) {
@@ -106,15 +93,15 @@ TdtpMotionBlurEffect::TdtpMotionBlurEffect() {
 }
 
 void TdtpMotionBlurEffect::SetBlur(int32_t Value) {
-  SetRecorded(*this, FBlur, Value, MotionBlurEffectDefaults().Blur, BlurName, TRepaint::Before);
+  SetRecorded(*this, BlurName, FBlur, Value, &MotionBlurEffectDefaults().Blur, TRepaint::Before);
 }
 
 void TdtpMotionBlurEffect::SetAzimuth(int32_t Value) {
-  SetRecorded(*this, FAzimuth, Value, MotionBlurEffectDefaults().Azimuth, AzimuthName, TRepaint::Before);
+  SetRecorded(*this, AzimuthName, FAzimuth, Value, &MotionBlurEffectDefaults().Azimuth, TRepaint::Before);
 }
 
 void TdtpMotionBlurEffect::SetAzimuthK(int32_t Value) {
-  SetRecorded(*this, FAzimuthK, Value, MotionBlurEffectDefaults().AzimuthK, AzimuthKName, TRepaint::Before);
+  SetRecorded(*this, AzimuthKName, FAzimuthK, Value, &MotionBlurEffectDefaults().AzimuthK, TRepaint::Before);
 }
 
 void TdtpMotionBlurEffect::SetPropertyByName(const QString &Name, const QString &Value) {
@@ -158,7 +145,7 @@ TdtpSharpenEffect::TdtpSharpenEffect() {
 }
 
 void TdtpSharpenEffect::SetSharpen(int32_t Value) {
-  SetRecorded(*this, FSharpen, Value, SharpenEffectDefaults().Sharpen, SharpenName, TRepaint::Before);
+  SetRecorded(*this, SharpenName, FSharpen, Value, &SharpenEffectDefaults().Sharpen, TRepaint::Before);
 }
 
 void TdtpSharpenEffect::SetPropertyByName(const QString &Name, const QString &Value) {
@@ -198,15 +185,11 @@ TdtpWhiteBalanceEffect::TdtpWhiteBalanceEffect() {
 }
 
 void TdtpWhiteBalanceEffect::SetColor(TColor Value) {
-  if (Value == FColor) return;
-  RecordPropertyChange(ColorName, QString::number(int32_t(FColor.Value)));
-  FColor = Value;
-  WhiteBalanceEffectDefaults().Color = Value;
-  Update();
+  SetRecorded(*this, ColorName, FColor, Value, &WhiteBalanceEffectDefaults().Color);
 }
 
 void TdtpWhiteBalanceEffect::SetBlur(int32_t Value) {
-  SetRecorded(*this, FBlur, Value, WhiteBalanceEffectDefaults().Blur, BlurName, TRepaint::None);
+  SetRecorded(*this, BlurName, FBlur, Value, &WhiteBalanceEffectDefaults().Blur);
 }
 
 void TdtpWhiteBalanceEffect::SetPropertyByName(const QString &Name, const QString &Value) {
@@ -255,11 +238,11 @@ TdtpNoiseEffect::TdtpNoiseEffect() {
 }
 
 void TdtpNoiseEffect::SetAmount(int32_t Value) {
-  SetRecorded(*this, FAmount, Value, NoiseEffectDefaults().Amount, AmountName, TRepaint::Before);
+  SetRecorded(*this, AmountName, FAmount, Value, &NoiseEffectDefaults().Amount, TRepaint::Before);
 }
 
 void TdtpNoiseEffect::SetTypeNoise(int32_t Value) {
-  SetRecorded(*this, FTypeNoise, Value, NoiseEffectDefaults().TypeNoise, TypeNoiseName, TRepaint::Before);
+  SetRecorded(*this, TypeNoiseName, FTypeNoise, Value, &NoiseEffectDefaults().TypeNoise, TRepaint::Before);
 }
 
 void TdtpNoiseEffect::SetPropertyByName(const QString &Name, const QString &Value) {

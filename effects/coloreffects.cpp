@@ -1,5 +1,6 @@
 #include "effects/coloreffects.h"
 
+#include "effects/effectsetter.h"
 #include "engine/effectdefaults.h"
 #include "engine/effectshape.h"
 #include "engine/gr32helpers.h"
@@ -99,17 +100,11 @@ TdtpBrightContrEffect::TdtpBrightContrEffect() {
 }
 
 void TdtpBrightContrEffect::SetBrightness(float Value) {
-  if (Value == FBrightness) return;
-  FBrightness = Value;
-  BrightContrEffectDefaults().Brightness = Value;
-  Update();
+  SetStored(*this, FBrightness, Value, &BrightContrEffectDefaults().Brightness);
 }
 
 void TdtpBrightContrEffect::SetContrast(float Value) {
-  if (Value == FContrast) return;
-  FContrast = Value;
-  BrightContrEffectDefaults().Contrast = Value;
-  Update();
+  SetStored(*this, FContrast, Value, &BrightContrEffectDefaults().Contrast);
 }
 
 void TdtpBrightContrEffect::Prepare() {
@@ -151,25 +146,14 @@ TdtpHSLAdjustEffect::TdtpHSLAdjustEffect() {
   SetOrder(2);
 }
 
-void TdtpHSLAdjustEffect::SetHue(float Value) {
-  if (Value == FHue) return;
-  FHue = Value;
-  HSLAdjustEffectDefaults().Hue = Value;
-  Update();
-}
+void TdtpHSLAdjustEffect::SetHue(float Value) { SetStored(*this, FHue, Value, &HSLAdjustEffectDefaults().Hue); }
 
 void TdtpHSLAdjustEffect::SetLightness(float Value) {
-  if (Value == FLightness) return;
-  FLightness = Value;
-  HSLAdjustEffectDefaults().Lightness = Value;
-  Update();
+  SetStored(*this, FLightness, Value, &HSLAdjustEffectDefaults().Lightness);
 }
 
 void TdtpHSLAdjustEffect::SetSaturation(float Value) {
-  if (Value == FSaturation) return;
-  FSaturation = Value;
-  HSLAdjustEffectDefaults().Saturation = Value;
-  Update();
+  SetStored(*this, FSaturation, Value, &HSLAdjustEffectDefaults().Saturation);
 }
 
 void TdtpHSLAdjustEffect::LoadFromXml(TXmlNode *Node) {
@@ -204,12 +188,7 @@ TdtpSepiaEffect::TdtpSepiaEffect() {
   SetOrder(3);
 }
 
-void TdtpSepiaEffect::SetDepth(int32_t Value) {
-  if (Value == FDepth) return;
-  FDepth = Value;
-  SepiaEffectDefaults().Depth = Value;
-  Update();
-}
+void TdtpSepiaEffect::SetDepth(int32_t Value) { SetStored(*this, FDepth, Value, &SepiaEffectDefaults().Depth); }
 
 void TdtpSepiaEffect::LoadFromXml(TXmlNode *Node) {
   TdtpEffect::LoadFromXml(Node);
@@ -239,18 +218,10 @@ TdtpAccentEffect::TdtpAccentEffect() {
   SetOrder(17);
 }
 
-void TdtpAccentEffect::SetRange(float Value) {
-  if (Value == FRange) return;
-  FRange = Value;
-  AccentEffectDefaults().Range = Value;
-  Update();
-}
+void TdtpAccentEffect::SetRange(float Value) { SetStored(*this, FRange, Value, &AccentEffectDefaults().Range); }
 
 void TdtpAccentEffect::SetSelColor(TColor32 Value) {
-  if (Value == FSelColor) return;
-  FSelColor = Value;
-  AccentEffectDefaults().SelColor = Value;
-  Update();
+  SetStored(*this, FSelColor, Value, &AccentEffectDefaults().SelColor);
 }
 
 void TdtpAccentEffect::LoadFromXml(TXmlNode *Node) {

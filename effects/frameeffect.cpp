@@ -2,6 +2,7 @@
 
 #include "effects/frameeffect.h"
 
+#include "effects/effectsetter.h"
 #include "engine/bitmapops.h"
 #include "engine/effectdefaults.h"
 #include "engine/effectshape.h"
@@ -137,47 +138,27 @@ void TdtpFrameEffect::SaveToXml(TXmlNode *Node) {
 }
 
 void TdtpFrameEffect::SetFillAlpha(int32_t Value) {
-  if (Value == FFillAlpha) return;
-  FFillAlpha = Value;
-  FrameEffectDefaults().FillAlpha = Value;
-  Update();
+  SetStored(*this, FFillAlpha, Value, &FrameEffectDefaults().FillAlpha);
 }
 
 void TdtpFrameEffect::SetFillColor(TColor Value) {
-  if (Value == FFillColor) return;
-  FFillColor = Value;
-  FrameEffectDefaults().FillColor = Value;
-  Update();
+  SetStored(*this, FFillColor, Value, &FrameEffectDefaults().FillColor);
 }
 
 void TdtpFrameEffect::SetFrameWidth(float Value) {
-  if (Value == FFrameWidth) return;
-  Invalidate();
-  FFrameWidth = Value;
-  FrameEffectDefaults().FrameWidth = Value;
-  Update();
+  SetStored(*this, FFrameWidth, Value, &FrameEffectDefaults().FrameWidth, TRepaint::Before);
 }
 
 void TdtpFrameEffect::SetFrameRadius(float Value) {
-  if (Value == FFrameRadius) return;
-  FFrameRadius = Value;
-  FrameEffectDefaults().FrameRadius = Value;
-  Update();
+  SetStored(*this, FFrameRadius, Value, &FrameEffectDefaults().FrameRadius);
 }
 
 void TdtpFrameEffect::SetFrameSpacing(float Value) {
-  if (Value == FFrameSpacing) return;
-  Invalidate();
-  FFrameSpacing = Value;
-  FrameEffectDefaults().FrameSpacing = Value;
-  Update();
+  SetStored(*this, FFrameSpacing, Value, &FrameEffectDefaults().FrameSpacing, TRepaint::Before);
 }
 
 void TdtpFrameEffect::SetFrameColor(TColor Value) {
-  if (Value == FFrameColor) return;
-  FFrameColor = Value;
-  FrameEffectDefaults().FrameColor = Value;
-  Update();
+  SetStored(*this, FFrameColor, Value, &FrameEffectDefaults().FrameColor);
 }
 
 void TdtpFrameEffect::SetFillMethod(int32_t Value) {

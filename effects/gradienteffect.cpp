@@ -3,6 +3,7 @@
 
 #include "effects/gradienteffect.h"
 
+#include "effects/effectsetter.h"
 #include "engine/bitmapops.h"
 #include "engine/effectdefaults.h"
 #include "engine/gr32helpers.h"
@@ -229,11 +230,7 @@ TColor32 WavelengthToRGB(double L) {
 
 TdtpReplacementEffect::TdtpReplacementEffect() = default;
 
-void TdtpReplacementEffect::SetReplace(uint8_t Value) {
-  if (Value == FReplace) return;
-  FReplace = Value;
-  Update();
-}
+void TdtpReplacementEffect::SetReplace(uint8_t Value) { SetStored(*this, FReplace, Value, nullptr); }
 
 void TdtpReplacementEffect::PixelCoverage(uint8_t Replace, TColor32 Source, uint8_t &C, uint8_t &M) {
   const uint8_t a = Source.A();
@@ -367,45 +364,27 @@ TdtpGradientEffect::TdtpGradientEffect() {
 }
 
 void TdtpGradientEffect::SetColor1(TColor32 Value) {
-  if (Value == FColor1) return;
-  FColor1 = Value;
-  GradientEffectDefaults().Color1 = Value;
-  Update();
+  SetStored(*this, FColor1, Value, &GradientEffectDefaults().Color1);
 }
 
 void TdtpGradientEffect::SetColor2(TColor32 Value) {
-  if (Value == FColor2) return;
-  FColor2 = Value;
-  GradientEffectDefaults().Color2 = Value;
-  Update();
+  SetStored(*this, FColor2, Value, &GradientEffectDefaults().Color2);
 }
 
 void TdtpGradientEffect::SetDirection(int32_t Value) {
-  if (Value == FDirection) return;
-  FDirection = Value;
-  GradientEffectDefaults().Direction = Value;
-  Update();
+  SetStored(*this, FDirection, Value, &GradientEffectDefaults().Direction);
 }
 
 void TdtpGradientEffect::SetFillMethod(int32_t Value) {
-  if (Value == FFillMethod) return;
-  FFillMethod = Value;
-  GradientEffectDefaults().FillMethod = Value;
-  Update();
+  SetStored(*this, FFillMethod, Value, &GradientEffectDefaults().FillMethod);
 }
 
 void TdtpGradientEffect::SetPaletteMethod(uint8_t Value) {
-  if (Value == FPaletteMethod) return;
-  FPaletteMethod = Value;
-  GradientEffectDefaults().PaletteMethod = Value;
-  Update();
+  SetStored(*this, FPaletteMethod, Value, &GradientEffectDefaults().PaletteMethod);
 }
 
 void TdtpGradientEffect::SetPreset(int32_t Value) {
-  if (Value == FPreset) return;
-  FPreset = Value;
-  GradientEffectDefaults().Preset = Value;
-  Update();
+  SetStored(*this, FPreset, Value, &GradientEffectDefaults().Preset);
 }
 
 void TdtpGradientEffect::BuildPalette() {

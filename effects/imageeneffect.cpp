@@ -2,11 +2,13 @@
 
 #include "effects/imageeneffect.h"
 
+#include "effects/effectsetter.h"
 #include "engine/effectshape.h"
 #include "engine/gr32helpers.h"
 #include "engine/shapevalues.h"
 #include "platform/core/numeric.h"
 #include "platform/imaging/iebitmap.h"
+#include "platform/imaging/iefilters.h"
 #include "platform/xml/xmlnode.h"
 
 #include <QRegularExpression>
@@ -33,15 +35,6 @@ template <class TFn> void ForEachPixel(TIEBitmap &P, TFn &&Fn) {
     for (int x = 0; x < P.Width(); ++x, p += 3)
       Fn(p[0], p[1], p[2]);
   }
-}
-
-// A per-channel table applied to every pixel (index 0 blue, 1 green, 2 red).
-void ApplyTables(TIEBitmap &P, const std::array<std::array<uint8_t, 256>, 3> &T) {
-  ForEachPixel(P, [&](uint8_t &b, uint8_t &g, uint8_t &r) {
-    b = T[0][b];
-    g = T[1][g];
-    r = T[2][r];
-  });
 }
 
 // Moves every pixel (colour and alpha) to where Map sends it: Map(x, y, sx, sy) gives the
@@ -218,7 +211,7 @@ void TImageEnOperations::Contrast(TIEBitmap &P, double Contrast) {
   std::array<uint8_t, 256> t;
   for (int v = 0; v < 256; ++v)
     t[size_t(v)] = ClampChannel((v - 128) * f + 128);
-  ApplyTables(P, {t, t, t});
+  IEApplyTables(P, {t, t, t});
 }
 
 void TImageEnOperations::IntensityRGBall(TIEBitmap &P, int Red, int Green, int Blue) {
@@ -227,7 +220,7 @@ void TImageEnOperations::IntensityRGBall(TIEBitmap &P, int Red, int Green, int B
   for (int c = 0; c < 3; ++c)
     for (int v = 0; v < 256; ++v)
       t[size_t(c)][size_t(v)] = uint8_t(std::clamp(int64_t(v) + d[c], int64_t(0), int64_t(255)));
-  ApplyTables(P, t);
+  IEApplyTables(P, t);
 }
 
 void TImageEnOperations::HSVvar(TIEBitmap &P, int Hue, int Saturation, int Value) {
@@ -278,7 +271,7 @@ void TImageEnOperations::Threshold(TIEBitmap &P, TIERGB DownLimit, TIERGB UpLimi
   for (int c = 0; c < 3; ++c)
     for (int v = 0; v < 256; ++v)
       t[size_t(c)][size_t(v)] = v < lo[c] ? dv[c] : v > hi[c] ? uv[c] : uint8_t(v);
-  ApplyTables(P, t);
+  IEApplyTables(P, t);
 }
 
 void TImageEnOperations::HistEqualize(TIEBitmap &P, TIERGB Low, TIERGB High) {
@@ -299,7 +292,7 @@ void TImageEnOperations::HistEqualize(TIEBitmap &P, TIERGB Low, TIERGB High) {
       t[size_t(c)][size_t(v)] = ClampChannel(a + double(e - a) * double(run) / double(total));
     }
   }
-  ApplyTables(P, t);
+  IEApplyTables(P, t);
 }
 
 void TImageEnOperations::AutoEqualize(TIEBitmap &P) { HistEqualize(P, TIERGB{0, 0, 0}, TIERGB{255, 255, 255}); }
@@ -369,31 +362,11 @@ void TImageEnOperations::GammaCorrection(TIEBitmap &P, double Gamma, bool Red, b
     g[size_t(v)] = ClampChannel(255 * std::pow(v / 255.0, 1 / Gamma));
     id[size_t(v)] = uint8_t(v);
   }
-  ApplyTables(P, {Blue ? g : id, Green ? g : id, Red ? g : id});
+  IEApplyTables(P, {Blue ? g : id, Green ? g : id, Red ? g : id});
 }
 
 void TImageEnOperations::Sharpen(TIEBitmap &P, int Intensity, int Neighbourhood) {
-  const int w = P.Width(), h = P.Height();
-  if (w == 0 || h == 0) return;
-  const bool four = Neighbourhood == 4;
-  const TIEBitmap src(P);
-  auto px = [&](int x, int y, int c) {
-    return int(src.ScanLine(std::clamp(y, 0, h - 1))[size_t(std::clamp(x, 0, w - 1)) * 3 + size_t(c)]);
-  };
-  const double k = Intensity / 10.0;
-  for (int y = 0; y < h; ++y) {
-    uint8_t *d = P.ScanLine(y);
-    for (int x = 0; x < w; ++x)
-      for (int c = 0; c < 3; ++c) {
-        int sum = px(x - 1, y, c) + px(x + 1, y, c) + px(x, y - 1, c) + px(x, y + 1, c), n = 4;
-        if (!four) {
-          sum += px(x - 1, y - 1, c) + px(x + 1, y - 1, c) + px(x - 1, y + 1, c) + px(x + 1, y + 1, c);
-          n = 8;
-        }
-        const int v = px(x, y, c);
-        d[size_t(x) * 3 + size_t(c)] = ClampChannel(v + k * (v - double(sum) / n));
-      }
-  }
+  IESharpen(P, TRect{0, 0, P.Width(), P.Height()}, Intensity, Neighbourhood);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -437,10 +410,7 @@ TdtpImageEnEffect::TdtpImageEnEffect()
 TdtpImageEnEffect::~TdtpImageEnEffect() = default;
 
 void TdtpImageEnEffect::SetImageEnEffect(const QString &Value) {
-  if (Value == FImageEnEffect) return;
-  RecordPropertyChange(ImageEnEffectName, FImageEnEffect);
-  FImageEnEffect = Value;
-  Update();
+  SetRecorded(*this, ImageEnEffectName, FImageEnEffect, Value, nullptr);
 }
 
 void TdtpImageEnEffect::SetShape(TdtpEffectShape *Shape) {

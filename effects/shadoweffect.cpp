@@ -2,6 +2,7 @@
 
 #include "effects/shadoweffect.h"
 
+#include "effects/effectsetter.h"
 #include "engine/bitmapops.h"
 #include "engine/effectdefaults.h"
 #include "engine/gr32helpers.h"
@@ -43,7 +44,6 @@ void TranslateCells(TBitmap32 &Map, int Dx, int Dy) {
     std::copy(src.ScanLine(y - Dy) + (x0 - Dx), src.ScanLine(y - Dy) + (x1 - Dx), Map.ScanLine(y) + x0);
 }
 
-QString ColorToText(TColor C) { return QString::number(int32_t(C.Value)); }
 TColor TextToColor(const QString &Text) { return TColor(uint32_t(TextToInt(Text))); }
 
 } // namespace
@@ -200,28 +200,15 @@ void TdtpShadowEffect::SetDeltaS(float Value) {
 }
 
 void TdtpShadowEffect::SetBlur(float Value) {
-  if (Value == FBlur) return;
-  Invalidate();
-  RecordPropertyChange(BlurName, FloatToText(FBlur));
-  FBlur = Value;
-  ShadowEffectDefaults().Blur = Value;
-  Update();
+  SetRecorded(*this, BlurName, FBlur, Value, &ShadowEffectDefaults().Blur, TRepaint::Before);
 }
 
 void TdtpShadowEffect::SetIntensity(float Value) {
-  if (Value == FIntensity) return;
-  RecordPropertyChange(IntensityName, FloatToText(FIntensity));
-  FIntensity = Value;
-  ShadowEffectDefaults().Intensity = Value;
-  Update();
+  SetRecorded(*this, IntensityName, FIntensity, Value, &ShadowEffectDefaults().Intensity);
 }
 
 void TdtpShadowEffect::SetColor(TColor Value) {
-  if (Value == FColor) return;
-  RecordPropertyChange(ColorName, ColorToText(FColor));
-  FColor = Value;
-  ShadowEffectDefaults().Color = Value;
-  Update();
+  SetRecorded(*this, ColorName, FColor, Value, &ShadowEffectDefaults().Color);
 }
 
 void TdtpShadowEffect::SetDeltaX(float Value) {

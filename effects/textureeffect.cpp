@@ -2,6 +2,7 @@
 
 #include "effects/textureeffect.h"
 
+#include "effects/effectsetter.h"
 #include "engine/bitmapops.h"
 #include "engine/effectshape.h"
 #include "engine/resource.h"
@@ -56,29 +57,13 @@ TdtpTextureEffect::TdtpTextureEffect() : FTexture(std::make_unique<TdtpBitmapRes
 
 TdtpTextureEffect::~TdtpTextureEffect() { FTexture->OnBitmapChanged = nullptr; }
 
-void TdtpTextureEffect::SetOffsetX(float Value) {
-  if (Value == FOffsetX) return;
-  FOffsetX = Value;
-  Update();
-}
+void TdtpTextureEffect::SetOffsetX(float Value) { SetStored(*this, FOffsetX, Value, nullptr); }
 
-void TdtpTextureEffect::SetOffsetY(float Value) {
-  if (Value == FOffsetY) return;
-  FOffsetY = Value;
-  Update();
-}
+void TdtpTextureEffect::SetOffsetY(float Value) { SetStored(*this, FOffsetY, Value, nullptr); }
 
-void TdtpTextureEffect::SetRenderDpm(float Value) {
-  if (Value == FRenderDpm) return;
-  FRenderDpm = Value;
-  Update();
-}
+void TdtpTextureEffect::SetRenderDpm(float Value) { SetStored(*this, FRenderDpm, Value, nullptr); }
 
-void TdtpTextureEffect::SetTiled(bool Value) {
-  if (Value == FTiled) return;
-  FTiled = Value;
-  Update();
-}
+void TdtpTextureEffect::SetTiled(bool Value) { SetStored(*this, FTiled, Value, nullptr); }
 
 void TdtpTextureEffect::SetShape(TdtpEffectShape *Shape) {
   TdtpReplacementEffect::SetShape(Shape);
@@ -171,27 +156,15 @@ TdtpReflectionEffect::TdtpReflectionEffect() {
 }
 
 void TdtpReflectionEffect::SetDeltaX(int32_t Value) {
-  if (Value == FDeltaX) return;
-  Invalidate();
-  RecordPropertyChange(DeltaXName, QString::number(FDeltaX));
-  FDeltaX = Value;
-  Update();
+  SetRecorded(*this, DeltaXName, FDeltaX, Value, nullptr, TRepaint::Before);
 }
 
 void TdtpReflectionEffect::SetDeltaY(float Value) {
-  if (Value == FDeltaY) return;
-  Invalidate();
-  RecordPropertyChange(DeltaYName, FloatToText(FDeltaY));
-  FDeltaY = Value;
-  Update();
+  SetRecorded(*this, DeltaYName, FDeltaY, Value, nullptr, TRepaint::Before);
 }
 
 void TdtpReflectionEffect::SetDeltaZ(int32_t Value) {
-  if (Value == FDeltaZ) return;
-  Invalidate();
-  RecordPropertyChange(DeltaZName, QString::number(FDeltaZ));
-  FDeltaZ = Value;
-  Update();
+  SetRecorded(*this, DeltaZName, FDeltaZ, Value, nullptr, TRepaint::Before);
 }
 
 void TdtpReflectionEffect::SetPropertyByName(const QString &Name, const QString &Value) {

@@ -1,5 +1,6 @@
 #include "effects/transparenteffect.h"
 
+#include "effects/effectsetter.h"
 #include "engine/gr32helpers.h"
 #include "engine/shapevalues.h"
 #include "platform/core/rowpool.h"
@@ -20,18 +21,11 @@ TdtpTransparentEffect::TdtpTransparentEffect() {
 }
 
 void TdtpTransparentEffect::SetTolerance(int32_t Value) {
-  if (Value == FTolerance) return;
-  Invalidate();
-  RecordPropertyChange(ToleranceName, QString::number(FTolerance));
-  FTolerance = Value;
-  Update();
+  SetRecorded(*this, ToleranceName, FTolerance, Value, nullptr, TRepaint::Before);
 }
 
 void TdtpTransparentEffect::SetTransColor(TColor Value) {
-  if (Value == FTransColor) return;
-  RecordPropertyChange(TransColorName, QString::number(int32_t(FTransColor.Value)));
-  FTransColor = Value;
-  Update();
+  SetRecorded(*this, TransColorName, FTransColor, Value, nullptr);
 }
 
 void TdtpTransparentEffect::SetPropertyByName(const QString &Name, const QString &Value) {

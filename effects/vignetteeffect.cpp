@@ -2,6 +2,7 @@
 
 #include "effects/vignetteeffect.h"
 
+#include "effects/effectsetter.h"
 #include "engine/bitmapops.h"
 #include "engine/effectshape.h"
 #include "engine/gr32helpers.h"
@@ -109,64 +110,31 @@ void TdtpBorderEffectBase::SaveToXml(TXmlNode *Node) {
 }
 
 void TdtpBorderEffectBase::SetBlur(float Value) {
-  if (Value == FBlur) return;
-  Invalidate();
-  RecordPropertyChange(BlurName, FloatToText(FBlur));
-  FBlur = Value;
-  Cells().Blur = Value;
-  Update();
+  SetRecorded(*this, BlurName, FBlur, Value, &Cells().Blur, TRepaint::Before);
 }
 
 void TdtpBorderEffectBase::SetRounded(int32_t Value) {
-  if (Value == FRounded) return;
-  Invalidate();
-  RecordPropertyChange(RoundedName, QString::number(FRounded));
-  FRounded = Value;
-  Cells().Rounded = Value;
-  Update();
+  SetRecorded(*this, RoundedName, FRounded, Value, &Cells().Rounded, TRepaint::Before);
 }
 
 void TdtpBorderEffectBase::SetCoverage(int32_t Value) {
-  if (Value == FCoverage) return;
-  Invalidate();
-  RecordPropertyChange(CoverageName, QString::number(FCoverage));
-  FCoverage = Value;
-  Cells().Coverage = Value;
-  Update();
+  SetRecorded(*this, CoverageName, FCoverage, Value, &Cells().Coverage, TRepaint::Before);
 }
 
 void TdtpBorderEffectBase::SetXOffset(int32_t Value) {
-  if (Value == FXOffset) return;
-  Invalidate();
-  RecordPropertyChange(XOffsetName, QString::number(FXOffset));
-  FXOffset = Value;
-  Cells().XOffset = Value;
-  Update();
+  SetRecorded(*this, XOffsetName, FXOffset, Value, &Cells().XOffset, TRepaint::Before);
 }
 
 void TdtpBorderEffectBase::SetYOffset(int32_t Value) {
-  if (Value == FYOffset) return;
-  Invalidate();
-  RecordPropertyChange(YOffsetName, QString::number(FYOffset));
-  FYOffset = Value;
-  Cells().YOffset = Value;
-  Update();
+  SetRecorded(*this, YOffsetName, FYOffset, Value, &Cells().YOffset, TRepaint::Before);
 }
 
 void TdtpBorderEffectBase::SetIntensity(int32_t Value) {
-  if (Value == FIntensity) return;
-  RecordPropertyChange(IntensityName, QString::number(FIntensity));
-  FIntensity = Value;
-  Cells().Intensity = Value;
-  Update();
+  SetRecorded(*this, IntensityName, FIntensity, Value, &Cells().Intensity);
 }
 
 void TdtpBorderEffectBase::SetBorderColor(TColor Value) {
-  if (Value == FBorderColor) return;
-  RecordPropertyChange(BorderColorName, QString::number(int32_t(FBorderColor.Value)));
-  FBorderColor = Value;
-  Cells().BorderColor = Value;
-  Update();
+  SetRecorded(*this, BorderColorName, FBorderColor, Value, &Cells().BorderColor);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -56,16 +56,17 @@ void BoxBlurPass(TBitmap32 &Bitmap, const TRect &Rect, int Radius) {
   });
 }
 
-void GaussianBlurFast(TBitmap32 &Bitmap, float Radius) {
+void GaussianBlurFast(TBitmap32 &Bitmap, float Radius, const TRect &Rect) {
   if (!(Radius >= 1)) return;
   const double radius = std::min(double(Radius), 256.0);
   const int b = Round(radius / std::sqrt(-2 * std::log(1.0 / 255)));
-  const TRect rect = Bitmap.ClipRect();
   const int passes = b >= 2 ? 3 : Round(radius);
   for (int i = 0; i < passes; ++i)
-    BoxBlurPass(Bitmap, rect, b >= 2 ? b : 1);
+    BoxBlurPass(Bitmap, Rect, b >= 2 ? b : 1);
   Bitmap.Changed();
 }
+
+void GaussianBlurFast(TBitmap32 &Bitmap, float Radius) { GaussianBlurFast(Bitmap, Radius, Bitmap.ClipRect()); }
 
 void MotionBlur(TBitmap32 &Bitmap, const TRect &Rect, float Distance, float AngleDeg, bool Bidirectional) {
   const TRect r = ClipToBitmap(Bitmap, Rect);

@@ -7,10 +7,12 @@
 
 #include "platform/gfx/bitmap32.h"
 
-// Gaussian blur of the bitmap's clip rectangle. Nothing for a radius below 1 (or NaN); the
+// Gaussian blur of Rect (clipped to the bitmap). Nothing for a radius below 1 (or NaN); the
 // radius is limited to 256. With b = Round(Radius / sqrt(-2 ln(1/255))): three box passes of
 // radius b when b >= 2, else Round(Radius) passes of radius 1. A pass blurs the rows, then
 // the columns, each with the window 2 x radius + 1 and a rounded mean.
+void GaussianBlurFast(TBitmap32 &Bitmap, float Radius, const TRect &Rect);
+// The same over the bitmap's clip rectangle.
 void GaussianBlurFast(TBitmap32 &Bitmap, float Radius);
 // One box pass of the given radius over Rect (clipped to the bitmap); for the blur above and
 // its tests.

@@ -10,16 +10,6 @@
 
 namespace {
 
-// Applies per-channel lookup tables (blue, green, red: the memory order) to every pixel.
-void ApplyTables(TIEBitmap &Bitmap, const std::array<std::array<uint8_t, 256>, 3> &T) {
-  ParallelRows(0, Bitmap.Height(), [&](int y) {
-    uint8_t *p = Bitmap.ScanLine(y);
-    for (int x = 0; x < Bitmap.Width(); ++x, p += 3)
-      for (int k = 0; k < 3; ++k)
-        p[k] = T[size_t(k)][p[k]];
-  });
-}
-
 // Level i becomes i x Num / Den, rounded (halves to even) and clamped.
 std::array<uint8_t, 256> ScaleTable(double Num, double Den) {
   std::array<uint8_t, 256> t{};
@@ -29,6 +19,15 @@ std::array<uint8_t, 256> ScaleTable(double Num, double Den) {
 }
 
 } // namespace
+
+void IEApplyTables(TIEBitmap &Bitmap, const std::array<std::array<uint8_t, 256>, 3> &Tables) {
+  ParallelRows(0, Bitmap.Height(), [&](int y) {
+    uint8_t *p = Bitmap.ScanLine(y);
+    for (int x = 0; x < Bitmap.Width(); ++x, p += 3)
+      for (int k = 0; k < 3; ++k)
+        p[k] = Tables[size_t(k)][p[k]];
+  });
+}
 
 void IESharpen(TIEBitmap &Bitmap, const TRect &Rect, int Intensity, int Neighbourhood) {
   const TRect r{std::max(Rect.Left, 0), std::max(Rect.Top, 0), std::min(Rect.Right, Bitmap.Width()),
@@ -63,7 +62,7 @@ void IEWhiteBalance(TIEBitmap &Bitmap, uint8_t R, uint8_t G, uint8_t B) {
   std::array<std::array<uint8_t, 256>, 3> t;
   for (int k = 0; k < 3; ++k)
     t[size_t(k)] = ScaleTable(255, std::max<int>(white[k], 1));
-  ApplyTables(Bitmap, t);
+  IEApplyTables(Bitmap, t);
 }
 
 void IEAutoWhiteBalance(TIEBitmap &Bitmap) {
@@ -85,5 +84,5 @@ void IEAutoWhiteBalance(TIEBitmap &Bitmap) {
   std::array<std::array<uint8_t, 256>, 3> t;
   for (int k = 0; k < 3; ++k)
     t[size_t(k)] = sum[k] > 0 ? ScaleTable(avg, sum[k]) : ScaleTable(1, 1);
-  ApplyTables(Bitmap, t);
+  IEApplyTables(Bitmap, t);
 }

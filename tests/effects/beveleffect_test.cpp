@@ -1,11 +1,12 @@
 // Bevel and pencil effects: defaults and last-used values, XML, undo by property name, the
 // three bevel modes, the pencil radius and colour dodge, and the fast blur.
 
-#include "effectstestkit.h"
+#include "effecttestkit.h"
 
 #include "effects/beveleffect.h"
 #include "engine/bitmapops.h"
 #include "engine/textbaseshape.h"
+#include "platform/gfx/blurs.h"
 
 #include <cstring>
 #include <functional>
@@ -34,32 +35,11 @@ TBitmap32 FramedPicture(int W, int H, int Border) {
   return b;
 }
 
-bool SameBits(const TBitmap32 &A, const TBitmap32 &B) {
-  return A.Width() == B.Width() && A.Height() == B.Height() &&
-         std::memcmp(A.Bits(), B.Bits(), A.CellCount() * sizeof(TColor32)) == 0;
-}
-
-class BevelTest : public EffectShapeFixture {
-protected:
-  void SetUp() override {
-    EffectShapeFixture::SetUp();
-    RegisterBevelEffects();
-  }
-  TBitmap32 ApplyTo(TdtpEffect &E, TBitmap32 B, float Dpm) {
-    TDeviceContext dc = ContextAt(Dpm);
-    E.Apply(B, dc);
-    return B;
-  }
-};
+class BevelTest : public BoxEffectTest {};
 
 TEST_F(BevelTest, RegistrationDefaultsAndLastUsedValues) {
-  const auto &r = EffectRegistry();
   for (auto [name, order] : {std::pair{"TdtpBevelEffect", 12}, {"TdtpPencilEffect", 18}}) {
-    auto it = std::find_if(r.begin(), r.end(), [&](auto &h) { return h.ClassName == QLatin1String(name); });
-    ASSERT_NE(it, r.end()) << name;
-    EXPECT_TRUE(it->Listed);
-    EXPECT_EQ(it->Category, QStringLiteral("Efekt"));
-    EXPECT_EQ(it->Order, order);
+    ASSERT_TRUE(IsRegistered(name, true, "Efekt", order));
   }
   TdtpBevelEffect b;
   EXPECT_EQ(b.Category(), QStringLiteral("Efekt"));
@@ -177,20 +157,20 @@ TEST_F(BevelTest, BevelModes) {
 
   // No spread: nothing changes, in every mode.
   b.SetBlur(0);
-  EXPECT_TRUE(SameBits(ApplyTo(b, pic, Dpm300), pic));
+  EXPECT_TRUE(SameBits(Applied(b, pic, Dpm300), pic));
   b.SetElevation(0);
-  EXPECT_TRUE(SameBits(ApplyTo(b, pic, Dpm300), pic));
+  EXPECT_TRUE(SameBits(Applied(b, pic, Dpm300), pic));
 
   // Elevation 0 lights the whole picture, with no final softening.
   b.SetBlur(30);
   TBitmap32 whole = pic;
   BevelBitmap(whole, 30, 0, float(2 * Dpm300 / 13.6333332), float(30 * Dpm300 / 13.6333332));
-  EXPECT_TRUE(SameBits(ApplyTo(b, pic, Dpm300), whole));
+  EXPECT_TRUE(SameBits(Applied(b, pic, Dpm300), whole));
   EXPECT_FALSE(SameBits(whole, pic));
 
   // Elevation 5 at 300 dpi: the bevel stays in a band of Round(25.99) = 26 pixels.
   b.SetElevation(5);
-  const TBitmap32 band = ApplyTo(b, pic, Dpm300);
+  const TBitmap32 band = Applied(b, pic, Dpm300);
   TBitmap32 softened = pic;
   BevelBitmap(softened, 30, float(5 * Dpm300 / 13.6333332), float(2 * Dpm300 / 13.6333332),
               float(30 * Dpm300 / 13.6333332));
@@ -212,7 +192,7 @@ TEST_F(BevelTest, OnATextShapeGlyphEdgesKeepTheirAlpha) {
       const int edge = std::min({x, y, 39 - x, 39 - y});
       if (edge < 4) glyph.Pixel(x, y) = TColor32((glyph.Pixel(x, y).ARGB & 0xFFFFFFu) | uint32_t(edge * 60) << 24);
     }
-  const TBitmap32 out = ApplyTo(*b, glyph, Dpm300);
+  const TBitmap32 out = Applied(*b, glyph, Dpm300);
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 40; ++x)
       if (glyph.Pixel(x, y).A() < 254) {
@@ -220,7 +200,7 @@ TEST_F(BevelTest, OnATextShapeGlyphEdgesKeepTheirAlpha) {
       }
   EXPECT_FALSE(SameBits(out, glyph));
   b->SetBlur(0);
-  EXPECT_TRUE(SameBits(ApplyTo(*b, glyph, Dpm300), glyph));
+  EXPECT_TRUE(SameBits(Applied(*b, glyph, Dpm300), glyph));
 }
 
 TEST_F(BevelTest, PencilRadiusFollowsTheResolution) {
@@ -239,16 +219,16 @@ TEST_F(BevelTest, PencilDodgesTheGreyPictureByItsBlurredNegative) {
   // A flat grey becomes white; black stays black (its negative is 255 everywhere).
   TBitmap32 flat(8, 8);
   flat.Clear(TColor32::FromChannels(100, 100, 100));
-  EXPECT_EQ(ApplyTo(p, flat, Dpm300).Pixel(4, 4), clWhite32);
+  EXPECT_EQ(Applied(p, flat, Dpm300).Pixel(4, 4), clWhite32);
   TBitmap32 black(8, 8);
   black.Clear(clBlack32);
-  EXPECT_EQ(ApplyTo(p, black, Dpm300).Pixel(4, 4), clBlack32);
+  EXPECT_EQ(Applied(p, black, Dpm300).Pixel(4, 4), clBlack32);
   // Colours turn grey first; alpha is kept; an edge between dark and light draws a line.
   TBitmap32 b(20, 20);
   for (int y = 0; y < 20; ++y)
     for (int x = 0; x < 20; ++x)
       b.Pixel(x, y) = x < 10 ? TColor32::FromChannels(200, 40, 40, 200) : TColor32::FromChannels(250, 250, 250, 200);
-  const TBitmap32 out = ApplyTo(p, b, Dpm300);
+  const TBitmap32 out = Applied(p, b, Dpm300);
   for (int x = 0; x < 20; ++x) {
     EXPECT_EQ(out.Pixel(x, 10).A(), 200);
     EXPECT_EQ(out.Pixel(x, 10).R(), out.Pixel(x, 10).B()) << "grey";
@@ -261,7 +241,7 @@ TEST(FastBlur, BoxPassesKeepFlatAreasAndSpreadAPoint) {
   TBitmap32 flat(16, 16);
   flat.Clear(TColor32(0x80406080u));
   TBitmap32 f = flat;
-  FastBlur(f, 5, f.BoundsRect());
+  GaussianBlurFast(f, 5, f.BoundsRect());
   EXPECT_TRUE(SameBits(f, flat));
 
   // Below radius 1 nothing happens; radius 3 gives three passes of radius 1 (a 7-wide
@@ -269,13 +249,13 @@ TEST(FastBlur, BoxPassesKeepFlatAreasAndSpreadAPoint) {
   TBitmap32 dot(31, 1);
   dot.Pixel(15, 0) = TColor32(0xFFFFFFFFu);
   TBitmap32 d = dot;
-  FastBlur(d, 0.9f, d.BoundsRect());
+  GaussianBlurFast(d, 0.9f, d.BoundsRect());
   EXPECT_TRUE(SameBits(d, dot));
-  FastBlur(d, 3, d.BoundsRect());
+  GaussianBlurFast(d, 3, d.BoundsRect());
   EXPECT_GT(d.Pixel(12, 0).A(), 0);
   EXPECT_EQ(d.Pixel(11, 0).A(), 0);
   d = dot;
-  FastBlur(d, 10, d.BoundsRect());
+  GaussianBlurFast(d, 10, d.BoundsRect());
   EXPECT_GT(d.Pixel(6, 0).A(), 0);
   EXPECT_EQ(d.Pixel(5, 0).A(), 0);
   // Only the rectangle changes.
@@ -285,7 +265,7 @@ TEST(FastBlur, BoxPassesKeepFlatAreasAndSpreadAPoint) {
     for (int x = 0; x < 10; ++x)
       r.Pixel(x, y) = TColor32(uint32_t(gen()));
   const TBitmap32 orig = r;
-  FastBlur(r, 4, TRect{2, 2, 6, 6});
+  GaussianBlurFast(r, 4, TRect{2, 2, 6, 6});
   EXPECT_EQ(r.Pixel(1, 1), orig.Pixel(1, 1));
   EXPECT_EQ(r.Pixel(7, 7), orig.Pixel(7, 7));
   EXPECT_NE(r.Pixel(2, 3), orig.Pixel(2, 3));

@@ -17,17 +17,7 @@ namespace {
 
 constexpr float RefDpm = 13.6333332f;
 
-class BlurEffectTest : public EffectFixture {
-protected:
-  void SetUp() override {
-    EffectFixture::SetUp();
-    RegisterBlurEffects();
-  }
-  static void Run(TdtpEffect &E, TBitmap32 &B, float Dpm) {
-    TDeviceContext dc = DpmContext(Dpm);
-    E.Apply(B, dc);
-  }
-};
+class BlurEffectTest : public PaintEffectTest {};
 
 // One box pass computed plainly: every pixel is the rounded mean of the 2 r + 1 pixels
 // around it, indexes clamped into the rectangle; rows first, then columns.
@@ -127,20 +117,20 @@ TEST_F(BlurEffectTest, XmlOrderRoundTripAndMissingValues) {
   for (Row &r : rows) {
     SCOPED_TRACE(r.E.ClassName().toStdString());
     EXPECT_EQ(EffectXmlNames(r.E), r.Names);
-    auto copy = XmlCopy(r.E);
+    auto copy = RoundTrip(r.E);
     EXPECT_EQ(EffectXml(*copy), EffectXml(r.E));
     // Every missing value reads as 0.
     auto blank = r.E.GetClass().Create();
     blank->LoadFromXml(empty->Root());
-    const QString text = EffectXml(*blank);
+    const QString text = QString::fromUtf8(EffectXml(*blank));
     for (int i = 3; i < r.Names.size(); ++i)
       EXPECT_TRUE(text.contains(QStringLiteral("<%1>0</%1>").arg(r.Names[i])) ||
                   text.contains(QStringLiteral("<%1>$00000000</%1>").arg(r.Names[i])))
           << text.toStdString();
   }
-  EXPECT_TRUE(EffectXml(noise).contains(QStringLiteral("<TypeNoise>1</TypeNoise>")));
-  EXPECT_TRUE(EffectXml(wb).contains(QStringLiteral("<Color>$00326496</Color>")));
-  EXPECT_EQ(static_cast<TdtpNoiseEffect &>(*XmlCopy(noise)).TypeNoise(), 1);
+  EXPECT_TRUE(EffectXml(noise).contains("<TypeNoise>1</TypeNoise>"));
+  EXPECT_TRUE(EffectXml(wb).contains("<Color>$00326496</Color>"));
+  EXPECT_EQ(static_cast<TdtpNoiseEffect &>(*RoundTrip(noise)).TypeNoise(), 1);
 }
 
 TEST_F(BlurEffectTest, NewEffectsStartWithTheLastValuesSet) {
@@ -245,9 +235,9 @@ TEST_F(BlurEffectTest, BlurScalesWithTheRenderAndKeepsTheTotal) {
   dot.FillRect(TRect{18, 18, 23, 23}, TColor32(0xFFFFFFFFu));
   TBitmap32 b = dot;
   TdtpBlurEffect blur;      // 3 reference pixels
-  Run(blur, b, 3.7795276f); // 96 dpi: radius 0.83, below 1
+  ApplyAt(blur, b, 3.7795276f); // 96 dpi: radius 0.83, below 1
   EXPECT_TRUE(SameBits(b, dot));
-  Run(blur, b, 11.811024f); // 300 dpi: radius 2.599
+  ApplyAt(blur, b, 11.811024f); // 300 dpi: radius 2.599
   EXPECT_FALSE(SameBits(b, dot));
   TBitmap32 ref = dot;
   ReferenceGaussian(ref, 3 * 11.811024f / RefDpm);
@@ -274,8 +264,8 @@ TEST_F(BlurEffectTest, LengthsAreReferencePixels) {
     SCOPED_TRACE(at1->ClassName().toStdString());
     const TBitmap32 src = RandomBitmap(23, 17, 9);
     TBitmap32 x = src, y = src;
-    Run(*at1, x, RefDpm);
-    Run(*at2, y, 2 * RefDpm);
+    ApplyAt(*at1, x, RefDpm);
+    ApplyAt(*at2, y, 2 * RefDpm);
     EXPECT_FALSE(SameBits(x, src));
     EXPECT_TRUE(SameBits(x, y));
   }
@@ -288,14 +278,14 @@ TEST_F(BlurEffectTest, MotionBlurStreaksAlongTheAzimuth) {
   m.SetBlur(2); // 4 pixels each way at the reference scale
   m.SetAzimuth(0);
   TBitmap32 b = line;
-  Run(m, b, RefDpm);
+  ApplyAt(m, b, RefDpm);
   for (int x = 0; x < 21; ++x) {
     const uint8_t expect = std::abs(x - 10) <= 4 ? uint8_t((255 + 4) / 9) : 0;
     EXPECT_EQ(b.Pixel(x, 3), TColor32::FromChannels(expect, expect, expect, expect)) << x;
   }
   m.SetAzimuth(90); // along the line: nothing changes
   b = line;
-  Run(m, b, RefDpm);
+  ApplyAt(m, b, RefDpm);
   EXPECT_TRUE(SameBits(b, line));
 
   // Only the rectangle is touched, and pool sizes agree.
@@ -317,7 +307,7 @@ TEST_F(BlurEffectTest, MotionBlurStreaksAlongTheAzimuth) {
 }
 
 TEST_F(BlurEffectTest, MotionBlurKeepsToTheShapesDeviceRect) {
-  Shape->Color = TColor32(0xFF00FF00u);
+  Shape->Fill = TColor32(0xFF00FF00u);
   auto *m = Add<TdtpMotionBlurEffect>();
   m->SetBlur(3);
   TBitmap32 page(40, 40);
@@ -336,7 +326,7 @@ TEST_F(BlurEffectTest, SharpenPushesEdgesApart) {
   step.FillRect(TRect{4, 0, 8, 3}, TColor32(0x80C0C0C0u));
   TdtpSharpenEffect s; // intensity 15 at the reference scale
   TBitmap32 b = step;
-  Run(s, b, RefDpm);
+  ApplyAt(s, b, RefDpm);
   // Dark side of the edge: 64 + 1.5 x (64 - (5 x 64 + 3 x 192) / 8) = 64 - 72 = -8 -> 0.
   EXPECT_EQ(b.Pixel(3, 1), TColor32(0xFF000000u));
   EXPECT_EQ(b.Pixel(4, 1), TColor32(0x80FFFFFFu));
@@ -344,7 +334,7 @@ TEST_F(BlurEffectTest, SharpenPushesEdgesApart) {
   EXPECT_EQ(b.Pixel(7, 0), step.Pixel(7, 0));
   s.SetSharpen(0);
   b = step;
-  Run(s, b, RefDpm);
+  ApplyAt(s, b, RefDpm);
   EXPECT_TRUE(SameBits(b, step));
   // A four-neighbourhood weighs only the sides.
   TIEBitmap pack;
@@ -366,7 +356,7 @@ TEST_F(BlurEffectTest, WhiteBalance) {
   wb.SetBlur(1);
   wb.SetColor(TColor::FromRGB(200, 100, 50));
   TBitmap32 x = b;
-  Run(wb, x, 1);
+  ApplyAt(wb, x, 1);
   EXPECT_EQ(x.Pixel(0, 0), TColor32(0xFFFFFFFFu));
   EXPECT_EQ(x.Pixel(1, 0), TColor32(0x80808080u)) << "127.5 rounds to even";
   EXPECT_EQ(x.Pixel(2, 0), TColor32(0));
@@ -379,7 +369,7 @@ TEST_F(BlurEffectTest, WhiteBalance) {
     c.Clear(TColor32::FromChannels(180, 120, 60));
     c.Pixel(0, 0) = TColor32::FromChannels(90, 60, 30);
     c.Pixel(3, 3) = TColor32(0x00FF0000u);
-    Run(wb, c, 1);
+    ApplyAt(wb, c, 1);
     double s[3] = {0, 0, 0};
     for (int i = 0; i < 15; ++i) {
       s[0] += c.Bits()[i].R(), s[1] += c.Bits()[i].G(), s[2] += c.Bits()[i].B();
@@ -404,8 +394,8 @@ TEST_F(BlurEffectTest, Noise) {
     n.SetTypeNoise(type);
     n.SetAmount(40);
     TBitmap32 a = grey, b = grey;
-    Run(n, a, 1);
-    Run(n, b, 1);
+    ApplyAt(n, a, 1);
+    ApplyAt(n, b, 1);
     EXPECT_FALSE(SameBits(a, b)) << "a new pattern every rendering";
     EXPECT_EQ(a.Pixel(0, 0), grey.Pixel(0, 0));
     bool channelsDiffer = false;
@@ -419,10 +409,10 @@ TEST_F(BlurEffectTest, Noise) {
     EXPECT_EQ(channelsDiffer, type == 1) << "mono noise moves all three channels together";
     n.SetAmount(0);
     TBitmap32 c = grey;
-    Run(n, c, 1);
+    ApplyAt(n, c, 1);
     EXPECT_TRUE(SameBits(c, grey));
     n.SetAmount(-5);
-    Run(n, c, 1);
+    ApplyAt(n, c, 1);
     EXPECT_TRUE(SameBits(c, grey));
   }
 }

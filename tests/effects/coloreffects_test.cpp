@@ -15,20 +15,8 @@
 
 namespace {
 
-class ColorEffectTest : public EffectFixture {
+class ColorEffectTest : public PaintEffectTest {
 protected:
-  void SetUp() override {
-    EffectFixture::SetUp();
-    RegisterColorEffects();
-  }
-  // One pixel through the effect.
-  static TColor32 Run(TdtpEffect &E, TColor32 C) {
-    TBitmap32 b(1, 1);
-    b.Pixel(0, 0) = C;
-    TDeviceContext dc = DpmContext(10);
-    E.Apply(b, dc);
-    return b.Pixel(0, 0);
-  }
   static TColor32 FromHue(float H) { return HSLToColor32(H, 1.0f, 0.5f); }
 };
 
@@ -120,14 +108,14 @@ TEST_F(ColorEffectTest, XmlOrderAndRoundTrip) {
   for (Row &r : rows) {
     SCOPED_TRACE(r.E.ClassName().toStdString());
     EXPECT_EQ(EffectXmlNames(r.E), r.Names);
-    auto copy = XmlCopy(r.E);
+    auto copy = RoundTrip(r.E);
     EXPECT_EQ(EffectXml(*copy), EffectXml(r.E));
   }
-  EXPECT_TRUE(EffectXml(accent).contains(QStringLiteral("<SelColor>$FF12AB34</SelColor>")));
-  EXPECT_TRUE(EffectXml(bc).contains(QStringLiteral("<Brightness>12.5</Brightness>")));
-  auto c = XmlCopy(cmyk);
+  EXPECT_TRUE(EffectXml(accent).contains("<SelColor>$FF12AB34</SelColor>"));
+  EXPECT_TRUE(EffectXml(bc).contains("<Brightness>12.5</Brightness>"));
+  auto c = RoundTrip(cmyk);
   EXPECT_EQ(static_cast<TdtpCMYKEffect &>(*c).SrcProfile(), cmyk.SrcProfile());
-  auto b = XmlCopy(bc);
+  auto b = RoundTrip(bc);
   EXPECT_EQ(static_cast<TdtpBrightContrEffect &>(*b).Lut()[100], bc.Lut()[100]) << "table rebuilt after loading";
 }
 
@@ -207,32 +195,32 @@ TEST_F(ColorEffectTest, BrightnessContrastTable) {
   EXPECT_EQ(bc.Lut()[0], 64) << "63.5 rounds to even";
   EXPECT_EQ(bc.Lut()[255], 191);
   // Alpha 0 keeps all four bytes; alpha 1 is processed and keeps alpha 1.
-  EXPECT_EQ(Run(bc, TColor32(0x00000000u)), TColor32(0x00000000u));
-  EXPECT_EQ(Run(bc, TColor32(0x00FFFFFFu)), TColor32(0x00FFFFFFu));
-  EXPECT_EQ(Run(bc, TColor32(0x01FF0000u)), TColor32(0x01BF4040u));
+  EXPECT_EQ(AppliedToPixel(bc, TColor32(0x00000000u)), TColor32(0x00000000u));
+  EXPECT_EQ(AppliedToPixel(bc, TColor32(0x00FFFFFFu)), TColor32(0x00FFFFFFu));
+  EXPECT_EQ(AppliedToPixel(bc, TColor32(0x01FF0000u)), TColor32(0x01BF4040u));
 }
 
 TEST_F(ColorEffectTest, HslAdjustment) {
   TdtpHSLAdjustEffect hsl;
   hsl.SetHue(0.5f);
-  EXPECT_EQ(Run(hsl, TColor32(0xFFFF0000u)), TColor32(0xFF00FFFFu));
+  EXPECT_EQ(AppliedToPixel(hsl, TColor32(0xFFFF0000u)), TColor32(0xFF00FFFFu));
   hsl.SetHue(-0.25f);
   float h, s, l;
-  Color32ToHSL(Run(hsl, FromHue(0.1f)), h, s, l);
+  Color32ToHSL(AppliedToPixel(hsl, FromHue(0.1f)), h, s, l);
   EXPECT_NEAR(h, 0.85f, 0.003f);
   hsl.SetHue(0);
   hsl.SetSaturation(-1);
   const TColor32 c(0x80C83214u);
   Color32ToHSL(c, h, s, l);
   const uint8_t grey = uint8_t(Round(255 * l));
-  EXPECT_EQ(Run(hsl, c), TColor32::FromChannels(grey, grey, grey, 0x80));
-  EXPECT_EQ(Run(hsl, TColor32(0x0012FF34u)), TColor32(0x0012FF34u));
+  EXPECT_EQ(AppliedToPixel(hsl, c), TColor32::FromChannels(grey, grey, grey, 0x80));
+  EXPECT_EQ(AppliedToPixel(hsl, TColor32(0x0012FF34u)), TColor32(0x0012FF34u));
   // Huge shifts from a damaged file end; infinite ones act as no shift.
   hsl.SetSaturation(0);
   hsl.SetHue(1e30f);
-  (void)Run(hsl, TColor32(0xFFFF8000u));
+  (void)AppliedToPixel(hsl, TColor32(0xFFFF8000u));
   hsl.SetHue(INFINITY);
-  EXPECT_EQ(Run(hsl, TColor32(0xFFFF0000u)), TColor32(0xFFFF0000u));
+  EXPECT_EQ(AppliedToPixel(hsl, TColor32(0xFFFF0000u)), TColor32(0xFFFF0000u));
 }
 
 TEST_F(ColorEffectTest, Sepia) {
@@ -240,11 +228,11 @@ TEST_F(ColorEffectTest, Sepia) {
   sepia.SetDepth(0);
   const TColor32 c(0xFF6496C8u); // 100, 150, 200
   const int g = (61 * 100 + 174 * 150 + 21 * 200) >> 8;
-  EXPECT_EQ(Run(sepia, c), TColor32::FromChannels(uint8_t(g), uint8_t(g), uint8_t(g)));
+  EXPECT_EQ(AppliedToPixel(sepia, c), TColor32::FromChannels(uint8_t(g), uint8_t(g), uint8_t(g)));
   sepia.SetDepth(20);
-  EXPECT_EQ(Run(sepia, c), TColor32::FromChannels(uint8_t(g + 40), uint8_t(g + 20), uint8_t(g)));
+  EXPECT_EQ(AppliedToPixel(sepia, c), TColor32::FromChannels(uint8_t(g + 40), uint8_t(g + 20), uint8_t(g)));
   sepia.SetDepth(255);
-  const TColor32 r = Run(sepia, TColor32(0x02000000u));
+  const TColor32 r = AppliedToPixel(sepia, TColor32(0x02000000u));
   EXPECT_EQ(r, TColor32(0x02FFFF00u));
 }
 
@@ -274,7 +262,7 @@ TEST_F(ColorEffectTest, AccentKeepsOnlyTheHueWindow) {
     TdtpAccentEffect accent;
     accent.SetSelColor(r.Sel);
     accent.SetRange(r.Range);
-    const TColor32 out = Run(accent, r.Pixel);
+    const TColor32 out = AppliedToPixel(accent, r.Pixel);
     const uint8_t v = std::max({r.Pixel.R(), r.Pixel.G(), r.Pixel.B()});
     EXPECT_EQ(out, r.Kept ? r.Pixel : TColor32::FromChannels(v, v, v, r.Pixel.A()));
   }
@@ -296,7 +284,7 @@ TEST_F(ColorEffectTest, OneAndManyWorkersGiveTheSameResult) {
       SCOPED_TRACE(e->ClassName().toStdString());
       const TBitmap32 src = RandomBitmap(37, 23, start);
       TBitmap32 one = src, many = src;
-      TDeviceContext dc = DpmContext(5);
+      TDeviceContext dc = ScreenContext(5);
       TRowPool::Instance().SetWorkerCount(1);
       e->Apply(one, dc);
       TRowPool::Instance().SetWorkerCount(5);
@@ -352,7 +340,7 @@ TEST_F(CmykTest, ProofingThroughTheSameProfileKeepsPixelsAndAlpha) {
     cmyk.SetProofing(proofing);
     const TBitmap32 src = RandomBitmap(9, 4, 7);
     TBitmap32 b = src;
-    TDeviceContext dc = DpmContext(5);
+    TDeviceContext dc = ScreenContext(5);
     cmyk.Apply(b, dc);
     EXPECT_TRUE(cmyk.HasTransform());
     EXPECT_FALSE(CmykErrorFlag());
@@ -365,7 +353,7 @@ TEST_F(CmykTest, ProofingThroughTheSameProfileKeepsPixelsAndAlpha) {
 
 TEST_F(CmykTest, MissingProfilesLeaveTheBitmapUnchanged) {
   const TBitmap32 src = RandomBitmap(5, 3, 3);
-  TDeviceContext dc = DpmContext(5);
+  TDeviceContext dc = ScreenContext(5);
   {
     TdtpCMYKEffect cmyk; // no destination profile
     cmyk.SetSrcProfile(Srgb);
@@ -409,7 +397,7 @@ TEST_F(CmykTest, AnIntentThatIsNoNumberRaises) {
   cmyk.SetDestProfile(Srgb);
   cmyk.SetIntentProfile("perceptual");
   TBitmap32 b(2, 2);
-  TDeviceContext dc = DpmContext(5);
+  TDeviceContext dc = ScreenContext(5);
   EXPECT_THROW(cmyk.Apply(b, dc), EConvertError);
 }
 
@@ -446,7 +434,7 @@ TEST(AutoLevels, HistogramAndLevels) {
 }
 
 TEST_F(ColorEffectTest, AutoLevelsReplacesTheBrightnessContrastEffects) {
-  Shape->Color = TColor32(0xFFFFFFFFu);
+  Shape->Fill = TColor32(0xFFFFFFFFu);
   Shape->SetBHandleEdgeColor(TColor(0x00FFFFFFu));
   Add<TdtpSepiaEffect>();
   auto *first = Add<TdtpBrightContrEffect>();

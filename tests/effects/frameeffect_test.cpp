@@ -1,7 +1,7 @@
 // The frame effect: the drawn card behind the shape, the frame picture in front of it,
 // margins, last values and XML.
 
-#include "decortestkit.h"
+#include "effecttestkit.h"
 
 #include "effects/frameeffect.h"
 
@@ -9,17 +9,12 @@ namespace {
 
 constexpr TColor32 Red(0xFFFF0000u);
 
-class FrameTest : public DecorTest {};
+class FrameTest : public EffectTest {};
 
 } // namespace
 
 TEST_F(FrameTest, FactoryValuesAndLastValues) {
-  const auto &r = EffectRegistry();
-  auto it = std::find_if(r.begin(), r.end(), [](auto &h) { return h.ClassName == QLatin1String("TdtpFrameEffect"); });
-  ASSERT_NE(it, r.end());
-  EXPECT_TRUE(it->Listed);
-  EXPECT_EQ(it->Category, QStringLiteral("Dekor"));
-  EXPECT_EQ(it->Order, 5);
+  ASSERT_TRUE(IsRegistered("TdtpFrameEffect", true, "Dekor", 5));
   TdtpFrameEffect f;
   EXPECT_EQ(f.GetShortName(), QStringLiteral("Frame"));
   EXPECT_EQ(f.Category(), QStringLiteral("Dekor"));
@@ -174,7 +169,7 @@ TEST_F(FrameTest, XmlRoundTripWithPicture) {
   pic.Clear(clWhite32);
   pic.Pixel(1, 1) = clTransparent32;
   f.FramePicture().AssignBitmap(&pic, QStringLiteral(".png"));
-  const QByteArray xml = SaveEffectXml(f);
+  const QByteArray xml = EffectXml(f);
   auto doc = CreateXmlDocument(QString());
   doc->ReadFromString(xml);
   EXPECT_EQ(
@@ -199,7 +194,7 @@ TEST_F(FrameTest, XmlRoundTripWithPicture) {
     EXPECT_EQ(a->Pixel(1, 1).A(), 0);
     EXPECT_EQ(a->Pixel(0, 0), clWhite32);
   }
-  EXPECT_EQ(SaveEffectXml(*g), xml);
+  EXPECT_EQ(EffectXml(*g), xml);
 
   std::unique_ptr<TdtpEffect> bare = LoadEffectXml("<Effect><ClassName>TdtpFrameEffect</ClassName></Effect>");
   auto *h = dynamic_cast<TdtpFrameEffect *>(bare.get());

@@ -1,7 +1,7 @@
 // Gradient effect: palettes, directions, coverage, presets, stop lists, XML and preset
 // files; the alpha-to-colour effect.
 
-#include "effectstestkit.h"
+#include "effecttestkit.h"
 
 #include "effects/effects.h"
 #include "effects/gradienteffect.h"
@@ -21,28 +21,22 @@ protected:
     ResetEffectDefaults();
     RegisterGradientEffects();
   }
-  // Applies E to a W x H bitmap filled with Fill (the bitmap is its own source).
-  TBitmap32 ApplyTo(TdtpEffect &E, int W, int H, TColor32 Fill = clWhite32) {
-    TBitmap32 b(W, H);
-    b.Clear(Fill);
-    TDeviceContext dc = ContextAt(10);
-    E.Apply(b, dc);
-    return b;
+  // E on a W x H bitmap filled with Fill (the bitmap is its own source).
+  static TBitmap32 ApplyTo(TdtpEffect &E, int W, int H, TColor32 Fill = clWhite32) {
+    return AppliedToFill(E, W, H, 10, Fill);
   }
 };
 
 TEST_F(GradientTest, RegistrationDefaultsAndLastUsedValues) {
-  const auto &r = EffectRegistry();
-  auto find = [&](const char *n) {
-    return std::find_if(r.begin(), r.end(), [&](auto &h) { return h.ClassName == QLatin1String(n); });
-  };
-  ASSERT_NE(find("TdtpGradientEffect"), r.end());
-  EXPECT_TRUE(find("TdtpGradientEffect")->Listed);
-  EXPECT_EQ(find("TdtpGradientEffect")->Category, QStringLiteral("Dekor"));
-  EXPECT_EQ(find("TdtpGradientEffect")->Order, 6);
-  ASSERT_NE(find("TdtpAlphaToColorEffect"), r.end());
-  EXPECT_FALSE(find("TdtpAlphaToColorEffect")->Listed);
-  EXPECT_EQ(find("TdtpAlphaToColorEffect")->Order, 100);
+  const TEffectClassHolder *gradient = RegisteredEffect("TdtpGradientEffect");
+  ASSERT_NE(gradient, nullptr);
+  EXPECT_TRUE(gradient->Listed);
+  EXPECT_EQ(gradient->Category, QStringLiteral("Dekor"));
+  EXPECT_EQ(gradient->Order, 6);
+  const TEffectClassHolder *alpha = RegisteredEffect("TdtpAlphaToColorEffect");
+  ASSERT_NE(alpha, nullptr);
+  EXPECT_FALSE(alpha->Listed);
+  EXPECT_EQ(alpha->Order, 100);
 
   TdtpGradientEffect g;
   EXPECT_EQ(g.GetShortName(), QStringLiteral("Gradient"));
@@ -81,7 +75,7 @@ TEST_F(GradientTest, FactoryDefaultsPaintAHorizontalRampKeepingTransparency) {
   b.Clear(TColor32(0xFF336699u));
   b.Pixel(3, 3) = TColor32(0x80336699u); // half transparent keeps its alpha
   b.Pixel(4, 4) = clTransparent32;       // invisible: never painted
-  TDeviceContext dc = ContextAt(10);
+  TDeviceContext dc = ScreenContext(10);
   g.Apply(b, dc);
   EXPECT_TRUE(g.PaletteValid());
   for (int y = 0; y < 8; ++y) {
@@ -186,7 +180,7 @@ public:
   void Apply(TBitmap32 &B, TDeviceContext &) override { B.Clear(clWhite32); }
 };
 
-using GradientShapeTest = EffectShapeFixture;
+using GradientShapeTest = BoxEffectTest;
 
 TEST_F(GradientShapeTest, SourceMinusOneReadsTheRenderBeforeAnyEffect) {
   RegisterGradientEffects();
@@ -196,7 +190,7 @@ TEST_F(GradientShapeTest, SourceMinusOneReadsTheRenderBeforeAnyEffect) {
   g->SetColor2(Blue);
   g->SetSource(-1);
   Add(std::move(g));
-  const TBitmap32 &c = RenderShape(2);
+  const TBitmap32 &c = RenderCache(2);
   int blue = 0, white = 0;
   for (int y = 0; y < c.Height(); ++y)
     for (int x = 0; x < c.Width(); ++x) {
@@ -441,7 +435,7 @@ TEST_F(GradientTest, AlphaToColorMakesAGreyPictureOfTheAlpha) {
   b.Pixel(0, 0) = TColor32(0xFF123456u);
   b.Pixel(1, 0) = TColor32(0x00ABCDEFu);
   b.Pixel(2, 0) = TColor32(0x80FFFFFFu);
-  TDeviceContext dc = ContextAt(10);
+  TDeviceContext dc = ScreenContext(10);
   e.Apply(b, dc);
   EXPECT_EQ(b.Pixel(0, 0), clBlack32);
   EXPECT_EQ(b.Pixel(1, 0), clWhite32);

@@ -1,10 +1,11 @@
 // Picture operation effect: fields of an operation line, the replay with the parameters each
 // operation receives, the picture filters, XML with the dialog parameters, and undo.
 
-#include "effectstestkit.h"
+#include "effecttestkit.h"
 
 #include "effects/imageeneffect.h"
 #include "engine/gr32helpers.h"
+#include "platform/core/numeric.h"
 #include "platform/imaging/iebitmap.h"
 
 #include <QBuffer>
@@ -224,6 +225,39 @@ TEST(ImageEnFilters, ColourOperationsChangeTheChannels) {
   EXPECT_EQ(two.ScanLine(0)[3], 255);
 }
 
+// The sharpen computed plainly: each channel pushed away from the mean of its 4 or 8
+// neighbours by Intensity / 10, edges repeated, rounded and clamped.
+void ReferenceSharpen(TIEBitmap &P, int Intensity, int Neighbourhood) {
+  const int w = P.Width(), h = P.Height();
+  const TIEBitmap src(P);
+  auto px = [&](int x, int y, int c) {
+    return int(src.ScanLine(std::clamp(y, 0, h - 1))[size_t(std::clamp(x, 0, w - 1)) * 3 + size_t(c)]);
+  };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c) {
+        int sum = 0, n = 0;
+        for (int j = -1; j <= 1; ++j)
+          for (int i = -1; i <= 1; ++i)
+            if ((i || j) && (Neighbourhood != 4 || !i || !j)) sum += px(x + i, y + j, c), ++n;
+        const int v = px(x, y, c);
+        P.ScanLine(y)[size_t(x) * 3 + size_t(c)] =
+            uint8_t(std::clamp(Round(v + Intensity / 10.0 * (v - double(sum) / n)), 0, 255));
+      }
+}
+
+TEST(ImageEnFilters, SharpenMatchesThePlainReference) {
+  TImageEnOperations ops;
+  for (int round = 0; round < 24; ++round) {
+    const int intensity = round * 7 - 40, hood = round % 2 ? 4 : 8;
+    TIEBitmap p = RandomPicture(3 + round % 5, 2 + round % 4, uint32_t(round));
+    TIEBitmap ref = p;
+    ops.Sharpen(p, intensity, hood);
+    ReferenceSharpen(ref, intensity, hood);
+    ASSERT_TRUE(SamePicture(p, ref)) << round;
+  }
+}
+
 TEST(ImageEnFilters, DistortionsMoveColourAndAlphaTogether) {
   TImageEnOperations ops;
   TIEBitmap p = RandomPicture(20, 20, 9);
@@ -245,21 +279,10 @@ TEST(ImageEnFilters, DistortionsMoveColourAndAlphaTogether) {
   EXPECT_FALSE(SamePicture(q, before));
 }
 
-class ImageEnEffectTest : public EffectShapeFixture {
-protected:
-  void SetUp() override {
-    EffectShapeFixture::SetUp();
-    RegisterImageEnEffects();
-  }
-};
+class ImageEnEffectTest : public BoxEffectTest {};
 
 TEST_F(ImageEnEffectTest, HiddenRegistrationAndStartValues) {
-  const auto &r = EffectRegistry();
-  auto it = std::find_if(r.begin(), r.end(), [](auto &h) { return h.ClassName == QLatin1String("TdtpImageEnEffect"); });
-  ASSERT_NE(it, r.end());
-  EXPECT_FALSE(it->Listed);
-  EXPECT_EQ(it->Category, QStringLiteral("none"));
-  EXPECT_EQ(it->Order, 100);
+  ASSERT_TRUE(IsRegistered("TdtpImageEnEffect", false, "none", 100));
   TdtpImageEnEffect e;
   EXPECT_EQ(e.Category(), QStringLiteral("Hidden"));
   EXPECT_EQ(e.Order(), 100);
@@ -273,7 +296,7 @@ TEST_F(ImageEnEffectTest, ApplyReplaysOnTheBitmapAndKeepsAlpha) {
   for (int i = 0; i < 16; ++i)
     b.Bits()[i] = TColor32::FromChannels(uint8_t(10 * i), 100, 200, uint8_t(i * 16));
   const TBitmap32 orig = b;
-  TDeviceContext dc = ContextAt(5);
+  TDeviceContext dc = ScreenContext(5);
   e.Apply(b, dc); // "brak": only the round trip
   EXPECT_EQ(std::memcmp(b.Bits(), orig.Bits(), 16 * 4), 0);
   e.SetImageEnEffect(QStringLiteral("RGB;5;-100;50\nbrak"));

@@ -1,7 +1,7 @@
 // Masks and the mask effect: the combine rules, each mask kind's coverage, the effect on a
 // rendered shape, and the XML of the mask list.
 
-#include "decortestkit.h"
+#include "effecttestkit.h"
 
 #include "effects/maskeffect.h"
 
@@ -29,7 +29,7 @@ TBitmap32 Solid(int W, int H, TColor32 C) {
   return b;
 }
 
-class MaskTest : public DecorTest {
+class MaskTest : public EffectTest {
 protected:
   TdtpMaskEffect Effect;
 };
@@ -335,7 +335,7 @@ TEST_F(MaskTest, XmlRoundTripKeepsOrderClassesAndValues) {
   Effect.AddMask(std::move(p));
   Effect.AddMask(std::make_unique<TdtpPolygonMask>()); // empty glyph style: no element
 
-  const QByteArray xml = SaveEffectXml(Effect);
+  const QByteArray xml = EffectXml(Effect);
   auto doc = CreateXmlDocument(QString());
   doc->ReadFromString(xml);
   const std::vector<TXmlNode *> masks = doc->Root()->NodesByName(u"Mask");
@@ -384,7 +384,7 @@ TEST_F(MaskTest, XmlRoundTripKeepsOrderClassesAndValues) {
   EXPECT_EQ(lp->GlyphFontName, QStringLiteral("Łódź Sans"));
   EXPECT_EQ(lp->GlyphFontStyle, fsBold | fsStrikeOut);
   EXPECT_EQ(lp->GlyphText, QStringLiteral("żółw"));
-  EXPECT_EQ(SaveEffectXml(*e), xml) << "written again identically";
+  EXPECT_EQ(EffectXml(*e), xml) << "written again identically";
 }
 
 TEST_F(MaskTest, XmlDefaultsForMissingValuesAndUnknownClasses) {

@@ -1,7 +1,7 @@
 // The shadow effect: direction from angle and from stored offsets, last values, undo, XML,
 // margins and the shadow's pixels.
 
-#include "decortestkit.h"
+#include "effecttestkit.h"
 
 #include "effects/shadoweffect.h"
 #include "engine/shapevalues.h"
@@ -17,12 +17,6 @@ TBitmap32 Block(uint8_t Alpha = 255) {
   return b;
 }
 
-TDeviceContext At(float Dpm) {
-  TDeviceContext dc;
-  dc.Dpm = dc.TargetDpm = Dpm;
-  return dc;
-}
-
 uint64_t AlphaSum(const TBitmap32 &B) {
   uint64_t s = 0;
   for (size_t i = 0; i < B.CellCount(); ++i)
@@ -30,17 +24,12 @@ uint64_t AlphaSum(const TBitmap32 &B) {
   return s;
 }
 
-class ShadowTest : public DecorTest {};
+class ShadowTest : public EffectTest {};
 
 } // namespace
 
 TEST_F(ShadowTest, NewShadowsStartDownRightAndFollowTheLastAngle) {
-  const auto &r = EffectRegistry();
-  auto it = std::find_if(r.begin(), r.end(), [](auto &h) { return h.ClassName == QLatin1String("TdtpShadowEffect"); });
-  ASSERT_NE(it, r.end());
-  EXPECT_TRUE(it->Listed);
-  EXPECT_EQ(it->Category, QStringLiteral("Dekor"));
-  EXPECT_EQ(it->Order, 4);
+  ASSERT_TRUE(IsRegistered("TdtpShadowEffect", true, "Dekor", 4));
 
   for (int round = 0; round < 2; ++round) { // a second new shadow derives the same
     TdtpShadowEffect e;
@@ -130,7 +119,7 @@ TEST_F(ShadowTest, XmlRoundTrip) {
   e.SetBlur(4.125f);
   e.SetColor(TColor::FromRGB(10, 20, 30));
   e.SetSource(-1);
-  const QByteArray xml = SaveEffectXml(e);
+  const QByteArray xml = EffectXml(e);
   auto doc = CreateXmlDocument(QString());
   doc->ReadFromString(xml);
   EXPECT_EQ(ElementNames(*doc->Root()),
@@ -149,7 +138,7 @@ TEST_F(ShadowTest, XmlRoundTrip) {
   EXPECT_FLOAT_EQ(s->Blur(), 4.125f);
   EXPECT_EQ(s->Color(), TColor::FromRGB(10, 20, 30));
   EXPECT_EQ(s->Source(), -1);
-  EXPECT_EQ(SaveEffectXml(*s), xml);
+  EXPECT_EQ(EffectXml(*s), xml);
 }
 
 TEST_F(ShadowTest, SettersRecordOldValuesAndUndoRestoresThem) {
@@ -214,7 +203,7 @@ TEST_F(ShadowTest, ShadowPixelsLieAtTheOffsetBelowTheShape) {
   TdtpShadowEffect e;
   e.SetBlur(0);
   TBitmap32 b = Block();
-  TDeviceContext dc = At(4); // offset 0.5 mm = 2 pixels right and down
+  TDeviceContext dc = PlainContext(4); // offset 0.5 mm = 2 pixels right and down
   e.Apply(b, dc);
   EXPECT_EQ(b.Pixel(5, 4), Red) << "the shape stays on top";
   EXPECT_EQ(b.Pixel(9, 8), clBlack32);
@@ -227,7 +216,7 @@ TEST_F(ShadowTest, ShadowPixelsLieAtTheOffsetBelowTheShape) {
   // Twice the resolution: twice the pixels.
   TBitmap32 fine(40, 24);
   fine.FillRect(TRect{8, 6, 16, 14}, Red);
-  TDeviceContext dc8 = At(8);
+  TDeviceContext dc8 = PlainContext(8);
   e.Apply(fine, dc8);
   EXPECT_EQ(fine.Pixel(19, 17), clBlack32);
   EXPECT_EQ(fine.Pixel(20, 17), clTransparent32);
@@ -252,7 +241,7 @@ TEST_F(ShadowTest, IntensityColourAndTransparency) {
     e.SetIntensity(r.Intensity);
     e.SetColor(r.Color);
     TBitmap32 b = Block(r.SourceAlpha);
-    TDeviceContext dc = At(4);
+    TDeviceContext dc = PlainContext(4);
     e.Apply(b, dc);
     EXPECT_EQ(b.Pixel(9, 8), r.Expected) << r.Intensity;
     if (r.Intensity == 0) {
@@ -262,7 +251,7 @@ TEST_F(ShadowTest, IntensityColourAndTransparency) {
   }
   TdtpShadowEffect e;
   TBitmap32 empty(16, 16);
-  TDeviceContext dc = At(20);
+  TDeviceContext dc = PlainContext(20);
   e.Apply(empty, dc);
   EXPECT_TRUE(std::all_of(empty.Bits(), empty.Bits() + empty.CellCount(), [](TColor32 p) { return p.ARGB == 0; }))
       << "a transparent bitmap stays transparent black";
@@ -274,7 +263,7 @@ TEST_F(ShadowTest, BlurSpreadsTheShadowAndSmallRadiiKeepItHard) {
   TBitmap32 a(60, 60);
   a.FillRect(TRect{20, 20, 30, 30}, Red);
   TBitmap32 b = a, c = a;
-  TDeviceContext dc = At(4);
+  TDeviceContext dc = PlainContext(4);
   hard.Apply(a, dc);
   TdtpShadowEffect small; // 0.3 mm at 4 px/mm: radius 1.2 rounds to 1
   small.SetBlur(0.3f);
@@ -314,7 +303,7 @@ TEST_F(ShadowTest, ShadowIsATranslationNeverWrappingIntoTheNextRow) {
   e.SetDeltaA(90);
   TBitmap32 b(10, 6);
   b.FillRect(TRect{7, 1, 10, 3}, Red); // touches the right edge
-  TDeviceContext dc = At(2);           // 2 pixels to the right
+  TDeviceContext dc = PlainContext(2);           // 2 pixels to the right
   e.Apply(b, dc);
   for (int y = 0; y < 6; ++y)
     for (int x = 0; x < 7; ++x)

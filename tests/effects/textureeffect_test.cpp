@@ -1,7 +1,7 @@
 // Texture and reflection effects: tiling and stretching, coverage, XML with the picture,
 // the mirror fade, margins and undo.
 
-#include "effectstestkit.h"
+#include "effecttestkit.h"
 
 #include "effects/textureeffect.h"
 #include "engine/rasterformats.h"
@@ -40,23 +40,11 @@ protected:
     RegisterRasterFormats();
     RegisterTextureEffects();
   }
-  TBitmap32 ApplyTo(TdtpEffect &E, int W, int H, float Dpm, TColor32 Fill = clWhite32) {
-    TBitmap32 b(W, H);
-    b.Clear(Fill);
-    TDeviceContext dc = ContextAt(Dpm);
-    E.Apply(b, dc);
-    return b;
-  }
 };
 
 TEST_F(TextureTest, RegistrationAndValuesAfterConstruction) {
-  const auto &r = EffectRegistry();
   for (auto [name, order] : {std::pair{"TdtpTextureEffect", 7}, {"TdtpReflectionEffect", 8}}) {
-    auto it = std::find_if(r.begin(), r.end(), [&](auto &h) { return h.ClassName == QLatin1String(name); });
-    ASSERT_NE(it, r.end()) << name;
-    EXPECT_TRUE(it->Listed);
-    EXPECT_EQ(it->Category, QStringLiteral("Dekor"));
-    EXPECT_EQ(it->Order, order);
+    ASSERT_TRUE(IsRegistered(name, true, "Dekor", order));
   }
   TdtpTextureEffect t;
   EXPECT_EQ(t.GetShortName(), QStringLiteral("Texture"));
@@ -77,7 +65,7 @@ TEST_F(TextureTest, TilesAtTheTextureResolution) {
   TBitmap32 pic = MarkedPicture(100, 100);
   t.Texture().SetBitmap(&pic);
   // 100 pixels at 150 dpi, rendered at 300 dpi: tiles of 200 x 200.
-  TBitmap32 b = ApplyTo(t, 450, 450, Dpm300);
+  TBitmap32 b = AppliedToFill(t, 450, 450, Dpm300);
   for (auto [x, y] : {std::pair{0, 0}, {1, 1}, {200, 0}, {201, 201}, {400, 400}})
     EXPECT_EQ(b.Pixel(x, y), Red) << x << "," << y;
   for (auto [x, y] : {std::pair{2, 2}, {199, 199}, {202, 0}, {0, 202}})
@@ -86,30 +74,30 @@ TEST_F(TextureTest, TilesAtTheTextureResolution) {
   // An offset of one tile (picture width / RenderDpm in millimetres) changes nothing; half a
   // tile moves the origin by 100 pixels.
   t.SetOffsetX(100 / 5.9055118f);
-  EXPECT_EQ(std::memcmp(ApplyTo(t, 450, 450, Dpm300).Bits(), b.Bits(), b.CellCount() * 4), 0);
+  EXPECT_EQ(std::memcmp(AppliedToFill(t, 450, 450, Dpm300).Bits(), b.Bits(), b.CellCount() * 4), 0);
   t.SetOffsetX(50 / 5.9055118f);
   t.SetOffsetY(0);
-  TBitmap32 half = ApplyTo(t, 450, 450, Dpm300);
+  TBitmap32 half = AppliedToFill(t, 450, 450, Dpm300);
   EXPECT_EQ(half.Pixel(100, 0), Red);
   EXPECT_EQ(half.Pixel(0, 0), Blue);
 
   // A resolution of 0 lays no tile: nothing is painted.
   t.SetRenderDpm(0);
-  EXPECT_EQ(ApplyTo(t, 8, 8, Dpm300).Pixel(0, 0), clWhite32);
+  EXPECT_EQ(AppliedToFill(t, 8, 8, Dpm300).Pixel(0, 0), clWhite32);
 }
 
 TEST_F(TextureTest, CoverageAndMissingPictures) {
   TdtpTextureEffect t;
   TBitmap32 pic = MarkedPicture(2, 2);
   // No picture: nothing.
-  EXPECT_EQ(ApplyTo(t, 4, 4, 10).Pixel(1, 1), clWhite32);
+  EXPECT_EQ(AppliedToFill(t, 4, 4, 10).Pixel(1, 1), clWhite32);
   t.Texture().SetBitmap(&pic);
   TBitmap32 b(4, 1);
   b.Pixel(0, 0) = clTransparent32;       // never textured
   b.Pixel(1, 0) = TColor32(0x80FFFFFFu); // keeps its alpha
   b.Pixel(2, 0) = clWhite32;
   b.Pixel(3, 0) = clWhite32;
-  TDeviceContext dc = ContextAt(5.9055118f); // one texture pixel per pixel
+  TDeviceContext dc = ScreenContext(5.9055118f); // one texture pixel per pixel
   t.Apply(b, dc);
   EXPECT_EQ(b.Pixel(0, 0), clTransparent32);
   EXPECT_EQ(b.Pixel(1, 0), TColor32(0x800000FFu));
@@ -153,7 +141,7 @@ TEST_F(TextureTest, XmlKeepsValuesAndThePicture) {
   EXPECT_FALSE(e.Tiled());
 }
 
-using TextureShapeTest = EffectShapeFixture;
+using TextureShapeTest = BoxEffectTest;
 
 TEST_F(TextureShapeTest, StretchedPictureCoversTheShapeExactly) {
   auto made = std::make_unique<TdtpTextureEffect>();
@@ -162,7 +150,7 @@ TEST_F(TextureShapeTest, StretchedPictureCoversTheShapeExactly) {
   made->SetTiled(false);
   TdtpTextureEffect *t = Add(std::move(made));
   for (float dpm : {2.0f, 3.0f}) {
-    const TBitmap32 &c = RenderShape(dpm);
+    const TBitmap32 &c = RenderCache(dpm);
     // Find the shape's box in the cache: the pixels it painted (all covered).
     int x0 = c.Width(), y0 = c.Height(), x1 = -1, y1 = -1;
     for (int y = 0; y < c.Height(); ++y)
@@ -194,7 +182,7 @@ TEST_F(TextureTest, ReflectionMirrorsOpaqueRowsFadingIn) {
     for (int x = 0; x < 3; ++x)
       b.Pixel(x, y) = TColor32::FromChannels(uint8_t(10 * y), 0, 0);
   b.Pixel(1, 0) = TColor32(0xC8FFFFFFu); // soft edge: not mirrored
-  TDeviceContext dc = ContextAt(Dpm300); // scaled step Round(0.866) = 1, start 0
+  TDeviceContext dc = ScreenContext(Dpm300); // scaled step Round(0.866) = 1, start 0
   f.Apply(b, dc);
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(b.Pixel(0, i), TColor32::FromChannels(uint8_t(10 * i), 0, 0)) << "the shape itself stays";
@@ -214,13 +202,13 @@ TEST_F(TextureTest, ReflectionMirrorsOpaqueRowsFadingIn) {
     EXPECT_EQ(c.Pixel(0, 9 - i).A(), alphas[i]) << i;
 }
 
-using ReflectionShapeTest = EffectShapeFixture;
+using ReflectionShapeTest = BoxEffectTest;
 
 TEST_F(ReflectionShapeTest, MarginsGrowAndSettersRecordUndo) {
   auto *f = Add(std::make_unique<TdtpReflectionEffect>());
   EXPECT_FLOAT_EQ(Shape->CurbBottom(), 12) << "DeltaY plus the shape's height";
   EXPECT_FLOAT_EQ(Shape->CurbTop(), 0);
-  const TBitmap32 &c = RenderShape(2);
+  const TBitmap32 &c = RenderCache(2);
   EXPECT_GE(c.Height(), 2 * 22);
   // The shape's mirror image lies below it.
   int below = 0;

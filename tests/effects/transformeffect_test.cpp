@@ -1,7 +1,7 @@
 // Four-corner transform: the projective map, identity corners, a moved corner, the outside
 // of the quadrilateral, margins and XML.
 
-#include "effectstestkit.h"
+#include "effecttestkit.h"
 
 #include "effects/transformeffect.h"
 
@@ -51,11 +51,10 @@ TEST(ProjectiveMap, MapsTheCornersAndInvertsRandomPoints) {
   EXPECT_FALSE(flat.SetQuad(line));
 }
 
-class TransformEffectTest : public EffectShapeFixture {
+class TransformEffectTest : public BoxEffectTest {
 protected:
   void SetUp() override {
-    EffectShapeFixture::SetUp();
-    RegisterTransformEffects();
+    BoxEffectTest::SetUp();
     Shape->SetTransStyle(TdtpTransStyleType::tmSkewMode);
     Add(std::make_unique<TPatternEffect>());
   }
@@ -63,9 +62,9 @@ protected:
 };
 
 TEST_F(TransformEffectTest, CornersAtTheBoxGiveThePictureItself) {
-  const TBitmap32 before = RenderShape(3);
+  const TBitmap32 before = RenderCache(3);
   AddTransform();
-  const TBitmap32 &after = RenderShape(3);
+  const TBitmap32 &after = RenderCache(3);
   ASSERT_EQ(after.Width(), before.Width());
   ASSERT_EQ(after.Height(), before.Height());
   for (int y = 0; y < after.Height(); ++y)
@@ -76,12 +75,12 @@ TEST_F(TransformEffectTest, CornersAtTheBoxGiveThePictureItself) {
 TEST_F(TransformEffectTest, AMovedCornerWidensAndStretchesTheTopEdge) {
   AddTransform();
   const float k = 3;
-  const TBitmap32 plain = RenderShape(k);
+  const TBitmap32 plain = RenderCache(k);
   const int plainWidth = plain.Width();
   Shape->SetSkewPoints(1, TFloatPoint{20, 0}); // top-right 10 mm further right
   EXPECT_FLOAT_EQ(Shape->CurbRight(), 10);
   EXPECT_FLOAT_EQ(Shape->CurbLeft(), 0);
-  const TBitmap32 &c = RenderShape(k);
+  const TBitmap32 &c = RenderCache(k);
   EXPECT_EQ(c.Width(), plainWidth + int(10 * k));
   // The top row now spans 20 mm; the bottom row still 10 mm.
   auto span = [&](int y) {
@@ -105,9 +104,9 @@ TEST_F(TransformEffectTest, OneWorkerAndManyGiveTheSameResult) {
   Shape->SetSkewPoints(2, TFloatPoint{-2, 12});
   const int workers = TRowPool::Instance().WorkerCount();
   TRowPool::Instance().SetWorkerCount(1);
-  const TBitmap32 one = RenderShape(3);
+  const TBitmap32 one = RenderCache(3);
   TRowPool::Instance().SetWorkerCount(4);
-  const TBitmap32 &many = RenderShape(3);
+  const TBitmap32 &many = RenderCache(3);
   TRowPool::Instance().SetWorkerCount(workers);
   ASSERT_EQ(one.Width(), many.Width());
   ASSERT_EQ(one.Height(), many.Height());
@@ -123,7 +122,7 @@ TEST_F(TransformEffectTest, AShapeNeverInSkewModeIsLeftAlone) {
   EXPECT_FLOAT_EQ(p->CurbRight(), 0);
   p->InvalidateCache();
   TBitmap32 b(80, 80);
-  TDeviceContext dc = ContextAt(2);
+  TDeviceContext dc = ScreenContext(2);
   Root.Render(b, TFloatRect{0, 0, 40, 40}, dc);
   ASSERT_NE(p->CacheBitmap(), nullptr);
   EXPECT_EQ(p->CacheBitmap()->Pixel(5, 5), TColor32(0xFFFF0000u)) << "all skew points at the origin: no quadrilateral";
@@ -135,7 +134,7 @@ TEST_F(TransformEffectTest, CornersBeyondTheTopLeftGrowThoseMargins) {
   EXPECT_FLOAT_EQ(Shape->CurbLeft(), 4);
   EXPECT_FLOAT_EQ(Shape->CurbTop(), 2);
   EXPECT_FLOAT_EQ(Shape->CurbRight(), 0);
-  const TBitmap32 &c = RenderShape(2);
+  const TBitmap32 &c = RenderCache(2);
   EXPECT_EQ(c.Width(), 28);
   EXPECT_EQ(c.Height(), 24);
   // P0 lands at the result's top-left, the untouched corners where the box has them.
@@ -146,13 +145,7 @@ TEST_F(TransformEffectTest, CornersBeyondTheTopLeftGrowThoseMargins) {
 }
 
 TEST_F(TransformEffectTest, HiddenRegistrationAndOnlyFrameworkValues) {
-  const auto &r = EffectRegistry();
-  auto it =
-      std::find_if(r.begin(), r.end(), [](auto &h) { return h.ClassName == QLatin1String("TdtpTransformEffect"); });
-  ASSERT_NE(it, r.end());
-  EXPECT_FALSE(it->Listed);
-  EXPECT_EQ(it->Category, QStringLiteral("none"));
-  EXPECT_EQ(it->Order, 101);
+  ASSERT_TRUE(IsRegistered("TdtpTransformEffect", false, "none", 101));
   TdtpTransformEffect *t = AddTransform();
   EXPECT_EQ(t->Category(), QStringLiteral("none"));
   EXPECT_EQ(t->Order(), 101);
@@ -163,7 +156,7 @@ TEST_F(TransformEffectTest, HiddenRegistrationAndOnlyFrameworkValues) {
   TdtpTransformEffect loose;
   TBitmap32 b(3, 3);
   b.Clear(clWhite32);
-  TDeviceContext dc = ContextAt(2);
+  TDeviceContext dc = ScreenContext(2);
   loose.Apply(b, dc);
   EXPECT_EQ(b.Width(), 3);
   EXPECT_EQ(b.Pixel(1, 1), clWhite32);

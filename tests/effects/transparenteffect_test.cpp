@@ -8,20 +8,7 @@
 
 namespace {
 
-class TransparentEffectTest : public EffectFixture {
-protected:
-  void SetUp() override {
-    EffectFixture::SetUp();
-    RegisterTransparentEffects();
-  }
-  static TColor32 Run(TdtpTransparentEffect &E, TColor32 C) {
-    TBitmap32 b(1, 1);
-    b.Pixel(0, 0) = C;
-    TDeviceContext dc = DpmContext(10);
-    E.Apply(b, dc);
-    return b.Pixel(0, 0);
-  }
-};
+class TransparentEffectTest : public PaintEffectTest {};
 
 TEST_F(TransparentEffectTest, RegistrationDefaultsAndXml) {
   const auto &reg = EffectRegistry();
@@ -46,8 +33,8 @@ TEST_F(TransparentEffectTest, RegistrationDefaultsAndXml) {
   EXPECT_EQ(EffectXmlNames(e),
             (QStringList{QStringLiteral("ClassName"), QStringLiteral("Enabled"), QStringLiteral("Source"),
                          QStringLiteral("Tolerance"), QStringLiteral("TransColor")}));
-  EXPECT_TRUE(EffectXml(e).contains(QStringLiteral("<TransColor>$0000FF00</TransColor>")));
-  auto copy = XmlCopy(e);
+  EXPECT_TRUE(EffectXml(e).contains("<TransColor>$0000FF00</TransColor>"));
+  auto copy = RoundTrip(e);
   EXPECT_EQ(EffectXml(*copy), EffectXml(e));
   auto doc = CreateXmlDocument(QStringLiteral("Effect"));
   e.LoadFromXml(doc->Root());
@@ -108,7 +95,7 @@ TEST_F(TransparentEffectTest, KeyWindows) {
     SCOPED_TRACE(r.Pixel.ARGB);
     e.SetTransColor(r.Key);
     e.SetTolerance(r.Tolerance);
-    EXPECT_EQ(Run(e, r.Pixel), r.Cleared ? TColor32(0x00FFFFFFu) : r.Pixel);
+    EXPECT_EQ(AppliedToPixel(e, r.Pixel), r.Cleared ? TColor32(0x00FFFFFFu) : r.Pixel);
   }
 }
 
@@ -119,7 +106,7 @@ TEST_F(TransparentEffectTest, WorkersShareTheRows) {
   for (uint32_t start = 1; start <= 3; ++start) {
     const TBitmap32 src = RandomBitmap(31, 3, start);
     TBitmap32 one = src, many = src;
-    TDeviceContext dc = DpmContext(3);
+    TDeviceContext dc = ScreenContext(3);
     TRowPool::Instance().SetWorkerCount(1);
     e.Apply(one, dc);
     TRowPool::Instance().SetWorkerCount(4); // more workers than rows
@@ -133,7 +120,7 @@ TEST_F(TransparentEffectTest, WorkersShareTheRows) {
     }
   }
   TBitmap32 empty(5, 0);
-  TDeviceContext dc = DpmContext(3);
+  TDeviceContext dc = ScreenContext(3);
   e.Apply(empty, dc);
 }
 

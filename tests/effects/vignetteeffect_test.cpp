@@ -1,6 +1,6 @@
 // The vignette and image border effects: values, undo, XML and their pixels.
 
-#include "decortestkit.h"
+#include "effecttestkit.h"
 
 #include "effects/vignetteeffect.h"
 #include "platform/gfx/blurs.h"
@@ -8,12 +8,6 @@
 namespace {
 
 constexpr float ReferenceDpm = 13.6333332f;
-
-TDeviceContext At(float Dpm) {
-  TDeviceContext dc;
-  dc.Dpm = dc.TargetDpm = Dpm;
-  return dc;
-}
 
 // A picture whose every pixel differs: red = x, green = y, opaque.
 TBitmap32 Ramp(int W, int H) {
@@ -24,11 +18,7 @@ TBitmap32 Ramp(int W, int H) {
   return b;
 }
 
-bool Same(const TBitmap32 &A, const TBitmap32 &B) {
-  return A.Width() == B.Width() && A.Height() == B.Height() && std::equal(A.Bits(), A.Bits() + A.CellCount(), B.Bits());
-}
-
-class BorderTest : public DecorTest {};
+class BorderTest : public EffectTest {};
 
 } // namespace
 
@@ -37,10 +27,9 @@ TEST_F(BorderTest, FactoryValuesRegistrationAndLastValues) {
     const char *Name;
     int Order, Rounded, Coverage;
   } rows[] = {{"TdtpVignetteEffect", 15, 50, 10}, {"TdtpImageBorderEffect", 16, 1, 20}};
-  const auto &r = EffectRegistry();
   for (const Row &row : rows) {
-    auto it = std::find_if(r.begin(), r.end(), [&](auto &h) { return h.ClassName == QLatin1String(row.Name); });
-    ASSERT_NE(it, r.end());
+    const TEffectClassHolder *it = RegisteredEffect(row.Name);
+    ASSERT_NE(it, nullptr);
     EXPECT_TRUE(it->Listed);
     EXPECT_EQ(it->Category, QStringLiteral("Dekor"));
     EXPECT_EQ(it->Order, row.Order);
@@ -81,7 +70,7 @@ TEST_F(BorderTest, XmlRoundTripOfBothClasses) {
     e->SetYOffset(30);
     e->SetIntensity(200);
     e->SetBorderColor(TColor(0x00A1B2C3u));
-    const QByteArray xml = SaveEffectXml(*e);
+    const QByteArray xml = EffectXml(*e);
     auto doc = CreateXmlDocument(QString());
     doc->ReadFromString(xml);
     EXPECT_EQ(ElementNames(*doc->Root()),
@@ -100,7 +89,7 @@ TEST_F(BorderTest, XmlRoundTripOfBothClasses) {
     EXPECT_EQ(l->YOffset(), 30);
     EXPECT_EQ(l->Intensity(), 200);
     EXPECT_EQ(l->BorderColor(), TColor(0x00A1B2C3u));
-    EXPECT_EQ(SaveEffectXml(*l), xml);
+    EXPECT_EQ(EffectXml(*l), xml);
   }
   std::unique_ptr<TdtpEffect> bare = LoadEffectXml("<Effect><ClassName>TdtpVignetteEffect</ClassName></Effect>");
   auto *b = dynamic_cast<TdtpBorderEffectBase *>(bare.get());
@@ -156,7 +145,7 @@ TEST_F(BorderTest, VignetteClearsARoundedRectangle) {
   v.SetRounded(50);
   TBitmap32 b(200, 100);
   b.Clear(clWhite32);
-  TDeviceContext dc = At(ReferenceDpm);
+  TDeviceContext dc = PlainContext(ReferenceDpm);
   v.Apply(b, dc);
   // Corner ellipses of 100 x 50 pixels: only the four corners outside them are border.
   for (TPoint p : {TPoint{0, 0}, TPoint{199, 0}, TPoint{0, 99}, TPoint{199, 99}, TPoint{3, 3}})
@@ -195,12 +184,12 @@ TEST_F(BorderTest, VignetteOpacityTransparencyAndBlur) {
   v.SetBlur(0);
   v.SetRounded(0);
   v.SetCoverage(20);
-  TDeviceContext dc = At(ReferenceDpm);
+  TDeviceContext dc = PlainContext(ReferenceDpm);
   const TBitmap32 ramp = Ramp(100, 60);
   TBitmap32 b = ramp;
   v.SetIntensity(0);
   v.Apply(b, dc);
-  EXPECT_TRUE(Same(b, ramp)) << "Intensity 0 changes nothing";
+  EXPECT_TRUE(SameBits(b, ramp)) << "Intensity 0 changes nothing";
   v.SetIntensity(128);
   v.Apply(b, dc);
   EXPECT_NEAR(b.Pixel(2, 30).R(), 1, 1) << "half the border over the picture";
@@ -232,7 +221,7 @@ TEST_F(BorderTest, ImageBorderRingLineAndInterior) {
   const TColor32 yellow(0xFFFFFF00u);
   const TBitmap32 ramp = Ramp(200, 100);
   TBitmap32 b = ramp;
-  TDeviceContext dc = At(ReferenceDpm);
+  TDeviceContext dc = PlainContext(ReferenceDpm);
   e.Apply(b, dc);
   // c = 20 on every side (from the width), d = 5: the line covers 20..25 and 175..180.
   EXPECT_EQ(b.Pixel(19, 50), ramp.Pixel(19, 50)) << "the ring shows the unblurred picture";
@@ -245,7 +234,7 @@ TEST_F(BorderTest, ImageBorderRingLineAndInterior) {
 
   // Twice the resolution: a line twice as wide.
   TBitmap32 fine = Ramp(200, 100);
-  TDeviceContext dc2 = At(2 * ReferenceDpm);
+  TDeviceContext dc2 = PlainContext(2 * ReferenceDpm);
   e.Apply(fine, dc2);
   EXPECT_EQ(fine.Pixel(30, 50), yellow);
   EXPECT_EQ(fine.Pixel(31, 50), ramp.Pixel(31, 50));
@@ -255,11 +244,11 @@ TEST_F(BorderTest, ImageBorderRingLineAndInterior) {
   e.SetXOffset(40);
   e.SetYOffset(-30);
   e.Apply(moved, dc);
-  EXPECT_TRUE(Same(moved, b));
+  EXPECT_TRUE(SameBits(moved, b));
   TBitmap32 none = ramp;
   e.SetIntensity(0);
   e.Apply(none, dc);
-  EXPECT_TRUE(Same(none, ramp));
+  EXPECT_TRUE(SameBits(none, ramp));
 
   // A blurred ring; a coverage above 100 leaves only the blurred picture.
   e.SetIntensity(255);
@@ -273,7 +262,7 @@ TEST_F(BorderTest, ImageBorderRingLineAndInterior) {
   e.Apply(all, dc);
   TBitmap32 blurred = ramp;
   GaussianBlurFast(blurred, 5);
-  EXPECT_TRUE(Same(all, blurred));
+  EXPECT_TRUE(SameBits(all, blurred));
 }
 
 TEST_F(BorderTest, RenderedShapeBlursOverItsDeviceRectAndGainsNoMargin) {
@@ -301,7 +290,7 @@ TEST_F(BorderTest, ExtremeStoredValuesAreSafe) {
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->Intensity(), 100000) << "taken without a range check";
     TBitmap32 pic = Ramp(30, 20);
-    TDeviceContext dc = At(ReferenceDpm);
+    TDeviceContext dc = PlainContext(ReferenceDpm);
     EXPECT_NO_THROW(e->Apply(pic, dc)) << cls;
   }
 }

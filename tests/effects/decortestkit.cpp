@@ -1,3 +1,0 @@
-#include "decortestkit.h"
-
-ORV_DEFINE_SHAPE_CLASS(TDecorTestShape, TdtpEffectShape)

@@ -1,3 +1,0 @@
-#include "effectstestkit.h"
-
-ORV_DEFINE_SHAPE_CLASS(TTestBoxShape, TdtpEffectShape)
