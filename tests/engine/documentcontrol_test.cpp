@@ -43,9 +43,11 @@ TEST_F(DocumentControlTest, PaintsThePageAndForwardsInput) {
   EXPECT_EQ(control->VirtualSize(), QSize(1260, 1774));  // 210 x 297 mm at 150 dpi, 10-pixel border
 
   std::vector<std::string> got;
-  doc.OnMouseDown = [&](TdtpDocument *, QMouseEvent &) { got.push_back("down"); };
-  doc.OnMouseUp = [&](TdtpDocument *, QMouseEvent &) { got.push_back("up"); };
-  doc.OnKeyDown = [&](TdtpDocument *, QKeyEvent &) { got.push_back("key"); };
+  doc.OnMouseDown = [&](TdtpDocument *, TdtpMouseButton, TShiftState, int, int) { got.push_back("down"); };
+  doc.OnMouseUp = [&](TdtpDocument *, TdtpMouseButton, TShiftState, int, int) { got.push_back("up"); };
+  doc.OnKeyDown = [&](TdtpDocument *, int &Key, Qt::KeyboardModifiers) {
+    got.push_back("key" + std::to_string(Key));
+  };
   QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
                     Qt::NoModifier);
   QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
@@ -54,7 +56,7 @@ TEST_F(DocumentControlTest, PaintsThePageAndForwardsInput) {
   QApplication::sendEvent(control->viewport(), &press);
   QApplication::sendEvent(control->viewport(), &release);
   QApplication::sendEvent(control, &key);
-  EXPECT_EQ(got, (std::vector<std::string>{"down", "up", "key"}));
+  EXPECT_EQ(got, (std::vector<std::string>{"down", "up", "key37"}));
 }
 
 TEST_F(DocumentControlTest, ControlOutlivesOrDiesBeforeTheDocument) {
