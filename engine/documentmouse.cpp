@@ -482,10 +482,10 @@ void TdtpDocument::MouseMove(const TdtpMouseData &Mouse) {
       }
     }
     if (FEditState != TdtpEditState::esDragging) return;
-    if (FHitKind == hkMove && FControl &&
+    if (FHitKind == hkMove && FControl && !FDragStarted &&
         (Mouse.X < 0 || Mouse.X > FControl->ClientWidth() || Mouse.Y < 0 || Mouse.Y > FControl->ClientHeight())) {
-      FDragStarted = true;
-      if (OnStartDrag) OnStartDrag(this);
+      // Once per gesture: the platform's drag takes over from here.
+      if (!std::exchange(FDragStarted, true) && OnStartDrag) OnStartDrag(this);
     }
     if (FHitKind == 10 || FHitKind == 16 || IsResizeKind(FHitKind) || (FHitKind == hkMove && !Mouse.Ctrl)) {
       if (!FIsUndoing) {

@@ -59,6 +59,27 @@ TEST_F(DocumentControlTest, PaintsThePageAndForwardsInput) {
   EXPECT_EQ(got, (std::vector<std::string>{"down", "up", "key37"}));
 }
 
+TEST_F(DocumentControlTest, DecodesMouseEventsAndMapsKeys) {
+  TdtpDocument doc;
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(-5, 70000), QPointF(0, 0), Qt::RightButton,
+                    Qt::RightButton | Qt::MiddleButton, Qt::ShiftModifier | Qt::AltModifier);
+  const TdtpMouseData m = doc.DecodeMouseMessage(press);
+  EXPECT_EQ(m.X, -5);
+  EXPECT_EQ(m.Y, int(int16_t(70000))); // client coordinates travel as 16-bit values
+  EXPECT_FALSE(m.Left);
+  EXPECT_TRUE(m.Right);
+  EXPECT_TRUE(m.Middle);
+  EXPECT_TRUE(m.Shift);
+  EXPECT_TRUE(m.Alt);
+  EXPECT_FALSE(m.Ctrl);
+  const std::pair<int, int> keys[] = {{Qt::Key_Escape, 27}, {Qt::Key_Left, 37}, {Qt::Key_Down, 40},
+                                      {Qt::Key_Delete, 46}, {Qt::Key_F2, 113},  {Qt::Key_F5, 116},
+                                      {Qt::Key_A, 65},      {Qt::Key_7, 55},    {Qt::Key_Tab, 9},
+                                      {Qt::Key_unknown, 0}};
+  for (const auto &[qt, vk] : keys)
+    EXPECT_EQ(VirtualKeyOf(qt), vk) << qt;
+}
+
 TEST_F(DocumentControlTest, ControlOutlivesOrDiesBeforeTheDocument) {
   auto doc = std::make_unique<TdtpDocument>();
   QWidget parent;

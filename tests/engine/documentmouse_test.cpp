@@ -395,4 +395,65 @@ TEST_F(DocumentMouseTest, HotZoneScrollsWhenThePointerRestsAndWheelSteps) {
   EXPECT_EQ(control->ScrollPosition().y(), y);
 }
 
+TEST_F(DocumentMouseTest, HoverHintsAndOtherButtons) {
+  TdtpShape *a = Add(10, 10, 20, 20), *b = Add(50, 10, 20, 20);
+  a->SetName(QStringLiteral("first"));
+  b->SetHint(QStringLiteral("second"));
+  a->SetShowHint(true);
+  b->SetShowHint(true);
+  Doc.MouseMove(At(15, 15, false));
+  EXPECT_EQ(Doc.HintShape(), a);
+  EXPECT_EQ(Doc.HintTimerDelay(), Doc.HintPause());
+  Doc.HintTick();
+  EXPECT_TRUE(Doc.HintShowing());
+  EXPECT_EQ(Doc.HintTimerDelay(), Doc.HintHidePause());
+  Doc.HintHideTick();
+  EXPECT_FALSE(Doc.HintShowing());
+  // Staying on the same shape does not bring it back; the next shape follows quickly.
+  Doc.MouseMove(At(16, 15, false));
+  EXPECT_EQ(Doc.HintTimerDelay(), 0);
+  Doc.MouseMove(At(55, 15, false));
+  EXPECT_EQ(Doc.HintShape(), b);
+  EXPECT_EQ(Doc.HintTimerDelay(), Doc.HintShortPause());
+  Doc.MouseMove(At(150, 150, false));
+  EXPECT_EQ(Doc.HintShape(), nullptr);
+  EXPECT_EQ(Doc.Cursor(), crDefault);
+  Doc.MouseMove(At(55, 15, false));
+  EXPECT_EQ(Doc.Cursor(), -21); // the hand over a body
+  EXPECT_EQ(Doc.HintTimerDelay(), Doc.HintPause());
+
+  // The right button reports itself and changes nothing.
+  std::vector<TShiftState> downs;
+  Doc.OnMouseDown = [&](TdtpDocument *, TdtpMouseButton Button, TShiftState S, int, int) {
+    EXPECT_EQ(Button, TdtpMouseButton::mbRight);
+    downs.push_back(S);
+  };
+  TdtpMouseData m = At(15, 15, false, false, true);
+  m.Right = true;
+  Doc.MouseDown(TdtpMouseButton::mbRight, m);
+  EXPECT_EQ(downs, std::vector<TShiftState>{TShiftState(ssRight | ssCtrl)});
+  EXPECT_FALSE(a->Selected());
+  EXPECT_EQ(Doc.EditState(), TdtpEditState::esIdle);
+}
+
+TEST_F(DocumentMouseTest, GuidesAreDraggedBeforeShapes) {
+  TdtpShape *s = Add(10, 10, 40, 40);
+  TdtpPageGuides &g = Doc.GetCurrentPage()->Guides();
+  const int i = g.AddGuide(false);
+  g.SetGuide(i, TFloatPoint{30, 0}, TFloatPoint{30, 297});
+  int events = 0;
+  Doc.OnMouseDown = [&](TdtpDocument *, TdtpMouseButton, TShiftState, int, int) { ++events; };
+  Doc.OnMouseUp = [&](TdtpDocument *, TdtpMouseButton, TShiftState, int, int) { ++events; };
+  Drag({30, 20}, {40, 20});
+  EXPECT_EQ(events, 0);
+  EXPECT_FALSE(s->Selected());
+  ExpectBox(Box(s), 10, 10, 40, 40);
+  EXPECT_NEAR(g.GetGuide(i)->StartPoint.X, 40, 1e-3);
+  // Hidden guides are not dragged: the shape is.
+  Doc.SetGuidesVisible(false);
+  Drag({40, 20}, {45, 20});
+  EXPECT_EQ(events, 2);
+  ExpectBox(Box(s), 15, 10, 40, 40);
+}
+
 } // namespace
