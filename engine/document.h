@@ -814,6 +814,7 @@ private:
   void PlaceDrawnShape();
   void StartDragging(TFloatPoint Extent);
   void EndDragging(bool Apply);
+  void CloseDragUndo();
   void EndRubberBand(bool Select);
   void DrawDragOutline(TFloatPoint Extent);
   void ApplyDragToSelection(TFloatPoint Extent);

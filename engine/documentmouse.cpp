@@ -247,6 +247,22 @@ void TdtpDocument::EndDragging(bool Apply) {
   if (Apply) ForDragShapes([](TdtpShape &S) { S.ApplyHandleDrag(); });
   FHitKind = 0;
   FHotShape = nullptr;
+  // A drag ended another way than by its button-up (Esc, a state change) must not leave its
+  // undo group open: every later change would join it.
+  CloseDragUndo();
+}
+
+void TdtpDocument::CloseDragUndo() {
+  if (!FIsUndoing) return;
+  FIsUndoing = false;
+  if (FIsRegenerate) {
+    if (TdtpShape *f = GetFocusedShape()) {
+      f->FreeCaches();
+      f->SetDraftRender(false);
+    }
+    FIsRegenerate = false;
+  }
+  EndUndo();
 }
 
 void TdtpDocument::EndRubberBand(bool Select) {
@@ -474,7 +490,8 @@ void TdtpDocument::MouseMove(const TdtpMouseData &Mouse) {
       if (changed) DrawRubberBand();
       return;
     }
-    if (FEditState != TdtpEditState::esDragging && ControlHasFocus()) {
+    // Shapes are dragged in edit mode only.
+    if (FEditState != TdtpEditState::esDragging && FMode == TdtpViewerModeType::vmEdit && ControlHasFocus()) {
       const float px = FDragExtent.X * FScreenDpm, py = FDragExtent.Y * FScreenDpm;
       if (px * px + py * py > 3) {
         StartDragging(old);
@@ -506,7 +523,10 @@ void TdtpDocument::MouseMove(const TdtpMouseData &Mouse) {
     if (IsResizeKind(FHitKind)) FIsRegenerate = true;
     if (!FDragFeedback) FDragAlt = Mouse.Alt;
     ApplyDragToSelection(FDragExtent);
+    // The next step starts here: its extent counts from the new origin, so an equal step
+    // after this one is a change too.
     FDragOrigin = point;
+    FDragExtent = {0, 0};
     return;
   }
 
@@ -560,17 +580,7 @@ void TdtpDocument::LeftButtonUp(const TdtpMouseData &Mouse) {
     break;
   case TdtpEditState::esDragging: {
     TFinally close([this] {
-      if (FIsUndoing) {
-        FIsUndoing = false;
-        if (FIsRegenerate) {
-          if (TdtpShape *f = GetFocusedShape()) {
-            f->FreeCaches();
-            f->SetDraftRender(false);
-          }
-          FIsRegenerate = false;
-        }
-        EndUndo();
-      }
+      CloseDragUndo();
       FEditState = TdtpEditState::esIdle;
     });
     if (FHitKind == hkMove && Mouse.Ctrl) {

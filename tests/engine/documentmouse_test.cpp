@@ -198,6 +198,32 @@ TEST_F(DocumentMouseTest, PressWithoutMovementAndUnmovableShapes) {
   Doc.MouseUp(TdtpMouseButton::mbLeft, m);
   ExpectBox(Box(s), 20, 20, 20, 20);
   EXPECT_EQ(Doc.UndoCount(), 0);
+  // Esc in the middle of a drag closes its undo group: the next change is a step of its own.
+  Doc.MouseDown(TdtpMouseButton::mbLeft, At(30, 30));
+  Doc.MouseMove(At(35, 30));
+  Doc.MouseMove(At(40, 30));
+  ASSERT_EQ(Doc.EditState(), TdtpEditState::esDragging);
+  int esc = VK_ESCAPE;
+  Doc.KeyDown(esc, Qt::NoModifier);
+  EXPECT_EQ(Doc.EditState(), TdtpEditState::esIdle);
+  EXPECT_FALSE(Doc.IsUndoing());
+  Doc.MouseUp(TdtpMouseButton::mbLeft, At(40, 30, false));
+  ExpectBox(Box(s), 30, 20, 20, 20);
+  const int undos = Doc.UndoCount();
+  s->SetBounds(0, 0, 5, 5);
+  Doc.Undo();
+  ExpectBox(Box(s), 30, 20, 20, 20);
+  Doc.Undo();
+  ExpectBox(Box(s), 20, 20, 20, 20);
+  EXPECT_LE(Doc.UndoCount(), undos);
+  // In browse mode nothing is dragged.
+  s->SetSelected(true);
+  Doc.SetMode(TdtpViewerModeType::vmBrowse);
+  s->SetSelected(true);
+  Drag({30, 30}, {50, 50});
+  ExpectBox(Box(s), 20, 20, 20, 20);
+  Doc.SetMode(TdtpViewerModeType::vmEdit);
+  Doc.ClearUndo();
   // A shape that does not allow moving stays put.
   s->SetAllowMove(false);
   Drag({30, 30}, {50, 50});
