@@ -79,6 +79,7 @@ TdtpDocument::TdtpDocument(TdtpShellServices *Shell)
 }
 
 TdtpDocument::~TdtpDocument() {
+  HideShapeHint();
   FTimerOwner.reset();
   if (FControl) FControl->DetachDocument();
   FSilentUpdate = true;

@@ -627,8 +627,9 @@ public:
   TFloatPoint DragOrigin() const { return FDragOrigin; }
   TFloatPoint DragExtent() const { return FDragExtent; }
   bool DragFeedback() const { return FDragFeedback; }
-  // The cursor shown over the control, and the one stored for a platform drag.
+  // The cursor stored for a platform drag, and the screen cursor the interaction showed last.
   int DragCursor() const { return FDragCursor; }
+  int ShownCursor() const { return FShownCursor; }
   // A body drag left the control: the platform drag-and-drop starts (OnStartDrag).
   bool DragStarted() const { return FDragStarted; }
   std::function<void(TdtpDocument *Sender)> OnStartDrag;
@@ -836,7 +837,7 @@ private:
   bool FDragFeedback = false, FDragAlt = false;
   bool FDoubleClick = false;
   bool FDragStarted = false;
-  int FDragCursor = crDefault;
+  int FDragCursor = crDefault, FShownCursor = crDefault;
   bool FHotZoneActive = false;
   uint32_t FHotZoneElapsed = 10, FHotZoneLastTick = 0;
   TPoint FHotZoneLastPos{0, 0}, FPointerPos{-1, -1};

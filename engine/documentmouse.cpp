@@ -82,8 +82,9 @@ void TdtpDocument::TakeFocus() {
   if (FControl && FControl->focusPolicy() != Qt::NoFocus && !FControl->hasFocus()) FControl->setFocus();
 }
 
+// crDefault lets the control's own cursor show.
 void TdtpDocument::ShowCursor(int Cursor) {
-  FCursor = Cursor;
+  FShownCursor = Cursor;
   SetScreenCursor(Cursor);
 }
 
@@ -105,7 +106,7 @@ int TdtpDocument::GetHandleCursor(TdtpShape *Shape, uint8_t Kind) const {
   case 3: case 7: return crSizeWE;
   case 4: case 8: case 18: case 20: return crSizeNESW;
   case 5: case 9: return crSizeNS;
-  default: return FControl ? int(FCursor) : crDefault;
+  default: return FCursor;
   }
 }
 

@@ -443,9 +443,9 @@ TEST_F(DocumentMouseTest, HoverHintsAndOtherButtons) {
   EXPECT_EQ(Doc.HintTimerDelay(), Doc.HintShortPause());
   Doc.MouseMove(At(150, 150, false));
   EXPECT_EQ(Doc.HintShape(), nullptr);
-  EXPECT_EQ(Doc.Cursor(), crDefault);
+  EXPECT_EQ(Doc.ShownCursor(), crDefault);
   Doc.MouseMove(At(55, 15, false));
-  EXPECT_EQ(Doc.Cursor(), -21); // the hand over a body
+  EXPECT_EQ(Doc.ShownCursor(), -21); // the hand over a body
   EXPECT_EQ(Doc.HintTimerDelay(), Doc.HintPause());
 
   // The right button reports itself and changes nothing.
