@@ -79,6 +79,7 @@ TdtpDocument::TdtpDocument(TdtpShellServices *Shell)
 }
 
 TdtpDocument::~TdtpDocument() {
+  HideShapeHint();
   FTimerOwner.reset();
   if (FControl) FControl->DetachDocument();
   FSilentUpdate = true;
@@ -728,6 +729,10 @@ void TdtpDocument::ForgetReferences(TdtpShape *Shape) {
   if (gone(FFocusedShape)) FFocusedShape = nullptr;
   if (gone(FHotShape)) FHotShape = nullptr;
   if (gone(FEditShape)) FEditShape = nullptr;
+  if (gone(FHintShape)) {
+    FHintShape = nullptr;
+    HideShapeHint();
+  }
 }
 
 void TdtpDocument::DoShapeDestroy(TdtpShape *Shape) {
@@ -862,6 +867,7 @@ void TdtpDocument::SetThumbnailHeight(int Value) {
 
 void TdtpDocument::SetMode(TdtpViewerModeType Value) {
   if (Value == TdtpViewerModeType::vmEdit && FReadOnly) return;
+  SetEditState(TdtpEditState::esIdle);
   ClearSelection();
   FInteracting = false;
   FMode = Value;
@@ -869,6 +875,7 @@ void TdtpDocument::SetMode(TdtpViewerModeType Value) {
 
 void TdtpDocument::SetReadOnly(bool Value) {
   if (Value == FReadOnly) return;
+  SetEditState(TdtpEditState::esIdle);
   FReadOnly = Value;
   if (!Value) return;
   ClearSelection();
@@ -900,23 +907,7 @@ TdtpDocumentControl *TdtpDocument::CreateControl(QWidget *Parent) {
 // ---------------------------------------------------------------------------------------
 // Input and painting
 
-void TdtpDocument::MouseDown(QMouseEvent &Event) {
-  if (OnMouseDown) OnMouseDown(this, Event);
-}
-void TdtpDocument::MouseMove(QMouseEvent &Event) {
-  if (OnMouseMove) OnMouseMove(this, Event);
-}
-void TdtpDocument::MouseUp(QMouseEvent &Event) {
-  if (OnMouseUp) OnMouseUp(this, Event);
-}
-void TdtpDocument::MouseDoubleClick(QMouseEvent &Event) { (void)Event; }
-void TdtpDocument::MouseWheel(QWheelEvent &Event) { (void)Event; }
-void TdtpDocument::KeyDown(QKeyEvent &Event) {
-  if (OnKeyDown) OnKeyDown(this, Event);
-}
-void TdtpDocument::KeyUp(QKeyEvent &Event) {
-  if (OnKeyUp) OnKeyUp(this, Event);
-}
+// The mouse and key handlers live in documentmouse.cpp and documentkeys.cpp.
 
 // ---------------------------------------------------------------------------------------
 // The page side

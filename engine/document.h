@@ -13,7 +13,9 @@
 #include "platform/core/exception.h"
 #include "platform/gfx/types.h"
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -47,6 +49,11 @@ enum class TdtpHZScrollingType : uint8_t { hzsNoScroll, hzsWhenMouseDown, hzsAlw
 enum class TdtpHandlePainterType : uint8_t { hpStippleHandle, hpW2K3Handle, hpW2K3SkewHandle, hpCustomHandle };
 // What the pointer and keyboard interaction is doing.
 enum class TdtpEditState : uint8_t { esIdle, esDragging, esRubberBand, esInsertPending, esInsertDrawing, esShapeEdit };
+
+enum class TdtpMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
+// Key and button flags of mouse events.
+using TShiftState = uint8_t;
+constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32;
 
 // Cursor numbers the document uses.
 constexpr int crDefault = 0;
@@ -448,7 +455,8 @@ public:
   void SetHintShortPause(int Value) { FHintShortPause = Value; }
   void SetHintHidePause(int Value) { FHintHidePause = Value; }
   TdtpHZScrollingType HotZoneScrolling() const { return FHotZoneScrolling; }
-  void SetHotZoneScrolling(TdtpHZScrollingType Value) { FHotZoneScrolling = Value; }
+  // Switching it on creates the 50 ms hot-zone timer, switching it off frees it.
+  void SetHotZoneScrolling(TdtpHZScrollingType Value);
   uint8_t ViewStyle() const { return FViewStyle; }
   // Updates the virtual size and the rulers, repaints.
   void SetViewStyle(uint8_t Value);
@@ -590,15 +598,55 @@ public:
   TdtpRsRulerCorner *RulerCorner() const { return FRulerCorner; }
   void SetRulerCorner(TdtpRsRulerCorner *Value);
 
-  // ---- Input and painting from the control ---------------------------------------------------
-  // The mouse and key interaction builds on these; here they fire the events.
-  virtual void MouseDown(QMouseEvent &Event);
-  virtual void MouseMove(QMouseEvent &Event);
-  virtual void MouseUp(QMouseEvent &Event);
-  virtual void MouseDoubleClick(QMouseEvent &Event);
-  virtual void MouseWheel(QWheelEvent &Event);
-  virtual void KeyDown(QKeyEvent &Event);
-  virtual void KeyUp(QKeyEvent &Event);
+  // ---- Mouse and keyboard interaction (documentmouse.cpp, documentkeys.cpp) ----------------
+  // The control decodes its events and hands them over; tests drive these directly. Mouse
+  // points are client pixels; keys are Windows virtual-key codes.
+  virtual TdtpMouseData DecodeMouseMessage(const QMouseEvent &Event) const;
+  virtual void MouseDown(TdtpMouseButton Button, const TdtpMouseData &Mouse);
+  virtual void MouseMove(const TdtpMouseData &Mouse);
+  virtual void MouseUp(TdtpMouseButton Button, const TdtpMouseData &Mouse);
+  virtual void MouseDoubleClick(const TdtpMouseData &Mouse);
+  // Delta below 1 is a turn towards the user; Shift scrolls horizontally.
+  virtual void MouseWheel(int Delta, bool Shift);
+  virtual void KeyDown(int &Key, Qt::KeyboardModifiers Shift);
+  virtual void KeyPress(QChar &Key);
+  virtual void KeyUp(int &Key, Qt::KeyboardModifiers Shift);
+  // Leaving esDragging, esRubberBand or esInsertDrawing closes that gesture without applying.
+  void SetEditState(TdtpEditState Value);
+  // Nothing while SilentUpdate. Shape waits to be placed by a click (BeginInsertShape) or a
+  // drawn rectangle (BeginDrawShape); the document owns it until then.
+  void BeginInsertShape(std::unique_ptr<TdtpShape> Shape);
+  void BeginDrawShape(std::unique_ptr<TdtpShape> Shape);
+  void EndInsertShape(bool Accept);
+  TdtpShape *PendingShape() const { return FPendingShape.get(); }
+  // Grid snapping of a document point (mm); see the mouse source for the anchor rule.
+  TFloatPoint SnapDocPoint(TFloatPoint P, bool Snap) const;
+  // The resize cursor of a handle kind, turned with the shape.
+  int GetHandleCursor(TdtpShape *Shape, uint8_t Kind) const;
+  uint8_t HitKind() const { return FHitKind; }
+  TFloatPoint DragOrigin() const { return FDragOrigin; }
+  TFloatPoint DragExtent() const { return FDragExtent; }
+  bool DragFeedback() const { return FDragFeedback; }
+  // The cursor stored for a platform drag, and the screen cursor the interaction showed last.
+  int DragCursor() const { return FDragCursor; }
+  int ShownCursor() const { return FShownCursor; }
+  // A body drag left the control: the platform drag-and-drop starts (OnStartDrag).
+  bool DragStarted() const { return FDragStarted; }
+  std::function<void(TdtpDocument *Sender)> OnStartDrag;
+  // One hot-zone step at the pointer's last client position.
+  void HotZoneScroll();
+  bool HotZoneActive() const { return FHotZoneActive; }
+  // Shape hints: armed by hovering, shown by HintTick, hidden by HintHideTick.
+  virtual void ShowShapeHint(TPoint Point, TdtpShape *Shape, int Delay);
+  virtual void HideShapeHint();
+  void HintTick();
+  void HintHideTick();
+  TdtpShape *HintShape() const { return FHintShape; }
+  // The delay the hint timer runs for (0 when not armed), and whether the hint is shown.
+  int HintTimerDelay() const { return FHintDelay; }
+  bool HintShowing() const { return FHintShowing; }
+  // The rubber band or insert frame of the gesture in progress, on the control's canvas.
+  void PaintInteraction(QPainter &Canvas);
   // Paints the client rectangle Clip of the view (Buffer has Clip's size); skipped while
   // printing.
   virtual void PaintDocument(TBitmap32 &Buffer, const QRect &Clip);
@@ -610,8 +658,11 @@ public:
   virtual void CreateHandlePainter(TdtpShape *Shape, std::unique_ptr<TdtpHandlePainter> &Painter);
 
   // ---- Events -------------------------------------------------------------------------------
-  std::function<void(TdtpDocument *Sender, QMouseEvent &Event)> OnMouseDown, OnMouseMove, OnMouseUp;
-  std::function<void(TdtpDocument *Sender, QKeyEvent &Event)> OnKeyDown, OnKeyUp;
+  // Shift holds the button's own flag, plus ssShift and ssCtrl when pressed.
+  std::function<void(TdtpDocument *Sender, TdtpMouseButton Button, TShiftState Shift, int X, int Y)> OnMouseDown,
+      OnMouseUp;
+  std::function<void(TdtpDocument *Sender, TShiftState Shift, int X, int Y)> OnMouseMove;
+  std::function<void(TdtpDocument *Sender, int &Key, Qt::KeyboardModifiers Shift)> OnKeyDown, OnKeyUp;
   TNotifyDocumentEvent OnDocumentChanged;
   TNotifyShapeEvent OnShapeChanged;
   TNotifyDocumentEvent OnSelectionChanged;
@@ -758,4 +809,43 @@ private:
   float FWindowLeft = 0, FWindowTop = 0;
   TdtpRsRulerCorner *FRulerCorner = nullptr;
   bool FInUpdateVirtualSize = false;
+
+  // ---- Interaction state (documentmouse.cpp) ----
+  void BeginInsertState(std::unique_ptr<TdtpShape> Shape, bool Draw);
+  void PlaceDrawnShape();
+  void StartDragging(TFloatPoint Extent);
+  void EndDragging(bool Apply);
+  void CloseDragUndo();
+  void EndRubberBand(bool Select);
+  void DrawDragOutline(TFloatPoint Extent);
+  void ApplyDragToSelection(TFloatPoint Extent);
+  void DrawRubberBand();
+  void DrawInsertFrame();
+  TRect InsertFrameRect() const;
+  TFloatPoint PointerToDoc(const TdtpMouseData &Mouse) const;
+  bool ControlHasFocus() const;
+  void TakeFocus();
+  void ShowCursor(int Cursor);
+  void EnsureHotZoneTimer();
+  void LeftButtonDown(const TdtpMouseData &Mouse);
+  void LeftButtonUp(const TdtpMouseData &Mouse);
+  template <class TFn> void ForDragShapes(TFn &&Fn);
+  uint8_t FHitKind = 0;
+  TFloatPoint FDragOrigin{0, 0}, FDragExtent{0, 0};
+  std::unique_ptr<TdtpShape> FPendingShape;
+  bool FDrawFlag = false;
+  bool FDragFeedback = false, FDragAlt = false;
+  bool FDoubleClick = false;
+  bool FDragStarted = false;
+  int FDragCursor = crDefault, FShownCursor = crDefault;
+  bool FHotZoneActive = false;
+  uint32_t FHotZoneElapsed = 10, FHotZoneLastTick = 0;
+  TPoint FHotZoneLastPos{0, 0}, FPointerPos{-1, -1};
+  QTimer *FHotZoneTimer = nullptr;
+  TdtpShape *FHintShape = nullptr;
+  TPoint FHintPoint{0, 0};
+  QTimer *FHintTimer = nullptr;
+  int FHintDelay = 0;
+  bool FHintShowing = false;
+  QPointer<QWidget> FHintWindow;
 };

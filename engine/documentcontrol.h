@@ -5,7 +5,12 @@
 
 #include "platform/ui/bufferscrollbox.h"
 
+class QKeyEvent;
 class TdtpDocument;
+
+// The Windows virtual-key code of a Qt key (letters and digits as their upper-case
+// characters); 0 for keys without one.
+int VirtualKeyOf(int QtKey);
 
 class TdtpDocumentControl : public TsdBufferScrollbox {
 public:
@@ -19,6 +24,8 @@ public:
 
 protected:
   void PaintBuffer(const QRect &Clip) override;
+  // The rubber band or insert frame of the gesture in progress.
+  void PaintOverlay(QPainter &Painter, const QRect &Clip) override;
   void AfterScroll() override;
   void mousePressEvent(QMouseEvent *Event) override;
   void mouseReleaseEvent(QMouseEvent *Event) override;

@@ -122,6 +122,7 @@ struct TdtpMouseData {
   // Screen pixels of the document control.
   int X = 0, Y = 0;
   bool Ctrl = false, Shift = false;
+  bool Alt = false, Middle = false;
 };
 
 // The new position and size of a grouped child along one axis (see SetBoundsAngle).

@@ -43,9 +43,11 @@ TEST_F(DocumentControlTest, PaintsThePageAndForwardsInput) {
   EXPECT_EQ(control->VirtualSize(), QSize(1260, 1774));  // 210 x 297 mm at 150 dpi, 10-pixel border
 
   std::vector<std::string> got;
-  doc.OnMouseDown = [&](TdtpDocument *, QMouseEvent &) { got.push_back("down"); };
-  doc.OnMouseUp = [&](TdtpDocument *, QMouseEvent &) { got.push_back("up"); };
-  doc.OnKeyDown = [&](TdtpDocument *, QKeyEvent &) { got.push_back("key"); };
+  doc.OnMouseDown = [&](TdtpDocument *, TdtpMouseButton, TShiftState, int, int) { got.push_back("down"); };
+  doc.OnMouseUp = [&](TdtpDocument *, TdtpMouseButton, TShiftState, int, int) { got.push_back("up"); };
+  doc.OnKeyDown = [&](TdtpDocument *, int &Key, Qt::KeyboardModifiers) {
+    got.push_back("key" + std::to_string(Key));
+  };
   QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
                     Qt::NoModifier);
   QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
@@ -54,7 +56,28 @@ TEST_F(DocumentControlTest, PaintsThePageAndForwardsInput) {
   QApplication::sendEvent(control->viewport(), &press);
   QApplication::sendEvent(control->viewport(), &release);
   QApplication::sendEvent(control, &key);
-  EXPECT_EQ(got, (std::vector<std::string>{"down", "up", "key"}));
+  EXPECT_EQ(got, (std::vector<std::string>{"down", "up", "key37"}));
+}
+
+TEST_F(DocumentControlTest, DecodesMouseEventsAndMapsKeys) {
+  TdtpDocument doc;
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(-5, 70000), QPointF(0, 0), Qt::RightButton,
+                    Qt::RightButton | Qt::MiddleButton, Qt::ShiftModifier | Qt::AltModifier);
+  const TdtpMouseData m = doc.DecodeMouseMessage(press);
+  EXPECT_EQ(m.X, -5);
+  EXPECT_EQ(m.Y, int(int16_t(70000))); // client coordinates travel as 16-bit values
+  EXPECT_FALSE(m.Left);
+  EXPECT_TRUE(m.Right);
+  EXPECT_TRUE(m.Middle);
+  EXPECT_TRUE(m.Shift);
+  EXPECT_TRUE(m.Alt);
+  EXPECT_FALSE(m.Ctrl);
+  const std::pair<int, int> keys[] = {{Qt::Key_Escape, 27}, {Qt::Key_Left, 37}, {Qt::Key_Down, 40},
+                                      {Qt::Key_Delete, 46}, {Qt::Key_F2, 113},  {Qt::Key_F5, 116},
+                                      {Qt::Key_A, 65},      {Qt::Key_7, 55},    {Qt::Key_Tab, 9},
+                                      {Qt::Key_unknown, 0}};
+  for (const auto &[qt, vk] : keys)
+    EXPECT_EQ(VirtualKeyOf(qt), vk) << qt;
 }
 
 TEST_F(DocumentControlTest, ControlOutlivesOrDiesBeforeTheDocument) {
