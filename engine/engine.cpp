@@ -4,6 +4,7 @@
 #include "engine/documentcursors.h"
 #include "engine/effectshape.h"
 #include "engine/hckimageplugin.h"
+#include "engine/lineshape.h"
 #include "engine/page.h"
 #include "engine/polygonshape.h"
 #include "engine/polygontext.h"
@@ -18,6 +19,7 @@ void StartEngine() {
   RegisterEffectShapeClasses();
   RegisterPageClasses();
   RegisterPolygonShapeClasses();
+  RegisterLineShapeClasses();
   RegisterTextShapeClasses();
   RegisterTransformTextClasses();
   RegisterRasterFormats();
