@@ -649,6 +649,25 @@ TEST_F(FreehandTest, StrokesPointsAndBounds) {
   EXPECT_NEAR(f.DocLeft(), 23, 0.02);
   EXPECT_NEAR(f.ShapeToParent(f.Polylines()[0][0]).X, 30, 0.02);
   EXPECT_NEAR(f.ShapeToParent(f.Polylines()[0][0]).Y, 30, 0.02);
+  // No handles while drawing; once the drawing ends the selected shape shows them again.
+  auto paintsHandles = [&] {
+    const TRect r = f.GetUpdateRect();
+    if (r.Left < 0 || r.Top < 0 || r.Right > 4000 || r.Bottom > 4000) {
+      ADD_FAILURE() << "handles off the test canvas";
+      return false;
+    }
+    QImage img(r.Right + 10, r.Bottom + 10, QImage::Format_RGB32);
+    img.fill(Qt::black);
+    QPainter p(&img);
+    f.PaintHandles(p);
+    p.end();
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        if (img.pixel(x, y) != qRgb(0, 0, 0)) return true;
+    return false;
+  };
+  f.SetSelected(true);
+  EXPECT_FALSE(paintsHandles());
   // Enter keeps the drawing; the empty third stroke is dropped and the undo group closed.
   int key = 13;
   f.KeyDown(key, Qt::NoModifier);
@@ -656,6 +675,7 @@ TEST_F(FreehandTest, StrokesPointsAndBounds) {
   EXPECT_EQ(Groups(), 0);
   EXPECT_EQ(f.Polylines().size(), 2u);
   EXPECT_EQ(Doc.GetShapeCount(), shapes);
+  EXPECT_TRUE(paintsHandles());
 }
 
 TEST_F(FreehandTest, EndingTheDrawing) {
