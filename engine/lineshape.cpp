@@ -162,6 +162,8 @@ void TdtpLineShape::StoreRelative(const std::vector<TFloatPoint> &Parent, const 
 void TdtpLineShape::StoreParentPoints(const std::vector<TFloatPoint> &Parent) {
   if (Parent.empty()) return;
   const TFloatRect box = FittedBox(Parent);
+  // Ends so far apart that the box overflows the float range cannot be stored relative to it.
+  if (!std::isfinite(box.Width()) || !std::isfinite(box.Height())) return;
   const std::vector<TFloatPoint> old = FPoints;
   const QString oldText = PointsToText();
   StoreRelative(Parent, box);

@@ -195,6 +195,7 @@ TEST(LineOutline, DegenerateLines) {
   l.SetPoints(0, TFloatPoint{std::numeric_limits<float>::quiet_NaN(), 1});
   l.SetPoints(2, TFloatPoint{5, 5});
   l.SetPoints(-1, TFloatPoint{5, 5});
+  l.SetLinePoints(TFloatPoint{-3e38f, 0}, TFloatPoint{3e38f, 1}); // a box beyond the float range
   EXPECT_EQ(l.GetDocRect(), (TFloatRect{0, 0, 1, 1}));
   EXPECT_EQ(l.GetPointCount(), 2);
 
