@@ -6,6 +6,7 @@
 #include "engine/effectshape.h"
 #include "engine/hckimageplugin.h"
 #include "engine/metafileshape.h"
+#include "engine/lineshape.h"
 #include "engine/page.h"
 #include "engine/polygonshape.h"
 #include "engine/polygontext.h"
@@ -21,6 +22,7 @@ void StartEngine() {
   RegisterEffectShapeClasses();
   RegisterPageClasses();
   RegisterPolygonShapeClasses();
+  RegisterLineShapeClasses();
   RegisterTextShapeClasses();
   RegisterTransformTextClasses();
   RegisterMetafileShapeClasses();
