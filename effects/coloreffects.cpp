@@ -28,7 +28,7 @@ namespace {
 
 const QString KolorCategory = QStringLiteral("Kolor");
 
-// Runs Pixel over every visible pixel of the part of Rect inside the bitmap, one row per
+// Runs Pixel over every visible pixel of Rect that lies inside the bitmap, one row per
 // worker step, inside the bitmap's update bracket and under its lock. Pixel returns the new
 // colour; the alpha of the old one is put back.
 template <class TPixelFn> void ForVisiblePixels(TBitmap32 &Bitmap, const TRect &Rect, TPixelFn Pixel) {

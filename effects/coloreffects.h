@@ -59,7 +59,7 @@ class TdtpColorFunctionEffect : public TdtpEffect {
   ORV_EFFECT_CLASS(TdtpColorFunctionEffect)
 public:
   void Apply(TBitmap32 &Bitmap, TDeviceContext &Device) override;
-  // Processes the part of Rect inside the bitmap. Base: nothing.
+  // Processes Rect where it lies inside the bitmap. Base: nothing.
   virtual void ApplyToRect(TBitmap32 &Bitmap, const TRect &Rect);
 };
 

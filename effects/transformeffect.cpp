@@ -106,7 +106,7 @@ void TdtpTransformEffect::Apply(TBitmap32 &Bitmap, TDeviceContext &Device) {
   if (!s || Bitmap.Empty()) return;
   const double k = Device.Dpm;
 
-  // 1. The part of the bitmap that covers the box.
+  // 1. The bitmap area that covers the box.
   const TPoint a = RoundFloatPoint(s->TransformPoint(TFloatPoint{0, 0}));
   const TPoint c = RoundFloatPoint(s->TransformPoint(TFloatPoint{s->DocWidth(), s->DocHeight()}));
   if (c.X - a.X <= 0 || c.Y - a.Y <= 0) return;

@@ -153,7 +153,7 @@ TGdiObjectRef StockObject(uint32_t Index) {
 }
 
 // A device-independent bitmap of a record (header and bits at the given offsets) through a
-// bitmap file in memory; nullptr when the parts do not lie inside the record or do not decode.
+// bitmap file in memory; nullptr when its pieces do not lie inside the record or do not decode.
 std::shared_ptr<const TBitmap32> DecodeDib(const uint8_t *Rec, uint32_t Size, uint32_t OffBmi, uint32_t CbBmi,
                                            uint32_t OffBits, uint32_t CbBits) {
   if (CbBmi < 40 || uint64_t(OffBmi) + CbBmi > Size || uint64_t(OffBits) + CbBits > Size) return nullptr;
@@ -183,7 +183,7 @@ std::shared_ptr<const TBitmap32> DecodeDib(const uint8_t *Rec, uint32_t Size, ui
   return bitmap;
 }
 
-// The part [T0, T1] of the segment A-B inside Box (left, top, right, bottom); false when none.
+// The span [T0, T1] of the segment A-B inside Box (left, top, right, bottom); false when none.
 bool ClipSegment(TFloatPoint A, TFloatPoint B, const double Box[4], double &T0, double &T1) {
   T0 = 0, T1 = 1;
   const double dx = double(B.X) - A.X, dy = double(B.Y) - A.Y;
@@ -460,7 +460,7 @@ void TMetafileDC::StrokeFigures(const TFigures &Figures) {
     FillPolyPolygon(FTarget, outline, color, TPolyFillMode::pfNonZero);
     outline.clear();
   };
-  // A long line is filled in parts, which keeps the outline's memory bounded; the parts meet
+  // A long line is filled in pieces, which keeps the outline's memory bounded; the pieces meet
   // at a join, where only the edge pixels can come out a little fuller.
   constexpr size_t MaxPieces = size_t(1) << 16;
   for (const TFigure &f : Figures) {
