@@ -59,6 +59,8 @@ constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 
 constexpr int crDefault = 0;
 constexpr int crHourGlass = -11;
 constexpr int crAppStart = -19;
+constexpr int crSizeNESW = -6, crSizeNS = -7, crSizeNWSE = -8, crSizeWE = -9;
+constexpr int crHandPoint = -21, crSizeAll = -22;
 
 using TNotifyDocumentEvent = std::function<void(TdtpDocument *Sender)>;
 using TNotifyShapeEvent = std::function<void(TdtpDocument *Sender, TdtpShape *Shape)>;

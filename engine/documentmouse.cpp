@@ -23,12 +23,6 @@
 
 namespace {
 
-constexpr int crHandPoint = -21;
-constexpr int crSizeAll = -22;
-constexpr int crSizeNESW = -6;
-constexpr int crSizeNS = -7;
-constexpr int crSizeNWSE = -8;
-constexpr int crSizeWE = -9;
 // The origin's y while a gesture has not stored its snapped origin yet.
 constexpr float GestureStarting = -1000;
 constexpr int HotZoneInterval = 50;

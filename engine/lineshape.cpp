@@ -48,17 +48,6 @@ TFloatPoint Pt(TVec V) { return TFloatPoint{float(V.X), float(V.Y)}; }
 
 TdtpDocument *AsDocument(TdtpShapeDocument *Document) { return dynamic_cast<TdtpDocument *>(Document); }
 
-// One undo step around a change made of several records.
-class TUndoGroup {
-public:
-  explicit TUndoGroup(TdtpShape &Shape) : FShape(Shape) { FShape.BeginUndo(); }
-  ~TUndoGroup() { FShape.EndUndo(); }
-  TUndoGroup(const TUndoGroup &) = delete;
-  TUndoGroup &operator=(const TUndoGroup &) = delete;
-
-private:
-  TdtpShape &FShape;
-};
 
 } // namespace
 
@@ -168,7 +157,7 @@ void TdtpLineShape::StoreParentPoints(const std::vector<TFloatPoint> &Parent) {
   const QString oldText = PointsToText();
   StoreRelative(Parent, box);
   if (FPoints == old && box == GetDocRect()) return;
-  TUndoGroup group(*this);
+  TShapeUndoGroup group(*this);
   // The box alone does not say where the ends are; undo needs the points as well.
   if (FPoints != old) RecordUndoText(ckProperty, kPoints, oldText);
   SetBounds(box.Left, box.Top, box.Width(), box.Height());
@@ -218,7 +207,7 @@ void TdtpLineShape::SetDocAngle(float Value) {
 }
 
 void TdtpLineShape::SetBoundsRect(const TFloatRect &R) {
-  TUndoGroup group(*this);
+  TShapeUndoGroup group(*this);
   if (GetPointCount() >= 2 && (R.Right < R.Left || R.Bottom < R.Top)) {
     const QString oldText = PointsToText();
     if (R.Right < R.Left) {

@@ -85,17 +85,6 @@ const TdtpHandle *DraggedHandle(const TdtpShape &Shape, int Index) {
   return painter && Index >= 0 && Shape.ActiveHandle == Index ? painter->GetHandles(Index) : nullptr;
 }
 
-// One undo step around a handle drag.
-class TUndoGroup {
-public:
-  explicit TUndoGroup(TdtpShape &Shape) : FShape(Shape) { FShape.BeginUndo(); }
-  ~TUndoGroup() { FShape.EndUndo(); }
-  TUndoGroup(const TUndoGroup &) = delete;
-  TUndoGroup &operator=(const TUndoGroup &) = delete;
-
-private:
-  TdtpShape &FShape;
-};
 
 } // namespace
 
@@ -526,7 +515,7 @@ bool TdtpRoundRectShape::GeneratePoints(TArrayOfArrayOfFloatPoint &Out) const {
 }
 
 void TdtpRoundRectShape::DragCornerHandle(TFloatPoint P) {
-  TUndoGroup group(*this);
+  TShapeUndoGroup group(*this);
   if (P.X >= 0 && P.X <= FDocWidth && P.Y >= 0 && P.Y <= FDocHeight) {
     SetCornerWidth(P.X);
     SetCornerHeight(P.Y);
@@ -637,7 +626,7 @@ void TdtpStarShape::BuildPolygon() {
 }
 
 void TdtpStarShape::DragInnerHandle(TFloatPoint P) {
-  TUndoGroup group(*this);
+  TShapeUndoGroup group(*this);
   const float half = FDocHeight / 2;
   const float v = (P.Y - half) * 100 / half;
   if (v > 1 && v < 100) SetStarInner(100 - v);

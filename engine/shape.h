@@ -663,3 +663,15 @@ void LoadShapeBlob(TdtpShape &Shape, const QByteArray &Blob);
 void CheckShapeBlob(const QByteArray &Blob);
 // Deepest nesting of child "Shape" elements that LoadFromXml reads.
 constexpr int MaxShapeNesting = 64;
+
+// One undo step around changes of a shape made of several records.
+class TShapeUndoGroup {
+public:
+  explicit TShapeUndoGroup(TdtpShape &Shape) : FShape(Shape) { FShape.BeginUndo(); }
+  ~TShapeUndoGroup() { FShape.EndUndo(); }
+  TShapeUndoGroup(const TShapeUndoGroup &) = delete;
+  TShapeUndoGroup &operator=(const TShapeUndoGroup &) = delete;
+
+private:
+  TdtpShape &FShape;
+};
