@@ -1,14 +1,14 @@
 // Until the main window exists: a new document's page in its view with rulers, zoomed to
 // fit, a few sample shapes, Ctrl+wheel and Ctrl +/- zoom.
 
-#include "engine/document.h"
-#include "engine/documentcontrol.h"
 #include "calendar/calendar.h"
 #include "effects/effects.h"
+#include "engine/document/document.h"
+#include "engine/document/documentcontrol.h"
+#include "engine/document/rsruler.h"
 #include "engine/engine.h"
-#include "engine/polygonshape.h"
-#include "engine/polygontext.h"
-#include "engine/rsruler.h"
+#include "engine/shapes/polygonshape.h"
+#include "engine/text/polygontext.h"
 
 #include <QApplication>
 #include <QGridLayout>

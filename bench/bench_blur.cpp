@@ -1,6 +1,6 @@
 // Blurs of a 6000 x 4000 picture: the stack blur at two radii and the cell-map box blur.
 
-#include "engine/bitmapops.h"
+#include "engine/pixels/bitmapops.h"
 
 #include <benchmark/benchmark.h>
 

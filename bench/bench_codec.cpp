@@ -1,6 +1,6 @@
 // Pack and unpack of the four byte planes of a 6000 x 4000 photo-like bitmap (a smooth
 // gradient plus noise), as a .hck save and load do.
-#include "engine/bytecodec.h"
+#include "engine/storage/bytecodec.h"
 
 #include <benchmark/benchmark.h>
 

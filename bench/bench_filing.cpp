@@ -11,12 +11,12 @@
 // ArchiveDirect (the file is the working store). Each goal is printed after the run as
 // "goal ...: holds" or "goal ...: FAILS"; the exit code is 2 when one fails.
 
-#include "engine/bitmapresource.h"
-#include "engine/document.h"
-#include "engine/effectshape.h"
+#include "engine/document/document.h"
 #include "engine/engine.h"
-#include "engine/polygonshape.h"
-#include "engine/polygontext.h"
+#include "engine/pictures/bitmapresource.h"
+#include "engine/shapes/effectshape.h"
+#include "engine/shapes/polygonshape.h"
+#include "engine/text/polygontext.h"
 #include "platform/core/rowpool.h"
 #include "platform/gfx/resample.h"
 #include "platform/imaging/jpegcodec.h"

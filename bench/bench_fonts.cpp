@@ -1,8 +1,8 @@
 // The text load of a calendar page: twelve month names and 31 day numbers in three fonts,
 // turned into outlines and filled at 300 dpi, with a cold and a warm font manager.
 
-#include "engine/dtpfont.h"
-#include "engine/fontrenderer.h"
+#include "engine/text/dtpfont.h"
+#include "engine/text/fontrenderer.h"
 #include "platform/gfx/polygon.h"
 
 #include <benchmark/benchmark.h>

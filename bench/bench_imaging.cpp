@@ -3,7 +3,7 @@
 // ORV_BENCH_KEEP_FILES=1 keeps the generated JPEG (its path is in the context output), so
 // that other tools can be timed on the same file.
 
-#include "engine/allformat.h"
+#include "engine/pictures/allformat.h"
 #include "platform/gfx/bitmap32.h"
 #include "platform/imaging/jpegcodec.h"
 #include "platform/imaging/picturereader.h"

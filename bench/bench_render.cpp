@@ -2,7 +2,7 @@
 // (every cache made again), warm (caches valid), and Qt's raster engine drawing the same
 // shapes with QPainter. The shapes fill their box with one colour.
 
-#include "engine/effectshape.h"
+#include "engine/shapes/effectshape.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,7 +1,7 @@
 // Stretch transfers and the map sampler on photo-sized bitmaps.
 
-#include "engine/sampler.h"
-#include "engine/transform.h"
+#include "engine/pixels/sampler.h"
+#include "engine/pixels/transform.h"
 #include "platform/gfx/resample.h"
 
 #include <benchmark/benchmark.h>

@@ -6,7 +6,7 @@
 //                  feather and shadow effects use it), written back as an opaque grey picture
 //   grayscale      Grayscale
 
-#include "engine/bitmapops.h"
+#include "engine/pixels/bitmapops.h"
 
 #include <QImage>
 #include <QString>

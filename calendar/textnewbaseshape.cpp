@@ -1,11 +1,11 @@
 #include "calendar/textnewbaseshape.h"
 
-#include "engine/command.h"
-#include "engine/documentcursors.h"
-#include "engine/dtpfont.h"
-#include "engine/fontrenderer.h"
-#include "engine/gr32helpers.h"
-#include "engine/shapedocument.h"
+#include "engine/pixels/gr32helpers.h"
+#include "engine/shapes/command.h"
+#include "engine/shapes/shapecursors.h"
+#include "engine/shapes/shapedocument.h"
+#include "engine/text/dtpfont.h"
+#include "engine/text/fontrenderer.h"
 #include "platform/core/finally.h"
 #include "platform/xml/xmlnode.h"
 

@@ -6,9 +6,9 @@
 // sizes itself to its layout, scales fonts and cells on resize, and draws texts for the
 // subclasses. It paints nothing itself.
 
-#include "engine/effectshape.h"
-#include "engine/polygon32ex.h"
-#include "engine/shapevalues.h"
+#include "engine/pixels/polygon32ex.h"
+#include "engine/shapes/effectshape.h"
+#include "engine/shapes/shapevalues.h"
 
 #include <QString>
 

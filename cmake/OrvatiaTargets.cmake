@@ -8,14 +8,15 @@ endfunction()
 include(GoogleTest)
 find_package(GTest REQUIRED)
 
-# orv_gtest(NAME SOURCES ... LIBS ...) creates one GoogleTest executable registered with CTest.
-# Widget tests run on the offscreen platform.
+# orv_gtest(NAME [PREFIX p] SOURCES ... LIBS ...) creates one GoogleTest executable registered
+# with CTest; PREFIX goes before each test's name. Widget tests run on the offscreen platform.
 function(orv_gtest name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "PREFIX" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE ORV_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${name}
+    TEST_PREFIX "${T_PREFIX}"
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
 endfunction()

@@ -3,7 +3,7 @@
 // pencil sketch. Lengths are reference pixels at 13.6333332 pixels per millimetre, scaled by
 // the render scale.
 
-#include "engine/effect.h"
+#include "engine/shapes/effect.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 // setter records undo under its property's name (the old value as decimal text) and writes
 // the class's last-used cell, from which new effects start.
 
-#include "engine/effect.h"
+#include "engine/shapes/effect.h"
 
 #include <cstdint>
 

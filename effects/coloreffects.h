@@ -8,7 +8,7 @@
 // Pixels of alpha 0 are never touched; every other pixel keeps its alpha. None of these
 // effects records undo for its own properties or adds a render margin.
 
-#include "engine/effect.h"
+#include "engine/shapes/effect.h"
 
 #include <QByteArray>
 #include <array>

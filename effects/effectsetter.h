@@ -4,8 +4,8 @@
 // value as text under the property's name (recording setters only), store the value, write
 // the class's last-used cell (where the property has one) and Update.
 
-#include "engine/effect.h"
-#include "engine/shapevalues.h"
+#include "engine/shapes/effect.h"
+#include "engine/shapes/shapevalues.h"
 #include "platform/gfx/types.h"
 
 #include <QString>

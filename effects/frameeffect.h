@@ -4,8 +4,8 @@
 // the shape and FrameWidth below it) or a frame picture with a transparent window
 // stretched over the shape in front of it (any other FillMethod).
 
-#include "engine/bitmapresource.h"
-#include "engine/effect.h"
+#include "engine/pictures/bitmapresource.h"
+#include "engine/shapes/effect.h"
 
 #include <memory>
 

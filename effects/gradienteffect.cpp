@@ -4,10 +4,10 @@
 #include "effects/gradienteffect.h"
 
 #include "effects/effectsetter.h"
-#include "engine/bitmapops.h"
-#include "engine/effectdefaults.h"
-#include "engine/gr32helpers.h"
-#include "engine/xmlfactory.h"
+#include "engine/pixels/bitmapops.h"
+#include "engine/pixels/effectdefaults.h"
+#include "engine/pixels/gr32helpers.h"
+#include "engine/storage/xmlfactory.h"
 #include "platform/core/numeric.h"
 #include "platform/xml/nativexml.h"
 

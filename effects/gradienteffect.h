@@ -3,7 +3,7 @@
 // colour stops, the gradient effect with its 24 built-in presets and the gradient preset
 // files, and the hidden effect that turns the alpha channel into a grey picture.
 
-#include "engine/effect.h"
+#include "engine/shapes/effect.h"
 
 #include <QString>
 #include <array>

@@ -3,9 +3,9 @@
 #include "effects/imageeneffect.h"
 
 #include "effects/effectsetter.h"
-#include "engine/effectshape.h"
-#include "engine/gr32helpers.h"
-#include "engine/shapevalues.h"
+#include "engine/pixels/gr32helpers.h"
+#include "engine/shapes/effectshape.h"
+#include "engine/shapes/shapevalues.h"
 #include "platform/core/numeric.h"
 #include "platform/imaging/iebitmap.h"
 #include "platform/imaging/iefilters.h"

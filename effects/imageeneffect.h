@@ -3,8 +3,8 @@
 // picture panel's colour-adjust dialog, replayed on the shape's bitmap at every rendering,
 // and the picture filters those operations run.
 
-#include "engine/effect.h"
-#include "engine/resource.h"
+#include "engine/pictures/resource.h"
+#include "engine/shapes/effect.h"
 
 #include <QString>
 #include <cstdint>

@@ -2,11 +2,11 @@
 
 #include "effects/maskeffect.h"
 
-#include "engine/bitmapops.h"
-#include "engine/effectshape.h"
-#include "engine/gr32helpers.h"
-#include "engine/polygonpoints.h"
-#include "engine/shapevalues.h"
+#include "engine/pixels/bitmapops.h"
+#include "engine/pixels/gr32helpers.h"
+#include "engine/shapes/effectshape.h"
+#include "engine/shapes/polygonpoints.h"
+#include "engine/shapes/shapevalues.h"
 #include "platform/core/numeric.h"
 #include "platform/gfx/resample.h"
 #include "platform/xml/xmlnode.h"

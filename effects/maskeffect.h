@@ -5,8 +5,8 @@
 // Masks are created by class name through their own registry, filled at start-up by
 // RegisterMaskEffects.
 
-#include "engine/bitmapresource.h"
-#include "engine/effect.h"
+#include "engine/pictures/bitmapresource.h"
+#include "engine/shapes/effect.h"
 #include "platform/core/exception.h"
 #include "platform/gfx/polygon.h"
 

@@ -3,10 +3,10 @@
 #include "effects/shadoweffect.h"
 
 #include "effects/effectsetter.h"
-#include "engine/bitmapops.h"
-#include "engine/effectdefaults.h"
-#include "engine/gr32helpers.h"
-#include "engine/shapevalues.h"
+#include "engine/pixels/bitmapops.h"
+#include "engine/pixels/effectdefaults.h"
+#include "engine/pixels/gr32helpers.h"
+#include "engine/shapes/shapevalues.h"
 #include "platform/core/numeric.h"
 #include "platform/xml/xmlnode.h"
 

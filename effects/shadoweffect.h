@@ -2,7 +2,7 @@
 // TdtpShadowEffect: a soft drop shadow behind a shape: the shape's own alpha, shifted by a
 // direction and a distance, blurred, coloured and put underneath the shape's pixels.
 
-#include "engine/effect.h"
+#include "engine/shapes/effect.h"
 
 class TdtpShadowEffect : public TdtpEffect {
   ORV_EFFECT_CLASS(TdtpShadowEffect)

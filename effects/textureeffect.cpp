@@ -3,10 +3,10 @@
 #include "effects/textureeffect.h"
 
 #include "effects/effectsetter.h"
-#include "engine/bitmapops.h"
-#include "engine/effectshape.h"
-#include "engine/resource.h"
-#include "engine/shapevalues.h"
+#include "engine/pictures/resource.h"
+#include "engine/pixels/bitmapops.h"
+#include "engine/shapes/effectshape.h"
+#include "engine/shapes/shapevalues.h"
 #include "platform/core/numeric.h"
 #include "platform/xml/nativexml.h"
 

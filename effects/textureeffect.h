@@ -4,7 +4,7 @@
 // a fading mirror image of the shape below it.
 
 #include "effects/gradienteffect.h"
-#include "engine/bitmapresource.h"
+#include "engine/pictures/bitmapresource.h"
 
 #include <memory>
 

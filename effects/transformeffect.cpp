@@ -2,10 +2,10 @@
 
 #include "effects/transformeffect.h"
 
-#include "engine/bitmapops.h"
-#include "engine/effectshape.h"
-#include "engine/gr32helpers.h"
-#include "engine/sampler.h"
+#include "engine/pixels/bitmapops.h"
+#include "engine/pixels/gr32helpers.h"
+#include "engine/pixels/sampler.h"
+#include "engine/shapes/effectshape.h"
 #include "platform/core/numeric.h"
 #include "platform/core/rowpool.h"
 #include "platform/xml/xmlnode.h"

@@ -2,7 +2,7 @@
 // The four-corner transform: the shape's rendering is distorted so that its box lands on
 // the quadrilateral of the shape's four skew points.
 
-#include "engine/effect.h"
+#include "engine/shapes/effect.h"
 
 // A projective map of the unit square onto a quadrilateral, and its inverse.
 class TdtpProjectiveMap {

@@ -1,8 +1,8 @@
 #include "effects/transparenteffect.h"
 
 #include "effects/effectsetter.h"
-#include "engine/gr32helpers.h"
-#include "engine/shapevalues.h"
+#include "engine/pixels/gr32helpers.h"
+#include "engine/shapes/shapevalues.h"
 #include "platform/core/rowpool.h"
 #include "platform/xml/xmlnode.h"
 

@@ -3,7 +3,7 @@
 // Tolerance levels of the key colour becomes transparent white. A hidden effect, driven by
 // the picture panel; its rows are shared out on the worker pool.
 
-#include "engine/effect.h"
+#include "engine/shapes/effect.h"
 
 #include <cstdint>
 

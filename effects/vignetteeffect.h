@@ -4,8 +4,8 @@
 // draws a solid frame line inside it. Both share the seven properties of
 // TdtpBorderEffectBase; lengths are reference pixels at 13.6333332 pixels per millimetre.
 
-#include "engine/effect.h"
-#include "engine/effectdefaults.h"
+#include "engine/pixels/effectdefaults.h"
+#include "engine/shapes/effect.h"
 
 // The shared properties, their undoable setters and their XML. Not registered.
 class TdtpBorderEffectBase : public TdtpEffect {

@@ -2,7 +2,7 @@
 
 #include "calendar/holidays.h"
 
-#include "engine/xmlfactory.h"
+#include "engine/storage/xmlfactory.h"
 #include "platform/xml/nativexml.h"
 
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 
 #include "calendar/textnewbaseshape.h"
 
-#include "engine/document.h"
-#include "engine/dtpfont.h"
-#include "engine/effectshape.h"
-#include "engine/xmlfactory.h"
+#include "engine/document/document.h"
+#include "engine/shapes/effectshape.h"
+#include "engine/storage/xmlfactory.h"
+#include "engine/text/dtpfont.h"
 #include "platform/xml/nativexml.h"
 
 #include <QDate>

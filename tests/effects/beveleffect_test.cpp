@@ -4,8 +4,8 @@
 #include "effecttestkit.h"
 
 #include "effects/beveleffect.h"
-#include "engine/bitmapops.h"
-#include "engine/textbaseshape.h"
+#include "engine/pixels/bitmapops.h"
+#include "engine/text/textbaseshape.h"
 #include "platform/gfx/blurs.h"
 
 #include <cstring>

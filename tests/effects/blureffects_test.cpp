@@ -5,7 +5,7 @@
 #include "effecttestkit.h"
 
 #include "effects/blureffects.h"
-#include "engine/gr32helpers.h"
+#include "engine/pixels/gr32helpers.h"
 #include "platform/core/exception.h"
 #include "platform/core/numeric.h"
 #include "platform/gfx/blurs.h"

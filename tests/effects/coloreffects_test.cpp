@@ -5,7 +5,7 @@
 
 #include "effects/coloreffects.h"
 #include "effects/effects.h"
-#include "engine/gr32helpers.h"
+#include "engine/pixels/gr32helpers.h"
 #include "platform/core/exception.h"
 #include "platform/core/numeric.h"
 

@@ -6,11 +6,11 @@
 #include "../engine/rendertestkit.h"
 
 #include "effects/effects.h"
-#include "engine/bitmapresource.h"
-#include "engine/effectdefaults.h"
-#include "engine/effectshape.h"
-#include "engine/rasterformats.h"
-#include "engine/xmlfactory.h"
+#include "engine/pictures/bitmapresource.h"
+#include "engine/pictures/rasterformats.h"
+#include "engine/pixels/effectdefaults.h"
+#include "engine/shapes/effectshape.h"
+#include "engine/storage/xmlfactory.h"
 #include "platform/core/rowpool.h"
 #include "platform/xml/nativexml.h"
 

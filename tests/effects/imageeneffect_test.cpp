@@ -4,7 +4,7 @@
 #include "effecttestkit.h"
 
 #include "effects/imageeneffect.h"
-#include "engine/gr32helpers.h"
+#include "engine/pixels/gr32helpers.h"
 #include "platform/core/numeric.h"
 #include "platform/imaging/iebitmap.h"
 

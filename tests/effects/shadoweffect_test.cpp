@@ -4,7 +4,7 @@
 #include "effecttestkit.h"
 
 #include "effects/shadoweffect.h"
-#include "engine/shapevalues.h"
+#include "engine/shapes/shapevalues.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "effecttestkit.h"
 
 #include "effects/textureeffect.h"
-#include "engine/rasterformats.h"
+#include "engine/pictures/rasterformats.h"
 
 #include <cstring>
 #include <functional>

@@ -4,7 +4,7 @@
 
 #include "shapetestkit.h"
 
-#include "engine/page.h"
+#include "engine/document/page.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "shapetestkit.h"
 
-#include "engine/xmlfactory.h"
+#include "engine/storage/xmlfactory.h"
 #include "platform/xml/nativexml.h"
 #include "platform/xml/xmlnode.h"
 

@@ -2,7 +2,7 @@
 // A small document and archive for shape tests: records commands like the document core
 // does (groups, no merging), replays undo and redo steps, and counts notifications.
 
-#include "engine/shape.h"
+#include "engine/shapes/shape.h"
 
 #include <map>
 #include <stdexcept>

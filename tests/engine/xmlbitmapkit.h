@@ -1,7 +1,7 @@
 #pragma once
 // Picture files in the forms the XML bitmap readers take, for tests that build such elements.
 
-#include "engine/bytecodec.h"
+#include "engine/storage/bytecodec.h"
 #include "platform/gfx/bitmap32.h"
 
 #include <QByteArray>

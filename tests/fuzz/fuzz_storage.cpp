@@ -2,7 +2,7 @@
 // error or opens, and then every stream reads, changes work and a packed copy reopens unchanged.
 // Runs in memory (LoadFromStream) and on a file updated in place (OpenForUpdate).
 
-#include "engine/sdstorage.h"
+#include "engine/storage/sdstorage.h"
 
 #include <QBuffer>
 #include <QDir>

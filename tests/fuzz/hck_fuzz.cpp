@@ -1,7 +1,7 @@
 // Fuzz target for the .hck reader and the byte codec's unpacking, in libFuzzer's form.
 // The first input byte picks the page and the maximum size, so those paths are reached too.
-#include "engine/bytecodec.h"
-#include "engine/hckformat.h"
+#include "engine/storage/bytecodec.h"
+#include "engine/storage/hckformat.h"
 
 #include <QBuffer>
 

@@ -1,0 +1,167 @@
+#pragma once
+// TdtpPage: one page of a document. A shape whose children are the shapes on the page and
+// whose box is the sheet of paper, its top left corner at the page's origin. On top of the
+// shape it holds margins, paper colour, grid, guides, a thumbnail and the lazy-loading flag.
+// While IsDefaultPage is set and the page belongs to a document, margins, grid and paper
+// colour are the document's defaults.
+
+#include "engine/document/pageguides.h"
+#include "engine/shapes/shape.h"
+
+#include <QImage>
+#include <memory>
+
+class QMouseEvent;
+class TOutputCanvas;
+
+ORV_DECLARE_EXCEPTION(EPageError, Exception);
+
+class TdtpPage : public TdtpShape {
+  ORV_SHAPE_CLASS(TdtpPage)
+public:
+  // 210 x 297 mm, loaded, following the document defaults.
+  TdtpPage();
+  ~TdtpPage() override;
+
+  // The page side of the document; nil without one.
+  TdtpPageDocument *PageDocument() const { return FDocument ? FDocument->PageDocument() : nullptr; }
+
+  // ---- Effective values (the document's defaults while IsDefaultPage) ---------------
+  TColor GetGridColor() const;
+  float GetGridSize() const;
+  float GetMarginLeft() const;
+  float GetMarginTop() const;
+  float GetMarginRight() const;
+  float GetMarginBottom() const;
+  TColor GetPageColor() const;
+  float GetPageWidth() const { return FDocWidth; }
+  float GetPageHeight() const { return FDocHeight; }
+  // Position in the document's page list; -1 without a document.
+  int GetPageIndex() const;
+  bool GetShowMargins() const;
+  TdtpHelperMethodType GetHelperMethod() const;
+  // Loads the page first (EnsureLoaded).
+  bool GetIsDefaultPage() const;
+
+  // The page's own values, whatever IsDefaultPage says.
+  TColor OwnGridColor() const { return FGridColor; }
+  float OwnGridSize() const { return FGridSize; }
+  float OwnMarginLeft() const { return FMarginLeft; }
+  float OwnMarginTop() const { return FMarginTop; }
+  float OwnMarginRight() const { return FMarginRight; }
+  float OwnMarginBottom() const { return FMarginBottom; }
+  TColor OwnPageColor() const { return FPageColor; }
+
+  void SetPageWidth(float Value) { SetDocWidth(Value); }
+  void SetPageHeight(float Value) { SetDocHeight(Value); }
+  // Nothing when Value is the effective grid size; otherwise the page stops following the
+  // defaults, takes Value as its own grid, refreshes and signals Changed. No undo record.
+  void SetGridSize(float Value);
+  // Nothing without a document or when the flag has that value. Clearing it copies the
+  // document's current defaults into the page's own values, so the page looks the same.
+  void SetIsDefaultPage(bool Value);
+  // Own values, used by the document's page settings and by tests; no undo, no Changed.
+  void SetOwnSettings(float MarginLeft, float MarginTop, float MarginRight, float MarginBottom, float GridSize,
+                      TColor GridColor, TColor PageColor);
+
+  // ---- Loading ----------------------------------------------------------------------
+  bool IsLoaded() const { return FLoaded; }
+  // The document marks pages it creates while reading an archive unloaded, and loaded again
+  // (before reading them) in LoadPage.
+  void SetLoaded(bool Value) { FLoaded = Value; }
+  // An unloaded page of a document is loaded by the document (TdtpPageDocument::LoadPage).
+  virtual void EnsureLoaded() const;
+  // Sets DocLeft and DocTop without undo, caches or notification.
+  virtual void SetPageOrigin(float Left, float Top);
+
+  // ---- Thumbnail --------------------------------------------------------------------
+  // The thumbnail (24-bit), rebuilt first when out of date; nil without a document.
+  const QImage *GetThumbnail();
+  // The stored thumbnail (24-bit), as it is; nil for none.
+  const QImage *Thumbnail() const { return FThumbnail.get(); }
+  bool ThumbnailOutOfDate() const { return FThumbnailDirty; }
+  // Stores a copy (nil for none) and marks the thumbnail up to date.
+  void SetThumbnail(const QImage *Image);
+  // GetThumbnail, then the document's DoPageChanged.
+  virtual void UpdateThumbnail();
+
+  // ---- Output (nothing without a document; the document is printing meanwhile) -------
+  // Renders the page fitted and centred into Rect at R dots per mm (0: the fitted scale),
+  // turned by Orientation (0 upright, 1 a quarter turn counter-clockwise, 2 a half turn,
+  // 3 clockwise) and mirrored, in bands of at most s² · 300,000 pixels. ExactDpm makes
+  // caches of other resolutions be made again.
+  virtual void RenderToDevice(TOutputCanvas &Canvas, const TRect &Rect, float R, int Orientation, bool MirrorLeftRight,
+                              bool MirrorTopBottom, bool ExactDpm);
+  // The same on a printer in bands of at most 9,880,000 pixels; a band is drawn only while
+  // the canvas is printing. After every band, when the document's last progress report had
+  // a total, progress is reported again with the share of the page done.
+  virtual void PaintToPrinterCanvas(TOutputCanvas &Canvas, const TRect &Rect, float R, int Orientation,
+                                    bool MirrorLeftRight, bool MirrorTopBottom);
+  // The whole page rendered at the document's render resolution and drawn at Rect's top
+  // left, or fitted and centred in Rect (Fit).
+  void PaintFitted(TOutputCanvas &Canvas, const TRect &Rect, float R, bool Fit);
+
+  // ---- Guides -----------------------------------------------------------------------
+  TdtpPageGuides &Guides() { return *FGuides; }
+  const TdtpPageGuides &Guides() const { return *FGuides; }
+  void SetGuideColor(TColor Value) { FGuides->SetColor(Value); }
+  int DraggedGuide() const { return FDraggedGuide; }
+  bool GuideDragging() const { return FGuideDrag; }
+  // Starts dragging the guide under P (page mm); answers the drag flag.
+  bool BeginGuideDrag(TFloatPoint P);
+  // Moves the dragged guide to P, erasing and redrawing it on the control's bitmap.
+  void MoveGuide(TFloatPoint P);
+  // Ends a drag; a guide dropped outside the page is deleted.
+  void EndGuideDrag();
+  // Pulls a new guide out of a ruler: left press, move with the left button, release.
+  void HandleRulerMouse(TdtpRsRuler *Ruler, QMouseEvent *Event);
+  // Hooks HandleRulerMouse to the document's rulers, or unhooks it.
+  void AttachRulers(bool Attach);
+
+  // ---- Overrides of the shape -------------------------------------------------------
+  TFloatPoint SnapPoint(TFloatPoint P) const override;
+  QString GetName() const override;
+  void SetDocWidth(float Value) override;
+  void SetDocHeight(float Value) override;
+  void SetModified(bool Value) override;
+  void SetBoundsAngle(float Left, float Top, float Width, float Height, float Angle) override;
+  void SaveToXml(TXmlNode *Node) override;
+  void LoadFromXml(TXmlNode *Node) override;
+  // The paper (or the transparency chequer on the screen), OnPaintBackground, and on the
+  // screen the grid or dots, the print preview's margins frame and the guides below shapes.
+  void Paint(TBitmap32 &Bitmap, TDeviceContext &Device) override;
+  // With an OnPaintForeground handler: after a screen paint, the surround dimmed and the grid
+  // stippled over the shapes; then OnPaintForeground.
+  void PaintOverlay(TBitmap32 &Bitmap, TDeviceContext &Device) override;
+  // The shape's rendering, then the guides when the document shows them in front.
+  void Render(TBitmap32 &Bitmap, const TFloatRect &R, TDeviceContext &Device) override;
+  // The page box less Inset mm at the right and bottom, in pixels of the render transform.
+  TRect PageRectPixels(float Inset) const;
+
+private:
+  TColor FGridColor{0xFFFFC0};
+  float FGridSize = 5.0f;
+  mutable bool FLoaded = true;
+  float FMarginBottom = 10.0f;
+  float FMarginLeft = 10.0f;
+  float FMarginTop = 10.0f;
+  float FMarginRight = 10.0f;
+  TColor FPageColor{0xFFFFFF};
+  bool FThumbnailDirty = false;
+  std::unique_ptr<QImage> FThumbnail;
+  bool FIsDefaultPage = true;
+  std::unique_ptr<TdtpPageGuides> FGuides;
+  int FDraggedGuide = -1;
+  bool FGuideDrag = false;
+
+  // The document's defaults apply.
+  bool FollowsDefaults() const;
+  // Draws the dragged guide with the XOR pen on the control's bitmap and shows it.
+  void XorDraggedGuide();
+  void OutputBands(TOutputCanvas &Canvas, const TRect &Rect, float R, int Orientation, bool MirrorLeftRight,
+                   bool MirrorTopBottom, bool ExactDpm, bool Printer);
+  TDeviceContext OutputContext(float Dpm, float TargetDpm, bool ExactDpm) const;
+};
+
+// Registers TdtpPage with the shape-class registry. Called once at program start.
+void RegisterPageClasses();

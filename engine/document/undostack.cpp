@@ -1,0 +1,114 @@
+#include "engine/document/undostack.h"
+
+#include "platform/core/finally.h"
+
+namespace {
+bool Mergeable(uint8_t Kind) { return Kind == ckProperty || Kind == ckEffectProperty; }
+
+} // namespace
+
+void TdtpUndoStack::Group(TdtpCommand &Command) {
+  if (FGroupCount <= 0) return;
+  if (FGroupStarted) Command.ContinuesGroup = true;
+  FGroupStarted = true;
+}
+
+void TdtpUndoStack::AddUndoCommand(std::unique_ptr<TdtpCommand> Command) {
+  if (!UndoEnabled() || !Command) return;
+  Group(*Command);
+  // Redo's reverse commands are never folded: each of them restores a state of its own.
+  if (FRedos.empty() && !FRedoing && !FUndos.empty() && Mergeable(Command->Kind)) {
+    const TdtpCommand &last = *FUndos.back();
+    if (last.Kind == Command->Kind && last.ShapeID == Command->ShapeID && last.Name == Command->Name &&
+        (last.Value == Command->Value || FMerge))
+      return; // The last command keeps the oldest value.
+  }
+  FMerge = false;
+  if (!FRedoing) FRedos.clear();
+  FUndoSize += Command->GetSize();
+  FUndos.push_back(std::move(Command));
+  size_t drop = 0;
+  while (FUndoSize > MaxUndoSize && drop < FUndos.size())
+    FUndoSize -= FUndos[drop++]->GetSize();
+  FUndos.erase(FUndos.begin(), FUndos.begin() + ptrdiff_t(drop));
+}
+
+void TdtpUndoStack::AddRedoCommand(std::unique_ptr<TdtpCommand> Command) {
+  if (!FUndoing || !Command) return;
+  Group(*Command);
+  FRedos.push_back(std::move(Command));
+}
+
+void TdtpUndoStack::BeginUndo() {
+  ++FGroupCount;
+  FHost.BeginUpdate();
+}
+
+void TdtpUndoStack::EndUndo() {
+  --FGroupCount;
+  if (FGroupCount == 0) FGroupStarted = false;
+  if (FGroupCount < 0) {
+    FGroupCount = -1;
+    throw EUndoError(QStringLiteral("EndUndo called more often than BeginUndo"));
+  }
+  FHost.EndUpdate();
+}
+
+void TdtpUndoStack::SetUndoEnabled(bool Value) {
+  FEnabled = Value;
+  if (!Value) ClearUndo();
+}
+
+void TdtpUndoStack::ClearUndo() {
+  FUndos.clear();
+  FRedos.clear();
+  FUndoSize = 0;
+}
+
+const TdtpCommand *TdtpUndoStack::Undos(int Index) const {
+  return Index >= 0 && Index < int(FUndos.size()) ? FUndos[size_t(Index)].get() : nullptr;
+}
+
+const TdtpCommand *TdtpUndoStack::Redos(int Index) const {
+  return Index >= 0 && Index < int(FRedos.size()) ? FRedos[size_t(Index)].get() : nullptr;
+}
+
+bool TdtpUndoStack::ReplayLast(std::vector<std::unique_ptr<TdtpCommand>> &List, bool CountsSize) {
+  std::unique_ptr<TdtpCommand> command = std::move(List.back());
+  List.pop_back();
+  if (CountsSize) FUndoSize -= command->GetSize();
+  FHost.ApplyCommand(command.get());
+  return command->ContinuesGroup;
+}
+
+bool TdtpUndoStack::Undo() {
+  FHost.CheckBusy();
+  if (!UndoEnabled() || FUndoing || FRedoing || FUndos.empty()) return false;
+  SuspendUndo();
+  FUndoing = true;
+  {
+    TFinally end([this] {
+      FUndoing = false;
+      ResumeUndo();
+    });
+    BeginUndo();
+    TFinally close([this] { EndUndo(); });
+    while (!FUndos.empty())
+      if (!ReplayLast(FUndos, true)) break;
+  }
+  return true;
+}
+
+bool TdtpUndoStack::Redo() {
+  FHost.CheckBusy();
+  if (!UndoEnabled() || FUndoing || FRedoing || FRedos.empty()) return false;
+  FRedoing = true;
+  {
+    TFinally end([this] { FRedoing = false; });
+    BeginUndo();
+    TFinally close([this] { EndUndo(); });
+    while (!FRedos.empty())
+      if (!ReplayLast(FRedos, false)) break;
+  }
+  return true;
+}

@@ -1,0 +1,344 @@
+// Picture shapes: TdtpBitmapShape, TdtpSnapBitmap, TdtpProjectiveBitmap and the placeholder
+// group TdtpPlaceHolder.
+
+#include "engine/photos/bitmapshape.h"
+
+#include "engine/pictures/resourcethread.h"
+#include "engine/shapes/handles.h"
+#include "engine/shapes/polygonshape.h"
+#include "engine/shapes/shapecursors.h"
+#include "engine/text/polygontext.h"
+#include "platform/gfx/resample.h"
+#include "platform/xml/xmlnode.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+ORV_DEFINE_SHAPE_CLASS(TdtpBitmapShape, TdtpEffectShape)
+ORV_DEFINE_SHAPE_CLASS(TdtpSnapBitmap, TdtpBitmapShape)
+ORV_DEFINE_SHAPE_CLASS(TdtpProjectiveBitmap, TdtpBitmapShape)
+ORV_DEFINE_SHAPE_CLASS(TdtpPlaceHolder, TdtpGroupShape)
+
+const char *const PlaceholderText = "Place image here";
+
+namespace {
+
+// Pictures without a resolution of their own are laid out at 150 dots per inch.
+constexpr double DotsPerMm150 = 5.9055118;
+
+constexpr TShapeAnchors PlaceholderAnchors = anSizeXProp | anSizeYProp | anLeftLock | anTopLock;
+
+// The white frame of a placeholder, Width x Height mm at the parent's origin.
+std::unique_ptr<TdtpRectangleShape> MakePlaceholderFrame(float Width, float Height) {
+  auto frame = std::make_unique<TdtpRectangleShape>();
+  frame->SetOutlineColor(TColor(0xFFFFFF));
+  frame->SetOutlineWidth(0);
+  frame->SetFillColor(TColor(0xFFFFFF));
+  frame->SetAnchors(PlaceholderAnchors);
+  frame->SetSize(Width, Height);
+  frame->SetLocked(true);
+  return frame;
+}
+
+// The centred label of a placeholder in the given bounds.
+std::unique_ptr<TdtpPolygonMemo> MakePlaceholderLabel(float Points, const QString &FontName, const TFloatRect &Bounds) {
+  auto label = std::make_unique<TdtpPolygonMemo>();
+  label->SetFontSize(Points);
+  if (!FontName.isEmpty()) label->SetFontName(FontName);
+  label->SetText(QString::fromLatin1(PlaceholderText));
+  label->SetAlignment(2);
+  label->SetAutoSize(false);
+  label->SetVertAlign(1);
+  label->SetAllowEdit(false);
+  label->SetAnchors(PlaceholderAnchors);
+  label->SetBounds(Bounds.Left, Bounds.Top, Bounds.Right - Bounds.Left, Bounds.Bottom - Bounds.Top);
+  label->SetLocked(true);
+  return label;
+}
+
+// Sets a flag for a scope and puts its old value back, also on an exception.
+class TFlagScope {
+public:
+  TFlagScope(bool &Flag, bool Value) : FFlag(Flag), FOld(Flag) { FFlag = Value; }
+  ~TFlagScope() { FFlag = FOld; }
+  TFlagScope(const TFlagScope &) = delete;
+  TFlagScope &operator=(const TFlagScope &) = delete;
+
+private:
+  bool &FFlag;
+  bool FOld;
+};
+
+const QString kImage = QStringLiteral("Image");
+const QString kPoint = QStringLiteral("Point");
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// TdtpBitmapShape
+
+TdtpBitmapShape::TdtpBitmapShape() : FImage(std::make_unique<TdtpBitmapResource>()) {
+  SetInsertCursor(crDtpCrossImage);
+  FImage->OnLoaded = [this](TdtpResource *) { ImageChanged(); };
+  FImage->OnBitmapChanged = [this](TdtpResource *) { BitmapChanged(); };
+}
+
+TdtpBitmapShape::~TdtpBitmapShape() {
+  // The resource must not call back into a shape that is going away.
+  FImage->OnLoaded = nullptr;
+  FImage->OnBitmapChanged = nullptr;
+}
+
+TBitmap32 *TdtpBitmapShape::LockedPicture() {
+  try {
+    TBitmap32 *picture = FImage->GetBitmap();
+    return picture && !picture->Empty() ? picture : nullptr;
+  } catch (const Exception &) {
+    return nullptr;
+  } catch (const std::bad_alloc &) {
+    return nullptr;
+  }
+}
+
+void TdtpBitmapShape::ImageChanged() {
+  // The size is read under the lock and applied outside it, so that the shape's notifications
+  // do not run with the resource lock held.
+  int width = 0, height = 0;
+  {
+    TResourceGuard guard(*FImage);
+    if (const TBitmap32 *picture = LockedPicture()) {
+      width = picture->Width();
+      height = picture->Height();
+    }
+  }
+  if (width <= 0 || height <= 0) return;
+  SetSize(float(width / DotsPerMm150), float(height / DotsPerMm150));
+  StoreAspect();
+  InvalidateCaches();
+}
+
+void TdtpBitmapShape::BitmapChanged() { Refresh(); }
+
+void TdtpBitmapShape::ListStorageNames(QStringList &Names) const {
+  TdtpEffectShape::ListStorageNames(Names);
+  FImage->ListArchiveNames(Names);
+}
+
+TdtpStorageMode TdtpBitmapShape::GetStorageMode() const { return TdtpStorageMode(FImage->Storage()); }
+
+void TdtpBitmapShape::SetStorageMode(TdtpStorageMode Value) {
+  if (uint8_t(Value) > uint8_t(TdtpStorageMode::smEmbedded)) return;
+  FImage->SetStorage(TdtpStorageKind(Value));
+}
+
+void TdtpBitmapShape::SetDocument(TdtpShapeDocument *Value) {
+  TdtpEffectShape::SetDocument(Value);
+  FImage->Owner = Value;
+}
+
+void TdtpBitmapShape::SaveToXml(TXmlNode *Node) {
+  TdtpEffectShape::SaveToXml(Node);
+  if (!Node) return;
+  FImage->SaveToXml(*Node->NodeNew(kImage));
+}
+
+void TdtpBitmapShape::LoadFromXml(TXmlNode *Node) {
+  TdtpEffectShape::LoadFromXml(Node);
+  if (TXmlNode *image = Node->NodeByName(kImage); image && image->ElementType() == xeElement)
+    FImage->LoadFromXml(image);
+}
+
+void TdtpBitmapShape::Paint(TBitmap32 &Bitmap, TDeviceContext &Device) {
+  (void)Device;
+  TResourceGuard guard(*FImage);
+  const TBitmap32 *picture = LockedPicture();
+  if (!picture) return;
+  const int x0 = GetDeviceLeft(), y0 = GetDeviceTop(), x1 = GetDeviceRight(), y1 = GetDeviceBottom();
+  const TRect box{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
+  // Merged, so that transparent parts of a picture show what lies below, on the page as in a
+  // cache that starts transparent.
+  StretchTransfer(Bitmap, box, Bitmap.BoundsRect(), *picture, picture->BoundsRect(), Bitmap.Resampler,
+                  TDrawMode::dmBlend, TCombineMode::cmMerge, 255);
+}
+
+// ---------------------------------------------------------------------------------------
+// TdtpSnapBitmap
+
+TdtpSnapBitmap::TdtpSnapBitmap() {
+  AddShape(MakePlaceholderFrame(120, 80));
+  AddShape(MakePlaceholderLabel(8, QStringLiteral("Tahoma"), TFloatRect{2, 2, 118, 78}));
+  FitToChildren();
+}
+
+TdtpRectangleShape *TdtpSnapBitmap::GetPlaceholderFrame() const {
+  return dynamic_cast<TdtpRectangleShape *>(GetShapes(0));
+}
+
+TdtpPolygonMemo *TdtpSnapBitmap::GetPlaceholderLabel() const { return dynamic_cast<TdtpPolygonMemo *>(GetShapes(1)); }
+
+void TdtpSnapBitmap::ShowPlaceholder(bool Visible) {
+  if (TdtpShape *frame = GetPlaceholderFrame()) frame->SetVisible(Visible);
+  if (TdtpShape *label = GetPlaceholderLabel()) label->SetVisible(Visible);
+}
+
+void TdtpSnapBitmap::ImageChanged() {
+  int width = 0, height = 0;
+  {
+    TResourceGuard guard(*Image());
+    if (const TBitmap32 *picture = LockedPicture()) {
+      width = picture->Width();
+      height = picture->Height();
+    }
+  }
+  ShowPlaceholder(width <= 0 || height <= 0);
+  const double a = double(width) * height;
+  const double b = double(DocWidth()) * DocHeight();
+  if (!(a > 0 && b > 0 && std::isfinite(b))) return;
+  // The new box has the old area and the picture's proportions, about the old centre.
+  const double c = std::sqrt(a / b);
+  const double w = width / c, h = height / c;
+  SetBounds(float(DocLeft() + (DocWidth() - w) / 2), float(DocTop() + (DocHeight() - h) / 2), float(w), float(h));
+  StoreAspect();
+  InvalidateCaches();
+}
+
+bool TdtpSnapBitmap::FindShapeAt(TPoint P, TdtpShape *&Shape) {
+  const bool hit = TdtpBitmapShape::FindShapeAt(P, Shape);
+  if (hit) Shape = this;
+  return hit;
+}
+
+void TdtpSnapBitmap::SetBoundsAngle(float Left, float Top, float Width, float Height, float Angle) {
+  // Only a box with an area scales its children; fitting the new shape around its
+  // placeholder (from no size at all) must leave the placeholder as it was built.
+  if (FGrouped || !(DocWidth() > 0 && DocHeight() > 0)) {
+    TdtpBitmapShape::SetBoundsAngle(Left, Top, Width, Height, Angle);
+    return;
+  }
+  {
+    TFlagScope grouped(FGrouped, true);
+    TdtpBitmapShape::SetBoundsAngle(Left, Top, Width, Height, Angle);
+  }
+  // The margins in force were worked out as for a group while the flag was raised.
+  UpdateCurbs();
+}
+
+// ---------------------------------------------------------------------------------------
+// TdtpProjectiveBitmap
+
+TdtpProjectiveBitmap::TdtpProjectiveBitmap() {
+  SetSize(40, 30);
+  const float w = DocWidth(), h = DocHeight();
+  FPoints = {TFloatPoint{0, 0}, TFloatPoint{w, 0}, TFloatPoint{0, h}, TFloatPoint{w, h}};
+}
+
+TFloatPoint TdtpProjectiveBitmap::GetPoints(int Index) const {
+  if (Index < 0 || Index >= PointCount) return TFloatPoint{0, 0};
+  return FPoints[size_t(Index)];
+}
+
+void TdtpProjectiveBitmap::SetPoints(int Index, TFloatPoint P) {
+  if (Index < 0 || Index >= PointCount) return;
+  FPoints[size_t(Index)] = P;
+  Invalidate();
+  PointsChanged();
+  InvalidateCaches();
+  Changed();
+}
+
+void TdtpProjectiveBitmap::SetDocSize(float Width, float Height) {
+  const float oldWidth = DocWidth(), oldHeight = DocHeight();
+  float sx = 1, sy = 1;
+  if (oldWidth * oldHeight > 0) {
+    sx = Width / oldWidth;
+    sy = Height / oldHeight;
+  }
+  TdtpBitmapShape::SetDocSize(Width, Height);
+  if (sx == 1 && sy == 1) return;
+  Invalidate();
+  for (TFloatPoint &p : FPoints)
+    p = TFloatPoint{p.X * sx, p.Y * sy};
+  PointsChanged();
+  Changed();
+}
+
+void TdtpProjectiveBitmap::UpdateHandles() {
+  EnsureHandlePainter();
+  TdtpHandlePainter &painter = *HandlePainter();
+  painter.SetHandleCount(PointCount + 1);
+  auto set = [&painter](int Index, uint8_t Kind, TFloatPoint Position) {
+    TdtpHandle &h = *painter.GetHandles(Index);
+    h.Kind = Kind;
+    h.Position = h.DragPosition = Position;
+  };
+  for (int i = 0; i < PointCount; ++i)
+    set(i, hkPoint, FPoints[size_t(i)]);
+  const TFloatPoint p1 = FPoints[1], p3 = FPoints[3];
+  set(PointCount, hkRotate, TFloatPoint{(p1.X + p3.X) / 2 + 0.03f * DocWidth(), (p1.Y + p3.Y) / 2});
+  painter.SetDragLineCount(4);
+  const int lines[4][3] = {{0, 1, hkTop}, {1, 3, hkRight}, {3, 2, hkBottom}, {2, 0, hkLeft}};
+  for (int i = 0; i < 4; ++i) {
+    TdtpDragLine &l = *painter.GetDragLines(i);
+    l.FromHandle = lines[i][0];
+    l.ToHandle = lines[i][1];
+    l.Kind = uint8_t(lines[i][2]);
+    l.Visible = true;
+  }
+}
+
+void TdtpProjectiveBitmap::ApplyHandleDrag() {
+  const TdtpHandlePainter *painter = HandlePainter();
+  const TdtpHandle *h =
+      painter && ActiveHandle >= 0 && ActiveHandle < PointCount ? painter->GetHandles(ActiveHandle) : nullptr;
+  if (!h || h->Kind != hkPoint) {
+    TdtpBitmapShape::ApplyHandleDrag();
+    return;
+  }
+  Invalidate();
+  SetPoints(ActiveHandle, h->DragPosition);
+}
+
+void TdtpProjectiveBitmap::SaveToXml(TXmlNode *Node) {
+  if (!Node) return;
+  for (const TFloatPoint &p : FPoints) {
+    TXmlNode *e = Node->NodeNew(kPoint);
+    e->WriteFloat(QStringLiteral("X"), p.X);
+    e->WriteFloat(QStringLiteral("Y"), p.Y);
+  }
+  TdtpBitmapShape::SaveToXml(Node);
+}
+
+void TdtpProjectiveBitmap::LoadFromXml(TXmlNode *Node) {
+  TdtpBitmapShape::LoadFromXml(Node);
+  // A coordinate that is no finite float would put the handles nowhere.
+  auto coordinate = [](const TXmlNode &E, QStringView Name) {
+    const double v = E.ReadFloat(Name, 0);
+    return std::isfinite(v) && std::fabs(v) <= 3.4e38 ? float(v) : 0.0f;
+  };
+  int point = 0;
+  for (int i = 0; i < Node->NodeCount() && point < PointCount; ++i) {
+    const TXmlNode *e = Node->Nodes(i);
+    if (e->ElementType() != xeElement || e->Name() != kPoint) continue;
+    FPoints[size_t(point++)] = TFloatPoint{coordinate(*e, u"X"), coordinate(*e, u"Y")};
+  }
+  if (point > 0) PointsChanged();
+}
+
+// ---------------------------------------------------------------------------------------
+// TdtpPlaceHolder
+
+TdtpPlaceHolder::TdtpPlaceHolder() {
+  AddShape(MakePlaceholderFrame(40, 30));
+  AddShape(MakePlaceholderLabel(12, QString(), TFloatRect{2, 2, 38, 28}));
+  FitToChildren();
+}
+
+// ---------------------------------------------------------------------------------------
+
+void RegisterBitmapShapeClasses() {
+  ShapeRegistryAdd(TdtpBitmapShape::StaticClass());
+  ShapeRegistryAdd(TdtpSnapBitmap::StaticClass());
+  ShapeRegistryAdd(TdtpProjectiveBitmap::StaticClass());
+  RegisterPlaceHolderFactory([]() -> std::unique_ptr<TdtpShape> { return std::make_unique<TdtpPlaceHolder>(); });
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The resource kind whose decoded form is a 32-bit bitmap: photos, clip-art, textures,
+// frames and masks. It decodes through the raster formats at the size and resolution the
+// resource records, encodes a changed bitmap in the format its file name's extension names,
+// and converts files that cannot be read from a stream into the own lossless format.
+
+#include "engine/pictures/resource.h"
+
+class TdtpBitmapResource : public TdtpResource {
+public:
+  QString ClassName() const override { return QStringLiteral("TdtpBitmapResource"); }
+  std::unique_ptr<TdtpResource> NewInstance() const override { return std::make_unique<TdtpBitmapResource>(); }
+
+  // The decoded bitmap (decoded on demand), nullptr when the data is empty. Valid while the
+  // resource lock is held; use TdtpBitmapAccess elsewhere.
+  TBitmap32 *GetBitmap() { return DecodedBitmap(); }
+  // Replaces the picture with a copy of Value (nullptr clears the resource) and writes it
+  // through to its storage at once.
+  void SetBitmap(const TBitmap32 *Value);
+  void AssignBitmap(const TBitmap32 *Bitmap, const QString &Extension);
+  // After drawing into the bitmap directly: marks it modified and writes it through.
+  virtual void BitmapChanged();
+  int64_t DecodedSize() override;
+
+protected:
+  void EncodeBitmap() override;
+  void DecodeBitmap() override;
+  void LoadFileToStream() override;
+};
+
+// Registers TdtpResource and TdtpBitmapResource with the resource classes.
+void RegisterBitmapResourceClasses();

@@ -1,0 +1,191 @@
+#pragma once
+// Picture data shared by shapes and effects. A resource keeps the encoded bytes of a file
+// (its data) and, on demand, a decoded form; where the bytes live between sessions is its
+// storage kind: nowhere ("None"), an external file ("External"), a stream of the document's
+// archive ("Archive") or the shape's XML ("Embedded"). Data is read and decoded lazily and a
+// changed bitmap is re-encoded before anything is written. Every operation runs under the
+// one resource lock (engine/resourcethread.h), after raising the access count, so the trim
+// skips a resource in use.
+
+#include "engine/storage/mapstream.h"
+#include "platform/core/exception.h"
+#include "platform/gfx/bitmap32.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class TXmlNode;
+class TdtpArchive;
+class TdtpArchiveOwner;
+
+ORV_DECLARE_EXCEPTION(EResourceError, Exception);
+
+enum TdtpStorageKind : uint8_t { skNone = 0, skExternal = 1, skArchive = 2, skEmbedded = 3 };
+
+// "None", "External", "Archive", "Embedded".
+QString StorageKindName(TdtpStorageKind Kind);
+
+class TdtpResource;
+
+// A decoded form that is no bitmap (a vector picture). The resource owns it as it owns a decoded
+// bitmap: it counts as decoded (state 2), and dropping the decoded form frees it.
+class TResourcePicture {
+public:
+  virtual ~TResourcePicture() = default;
+};
+
+// The decoded bitmap of a resource with the resource lock held for the accessor's lifetime,
+// so the resource thread cannot free it while it is used. Bitmap() is nullptr when the
+// resource has no picture.
+class TdtpBitmapAccess {
+public:
+  explicit TdtpBitmapAccess(TdtpResource &Resource);
+  ~TdtpBitmapAccess();
+  TdtpBitmapAccess(const TdtpBitmapAccess &) = delete;
+  TdtpBitmapAccess &operator=(const TdtpBitmapAccess &) = delete;
+  TBitmap32 *Bitmap() const { return FBitmap; }
+  TBitmap32 *operator->() const { return FBitmap; }
+  explicit operator bool() const { return FBitmap != nullptr; }
+
+private:
+  TdtpResource &FResource;
+  TBitmap32 *FBitmap;
+};
+
+class TdtpResource {
+public:
+  TdtpResource();
+  virtual ~TdtpResource();
+  TdtpResource(const TdtpResource &) = delete;
+  TdtpResource &operator=(const TdtpResource &) = delete;
+
+  virtual QString ClassName() const { return QStringLiteral("TdtpResource"); }
+  // Virtual constructor: a new, empty resource of the same class.
+  virtual std::unique_ptr<TdtpResource> NewInstance() const { return std::make_unique<TdtpResource>(); }
+
+  // Access count + 1, then the resource lock. Unlock without a matching Lock raises
+  // "Access count mismatch" (the count drops below 0; no lock is released).
+  void Lock();
+  void Unlock();
+  int AccessCount() const { return FAccessCount; }
+
+  virtual void Clear();
+  // Reads the file as External data; with Storage "Archive" the data goes to the archive.
+  // Dpi 90321 is stored as 150 and 600 as 0 (full resolution).
+  void LoadFromFile(const QString &FileName, float Width, float Height, float Dpi);
+  // Count bytes from the stream's position, or the whole stream when Count is 0.
+  void LoadFromStream(QIODevice *Stream, const QString &Extension, qint64 Count);
+  void SetStorage(TdtpStorageKind Kind);
+  TdtpStorageKind Storage() const { return FStorage; }
+  void SetExtension(const QString &Extension);
+  // Lower-case extension of Filename with its dot.
+  QString GetExtension() const;
+
+  // Touches the resource, decodes when needed and returns the decoded bitmap (nullptr when
+  // the data is empty). The pointer is valid while the caller holds the resource lock; use
+  // TdtpBitmapAccess outside it.
+  TBitmap32 *DecodedBitmap();
+  // 2 decoded (or decoded form modified), 1 data present, 0 nothing in memory.
+  int GetState();
+  void SetState(int Target);
+  // Like DecodedBitmap, for the picture made by OnDecodePicture (nullptr when there is none).
+  // Valid while the caller holds the resource lock.
+  TResourcePicture *DecodedPicture();
+  bool IsMissing();
+  bool ArchiveExists();
+  int64_t MemorySize();
+  virtual int64_t DecodedSize();
+  virtual void ListArchiveNames(QStringList &Names);
+  // Called by the trim: gives memory back unless the resource is in use.
+  virtual void Release();
+  virtual void LoadFromXml(TXmlNode *Node);
+  virtual void SaveToXml(TXmlNode &Node);
+  // Copies another resource through its XML; data of external and archived resources of
+  // other owners is copied too.
+  virtual void Assign(const TdtpResource &Source);
+
+  // Writes pending changes to the storage (encodes a modified bitmap first).
+  void Flush();
+
+  bool AllowOverwrite = false;
+  QString ArchiveName;
+  QString Filename;
+  QString RelativeFilename;
+  float BitmapWidth = 0;
+  float BitmapHeight = 0;
+  float BitmapDpi = 0;
+  bool BitmapModified = false;
+  bool DataModified = false;
+  bool DataLoaded = false;
+  // The document the resource belongs to; not owned.
+  TdtpArchiveOwner *Owner = nullptr;
+
+  std::function<void(TdtpResource *, std::unique_ptr<TBitmap32> &)> OnDecode, OnEncode;
+  // Decodes the data (positioned at 0) into a picture that is no bitmap; nullptr when it holds
+  // none. While assigned it takes the place of OnDecode and DecodeBitmap.
+  std::function<std::unique_ptr<TResourcePicture>(TdtpResource *)> OnDecodePicture;
+  std::function<void(TdtpResource *)> OnLoaded, OnBitmapChanged;
+
+  TMapStream &Data() { return *FData; }
+  const TMapStream &Data() const { return *FData; }
+  bool HasDecodedBitmap() const { return FBitmap != nullptr; }
+  bool HasDecodedPicture() const { return FPicture != nullptr; }
+
+protected:
+  virtual void EncodeBitmap();
+  virtual void DecodeBitmap();
+  virtual void LoadFileToStream();
+  // Installs a new decoded bitmap (nullptr frees it) and touches the resource.
+  void SetDecodedBitmap(std::unique_ptr<TBitmap32> Bitmap);
+  TBitmap32 *Bitmap() const { return FBitmap.get(); }
+  // The file to read for Filename: itself, the program folder plus RelativeFilename, or the
+  // old installation folders rewritten to the program folder; empty when none exists.
+  QString FindSourceFile() const;
+  TdtpArchive *Archive() const;
+
+  void LoadData();
+  void EncodePending();
+  void Decode();
+  void DropBitmap();
+  void DropData();
+  void Changed();
+  void FireLoaded();
+  void ReadExternal();
+  void ReadArchive();
+  void ReadEmbedded(TXmlNode &Node);
+  void WriteArchive();
+  void WriteExternal();
+  void WriteEmbedded(TXmlNode &Node);
+  int StateLocked() const;
+
+private:
+  int FAccessCount = 0;
+  std::unique_ptr<TMapStream> FData;
+  TdtpStorageKind FStorage = skEmbedded;
+  std::unique_ptr<TBitmap32> FBitmap;
+  std::unique_ptr<TResourcePicture> FPicture;
+};
+
+// Scoped Lock/Unlock of one resource.
+class TResourceGuard {
+public:
+  explicit TResourceGuard(TdtpResource &R) : FR(R) { FR.Lock(); }
+  ~TResourceGuard() { FR.Unlock(); }
+  TResourceGuard(const TResourceGuard &) = delete;
+  TResourceGuard &operator=(const TResourceGuard &) = delete;
+
+private:
+  TdtpResource &FR;
+};
+
+// The registry of resource classes, filled at start-up.
+struct TResourceClassHolder {
+  QString ClassName;
+  std::function<std::unique_ptr<TdtpResource>()> Create;
+};
+void RegisterResourceClass(const QString &ClassName, std::function<std::unique_ptr<TdtpResource>()> Create);
+// nullptr for an unknown class name.
+std::unique_ptr<TdtpResource> CreateResourceByClassName(const QString &ClassName);
+void ClearResourceClasses();

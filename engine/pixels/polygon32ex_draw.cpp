@@ -1,0 +1,62 @@
+// Drawing of TPolygon32Ex: fills through the polygon rasterizer, outlines through the stroker
+// and the dasher.
+
+#include "engine/pixels/polygon32ex.h"
+
+#include "platform/gfx/stroke.h"
+
+#include <algorithm>
+
+namespace {
+constexpr double kMiterLimit = 4.0;
+// Wider strokes cover any bitmap anyway; the cap keeps the outline's coordinates finite.
+constexpr double kMaxStrokeWidth = 16777216.0;
+
+TPolyFillMode ModeOf(uint8_t FillMode) { return FillMode == 0 ? TPolyFillMode::pfEvenOdd : TPolyFillMode::pfNonZero; }
+
+void StrokeSolid(TBitmap32 &Bitmap, const TArrayOfArrayOfFloatPoint &Lines, TColor32 Color, double Width, bool Closed) {
+  const double w = std::min(Width, kMaxStrokeWidth);
+  FillPolyPolygon(Bitmap, BuildPolyPolylineOutline(Lines, w, Closed, kMiterLimit), Color, TPolyFillMode::pfNonZero);
+}
+} // namespace
+
+TArrayOfArrayOfFloatPoint FixedToFloatPolylines(const TArrayOfArrayOfFixedPoint &Points) {
+  TArrayOfArrayOfFloatPoint out(Points.size());
+  for (size_t i = 0; i < Points.size(); ++i) {
+    out[i].reserve(Points[i].size());
+    for (const TFixedPoint &p : Points[i])
+      out[i].push_back(TFloatPoint{float(p.X / 65536.0), float(p.Y / 65536.0)});
+  }
+  return out;
+}
+
+void TPolygon32Ex::Draw(TBitmap32 &Bitmap, TColor32 OutlineColor, TColor32 FillColor, float Width, bool Outline,
+                        bool FillAfterOutline, bool Fill) const {
+  const TArrayOfArrayOfFloatPoint lines = FixedToFloatPolylines(Points);
+  const TPolyFillMode mode = ModeOf(FillMode);
+  if (Fill && !FillAfterOutline) FillPolyPolygon(Bitmap, lines, FillColor, mode);
+  if (Width > 0 && Outline) StrokeSolid(Bitmap, lines, OutlineColor, Width, Closed);
+  if (Fill && FillAfterOutline) FillPolyPolygon(Bitmap, lines, FillColor, mode);
+}
+
+void TPolygon32Ex::DrawStyled(TBitmap32 &Bitmap, TColor32 OutlineColor, TColor32 FillColor, float Width,
+                              float StippleSize, bool Outline, bool FillAfterOutline, bool Fill,
+                              bool UseStipple) const {
+  const TArrayOfArrayOfFloatPoint lines = FixedToFloatPolylines(Points);
+  if (Fill && !FillAfterOutline) FillPolyPolygon(Bitmap, lines, FillColor, TPolyFillMode::pfEvenOdd);
+  if (Outline && Width >= 0.1f) {
+    const double w = std::min(double(Width), kMaxStrokeWidth);
+    if (StippleSize == 0 || StippleSize == 1) {
+      const double dash = StippleSize == 0 ? 5 * w : w;
+      const std::vector<double> pattern = {dash, dash};
+      TArrayOfArrayOfFloatPoint outline;
+      for (const TArrayOfFloatPoint &line : lines)
+        for (const TArrayOfFloatPoint &piece : BuildDashedLine(line, pattern, w, Closed && !UseStipple))
+          AppendPolylineOutline(outline, piece.data(), piece.size(), w, false, kMiterLimit);
+      FillPolyPolygon(Bitmap, outline, OutlineColor, TPolyFillMode::pfNonZero);
+    } else if (StippleSize == 2) {
+      StrokeSolid(Bitmap, lines, OutlineColor, w, Closed);
+    }
+  }
+  if (Fill && FillAfterOutline) FillPolyPolygon(Bitmap, lines, FillColor, TPolyFillMode::pfEvenOdd);
+}

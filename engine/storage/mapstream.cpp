@@ -1,0 +1,83 @@
+#include "engine/storage/mapstream.h"
+
+#include "platform/core/exception.h"
+
+#include <algorithm>
+#include <cstring>
+
+TMapStream::TMapStream(qint64 PageSize) : FPageSize(PageSize) {
+  if (FPageSize <= 0) throw Exception(QStringLiteral("Memory map page size is zero"));
+  QIODevice::open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+}
+
+TMapStream::~TMapStream() = default;
+
+void TMapStream::SetSize(qint64 N) {
+  N = std::max<qint64>(N, 0);
+  if (N == FSize) return;
+  const size_t pages = size_t((N + FPageSize - 1) / FPageSize);
+  if (N > FSize && !FPages.empty()) {
+    // Bytes between the old end and the end of its page may hold old data: zero them.
+    const qint64 tail = FSize % FPageSize;
+    if (tail != 0) std::memset(FPages.back().get() + tail, 0, size_t(FPageSize - tail));
+  }
+  FPages.resize(std::min(pages, FPages.size()));
+  while (FPages.size() < pages) FPages.emplace_back(new char[size_t(FPageSize)]());
+  FSize = N;
+  if (pos() > FSize) QIODevice::seek(FSize);
+}
+
+bool TMapStream::seek(qint64 Pos) {
+  if (Pos < 0) return false;
+  if (Pos > FSize) SetSize(Pos);
+  return QIODevice::seek(Pos);
+}
+
+qint64 TMapStream::Seek(qint64 Offset, int Origin) {
+  qint64 target;
+  switch (Origin) {
+  case 0: target = Offset; break;
+  case 1: target = pos() + Offset; break;
+  case 2: target = FSize + Offset; break;
+  default: target = 0; break;
+  }
+  seek(std::max<qint64>(target, 0));
+  return pos();
+}
+
+qint64 TMapStream::readData(char *Data, qint64 MaxSize) {
+  qint64 p = pos();
+  qint64 count = std::clamp<qint64>(FSize - p, 0, MaxSize);
+  qint64 done = 0;
+  while (done < count) {
+    const qint64 page = (p + done) / FPageSize, offset = (p + done) % FPageSize;
+    const qint64 n = std::min(count - done, FPageSize - offset);
+    std::memcpy(Data + done, FPages[size_t(page)].get() + offset, size_t(n));
+    done += n;
+  }
+  return count;
+}
+
+qint64 TMapStream::writeData(const char *Data, qint64 Size) {
+  qint64 p = pos();
+  if (p + Size > FSize) SetSize(p + Size);
+  qint64 done = 0;
+  while (done < Size) {
+    const qint64 page = (p + done) / FPageSize, offset = (p + done) % FPageSize;
+    const qint64 n = std::min(Size - done, FPageSize - offset);
+    std::memcpy(FPages[size_t(page)].get() + offset, Data + done, size_t(n));
+    done += n;
+  }
+  return Size;
+}
+
+QByteArray TMapStream::ToByteArray() const {
+  QByteArray out(FSize, Qt::Uninitialized);
+  qint64 done = 0;
+  for (size_t i = 0; done < FSize; ++i) {
+    const qint64 n = std::min(FSize - done, FPageSize);
+    std::memcpy(out.data() + done, FPages[i].get(), size_t(n));
+    done += n;
+  }
+  return out;
+}

@@ -1,0 +1,113 @@
+// The document's on-screen control and its event-loop parts, on the offscreen platform.
+
+#include "engine/document/document.h"
+#include "engine/document/documentcontrol.h"
+#include "tests/engine/shapetestkit.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <gtest/gtest.h>
+
+namespace {
+
+class DocumentControlTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "documentcontrol_test";
+    static char *argv[] = {name, nullptr};
+    if (!QApplication::instance()) new QApplication(argc, argv);
+    RegisterTestShapeClasses();
+    RegisterPageClasses();
+  }
+};
+
+TEST_F(DocumentControlTest, PaintsThePageAndForwardsInput) {
+  TdtpDocument doc;
+  EXPECT_EQ(doc.Control(), nullptr);
+  QWidget parent;
+  int pageChanges = 0;
+  doc.OnPageChanged = [&](TdtpDocument *, TdtpPage *) { ++pageChanges; };
+  TdtpDocumentControl *control = doc.CreateControl(&parent);
+  EXPECT_EQ(doc.CreateControl(&parent), control);
+  EXPECT_EQ(pageChanges, 1); // a control with a parent reports the current page
+  control->Color = QColor(Qt::gray);
+  control->resize(400, 300);
+  doc.GetCurrentPage()->SetIsDefaultPage(false);
+  doc.GetCurrentPage()->SetOwnSettings(10, 10, 10, 10, 5, TColor(0xFFFFC0), TColor(0x0000FF));
+  QImage shot = control->viewport()->grab().toImage();
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_EQ(shot.pixelColor(20, 20), QColor(255, 0, 0)); // the red paper of the page
+  EXPECT_EQ(control->VirtualSize(), QSize(1260, 1774));  // 210 x 297 mm at 150 dpi, 10-pixel border
+
+  std::vector<std::string> got;
+  doc.OnMouseDown = [&](TdtpDocument *, TdtpMouseButton, TShiftState, int, int) { got.push_back("down"); };
+  doc.OnMouseUp = [&](TdtpDocument *, TdtpMouseButton, TShiftState, int, int) { got.push_back("up"); };
+  doc.OnKeyDown = [&](TdtpDocument *, int &Key, Qt::KeyboardModifiers) {
+    got.push_back("key" + std::to_string(Key));
+  };
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QKeyEvent key(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+  QApplication::sendEvent(control->viewport(), &press);
+  QApplication::sendEvent(control->viewport(), &release);
+  QApplication::sendEvent(control, &key);
+  EXPECT_EQ(got, (std::vector<std::string>{"down", "up", "key37"}));
+}
+
+TEST_F(DocumentControlTest, DecodesMouseEventsAndMapsKeys) {
+  TdtpDocument doc;
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(-5, 70000), QPointF(0, 0), Qt::RightButton,
+                    Qt::RightButton | Qt::MiddleButton, Qt::ShiftModifier | Qt::AltModifier);
+  const TdtpMouseData m = doc.DecodeMouseMessage(press);
+  EXPECT_EQ(m.X, -5);
+  EXPECT_EQ(m.Y, int(int16_t(70000))); // client coordinates travel as 16-bit values
+  EXPECT_FALSE(m.Left);
+  EXPECT_TRUE(m.Right);
+  EXPECT_TRUE(m.Middle);
+  EXPECT_TRUE(m.Shift);
+  EXPECT_TRUE(m.Alt);
+  EXPECT_FALSE(m.Ctrl);
+  const std::pair<int, int> keys[] = {{Qt::Key_Escape, 27}, {Qt::Key_Left, 37}, {Qt::Key_Down, 40},
+                                      {Qt::Key_Delete, 46}, {Qt::Key_F2, 113},  {Qt::Key_F5, 116},
+                                      {Qt::Key_A, 65},      {Qt::Key_7, 55},    {Qt::Key_Tab, 9},
+                                      {Qt::Key_unknown, 0}};
+  for (const auto &[qt, vk] : keys)
+    EXPECT_EQ(VirtualKeyOf(qt), vk) << qt;
+}
+
+TEST_F(DocumentControlTest, ControlOutlivesOrDiesBeforeTheDocument) {
+  auto doc = std::make_unique<TdtpDocument>();
+  QWidget parent;
+  TdtpDocumentControl *control = doc->CreateControl(&parent);
+  doc.reset();
+  EXPECT_EQ(control->Document(), nullptr);
+  control->resize(100, 100);
+  (void)control->viewport()->grab(); // paints without a document
+
+  TdtpDocument doc2;
+  delete doc2.CreateControl();
+  EXPECT_EQ(doc2.Control(), nullptr);
+}
+
+TEST_F(DocumentControlTest, PostedRemovalAndAnimationRunFromTheEventLoop) {
+  TdtpDocument doc;
+  doc.AddShape(std::make_unique<TTestPictureShape>());
+  const int32_t id = doc.Shapes(0)->ShapeID();
+  doc.PostRemoveShape(id);
+  EXPECT_EQ(doc.GetShapeCount(), 1); // later, not now
+  int ticks = 0;
+  doc.OnAnimate = [&](TdtpDocument *) { ++ticks; };
+  QElapsedTimer t;
+  t.start();
+  while ((ticks == 0 || doc.GetShapeCount() > 0) && t.elapsed() < 2000)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(doc.GetShapeCount(), 0);
+  EXPECT_GT(ticks, 0);
+}
+
+} // namespace

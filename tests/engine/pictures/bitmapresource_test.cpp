@@ -1,0 +1,119 @@
+#include "engine/pictures/bitmapresource.h"
+#include "engine/pictures/imagefiler.h"
+#include "engine/pictures/rasterformats.h"
+#include "engine/storage/hckformat.h"
+#include "engine/storage/hckimageplugin.h"
+
+#include <QImageReader>
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QTemporaryDir>
+
+namespace {
+class TBitmapResourceTest : public ::testing::Test {
+protected:
+  void SetUp() override { RegisterRasterFormats(); }
+};
+
+QByteArray JpegOf(int W, int H) {
+  QImage img(W, H, QImage::Format_RGB32);
+  img.fill(qRgb(200, 100, 50));
+  QByteArray bytes;
+  QBuffer b(&bytes);
+  b.open(QIODevice::WriteOnly);
+  img.save(&b, "JPEG", 90);
+  return bytes;
+}
+} // namespace
+
+TEST_F(TBitmapResourceTest, DecodesAtTheRecordedSize) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("photo.jpg"));
+  {
+    QFile f(file);
+    f.open(QIODevice::WriteOnly);
+    f.write(JpegOf(4000, 3000));
+  }
+  TdtpBitmapResource r;
+  r.LoadFromFile(file, 100, 80, 150);
+  TdtpBitmapAccess access(r);
+  ASSERT_TRUE(access);
+  EXPECT_EQ(access->Width(), 591);
+  EXPECT_EQ(access->Height(), 3000 * 591 / 4000);
+  EXPECT_EQ(r.DecodedSize(), int64_t(591) * 443 * 4);
+}
+
+TEST_F(TBitmapResourceTest, EmptyDataGivesNoBitmap) {
+  TdtpBitmapResource r;
+  EXPECT_EQ(r.GetBitmap(), nullptr);
+  TBitmap32 b(100, 50);
+  r.SetBitmap(&b);
+  EXPECT_EQ(r.DecodedSize(), 20000);
+}
+
+TEST_F(TBitmapResourceTest, TransparentPicturesAreStoredAsPng) {
+  TdtpBitmapResource r;
+  TBitmap32 b(8, 8);
+  b.Clear(clWhite32);
+  b.Pixel(3, 3) = TColor32(0x00000000);
+  r.AssignBitmap(&b, QStringLiteral(".jpg"));
+  EXPECT_EQ(r.Filename, QStringLiteral(".jpg"));
+  const QByteArray data = r.Data().ToByteArray();
+  ASSERT_GT(data.size(), 8);
+  EXPECT_EQ(data.left(4), QByteArray("\x89PNG", 4));
+  r.SetState(1); // drop the decoded form and read the data again
+  TdtpBitmapAccess access(r);
+  ASSERT_TRUE(access);
+  EXPECT_EQ(access->Pixel(3, 3).A(), 0);
+  EXPECT_EQ(access->Pixel(0, 0), clWhite32);
+}
+
+TEST_F(TBitmapResourceTest, HckDataForPicturesWithoutAFormat) {
+  TdtpBitmapResource r;
+  TBitmap32 b(5, 3);
+  b.Clear(TColor32::FromChannels(1, 2, 3, 200));
+  r.SetBitmap(&b); // a fresh resource is named ".hck" and keeps .hck data
+  EXPECT_EQ(r.Filename, QStringLiteral(".hck"));
+  EXPECT_EQ(r.Data().ToByteArray().left(4), QByteArray("HCK\0", 4));
+  r.SetState(1);
+  TdtpBitmapAccess access(r);
+  ASSERT_TRUE(access);
+  EXPECT_EQ(access->Pixel(4, 2), TColor32::FromChannels(1, 2, 3, 200));
+}
+
+TEST_F(TBitmapResourceTest, LargeHckShrinksToTheDefaultMaximum) {
+  TBitmap32 big(4100, 10);
+  big.Clear(clWhite32);
+  QBuffer bytes;
+  bytes.open(QIODevice::ReadWrite);
+  TdtpImageFiler writer;
+  writer.SetStream(&bytes);
+  writer.SetExtension(QStringLiteral(".hck"));
+  writer.SaveBitmap(&big);
+  TdtpBitmapResource r;
+  bytes.seek(0);
+  r.LoadFromStream(&bytes, QStringLiteral(".hck"), 0);
+  TdtpBitmapAccess access(r);
+  ASSERT_TRUE(access);
+  EXPECT_EQ(access->Width(), 4000);
+  EXPECT_EQ(access->Height(), 10);
+}
+
+TEST_F(TBitmapResourceTest, QtReadsHckThroughThePlugin) {
+  RegisterHckImagePlugin();
+  TBitmap32 b(3, 2);
+  b.Clear(TColor32::FromChannels(10, 20, 30, 255));
+  QBuffer bytes;
+  bytes.open(QIODevice::ReadWrite);
+  HckSaveToStream(&bytes, b);
+  bytes.seek(0);
+  EXPECT_EQ(QImageReader::imageFormat(&bytes), QByteArray("hck"));
+  bytes.seek(0);
+  QImageReader reader(&bytes);
+  QImage img = reader.read();
+  ASSERT_FALSE(img.isNull()) << reader.errorString().toStdString();
+  EXPECT_EQ(img.pixel(2, 1), 0xFF0A141Eu);
+}

@@ -1,0 +1,37 @@
+#include "engine/storage/mapstream.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+TEST(MapStream, ReadsAndWritesAcrossPages) {
+  TMapStream s(16);
+  QByteArray data;
+  std::mt19937 rng(3);
+  for (int i = 0; i < 100; ++i) data.append(char(rng()));
+  ASSERT_EQ(s.write(data), 100);
+  EXPECT_EQ(s.size(), 100);
+  EXPECT_EQ(s.PageCount(), 7);
+  EXPECT_EQ(s.ToByteArray(), data);
+  s.seek(10);
+  EXPECT_EQ(s.read(40), data.mid(10, 40));
+  s.seek(95);
+  EXPECT_EQ(s.read(40), data.mid(95)); // cut at the end
+}
+
+TEST(MapStream, SeekAndResizeRules) {
+  TMapStream s(16);
+  s.write(QByteArray(40, 'x'));
+  EXPECT_EQ(s.Seek(100, 2), 140); // beyond the end grows the stream
+  EXPECT_EQ(s.size(), 140);
+  EXPECT_EQ(s.Seek(5, 3), 0);
+  s.seek(140);
+  s.SetSize(1);
+  EXPECT_EQ(s.PageCount(), 1);
+  EXPECT_EQ(s.pos(), 1);
+  // Growing again shows zeros, not the old bytes.
+  s.SetSize(20);
+  s.seek(0);
+  EXPECT_EQ(s.read(20), QByteArray(1, 'x') + QByteArray(19, '\0'));
+  EXPECT_EQ(s.Seek(-5, 1), 15);
+}
