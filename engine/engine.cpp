@@ -3,6 +3,7 @@
 #include "engine/document/documentcursors.h"
 #include "engine/document/page.h"
 #include "engine/photos/bitmapshape.h"
+#include "engine/photos/cropbitmap.h"
 #include "engine/pictures/bitmapresource.h"
 #include "engine/pictures/rasterformats.h"
 #include "engine/pictures/resource.h"
@@ -27,6 +28,7 @@ void StartEngine() {
   RegisterTransformTextClasses();
   RegisterMetafileShapeClasses();
   RegisterBitmapShapeClasses();
+  RegisterCropBitmapClass();
   RegisterProjectiveTextClasses();
   RegisterRasterFormats();
   RegisterHckImagePlugin();

@@ -305,7 +305,7 @@ public:
   // The next save writes every page when the project was made by an older engine. An
   // unparsable "CreatedWithVersion" counts as older.
   void CompareVersion();
-  void ForceRewriteAllPages() { FRewriteAllPages = true; }
+  void ForceRewriteAllPages() override { FRewriteAllPages = true; }
   bool RewriteAllPages() const { return FRewriteAllPages; }
   const QString &CreatedWithVersion() const { return FCreatedWithVersion; }
   void SetCreatedWithVersion(const QString &Value) { FCreatedWithVersion = Value; }

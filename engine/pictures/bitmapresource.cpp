@@ -3,10 +3,16 @@
 #include "engine/pictures/imagefiler.h"
 #include "engine/pictures/raster.h"
 #include "engine/pictures/resourcethread.h"
+#include "engine/pixels/bitmapops.h"
 
 void TdtpBitmapResource::DecodeBitmap() {
   auto bitmap = std::make_unique<TBitmap32>();
   LoadImage(&Data(), GetExtension(), bitmap.get(), BitmapDpi, BitmapHeight, BitmapWidth, 0, QSize(4000, 4000));
+  if (Storage() == skExternal) {
+    if (DecodeRotation == 90) RotateRight90(*bitmap);
+    else if (DecodeRotation == 180) Rotate180(*bitmap);
+    else if (DecodeRotation == 270) RotateLeft90(*bitmap);
+  }
   SetDecodedBitmap(std::move(bitmap));
 }
 

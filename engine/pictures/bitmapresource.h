@@ -22,6 +22,10 @@ public:
   virtual void BitmapChanged();
   int64_t DecodedSize() override;
 
+  // Degrees (90, 180, 270) every decode of an External file turns the picture clockwise;
+  // other values and the other storage kinds turn nothing.
+  int32_t DecodeRotation = 0;
+
 protected:
   void EncodeBitmap() override;
   void DecodeBitmap() override;

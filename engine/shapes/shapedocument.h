@@ -161,6 +161,8 @@ public:
   virtual void UpdateVirtualSize() {}
   // Fires OnPageChanged for the page.
   virtual void DoPageChanged(TdtpPage *Page) { (void)Page; }
+  // The next save writes every page anew (a page holds pictures that must be stored again).
+  virtual void ForceRewriteAllPages() {}
 
   // Rendering and output. RenderDpm: RenderDPI / 25.4.
   virtual float RenderDpm() const { return 150.0f / 25.4f; }

@@ -1,0 +1,387 @@
+// The crop bitmap: centred crops and margins, the resampler choice, CropDraw geometry, undo of
+// crop changes, a new picture, box changes, XML with the picture's turn, a document save and
+// load, and the converters.
+
+#include "engine/document/cropconverters.h"
+#include "engine/document/document.h"
+#include "engine/document/page.h"
+#include "engine/photos/cropbitmap.h"
+#include "engine/pictures/rasterformats.h"
+#include "engine/shapes/polygonshape.h"
+#include "engine/storage/xmlfactory.h"
+#include "engine/text/polygontext.h"
+#include "platform/xml/nativexml.h"
+#include "platform/xml/xmlnode.h"
+#include "tests/engine/shapetestkit.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr TColor32 Red(0xFFFF0000u), Green(0xFF00FF00u), Blue(0xFF0000FFu), Yellow(0xFFFFFF00u);
+
+void RegisterClasses() {
+  RegisterShapeBaseClasses();
+  RegisterEffectShapeClasses();
+  RegisterPageClasses();
+  RegisterPolygonShapeClasses();
+  RegisterTextShapeClasses();
+  RegisterBitmapShapeClasses();
+  RegisterCropBitmapClass();
+  RegisterRasterFormats();
+  RegisterBitmapResourceClasses();
+}
+
+TBitmap32 Filled(int W, int H, TColor32 C) {
+  TBitmap32 b(W, H);
+  b.Clear(C);
+  return b;
+}
+
+// Quadrants red, green / blue, yellow; W x H pixels.
+TBitmap32 Quadrants(int W, int H) {
+  TBitmap32 b(W, H);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      b.Pixel(x, y) = y < H / 2 ? (x < W / 2 ? Red : Green) : (x < W / 2 ? Blue : Yellow);
+  return b;
+}
+
+QByteArray PngOf(const TBitmap32 &B) {
+  QByteArray bytes;
+  QBuffer buf(&bytes);
+  buf.open(QIODevice::WriteOnly);
+  B.AsQImage().save(&buf, "PNG");
+  return bytes;
+}
+
+class CropBitmapTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    RegisterClasses();
+    Root.SetDocument(&Doc);
+    Root.SetBounds(0, 0, 300, 300);
+  }
+  // A crop bitmap of W x H mm on the root, without a document's undo recording the set-up.
+  TdtpCropBitmap *AddCrop(float W, float H) {
+    auto c = std::make_unique<TdtpCropBitmap>();
+    TdtpCropBitmap *raw = c.get();
+    Root.AddShape(std::move(c));
+    raw->SetBounds(0, 0, W, H);
+    return raw;
+  }
+  void SetPicture(TdtpCropBitmap &C, const TBitmap32 &Picture) {
+    ++Doc.Suspended;
+    C.Image()->AssignBitmap(&Picture, QStringLiteral(".hck"));
+    --Doc.Suspended;
+  }
+
+  // A large plain picture without encoding it: the resource's data stands for it and its
+  // decode makes the bitmap.
+  void SetLargePicture(TdtpCropBitmap &C, int W, int H) {
+    C.Image()->OnDecode = [W, H](TdtpResource *, std::unique_ptr<TBitmap32> &B) {
+      B = std::make_unique<TBitmap32>(W, H);
+      B->Clear(Red);
+    };
+    QByteArray bytes("picture");
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::ReadOnly);
+    ++Doc.Suspended;
+    C.Image()->LoadFromStream(&buf, QStringLiteral(".hck"), 0);
+    --Doc.Suspended;
+  }
+
+  TTestDocument Doc;
+  TdtpShape Root;
+};
+
+TEST_F(CropBitmapTest, DefaultsCentredCropAndMargin) {
+  TdtpCropBitmap *c = AddCrop(100, 100);
+  EXPECT_EQ(c->CropRect(), (TRect{0, 0, 0, 0}));
+  EXPECT_EQ(c->StoredCropRect(), (TRect{-1, -1, -1, -1}));
+  EXPECT_EQ(c->ImageRotate(), 0);
+  EXPECT_FALSE(c->AdaptAspectToImage());
+  EXPECT_TRUE(c->ForceCached());
+  EXPECT_EQ(c->GetStorageMode(), TdtpStorageMode::smEmbedded);
+  EXPECT_EQ(c->GetCenteredCropRect(), (TRect{0, 0, 0, 0}));
+
+  // The picture arrives: whole picture first, then centred in the box's proportions.
+  SetLargePicture(*c, 4000, 3000);
+  EXPECT_EQ(c->GetCenteredCropRect(), (TRect{500, 0, 3500, 3000}));
+  EXPECT_EQ(c->CropRect(), (TRect{500, 0, 3500, 3000}));
+  EXPECT_EQ(c->GetDocRect(), (TFloatRect{0, 0, 100, 100}));
+  EXPECT_FALSE(c->GetPlaceholderFrame()->Visible());
+
+  TdtpCropBitmap *m = AddCrop(100, 50);
+  SetPicture(*m, Filled(400, 300, Red));
+  EXPECT_EQ(m->GetCropMargin(), 80);
+  // The margin stops at 300 dots per inch.
+  TdtpCropBitmap *big = AddCrop(10, 10);
+  SetPicture(*big, Filled(400, 300, Red));
+  EXPECT_EQ(big->GetCropMargin(), 236);
+}
+
+TEST_F(CropBitmapTest, ResamplerChoice) {
+  struct TRow {
+    bool Draft, Printing;
+    int W, H, Quality;
+  } rows[] = {
+      {false, false, 1000, 500, 2}, {false, true, 1000, 500, 0}, {false, false, 999, 500, 0},
+      {true, true, 10, 10, 2},      {true, false, 10, 10, 2},
+  };
+  for (const TRow &r : rows)
+    EXPECT_EQ(CropResamplerQuality(r.Draft, r.Printing, r.W, r.H), r.Quality) << r.W << " " << r.Printing;
+}
+
+TEST_F(CropBitmapTest, CropDrawPullsTheDestinationInFromItsOwnEdges) {
+  const TBitmap32 picture = Filled(800, 1000, Red);
+  struct TRow {
+    TRect Dest;
+    int FirstRed, EndRed;
+  } rows[] = {{TRect{0, 0, 200, 250}, 20, 180}, {TRect{50, 10, 250, 260}, 70, 230}};
+  for (const TRow &r : rows) {
+    TBitmap32 target = Filled(300, 300, Blue);
+    CropDraw(target, r.Dest, 200, picture, TRect{-100, 0, 900, 1000}, TResamplerKind::rkDraft);
+    const int y = r.Dest.Top + 100;
+    EXPECT_EQ(target.Pixel(r.FirstRed - 1, y), Blue) << r.Dest.Left;
+    EXPECT_EQ(target.Pixel(r.FirstRed, y), Red) << r.Dest.Left;
+    EXPECT_EQ(target.Pixel(r.EndRed - 1, y), Red) << r.Dest.Left;
+    EXPECT_EQ(target.Pixel(r.EndRed, y), Blue) << r.Dest.Left;
+    EXPECT_EQ(target.Pixel(r.FirstRed, r.Dest.Top - 1 >= 0 ? r.Dest.Top - 1 : 299), Blue);
+  }
+  // A crop inside the picture draws that part only: the right half of the quadrants.
+  TBitmap32 target = Filled(10, 10, Blue);
+  CropDraw(target, TRect{0, 0, 10, 10}, 10, Quadrants(20, 20), TRect{10, 0, 20, 20}, TResamplerKind::rkNearest);
+  EXPECT_EQ(target.Pixel(2, 2), Green);
+  EXPECT_EQ(target.Pixel(2, 7), Yellow);
+}
+
+TEST_F(CropBitmapTest, PaintShowsTheCropOverTheBox) {
+  TdtpCropBitmap *c = AddCrop(20, 20);
+  SetPicture(*c, Quadrants(40, 20));
+  // A square box over a 2:1 picture: the centred crop is the middle square.
+  EXPECT_EQ(c->CropRect(), (TRect{10, 0, 30, 20}));
+  c->SetCropRect(TRect{20, 0, 40, 20});
+  std::unique_ptr<TBitmap32> r = c->RenderToBitmap(20, 20, TDeviceType::dtScreen, 0);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->Pixel(r->Width() / 2, r->Height() / 4), Green);
+  EXPECT_EQ(r->Pixel(r->Width() / 2, r->Height() * 3 / 4), Yellow);
+}
+
+TEST_F(CropBitmapTest, OneUndoStepPerCropChange) {
+  TdtpCropBitmap *c = AddCrop(100, 100);
+  SetPicture(*c, Filled(400, 300, Red));
+  const TRect before = c->CropRect();
+  Doc.Undos.clear();
+  c->SetCropRect(TRect{1, 2, 301, 302});
+  ASSERT_EQ(Doc.Undos.size(), 4u);
+  c->SetCropRect(TRect{1, 2, 301, 302});
+  EXPECT_EQ(Doc.Undos.size(), 4u);
+  Doc.Undo(Root);
+  EXPECT_EQ(c->CropRect(), before);
+  EXPECT_TRUE(Doc.Undos.empty());
+  Doc.Redo(Root);
+  EXPECT_EQ(c->CropRect(), (TRect{1, 2, 301, 302}));
+
+  c->SetImageRotate(90);
+  Doc.Undo(Root);
+  EXPECT_EQ(c->ImageRotate(), 0);
+}
+
+// Every recorded command fails.
+class TFailingDocument : public TTestDocument {
+public:
+  void AddUndoCommand(std::unique_ptr<TdtpCommand>) override { throw Exception(QStringLiteral("Out of undo space")); }
+};
+
+TEST_F(CropBitmapTest, AFailingCropChangeKeepsThePreviousCrop) {
+  TdtpCropBitmap *c = AddCrop(100, 100);
+  SetPicture(*c, Filled(400, 300, Red));
+  const TRect before = c->CropRect();
+  TFailingDocument failing;
+  c->SetDocument(&failing);
+  EXPECT_NO_THROW(c->SetCropRect(TRect{0, 0, 10, 10}));
+  EXPECT_EQ(c->CropRect(), before);
+  c->SetDocument(&Doc);
+}
+
+TEST_F(CropBitmapTest, NewPictureKeepsUndoOnAndAdaptsTheBoxWhenAsked) {
+  TdtpCropBitmap *c = AddCrop(120, 80);
+  c->SetDocPosition(10, 10);
+  c->SetAdaptAspectToImage(true);
+  Doc.Undos.clear();
+  const TBitmap32 square = Filled(1000, 1000, Red);
+  c->Image()->AssignBitmap(&square, QStringLiteral(".hck"));
+  EXPECT_TRUE(Doc.UndoEnabled());
+  EXPECT_TRUE(Doc.Undos.empty());
+  EXPECT_NEAR(c->DocWidth(), 97.98, 0.01);
+  EXPECT_NEAR(c->DocLeft() + c->DocWidth() / 2, 70, 0.01);
+  EXPECT_EQ(c->CropRect(), (TRect{0, 0, 1000, 1000}));
+  // An empty picture shows the placeholder and leaves undo on.
+  c->Image()->AssignBitmap(nullptr, QStringLiteral(".hck"));
+  EXPECT_TRUE(Doc.UndoEnabled());
+  EXPECT_TRUE(c->GetPlaceholderFrame()->Visible());
+}
+
+TEST_F(CropBitmapTest, EdgeResizeOfAPhotoRefitsItsCropAndABackgroundLosesItsAspect) {
+  TdtpCropBitmap *c = AddCrop(100, 100);
+  c->SetName(QStringLiteral("Photo"));
+  SetLargePicture(*c, 4000, 3000);
+  c->ActiveHandle = 0;
+  c->SetDocSize(100, 50);
+  EXPECT_EQ(c->CropRect(), (TRect{500, 0, 3500, 3000}));
+  c->ActiveHandle = 3;
+  c->SetDocSize(100, 60);
+  EXPECT_EQ(c->CropRect(), (TRect{0, 300, 4000, 2700}));
+
+  TdtpCropBitmap *b = AddCrop(100, 100);
+  b->SetName(QStringLiteral("BackGr"));
+  b->SetPreserveAspect(true);
+  b->SetDocSize(50, 100);
+  EXPECT_FALSE(b->PreserveAspect());
+}
+
+TEST_F(CropBitmapTest, XmlRoundTripWithTheTurnOfAnExternalPicture) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("q.png"));
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(PngOf(Quadrants(4, 2)));
+  }
+  TdtpCropBitmap c;
+  c.Image()->SetStorage(skExternal);
+  c.Image()->LoadFromFile(file, 0, 0, 0);
+  c.SetCropRect(TRect{-1, 0, 3, 2});
+  c.SetAdaptAspectToImage(true);
+  c.SetModifiedEditor(true);
+  c.SetImageRotate(90);
+  const QByteArray text = SaveText(c);
+  auto doc = CreateXmlDocument(QString());
+  doc->ReadFromString(text);
+  const std::vector<QString> names = ElementNames(*doc->Root());
+  const std::vector<QString> tail(names.end() - 7, names.end());
+  EXPECT_EQ(tail, (std::vector<QString>{QStringLiteral("CropRectLeft"), QStringLiteral("CropRectTop"),
+                                        QStringLiteral("CropRectRight"), QStringLiteral("CropRectBottom"),
+                                        QStringLiteral("AdaptAspectToImage"), QStringLiteral("ModifiedEditor"),
+                                        QStringLiteral("ImageRotate")}));
+
+  std::unique_ptr<TdtpShape> s = LoadShape(text);
+  auto *copy = dynamic_cast<TdtpCropBitmap *>(s.get());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->CropRect(), (TRect{-1, 0, 3, 2}));
+  EXPECT_TRUE(copy->AdaptAspectToImage());
+  EXPECT_TRUE(copy->ModifiedEditor());
+  EXPECT_EQ(copy->ImageRotate(), 90);
+  EXPECT_FALSE(copy->GetPlaceholderFrame()->Visible());
+  // Turned clockwise: the bottom-left blue quadrant comes to the top-left.
+  {
+    TdtpBitmapAccess a(*copy->Image());
+    ASSERT_TRUE(a);
+    ASSERT_EQ(a->Width(), 2);
+    ASSERT_EQ(a->Height(), 4);
+    EXPECT_EQ(a->Pixel(0, 0), Blue);
+    EXPECT_EQ(a->Pixel(1, 0), Red);
+  }
+  // A trim and a decode again keep the turn.
+  copy->Image()->SetState(1);
+  {
+    TdtpBitmapAccess a(*copy->Image());
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->Width(), 2);
+    EXPECT_EQ(a->Pixel(0, 0), Blue);
+  }
+
+  // Embedded pictures hold turned pixels already: the turn is not read.
+  TdtpCropBitmap e;
+  const TBitmap32 q = Quadrants(4, 2);
+  e.Image()->AssignBitmap(&q, QStringLiteral(".hck"));
+  e.SetImageRotate(90);
+  std::unique_ptr<TdtpShape> es = LoadShape(SaveText(e));
+  auto *ecopy = dynamic_cast<TdtpCropBitmap *>(es.get());
+  ASSERT_NE(ecopy, nullptr);
+  EXPECT_EQ(ecopy->ImageRotate(), 0);
+  TdtpBitmapAccess a(*ecopy->Image());
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->Width(), 4);
+}
+
+TEST_F(CropBitmapTest, PropertiesByName) {
+  TdtpCropBitmap *c = AddCrop(100, 100);
+  c->SetPropertyByName(QStringLiteral("croprectright"), QStringLiteral("40"));
+  c->SetPropertyByName(QStringLiteral("CropRectBottom"), QStringLiteral("30"));
+  c->SetPropertyByName(QStringLiteral("ImageRotate"), QStringLiteral("180"));
+  c->SetPropertyByName(QStringLiteral("DocWidth"), QStringLiteral("50"));
+  EXPECT_EQ(c->CropRect(), (TRect{0, 0, 40, 30}));
+  EXPECT_EQ(c->ImageRotate(), 180);
+  EXPECT_EQ(c->DocWidth(), 50);
+}
+
+// A document of one page with an archived plain picture shape and an embedded one.
+class CropDocumentTest : public ::testing::Test {
+protected:
+  void SetUp() override { RegisterClasses(); }
+};
+
+TEST_F(CropDocumentTest, ConvertSaveReloadKeepsEveryPictureAndCrop) {
+  const TBitmap32 picture = Quadrants(30, 20);
+  QBuffer project;
+  project.open(QIODevice::ReadWrite);
+  {
+    TdtpDocument doc;
+    for (TdtpStorageMode mode : {TdtpStorageMode::smArchive, TdtpStorageMode::smEmbedded}) {
+      auto pic = std::make_unique<TdtpBitmapShape>();
+      TdtpBitmapShape *p = pic.get();
+      doc.AddShape(std::move(pic));
+      p->SetStorageMode(mode);
+      p->Image()->AssignBitmap(&picture, QStringLiteral(".hck"));
+      p->SetName(QStringLiteral("Photo"));
+    }
+    doc.AddShape(std::make_unique<TdtpRectangleShape>());
+    doc.BeginUndo();
+    ConvertBitmapShapesToCropBitmaps(doc);
+    doc.EndUndo();
+    TdtpPage *page = doc.Pages(0);
+    ASSERT_EQ(page->GetShapeCount(), 3);
+    for (int i = 0; i < 2; ++i) {
+      auto *c = dynamic_cast<TdtpCropBitmap *>(page->GetShapes(i));
+      ASSERT_NE(c, nullptr) << i;
+      EXPECT_EQ(c->GetName(), QStringLiteral("Photo"));
+      EXPECT_EQ(c->CropRect(), (TRect{0, 0, 30, 20}));
+      EXPECT_EQ(c->PictureSize(), QSize(30, 20)) << i;
+    }
+    EXPECT_EQ(&page->GetShapes(2)->GetClass(), &TdtpRectangleShape::StaticClass());
+    // Undoing the deletions of the originals must not take the copies' pictures.
+    ASSERT_TRUE(doc.Undo());
+    EXPECT_EQ(&page->GetShapes(0)->GetClass(), &TdtpBitmapShape::StaticClass());
+    ASSERT_TRUE(doc.Redo());
+    ASSERT_EQ(&page->GetShapes(0)->GetClass(), &TdtpCropBitmap::StaticClass());
+    doc.SaveToStream(project);
+  }
+  project.seek(0);
+  TdtpDocument doc;
+  doc.LoadFromStream(project);
+  TdtpPage *page = doc.Pages(0);
+  ASSERT_EQ(page->GetShapeCount(), 3);
+  for (int i = 0; i < 2; ++i) {
+    auto *c = dynamic_cast<TdtpCropBitmap *>(page->GetShapes(i));
+    ASSERT_NE(c, nullptr) << i;
+    EXPECT_EQ(c->CropRect(), (TRect{0, 0, 30, 20}));
+    TdtpBitmapAccess a(*c->Image());
+    ASSERT_TRUE(a) << i;
+    EXPECT_EQ(a->AsQImage(), picture.AsQImage()) << i;
+  }
+  ConvertCropBitmapsToProjectiveBitmaps(doc);
+  for (int i = 0; i < 2; ++i) {
+    auto *p = dynamic_cast<TdtpProjectiveBitmap *>(page->GetShapes(i));
+    ASSERT_NE(p, nullptr) << i;
+    TdtpBitmapAccess a(*p->Image());
+    ASSERT_TRUE(a) << i;
+    EXPECT_EQ(a->Width(), 30);
+  }
+}
+
+} // namespace
