@@ -127,7 +127,9 @@ void TdtpDocument::SaveToArchive() {
     TdtpPage *page = Pages(i);
     const QString name = PageStreamName(n);
     const bool exists = FStorage->StreamExists(name);
-    if (page->Modified() || !exists || FRewriteAllPages) {
+    // A page read only in part never replaces the stream it came from.
+    const bool keepStream = exists && page->LoadFailed();
+    if (!keepStream && (page->Modified() || !exists || FRewriteAllPages)) {
       // A page is never written from the empty object of a page not read yet.
       if (!page->IsLoaded()) {
         if (exists)
@@ -186,10 +188,12 @@ void TdtpDocument::LoadFromArchive() {
   }
 
   int total = 0;
-  for (int i = 0, c = FStorage->StreamCount(); i < c; ++i)
+  const int streams = FStorage->StreamCount();
+  for (int i = 0; i < streams; ++i)
     total = std::max(total, PageNumberOf(FStorage->GetStreamNames(i)));
-  // The page list has a fixed limit; a larger number in a stream name is not a page count.
-  total = std::min(total, MaxPageCount);
+  // Gaps in the numbering give empty pages, but a huge number in one stream name must not
+  // make a page list far larger than the archive itself.
+  total = std::min(total, streams);
 
   // Fonts read from the store stay while any page has not been read yet.
   SetKeepStoredFonts(*FFontManager, [this] {
@@ -203,7 +207,7 @@ void TdtpDocument::LoadFromArchive() {
       fonts.open(QIODevice::ReadWrite);
       FStorage->ReadStream(FontStreamName, fonts);
       LoadDocumentFonts(*FFontManager, fonts);
-    } catch (const Exception &) {
+    } catch (const std::exception &) {
       // Glyphs then come from the installed fonts.
     }
   }
@@ -225,7 +229,7 @@ void TdtpDocument::LoadFromArchive() {
             page->SetThumbnail(&image);
           }
         }
-      } catch (const Exception &) {
+      } catch (const std::exception &) {
         // No stored thumbnail.
       }
     }
@@ -260,9 +264,18 @@ void TdtpDocument::LoadPage(int Index) {
   ShowBusyCursor(crAppStart);
   const QByteArray data = ReadArchiveStream(*FStorage, PageStreamName(Index + 1));
   if (data.isEmpty()) return;
-  TNativeXml xml;
-  xml.ReadFromString(data);
-  page->LoadFromXml(xml.Root());
+  try {
+    TNativeXml xml;
+    xml.ReadFromString(data);
+    page->LoadFromXml(xml.Root());
+  } catch (const Exception &) {
+    page->SetLoadFailed(true);
+    throw;
+  } catch (const std::exception &) {
+    // Out of memory or another failure below the readers: the page is failed all the same.
+    page->SetLoadFailed(true);
+    throw EDocumentError(QStringLiteral("Page %1 cannot be read").arg(Index + 1));
+  }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -364,7 +377,7 @@ void TdtpDocument::ReadDefaultBackground(TXmlNode &Index, TXmlNode &Element) {
     } else {
       FDefaultBackground->LoadFromXml(&Element);
     }
-  } catch (const Exception &) {
+  } catch (const std::exception &) {
     // A damaged background picture leaves the project without one rather than unopenable.
     FDefaultBackground->Clear();
   }

@@ -69,6 +69,10 @@ public:
   // The document marks pages it creates while reading an archive unloaded, and loaded again
   // (before reading them) in LoadPage.
   void SetLoaded(bool Value) { FLoaded = Value; }
+  // A page whose stream could not be read whole: it holds what was read, and saving leaves
+  // its stored stream as it is.
+  bool LoadFailed() const { return FLoadFailed; }
+  void SetLoadFailed(bool Value) { FLoadFailed = Value; }
   // An unloaded page of a document is loaded by the document (TdtpPageDocument::LoadPage).
   virtual void EnsureLoaded() const;
   // Sets DocLeft and DocTop without undo, caches or notification.
@@ -109,7 +113,7 @@ public:
   bool GuideDragging() const { return FGuideDrag; }
   // Starts dragging the guide under P (page mm); answers the drag flag.
   bool BeginGuideDrag(TFloatPoint P);
-  // Moves the dragged guide to P, erasing and redrawing it on the control's bitmap.
+  // Moves the dragged guide to P and repaints the control where it was and where it is.
   void MoveGuide(TFloatPoint P);
   // Ends a drag; a guide dropped outside the page is deleted.
   void EndGuideDrag();
@@ -142,6 +146,7 @@ private:
   TColor FGridColor{0xFFFFC0};
   float FGridSize = 5.0f;
   mutable bool FLoaded = true;
+  bool FLoadFailed = false;
   float FMarginBottom = 10.0f;
   float FMarginLeft = 10.0f;
   float FMarginTop = 10.0f;
@@ -157,7 +162,7 @@ private:
   // The document's defaults apply.
   bool FollowsDefaults() const;
   // Draws the dragged guide with the XOR pen on the control's bitmap and shows it.
-  void XorDraggedGuide();
+  void RepaintDraggedGuide();
   void OutputBands(TOutputCanvas &Canvas, const TRect &Rect, float R, int Orientation, bool MirrorLeftRight,
                    bool MirrorTopBottom, bool ExactDpm, bool Printer);
   TDeviceContext OutputContext(float Dpm, float TargetDpm, bool ExactDpm) const;

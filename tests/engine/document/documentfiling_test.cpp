@@ -383,12 +383,12 @@ TEST_F(DocumentFilingTest, MissingAndMisnamedPageStreams) {
   first.SetCurrentPageIndex(1);
   EXPECT_EQ(first.Pages(1)->GetName(), QStringLiteral("Two"));
 
-  // A huge number in a stream name is no page count: the list stops at its limit.
+  // A huge number in a stream name is no page count: the list is bounded by the streams.
   TdtpDocument huge;
   LoadArchive(huge, {{QStringLiteral("Index.xml"), index},
                      {QStringLiteral("Page0001.xml"), PageStream(1, QStringLiteral("One"))},
                      {QStringLiteral("Page9999.xml"), PageStream(9999, QStringLiteral("Far"))}});
-  EXPECT_EQ(huge.PageCount(), TdtpDocument::MaxPageCount);
+  EXPECT_EQ(huge.PageCount(), 3);
 
   // No index at all.
   TdtpDocument noIndex;
@@ -406,6 +406,49 @@ TEST_F(DocumentFilingTest, MissingAndMisnamedPageStreams) {
   } catch (const EDocumentError &e) {
     EXPECT_EQ(e.Message(), QStringLiteral("Cannot find file \"%1\"").arg(Path("absent.ovz")));
   }
+}
+
+TEST_F(DocumentFilingTest, MorePagesThanThePageCountLimitAllLoad) {
+  TdtpDocument doc;
+  doc.SetPageCount(TdtpDocument::MaxPageCount);
+  while (doc.PageCount() < 30)
+    doc.AddPage();
+  for (int i = 0; i < 30; ++i)
+    doc.Pages(i)->SetName(QStringLiteral("P%1").arg(i + 1));
+  QBuffer out;
+  out.open(QIODevice::ReadWrite);
+  doc.SaveToStream(out);
+  out.seek(0);
+  TdtpDocument back;
+  back.LoadFromStream(out);
+  ASSERT_EQ(back.PageCount(), 30);
+  for (int i = 0; i < 30; ++i) {
+    back.SetCurrentPageIndex(i);
+    EXPECT_EQ(back.Pages(i)->GetName(), QStringLiteral("P%1").arg(i + 1));
+  }
+}
+
+TEST_F(DocumentFilingTest, APageReadOnlyInPartKeepsItsStoredStream) {
+  const QByteArray index = CreateXmlDocument(QStringLiteral("Document"))->WriteToString();
+  // Page 2 ends half-way through its stream.
+  const QByteArray whole = PageStream(2, QStringLiteral("A name long enough to be cut off"));
+  const QByteArray broken = whole.left(whole.size() - 12);
+  TdtpDocument doc;
+  LoadArchive(doc, {{QStringLiteral("Index.xml"), index},
+                    {QStringLiteral("Page0001.xml"), PageStream(1, QStringLiteral("One"))},
+                    {QStringLiteral("Page0002.xml"), broken}});
+  ASSERT_EQ(doc.PageCount(), 2);
+  EXPECT_ANY_THROW(doc.SetCurrentPageIndex(1));
+  EXPECT_TRUE(doc.Pages(1)->LoadFailed());
+  // Told once: the page is not read again.
+  EXPECT_NO_THROW(doc.SetCurrentPageIndex(1));
+  doc.Pages(1)->SetModified(true);
+  doc.Pages(0)->SetName(QStringLiteral("Uno"));
+  doc.SaveToArchive();
+  EXPECT_EQ(Read(doc, QStringLiteral("Page0002.xml")), broken);
+  TNativeXml first;
+  first.ReadFromString(Read(doc, QStringLiteral("Page0001.xml")));
+  EXPECT_EQ(first.Root()->ReadString(u"Name", QString()), QStringLiteral("Uno"));
 }
 
 TEST_F(DocumentFilingTest, IndexDefaultsAndOutOfRangeValues) {
