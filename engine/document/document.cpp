@@ -205,12 +205,9 @@ void TdtpDocument::ClearPages() {
 void TdtpDocument::BeginUpdate() { ++FUpdateCount; }
 
 void TdtpDocument::EndUpdate() {
-  --FUpdateCount;
-  if (FUpdateCount < 0) {
-    FUpdateCount = -1;
-    throw EDocumentError(QStringLiteral("EndUpdate called more often than BeginUpdate"));
-  }
-  if (FUpdateCount > 0) return;
+  // A stray call changes nothing, so later balanced brackets still work.
+  if (FUpdateCount <= 0) throw EDocumentError(QStringLiteral("EndUpdate called more often than BeginUpdate"));
+  if (--FUpdateCount > 0) return;
   if (FShapeChangedPending) {
     FShapeChangedPending = false;
     if (OnShapeChanged && !FSilentUpdate) OnShapeChanged(this, nullptr);
@@ -242,11 +239,8 @@ void TdtpDocument::CheckBusy() const {
 void TdtpDocument::BeginPrinting() { ++FPrintingCount; }
 
 void TdtpDocument::EndPrinting() {
+  if (FPrintingCount <= 0) throw EDocumentError(QStringLiteral("EndPrinting called more often than BeginPrinting"));
   --FPrintingCount;
-  if (FPrintingCount < 0) {
-    FPrintingCount = -1;
-    throw EDocumentError(QStringLiteral("EndPrinting called more often than BeginPrinting"));
-  }
 }
 
 void TdtpDocument::ShowBusyCursor(int Cursor) {
@@ -639,7 +633,7 @@ void TdtpDocument::AnimationTick() {
 void TdtpDocument::AutoUpdateThumbnails() {
   if (!FAutoPageUpdate || !GetCurrentPage()) return;
   const uint32_t now = Now();
-  if (FInteracting) FLastChangeTick = now;
+  if (Interacting()) FLastChangeTick = now;
   if (std::llabs(int64_t(now) - int64_t(FLastChangeTick)) < FPageUpdateInterval) return;
   // Pages may come and go while messages are processed: walk by index.
   for (int i = 0; i < PageCount(); ++i) {

@@ -319,8 +319,9 @@ public:
   // started while one runs returns at once.
   void AnimationTick();
   void AutoUpdateThumbnails();
-  // The mouse interaction is in a drag or an edit: thumbnails wait.
-  bool Interacting() const { return FInteracting; }
+  // The mouse interaction is in a drag or an edit (the edit state is not idle, or the shell
+  // said so): thumbnails wait.
+  bool Interacting() const { return FInteracting || FEditState != TdtpEditState::esIdle; }
   void SetInteracting(bool Value) { FInteracting = Value; }
 
   // ---- TdtpShapeDocument and TdtpPageDocument -----------------------------------------

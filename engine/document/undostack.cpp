@@ -45,13 +45,14 @@ void TdtpUndoStack::BeginUndo() {
 }
 
 void TdtpUndoStack::EndUndo() {
-  --FGroupCount;
-  if (FGroupCount == 0) FGroupStarted = false;
-  if (FGroupCount < 0) {
-    FGroupCount = -1;
-    throw EUndoError(QStringLiteral("EndUndo called more often than BeginUndo"));
-  }
+  if (FGroupCount <= 0) throw EUndoError(QStringLiteral("EndUndo called more often than BeginUndo"));
+  if (--FGroupCount == 0) FGroupStarted = false;
   FHost.EndUpdate();
+}
+
+void TdtpUndoStack::ResumeUndo() {
+  if (FSuspendCount <= 0) throw EUndoError(QStringLiteral("ResumeUndo called more often than SuspendUndo"));
+  --FSuspendCount;
 }
 
 void TdtpUndoStack::SetUndoEnabled(bool Value) {

@@ -45,11 +45,13 @@ public:
 
   // Opens an undo group and the host's update bracket.
   void BeginUndo();
-  // Raises "EndUndo called more often than BeginUndo" (the count stays -1, the update
+  // Raises "EndUndo called more often than BeginUndo" (the count stays 0, the update
   // bracket untouched) without an open group; else closes the host's update bracket.
   void EndUndo();
   void SuspendUndo() { ++FSuspendCount; }
-  void ResumeUndo() { --FSuspendCount; }
+  // Raises "ResumeUndo called more often than SuspendUndo" (nothing changed) when recording
+  // is not suspended.
+  void ResumeUndo();
   // The next property change of the same shape and property folds into the last command.
   void MergeNextUndo() { FMerge = true; }
 

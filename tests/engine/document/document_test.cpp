@@ -190,7 +190,23 @@ TEST_F(DocumentTest, BracketMessages) {
   };
   for (const Row &r : rows)
     EXPECT_EQ(MessageOf(r.Close), QString::fromLatin1(r.Message));
-  EXPECT_EQ(Doc.UpdateCount(), -1);
+  EXPECT_EQ(MessageOf([&] { Doc.ResumeUndo(); }), QStringLiteral("ResumeUndo called more often than SuspendUndo"));
+  // The stray calls changed nothing: brackets balance and recording stays on.
+  EXPECT_EQ(Doc.UpdateCount(), 0);
+  EXPECT_FALSE(Doc.IsPrinting());
+  EXPECT_TRUE(Doc.UndoEnabled());
+  Doc.BeginUpdate();
+  EXPECT_NO_THROW(Doc.EndUpdate());
+  Doc.BeginPrinting();
+  EXPECT_NO_THROW(Doc.EndPrinting());
+  EXPECT_FALSE(Doc.IsPrinting());
+  // One bounds change is still one undo step.
+  TdtpShape *s = Add(0, 0, 10, 10);
+  Doc.ClearUndo();
+  s->SetBounds(1, 2, 3, 4);
+  s->SetBounds(5, 6, 7, 8);
+  Doc.Undo();
+  EXPECT_EQ(s->GetDocRect(), (TFloatRect{1, 2, 4, 6}));
 }
 
 TEST_F(DocumentTest, BusyGuards) {

@@ -213,8 +213,14 @@ TEST_F(UndoStackTest, EndUndoOnceTooOften) {
   } catch (const EUndoError &e) {
     EXPECT_EQ(e.Message(), QStringLiteral("EndUndo called more often than BeginUndo"));
   }
-  EXPECT_EQ(Doc.Stack.GroupCount(), -1);
+  EXPECT_EQ(Doc.Stack.GroupCount(), 0);
   EXPECT_EQ(Doc.Updates, 0); // the update bracket was left alone
+  Doc.Stack.BeginUndo();
+  EXPECT_NO_THROW(Doc.Stack.EndUndo());
+  EXPECT_EQ(Doc.Stack.GroupCount(), 0);
+  // One ResumeUndo too many raises and leaves recording on.
+  EXPECT_THROW(Doc.Stack.ResumeUndo(), EUndoError);
+  EXPECT_TRUE(Doc.Stack.UndoEnabled());
 }
 
 TEST_F(UndoStackTest, NestedUndoAndRedoAreRefused) {
