@@ -364,7 +364,11 @@ void TdtpDocument::MouseUp(TdtpMouseButton Button, const TdtpMouseData &Mouse) {
 
 void TdtpDocument::LeftButtonDown(const TdtpMouseData &Mouse) {
   TakeFocus();
-  FIsUndoing = false;
+  // A drag whose button release was lost ends here, with its undo group and update bracket.
+  if (FEditState == TdtpEditState::esDragging)
+    EndDragging(false);
+  else
+    CloseDragUndo();
   FDragStarted = false;
   TdtpPage *page = GetCurrentPage();
   const TFloatPoint pointer = PointerToDoc(Mouse);

@@ -186,6 +186,47 @@ TEST_F(DocumentMouseTest, BodyDragMovesWithSnappingInOneUndoStep) {
   }
 }
 
+TEST_F(DocumentMouseTest, APressAfterALostReleaseClosesTheDrag) {
+  TdtpShape *s = Add(20, 20, 20, 20);
+  int changes = 0;
+  Doc.OnShapeChanged = [&](TdtpDocument *, TdtpShape *) { ++changes; };
+  Doc.MouseDown(TdtpMouseButton::mbLeft, At(30, 30));
+  Doc.MouseMove(At(35, 30));
+  Doc.MouseMove(At(40, 30));
+  ASSERT_TRUE(Doc.IsUndoing());
+  // The release never arrives; the next press starts afresh.
+  Click(At(80, 80));
+  EXPECT_FALSE(Doc.IsUndoing());
+  EXPECT_EQ(Doc.UpdateCount(), 0);
+  EXPECT_EQ(Doc.EditState(), TdtpEditState::esIdle);
+  changes = 0;
+  s->SetDocAngle(10);
+  EXPECT_GT(changes, 0);
+  s->SetDocAngle(20);
+  // Each change is its own step.
+  Doc.Undo();
+  EXPECT_FLOAT_EQ(s->DocAngle(), 10);
+}
+
+TEST_F(DocumentMouseTest, ThumbnailsWaitWhileADragIsUnderWay) {
+  Add(20, 20, 20, 20);
+  Doc.SetAutoPageUpdate(true);
+  TdtpPage *page = Doc.GetCurrentPage();
+  Doc.MouseDown(TdtpMouseButton::mbLeft, At(30, 30));
+  Doc.MouseMove(At(35, 30));
+  ASSERT_EQ(Doc.EditState(), TdtpEditState::esDragging);
+  ASSERT_TRUE(page->ThumbnailOutOfDate());
+  for (int i = 0; i < 5; ++i) {
+    Clock += 3000;
+    Doc.AnimationTick();
+    EXPECT_TRUE(page->ThumbnailOutOfDate()) << i;
+  }
+  Doc.MouseUp(TdtpMouseButton::mbLeft, At(35, 30, false));
+  Clock += 3000;
+  Doc.AnimationTick();
+  EXPECT_FALSE(page->ThumbnailOutOfDate());
+}
+
 TEST_F(DocumentMouseTest, PressWithoutMovementAndUnmovableShapes) {
   TdtpShape *s = Add(20, 20, 20, 20);
   // Within the threshold (sqrt 3 pixels): no drag.
