@@ -7,6 +7,7 @@
 #include "platform/xml/xmlnode.h"
 
 #include <QMouseEvent>
+#include <algorithm>
 #include <cmath>
 
 ORV_DEFINE_SHAPE_CLASS(TdtpPage, TdtpShape)
@@ -237,23 +238,28 @@ bool TdtpPage::BeginGuideDrag(TFloatPoint P) {
   return FGuideDrag;
 }
 
-void TdtpPage::XorDraggedGuide() {
+void TdtpPage::RepaintDraggedGuide() {
   TdtpPageDocument *d = PageDocument();
-  TBitmap32 *control = d ? d->ControlBitmap() : nullptr;
-  if (!control) return;
-  TRect r = FGuides->DrawGuide(*control, FDraggedGuide);
-  if (!r.IsEmpty()) d->FlushControlRect(r);
+  const TdtpGuide *g = FGuides->GetGuide(FDraggedGuide);
+  if (!d || !g) return;
+  // The control's buffer is painted afresh for every repaint, guides included, so the line's
+  // strip of the screen is repainted at the old place and again at the new one.
+  const TFloatPoint a = ShapeToScreen(g->StartPoint), b = ShapeToScreen(g->EndPoint);
+  auto clamp = [](float V) { return int(std::clamp(V, -1e6f, 1e6f)); };
+  const TRect r{clamp(std::min(a.X, b.X)) - 2, clamp(std::min(a.Y, b.Y)) - 2, clamp(std::max(a.X, b.X)) + 3,
+                clamp(std::max(a.Y, b.Y)) + 3};
+  d->FlushControlRect(r);
 }
 
 void TdtpPage::MoveGuide(TFloatPoint P) {
   TdtpGuide *g = FGuides->GetGuide(FDraggedGuide);
   if (!g) return;
-  XorDraggedGuide();
+  RepaintDraggedGuide();
   if (g->StartPoint.Y != g->EndPoint.Y)
     FGuides->SetGuide(FDraggedGuide, TFloatPoint{P.X, 0}, TFloatPoint{P.X, FDocHeight});
   else
     FGuides->SetGuide(FDraggedGuide, TFloatPoint{0, P.Y}, TFloatPoint{FDocWidth, P.Y});
-  XorDraggedGuide();
+  RepaintDraggedGuide();
 }
 
 void TdtpPage::EndGuideDrag() {

@@ -108,10 +108,8 @@ void TdtpPage::Paint(TBitmap32 &Bitmap, TDeviceContext &Device) {
     }
   }
 
-  if (d && d->GuidesVisible() && !d->GuidesToFront()) {
-    FGuides->Paint(Bitmap);
-    FDraggedGuide = -1;
-  }
+  // A guide being dragged is painted where it is now; the drag goes on after the repaint.
+  if (d && d->GuidesVisible() && !d->GuidesToFront()) FGuides->Paint(Bitmap);
 }
 
 void TdtpPage::PaintOverlay(TBitmap32 &Bitmap, TDeviceContext &Device) {
@@ -144,7 +142,6 @@ void TdtpPage::Render(TBitmap32 &Bitmap, const TFloatRect &R, TDeviceContext &De
   if (d && d->GuidesVisible() && d->GuidesToFront()) {
     // The page's render transform still maps this render: the children set their own.
     FGuides->Paint(Bitmap);
-    FDraggedGuide = -1;
   }
 }
 

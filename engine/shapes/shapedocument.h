@@ -194,9 +194,8 @@ public:
   // Pulling guides out of the rulers and dragging them on the control.
   virtual TdtpRsRuler *RulerLeft() const { return nullptr; }
   virtual TdtpRsRuler *RulerTop() const { return nullptr; }
-  // The off-screen bitmap of the document control; guides being dragged are XOR-drawn into
-  // it and shown with FlushControlRect, which copies that part to the screen without
-  // painting the page again. Nil without a control.
+  // The off-screen bitmap of the document control, nil without a control. FlushControlRect
+  // repaints that part of the control (client pixels), as a guide being dragged needs.
   virtual TBitmap32 *ControlBitmap() { return nullptr; }
   virtual void FlushControlRect(const TRect &Rect) { (void)Rect; }
   // Repaints the whole control (the page paints again).

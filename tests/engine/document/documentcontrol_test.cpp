@@ -2,6 +2,7 @@
 
 #include "engine/document/document.h"
 #include "engine/document/documentcontrol.h"
+#include "engine/document/rsruler.h"
 #include "tests/engine/shapetestkit.h"
 
 #include <QApplication>
@@ -57,6 +58,37 @@ TEST_F(DocumentControlTest, PaintsThePageAndForwardsInput) {
   QApplication::sendEvent(control->viewport(), &release);
   QApplication::sendEvent(control, &key);
   EXPECT_EQ(got, (std::vector<std::string>{"down", "up", "key37"}));
+}
+
+TEST_F(DocumentControlTest, AGuidePulledFromARulerFollowsEveryMoveAcrossRepaints) {
+  TdtpDocument doc;
+  QWidget parent;
+  TdtpDocumentControl *control = doc.CreateControl(&parent);
+  control->resize(400, 300);
+  TdtpRsRuler top(&parent), left(&parent);
+  top.resize(400, 20);
+  left.resize(20, 300);
+  doc.SetRulerTop(&top);
+  doc.SetRulerLeft(&left);
+  TdtpPage *page = doc.GetCurrentPage();
+  ASSERT_TRUE(bool(top.OnRulerMouse));
+  auto send = [&](QEvent::Type T, QPointF Pos, Qt::MouseButtons B) {
+    QMouseEvent e(T, Pos, top.mapToGlobal(Pos), T == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, B,
+                  Qt::NoModifier);
+    top.OnRulerMouse(&top, &e);
+  };
+  send(QEvent::MouseButtonPress, QPointF(50, 10), Qt::LeftButton);
+  for (int y : {60, 90, 120}) {
+    send(QEvent::MouseMove, QPointF(50, y), Qt::LeftButton);
+    const QImage shot = control->viewport()->grab().toImage(); // a repaint between the moves
+    ASSERT_FALSE(shot.isNull());
+    const float mm = page->ScreenToShape(TFloatPoint{50, float(y - 20)}).Y;
+    EXPECT_FLOAT_EQ(page->Guides().GetGuide(0)->StartPoint.Y, mm) << y;
+    EXPECT_EQ(page->DraggedGuide(), 0);
+  }
+  send(QEvent::MouseButtonRelease, QPointF(50, 120), Qt::NoButton);
+  EXPECT_EQ(page->DraggedGuide(), -1);
+  EXPECT_FLOAT_EQ(page->Guides().GetGuide(0)->StartPoint.Y, page->ScreenToShape(TFloatPoint{50, 100}).Y);
 }
 
 TEST_F(DocumentControlTest, DecodesMouseEventsAndMapsKeys) {
