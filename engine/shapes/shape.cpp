@@ -692,7 +692,9 @@ void TdtpShape::SetPreserveAspect(bool Value) {
 
 void TdtpShape::StoreAspect() {
   FPreserveAspect = true;
-  FAspectRatio = FDocWidth / FDocHeight;
+  // A box without height (or width) has no ratio: the last one stays.
+  const float ratio = FDocWidth / FDocHeight;
+  if (std::isfinite(ratio) && ratio > 0) FAspectRatio = ratio;
 }
 
 bool TdtpShape::ConstrainSize(float &Width, float &Height) {
@@ -708,7 +710,8 @@ bool TdtpShape::ConstrainSize(float &Width, float &Height) {
   if (c.MaxHeight > 0 && Height > c.MaxHeight) Height = c.MaxHeight;
   if (Width <= 0.1f) Width = 0.1f;
   if (Height <= 0.1f) Height = 0.1f;
-  if (FPreserveAspect) {
+  // A ratio of 0, read from a file or never stored, would give a size of 0 or infinity.
+  if (FPreserveAspect && std::isfinite(FAspectRatio) && FAspectRatio > 0) {
     if (Width / Height > FAspectRatio)
       Width = Height * FAspectRatio;
     else

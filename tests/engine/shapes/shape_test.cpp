@@ -450,6 +450,7 @@ TEST_F(ShapeTest, ConstrainSizeRules) {
       {0, 0, 0, 0, true, 2, true, 100, 100, 100, 50, true},      {0, 0, 0, 0, true, 2, true, 40, 100, 40, 20, true},
       {30, 0, 0, 0, true, 2, true, 10, 100, 30, 15, true}, // aspect, then MinWidth
       {0, 0, 0, 0, false, 0, false, 80, 30, 7, 9, false},  // resize refused
+      {0, 0, 0, 0, true, 0, true, 40, 100, 40, 100, true},  // no ratio stored: sizes stay finite
   };
   for (const Row &r : rows) {
     TdtpShape s;
@@ -465,6 +466,24 @@ TEST_F(ShapeTest, ConstrainSizeRules) {
     EXPECT_FLOAT_EQ(w, r.OutW) << r.W << "x" << r.H;
     EXPECT_FLOAT_EQ(h, r.OutH) << r.W << "x" << r.H;
   }
+}
+
+TEST_F(ShapeTest, ABoxWithoutHeightKeepsTheLastAspectRatio) {
+  TdtpShape s;
+  s.SetBounds(0, 0, 20, 10);
+  s.StoreAspect();
+  for (float h : {0.0f, -0.0f}) {
+    s.SetBounds(0, 0, 20, h);
+    s.StoreAspect();
+    EXPECT_FLOAT_EQ(s.AspectRatio(), 2);
+  }
+  s.SetBounds(0, 0, 0, 0);
+  s.StoreAspect();
+  EXPECT_FLOAT_EQ(s.AspectRatio(), 2);
+  float w = 100, h = 100;
+  s.ConstrainSize(w, h);
+  EXPECT_FLOAT_EQ(w, 100);
+  EXPECT_FLOAT_EQ(h, 50);
 }
 
 TEST_F(ShapeTest, ConstrainMoveAndBoundsRect) {
