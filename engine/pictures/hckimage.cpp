@@ -20,6 +20,7 @@ void THckImage::LoadFromStream(QIODevice *Stream, TBitmap32 *Bitmap, QSize MaxSi
 
 void THckImage::SaveToStream(QIODevice *Stream, TBitmap32 *Bitmap) {
   if (!Bitmap) throw ERasterError(QStringLiteral("Input bitmap not assigned"));
+  if (!Stream) throw ERasterError(QStringLiteral("Stream to read/write is unassigned"));
   const qint64 start = Stream->pos();
   HckSaveToStream(Stream, *Bitmap);
   FByteCount = int32_t(Stream->pos() - start);

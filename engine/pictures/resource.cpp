@@ -145,19 +145,17 @@ QString TdtpResource::FindSourceFile() const {
   auto exists = [](const QString &f) { return !f.isEmpty() && QFileInfo(f).isFile(); };
   if (exists(Filename)) return Filename;
   const QString program = ProgramFolder();
+  // Names from project files compare without regard to case, as on the system they came from.
   if (!RelativeFilename.isEmpty()) {
-    QString joined = program + QString(RelativeFilename).replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (exists(joined)) return joined;
+    const QString found = FindFileIgnoringCase(program, RelativeFilename);
+    if (!found.isEmpty()) return found;
   }
   // Projects made with the old installation name pictures under its program folder.
   for (const char *old : {"C:\\Program Files\\Denvarik\\Quillaby\\", "C:\\Program Files (x86)\\Denvarik\\Quillaby\\"}) {
     const QString prefix = QString::fromLatin1(old);
-    const qsizetype at = Filename.indexOf(prefix, 0, Qt::CaseInsensitive);
-    if (at < 0) continue;
-    QString rewritten = Filename;
-    rewritten.replace(prefix, program, Qt::CaseInsensitive);
-    rewritten.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (exists(rewritten)) return rewritten;
+    if (!Filename.startsWith(prefix, Qt::CaseInsensitive)) continue;
+    const QString found = FindFileIgnoringCase(program, Filename.mid(prefix.size()));
+    if (!found.isEmpty()) return found;
   }
   return QString();
 }
@@ -304,7 +302,8 @@ void TdtpResource::LoadFromFile(const QString &FileName, float Width, float Heig
   BitmapHeight = Height;
   BitmapDpi = Dpi == 90321.0f ? 150.0f : Dpi == 600.0f ? 0.0f : Dpi;
   ReadExternal();
-  if (FData->size() > 0) {
+  // External data is the file itself: nothing to write back, so the trim may drop it.
+  if (FData->size() > 0 && FStorage != skExternal) {
     DataModified = true;
     if (FStorage == skArchive) WriteArchive();
   }

@@ -13,6 +13,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -161,7 +162,8 @@ protected:
   int StateLocked() const;
 
 private:
-  int FAccessCount = 0;
+  // Read by the resource thread's trim while the GUI thread raises it before taking the lock.
+  std::atomic<int> FAccessCount{0};
   std::unique_ptr<TMapStream> FData;
   TdtpStorageKind FStorage = skEmbedded;
   std::unique_ptr<TBitmap32> FBitmap;

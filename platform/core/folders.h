@@ -9,3 +9,6 @@ QString ProgramFolder();
 void SetProgramFolder(const QString &Folder);
 // Appends "/" unless the path already ends with one (an empty path stays empty).
 QString IncludeTrailingPathDelimiter(const QString &Path);
+// The file under Folder that Relative ("/" or "\" separated) names when its parts are
+// compared without regard to case, as names in project files are; empty when there is none.
+QString FindFileIgnoringCase(const QString &Folder, const QString &Relative);

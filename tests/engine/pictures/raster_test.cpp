@@ -200,6 +200,8 @@ TEST_F(RasterTest, ErrorsAndMessages) {
             QStringLiteral("Requested non-existing page"));
   EXPECT_EQ(RasterError([&] { LoadBitmap32FromStream(&E, nullptr, 0, 0, 0); }),
             QStringLiteral("Stream to read/write is unassigned"));
+  THckImage Hck;
+  EXPECT_EQ(RasterError([&] { Hck.SaveToStream(nullptr, &B); }), QStringLiteral("Stream to read/write is unassigned"));
   // Formats in the list that have no reader here, and damaged pictures.
   struct TRow {
     QByteArray Bytes;

@@ -177,7 +177,42 @@ TEST(Resource, MissingFilesAndOldInstallFolder) {
   EXPECT_EQ(gone.Data().size(), 0);
   EXPECT_TRUE(gone.IsMissing());
   EXPECT_THROW(gone.LoadFileToStream(), EFileNoExists);
+
+  // Names from project files match the files whatever their case.
+  struct Row {
+    const char *Field, *Name;
+  } rows[] = {{"Filename", "C:\\PROGRAM FILES\\Denvarik\\Quillaby\\Frames\\F1.PNG"},
+              {"RelativeFilename", "FRAMES\\f1.Png"}};
+  for (const Row &row : rows) {
+    TByteResource any;
+    any.SetStorage(skExternal);
+    auto x = CreateXmlDocument(QStringLiteral("R"));
+    x->Root()->WriteString(QStringLiteral("Storage"), QStringLiteral("External"));
+    x->Root()->WriteString(QString::fromLatin1(row.Field), QString::fromLatin1(row.Name));
+    any.LoadFromXml(x->Root());
+    EXPECT_EQ(any.Data().ToByteArray(), QByteArray("frame")) << row.Name;
+  }
   SetProgramFolder(QString());
+}
+
+TEST(Resource, ExternalPicturesHoldNothingAfterRelease) {
+  QTemporaryDir dir;
+  const QString file = WriteFile(dir.filePath(QStringLiteral("p.raw")), "123456");
+  TByteResource r;
+  r.SetStorage(skExternal);
+  r.LoadFromFile(file, 0, 0, 0);
+  {
+    TdtpBitmapAccess access(r);
+    ASSERT_TRUE(access);
+    EXPECT_EQ(access->Width(), 6);
+  }
+  r.Release();
+  EXPECT_EQ(r.GetState(), 0);
+  EXPECT_EQ(r.MemorySize(), 0);
+  // And it reads the file again when needed.
+  TdtpBitmapAccess again(r);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->Width(), 6);
 }
 
 TEST(Resource, StatesDecodeLazilyAndFailuresLeaveNoPicture) {
