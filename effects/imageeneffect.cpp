@@ -128,6 +128,14 @@ TIERGB TextToRGB(const QString &Text) {
   return TIERGB{part(0), part(1), part(2)};
 }
 
+// A float of an operation line. Lists saved where "," is the decimal separator are read as
+// well as those with ".".
+double OperationFloat(const QString &Text) {
+  QString t = Text.trimmed();
+  if (!t.contains(QLatin1Char('.')) && t.count(QLatin1Char(',')) == 1) t.replace(QLatin1Char(','), QLatin1Char('.'));
+  return TextToFloat(t);
+}
+
 QStringList SplitLines(const QString &Text) {
   static const QRegularExpression Breaks(QStringLiteral("\r\n|\r|\n"));
   QStringList lines = Text.split(Breaks);
@@ -141,7 +149,7 @@ void RunLine(TIEBitmap &P, const QString &Line, TImageEnOperations &Ops) {
   const QChar sep = QLatin1Char(';');
   auto F = [&](int n) { return GetListField(sep, Line, n); };
   auto I = [&](int n) { return TextToInt(F(n)); };
-  auto D = [&](int n) { return TextToFloat(F(n)); };
+  auto D = [&](int n) { return OperationFloat(F(n)); };
   auto B = [&](int n) { return TextToBoolStrict(F(n)); };
   auto C = [&](int n) { return TextToRGB(F(n)); };
   // Positions and sizes of the distortions: the picture's width times z / 119, halved.
@@ -149,7 +157,7 @@ void RunLine(TIEBitmap &P, const QString &Line, TImageEnOperations &Ops) {
     QString t = Line;
     if (!t.endsWith(sep)) t += sep;
     const QStringList fields = t.split(sep);
-    const double z = TextToFloat(fields.size() >= 2 ? fields[fields.size() - 2] : QString());
+    const double z = OperationFloat(fields.size() >= 2 ? fields[fields.size() - 2] : QString());
     return P.Width() * z / 119;
   };
   auto V = [&](int n, double r) { return Trunc(I(n) / 2.0 * r); };

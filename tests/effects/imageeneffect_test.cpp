@@ -102,6 +102,10 @@ TEST(ImageEnReplay, EveryLineButTheLastWithItsParameters) {
       {"Wave;10;20;30;True;119\nWave;10;20;30;False\nbrak", {QStringLiteral("Wave 50 100 30 1")}},
       {"Lens;2;4;6;8;1.25;59.5\nbrak", {QStringLiteral("Lens 5 10 15 20 1.25")}},
       {"Bumpmap;2;4;6;8;3;255,128,0;119\nbrak", {QStringLiteral("Bump 10 20 30 40 3 255,128,0")}},
+      // Lists written with "," as the decimal separator.
+      {"GammaCorrection;1,5;True;False;true\nbrak", {QStringLiteral("Gamma 1.5 1 0 1")}},
+      {"Lens;2;4;6;8;1,25;59,5\nbrak", {QStringLiteral("Lens 5 10 15 20 1.25")}},
+      {"Wave;10;20;30;True;119,0\nbrak", {QStringLiteral("Wave 50 100 30 1")}},
   };
   for (const Row &r : rows)
     EXPECT_EQ(Replay(QString::fromLatin1(r.List)), r.Calls) << r.List;
