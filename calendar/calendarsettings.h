@@ -1,0 +1,46 @@
+#pragma once
+// TCalendarSettings: the calendar choices of the program (year, month, first weekday, names
+// language, holiday and name-day sets) as the calendar dialogs and the fill read and write
+// them. The shell owns one for the whole run and keeps FirstDay, HolidaySet, Language and
+// NameDaySet in its settings file (section "ViewCalendar").
+
+#include "calendar/eventsdatabase.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QString>
+
+class TCalendarSettings {
+public:
+  TCalendarSettings() : NewRecordYear(QDate::currentDate().year()) {}
+
+  // 1..7 with 1 Sunday; any other value (the settings default 0) means the first weekday of
+  // the calendar language (EffectiveFirstDay).
+  int FirstDay = 0;
+  QString NameDaySet;
+  QString HolidaySet;
+  QString Language;
+  bool HolidaysEditedInProject = false;
+  int MonthIndex = 0;
+  int NewRecordYear;
+  int Year = 0;
+  int YearShift = 0;
+  bool ManyCalendars = false;
+  bool Cancelled = false;
+  QString SavedNameDaySet, SavedHolidaySet;
+  // The names-language choice of the holiday settings dialog; not stored, each run starts
+  // with the calendar language.
+  TNamesLanguage NamesLanguage = nlLocal;
+
+  // The calendar language and its month and weekday names.
+  const QLocale &Locale() const { return FLocale; }
+  const TCalendarFormatSettings &FormatSettings() const { return FFormatSettings; }
+  void SetLocale(const QLocale &Locale);
+
+  // FirstDay when it is 1..7, else the locale's first weekday (1 Sunday).
+  int EffectiveFirstDay() const;
+
+private:
+  QLocale FLocale = QLocale::system();
+  TCalendarFormatSettings FFormatSettings = TCalendarFormatSettings::FromLocale(QLocale::system());
+};

@@ -1,0 +1,39 @@
+#pragma once
+// Holiday sets (".evn") and name-day sets (".nmd"): XML files with the root "Table", a child
+// "Name" and one "Records" child per table row holding "Day", "Month", "Year", "Opis", "Plik"
+// and "Oty". Empty texts are written as "null" and read back as empty texts.
+
+#include "calendar/eventsdatabase.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+// The file name without folder and extension.
+QString FileBaseName(const QString &Path);
+
+// The names (without extension) of the files of Folder with that extension (".evn"), compared
+// without regard to case, sorted; names starting with "." are left out. Empty without the folder.
+QStringList ListSetFiles(const QString &Folder, const QString &Extension);
+
+// EventsFolder + Name + Extension. A name that is empty, holds a path separator or starts with
+// "." is refused with EInvalidOperation ("Invalid set name"), so a name from a project or a
+// settings file cannot reach outside the events folder.
+QString SetFilePath(const QString &EventsFolder, const QString &Name, const QString &Extension);
+
+// The set file of the rows, as written to disk.
+QByteArray SetFileBytes(const std::vector<TEventRow> &Rows);
+// Parses a set file: nullopt when the root has no child nodes; an unreadable file raises the
+// XML layer's error. Records without an Opis text are skipped.
+std::optional<std::vector<TEventRow>> ParseSetFile(const QByteArray &Data);
+std::optional<std::vector<TEventRow>> ReadSetFile(const QString &Path);
+
+// Writes the table as a set file to Path (through a temporary file). Returns true.
+bool ExportTableXml(TEventsDatabase &Database, TEventTable Table, const QString &Path);
+// Replaces the table's rows with those of a set file or, for ".ics" (any case), of an
+// iCalendar file, in one transaction. 1 on success; 0 when the file holds no records, the
+// table then untouched. A file that cannot be read raises; the table stays as it was.
+int ImportTableXml(TEventsDatabase &Database, TEventTable Table, const QString &Path);

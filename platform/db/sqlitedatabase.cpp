@@ -1,0 +1,264 @@
+#include "platform/db/sqlitedatabase.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <utility>
+
+namespace {
+
+QString SqliteText(sqlite3 *Handle, int Code) {
+  const char *Text = Handle ? sqlite3_errmsg(Handle) : sqlite3_errstr(Code);
+  return QString::fromUtf8(Text ? Text : "");
+}
+
+} // namespace
+
+// TSqliteStatement
+
+TSqliteStatement::TSqliteStatement(TSqliteDatabase &Database, sqlite3_stmt *Statement)
+    : FDatabase(&Database), FStatement(Statement) {}
+
+TSqliteStatement::TSqliteStatement(TSqliteStatement &&Other) noexcept
+    : FDatabase(Other.FDatabase), FStatement(std::exchange(Other.FStatement, nullptr)) {}
+
+TSqliteStatement &TSqliteStatement::operator=(TSqliteStatement &&Other) noexcept {
+  if (this != &Other) {
+    sqlite3_finalize(FStatement);
+    FDatabase = Other.FDatabase;
+    FStatement = std::exchange(Other.FStatement, nullptr);
+  }
+  return *this;
+}
+
+TSqliteStatement::~TSqliteStatement() { sqlite3_finalize(FStatement); }
+
+void TSqliteStatement::Check(int Code) const {
+  if (Code != SQLITE_OK)
+    FDatabase->Raise(Code);
+}
+
+TSqliteStatement &TSqliteStatement::Bind(int Index, int64_t Value) {
+  Check(sqlite3_bind_int64(FStatement, Index, Value));
+  return *this;
+}
+
+TSqliteStatement &TSqliteStatement::Bind(int Index, double Value) {
+  Check(sqlite3_bind_double(FStatement, Index, Value));
+  return *this;
+}
+
+TSqliteStatement &TSqliteStatement::Bind(int Index, const QString &Value) {
+  const QByteArray Utf8 = Value.toUtf8();
+  Check(sqlite3_bind_text(FStatement, Index, Utf8.constData(), int(Utf8.size()), SQLITE_TRANSIENT));
+  return *this;
+}
+
+TSqliteStatement &TSqliteStatement::BindNullable(int Index, const QString &Value) {
+  return Value.isNull() ? BindNull(Index) : Bind(Index, Value);
+}
+
+TSqliteStatement &TSqliteStatement::Bind(int Index, const QByteArray &Value) {
+  Check(sqlite3_bind_blob(FStatement, Index, Value.constData(), int(Value.size()), SQLITE_TRANSIENT));
+  return *this;
+}
+
+TSqliteStatement &TSqliteStatement::BindNull(int Index) {
+  Check(sqlite3_bind_null(FStatement, Index));
+  return *this;
+}
+
+bool TSqliteStatement::Step() {
+  const int Code = sqlite3_step(FStatement);
+  if (Code == SQLITE_ROW)
+    return true;
+  if (Code == SQLITE_DONE)
+    return false;
+  sqlite3_reset(FStatement);
+  FDatabase->Raise(Code);
+}
+
+void TSqliteStatement::Execute() {
+  while (Step()) {
+  }
+  Reset();
+}
+
+void TSqliteStatement::Reset() { sqlite3_reset(FStatement); }
+
+int TSqliteStatement::ColumnCount() const { return sqlite3_column_count(FStatement); }
+
+bool TSqliteStatement::IsNull(int Column) const {
+  return sqlite3_column_type(FStatement, Column) == SQLITE_NULL;
+}
+
+bool TSqliteStatement::IsInteger(int Column) const {
+  return sqlite3_column_type(FStatement, Column) == SQLITE_INTEGER;
+}
+
+int64_t TSqliteStatement::ColumnInt64(int Column) const { return sqlite3_column_int64(FStatement, Column); }
+
+double TSqliteStatement::ColumnDouble(int Column) const { return sqlite3_column_double(FStatement, Column); }
+
+QString TSqliteStatement::ColumnText(int Column) const {
+  if (IsNull(Column))
+    return {};
+  const auto *Text = reinterpret_cast<const char *>(sqlite3_column_text(FStatement, Column));
+  const int Size = sqlite3_column_bytes(FStatement, Column);
+  QString Result = Text ? QString::fromUtf8(Text, Size) : QString();
+  // An empty text is not null: callers tell the two apart.
+  return Result.isNull() ? QStringLiteral("") : Result;
+}
+
+QByteArray TSqliteStatement::ColumnBlob(int Column) const {
+  const auto *Data = static_cast<const char *>(sqlite3_column_blob(FStatement, Column));
+  return QByteArray(Data, sqlite3_column_bytes(FStatement, Column));
+}
+
+// TSqliteDatabase
+
+TSqliteDatabase::TSqliteDatabase(const QString &FileName, TSqliteOpenMode Mode) : FFileName(FileName) {
+  int Flags = SQLITE_OPEN_FULLMUTEX;
+  switch (Mode) {
+  case omReadOnly:
+    Flags |= SQLITE_OPEN_READONLY;
+    break;
+  case omReadWrite:
+    Flags |= SQLITE_OPEN_READWRITE;
+    break;
+  case omReadWriteCreate:
+    Flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    break;
+  }
+  const int Code = sqlite3_open_v2(FileName.toUtf8().constData(), &FHandle, Flags, nullptr);
+  if (Code != SQLITE_OK) {
+    const QString Text = SqliteText(FHandle, Code);
+    sqlite3_close_v2(FHandle);
+    FHandle = nullptr;
+    throw EDatabaseError(QStringLiteral("Cannot open database ") + FileName + QStringLiteral(": ") + Text);
+  }
+  sqlite3_extended_result_codes(FHandle, 0);
+  sqlite3_busy_timeout(FHandle, 2000);
+}
+
+TSqliteDatabase::~TSqliteDatabase() { sqlite3_close_v2(FHandle); }
+
+bool TSqliteDatabase::IsReadOnly() const { return sqlite3_db_readonly(FHandle, "main") == 1; }
+
+void TSqliteDatabase::Raise(int Code) const {
+  const QString Text = SqliteText(FHandle, Code);
+  if (Code == SQLITE_NOTADB)
+    throw EForeignDatabase(QStringLiteral("Not a database of this program: ") + FFileName);
+  throw EDatabaseError(QStringLiteral("Database error: ") + Text);
+}
+
+TSqliteStatement TSqliteDatabase::Prepare(const QString &Sql) {
+  const QByteArray Utf8 = Sql.toUtf8();
+  sqlite3_stmt *Statement = nullptr;
+  const int Code = sqlite3_prepare_v2(FHandle, Utf8.constData(), int(Utf8.size()), &Statement, nullptr);
+  if (Code != SQLITE_OK)
+    Raise(Code);
+  return TSqliteStatement(*this, Statement);
+}
+
+void TSqliteDatabase::ExecuteSql(const QString &Sql) {
+  char *Error = nullptr;
+  const int Code = sqlite3_exec(FHandle, Sql.toUtf8().constData(), nullptr, nullptr, &Error);
+  sqlite3_free(Error);
+  if (Code != SQLITE_OK)
+    Raise(Code);
+}
+
+int64_t TSqliteDatabase::LastInsertRowId() const { return sqlite3_last_insert_rowid(FHandle); }
+
+int TSqliteDatabase::Changes() const { return sqlite3_changes(FHandle); }
+
+bool TSqliteDatabase::TableExists(const QString &Name) {
+  auto Query = Prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1"));
+  Query.Bind(1, Name);
+  return Query.Step();
+}
+
+int64_t TSqliteDatabase::Count(const QString &Table) {
+  // Table names cannot be bound; they are quoted as identifiers here.
+  QString Quoted = Table;
+  Quoted.replace(u'"', QStringLiteral("\"\""));
+  auto Query = Prepare(QStringLiteral("SELECT COUNT(*) FROM \"") + Quoted + QStringLiteral("\""));
+  return Query.Step() ? Query.ColumnInt64(0) : 0;
+}
+
+int TSqliteDatabase::UserVersion() {
+  auto Query = Prepare(QStringLiteral("PRAGMA user_version"));
+  return Query.Step() ? int(Query.ColumnInt64(0)) : 0;
+}
+
+int TSqliteDatabase::ApplicationId() {
+  auto Query = Prepare(QStringLiteral("PRAGMA application_id"));
+  return Query.Step() ? int(Query.ColumnInt64(0)) : 0;
+}
+
+int TSqliteDatabase::Upgrade(int32_t ApplicationIdValue, const std::vector<TSchemaStep> &Steps) {
+  const int Version = UserVersion();
+  const int Id = ApplicationId();
+  if (Id != ApplicationIdValue) {
+    auto Tables = Prepare(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
+    const bool Empty = Tables.Step() && Tables.ColumnInt64(0) == 0;
+    if (Id != 0 || !Empty || Version != 0)
+      throw EForeignDatabase(QStringLiteral("Not a database of this program: ") + FFileName);
+  }
+  if (Version < 0 || size_t(Version) > Steps.size())
+    throw ENewerDatabase(QStringLiteral("The database was made by a newer version of the program: ") + FFileName);
+  for (size_t Step = size_t(Version); Step < Steps.size(); ++Step) {
+    TSqliteTransaction Transaction(*this);
+    if (Step == 0)
+      ExecuteSql(QStringLiteral("PRAGMA application_id = ") + QString::number(ApplicationIdValue));
+    Steps[Step](*this);
+    ExecuteSql(QStringLiteral("PRAGMA user_version = ") + QString::number(Step + 1));
+    Transaction.Commit();
+  }
+  return Version;
+}
+
+// TSqliteTransaction
+
+TSqliteTransaction::TSqliteTransaction(TSqliteDatabase &Database) : FDatabase(Database) {
+  FDatabase.ExecuteSql(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+TSqliteTransaction::~TSqliteTransaction() {
+  if (!FDone)
+    sqlite3_exec(FDatabase.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void TSqliteTransaction::Commit() {
+  FDatabase.ExecuteSql(QStringLiteral("COMMIT"));
+  FDone = true;
+}
+
+TAppDatabaseOpen OpenAppDatabase(const QString &FileName, int32_t ApplicationIdValue,
+                                 const std::vector<TSchemaStep> &Steps) {
+  TAppDatabaseOpen Result;
+  Result.Created = !QFileInfo::exists(FileName);
+  try {
+    Result.Database = std::make_unique<TSqliteDatabase>(FileName);
+    Result.Database->Upgrade(ApplicationIdValue, Steps);
+    return Result;
+  } catch (const EForeignDatabase &) {
+    Result.Database.reset();
+  }
+  for (int N = 1;; ++N) {
+    const QString Name = FileName + QStringLiteral(".foreign") + QString::number(N);
+    if (QFileInfo::exists(Name))
+      continue;
+    if (!QFile::rename(FileName, Name))
+      throw EDatabaseError(QStringLiteral("Cannot move aside the foreign file ") + FileName);
+    Result.SetAsideName = Name;
+    break;
+  }
+  Result.Created = true;
+  Result.Database = std::make_unique<TSqliteDatabase>(FileName);
+  Result.Database->Upgrade(ApplicationIdValue, Steps);
+  return Result;
+}
