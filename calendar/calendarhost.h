@@ -45,6 +45,9 @@ public:
   // Selects the first of the main window's page tabs.
   virtual void SelectFirstPageTab() = 0;
 
+  // The paper-format editor, modal (it edits the paper table).
+  virtual void ShowPaperFormats() = 0;
+
   // File choices; each returns the chosen full path, empty when the user cancelled.
   virtual QString OpenPictureFile(QWidget *Parent, const QString &StartFolder) = 0;
   virtual QString OpenFileName(QWidget *Parent, const QString &Title, const QString &StartFolder,

@@ -1,0 +1,151 @@
+// Paper formats: page sizes by format and orientation, the rescale of shapes, the paper
+// table's named formats and the captions in each display unit.
+
+#include "calendar/paperdatabase.h"
+#include "calendar/paperformatpanel.h"
+#include "calendar/textnewbaseshape.h"
+#include "fakecalendarhost.h"
+
+#include "engine/document/document.h"
+#include "engine/document/page.h"
+#include "engine/shapes/polygonshape.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+class PaperFormatTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    RegisterPageClasses();
+    RegisterEffectShapeClasses();
+    RegisterPolygonShapeClasses();
+    RegisterTextNewBaseShapeClasses();
+    Paper = std::make_unique<TPaperDatabase>(Home.path());
+  }
+  std::unique_ptr<TPaperFormatPanel> MakePanel() {
+    auto Panel = std::make_unique<TPaperFormatPanel>(Doc, *Paper, Host);
+    Panel->PaperSizeName = QStringLiteral("sformat2");
+    Panel->PaperOrientation = QStringLiteral("sori1");
+    Panel->ApplyPaperFormat(true);
+    return Panel;
+  }
+  TdtpShape *AddRect(float L, float T, float W, float H) {
+    auto Shape = std::make_unique<TdtpRectangleShape>();
+    TdtpShape *S = Shape.get();
+    Doc.AddShape(std::move(Shape));
+    S->SetBounds(L, T, W, H);
+    return S;
+  }
+  QString Text(const char *Name) {
+    return Panel->findChild<QLabel *>(QLatin1StringView(Name))->text();
+  }
+
+  int Argc = 1;
+  char Arg0[8] = "test";
+  char *Argv[2] = {Arg0, nullptr};
+  QApplication App{Argc, Argv};
+  QTemporaryDir Home;
+  TdtpDocument Doc;
+  TFakeCalendarHost Host;
+  std::unique_ptr<TPaperDatabase> Paper;
+  std::unique_ptr<TPaperFormatPanel> Panel;
+};
+
+} // namespace
+
+TEST_F(PaperFormatTest, FormatsAndOrientationsSizeEveryPage) {
+  Doc.AddPage();
+  Panel = MakePanel();
+  EXPECT_FLOAT_EQ(Doc.PageWidth(), 152.4f);
+  struct TCase {
+    const char *Format, *Orientation;
+    float W, H;
+  } Cases[] = {{"sformat1", "sori1", 127, 89}, {"sformat1", "sori2", 89, 127}, {"sformat6", "sori2", 305, 457}};
+  for (const TCase &Case : Cases) {
+    Panel->FormatClicked(QString::fromLatin1(Case.Format));
+    Panel->OrientationClicked(QString::fromLatin1(Case.Orientation));
+    for (int I = 0; I < Doc.PageCount(); ++I) {
+      EXPECT_FLOAT_EQ(Doc.Pages(I)->GetPageWidth(), Case.W) << Case.Format << Case.Orientation << I;
+      EXPECT_FLOAT_EQ(Doc.Pages(I)->GetPageHeight(), Case.H) << Case.Format << Case.Orientation << I;
+    }
+    EXPECT_TRUE(Panel->FormatButton(QString::fromLatin1(Case.Format).mid(7).toInt())->isChecked());
+  }
+  EXPECT_EQ(Text("sLabHeight1"), QStringLiteral("3602 x 5398"));
+}
+
+TEST_F(PaperFormatTest, RescaleKeepsProportionsWithoutUndoAndKeepsARightAlignedCalendarsEdge) {
+  Panel = MakePanel();
+  TdtpShape *Rect = AddRect(10, 10, 20, 20);
+  auto Calendar = std::make_unique<TdtpTextNewBaseShape>();
+  TdtpTextNewBaseShape *Cal = Calendar.get();
+  Doc.AddShape(std::move(Calendar));
+  Cal->SetAutoSize(false);
+  Cal->SetBounds(50, 10, 60, 40);
+  Cal->SetAlignment(1);
+  Doc.ClearUndo();
+  Doc.SetModified(false);
+
+  Panel->FormatClicked(QStringLiteral("sformat5"));
+  EXPECT_NEAR(Rect->DocLeft(), 20.01, 0.01);
+  EXPECT_NEAR(Rect->DocTop(), 19.98, 0.01);
+  EXPECT_NEAR(Rect->DocWidth(), 40.03, 0.01);
+  EXPECT_NEAR(Rect->DocHeight(), 39.96, 0.01);
+  EXPECT_NEAR(Cal->DocLeft(), 50 * 305 / 152.4, 0.02); // not re-anchored at its right edge
+  EXPECT_EQ(Cal->Alignment(), 1);
+  EXPECT_FALSE(Doc.Undo());
+  ASSERT_FALSE(Host.Progress.empty());
+  EXPECT_FLOAT_EQ(Host.Progress.back().Fraction, 1);
+
+  const float Left = Rect->DocLeft();
+  Panel->FormatClicked(QStringLiteral("sformat5")); // already pressed: nothing changes
+  EXPECT_FLOAT_EQ(Rect->DocLeft(), Left);
+}
+
+TEST_F(PaperFormatTest, PaperTableFormats) {
+  Paper->Append({0, QStringLiteral(""), 5, 5, QStringLiteral("mm")});
+  Paper->Append({0, QStringLiteral("A5"), 14.8, 21, QStringLiteral("cm")});
+  Paper->Append({0, QStringLiteral("Zero"), 0, 21, QStringLiteral("cm")});
+  Panel = MakePanel();
+  Panel->RefillPaperNames();
+  Panel->PaperCustomName = QStringLiteral("A5");
+  Panel->FormatClicked(QStringLiteral("sformat7"));
+  EXPECT_FLOAT_EQ(Doc.PageWidth(), 148);
+  EXPECT_FLOAT_EQ(Doc.PageHeight(), 210);
+  EXPECT_EQ(Text("sLPaperName"), QStringLiteral("A5 14.8 x 21"));
+  EXPECT_FLOAT_EQ(Panel->CustomPaperWidth, 148);
+
+  // A zero width is refused and the format kept.
+  Panel->findChild<QComboBox *>(QStringLiteral("sPaperName"))->setCurrentText(QStringLiteral("Zero"));
+  EXPECT_EQ(Host.Messages.size(), 1);
+  EXPECT_FLOAT_EQ(Doc.PageWidth(), 148);
+
+  // A name without a row gets one from the default page size (A5 by now), in pixels at 300 dpi.
+  Panel->PaperSizeName = QStringLiteral("sformat1");
+  Panel->PaperCustomName = QStringLiteral("Mine");
+  Panel->FormatClicked(QStringLiteral("sformat7"));
+  ASSERT_TRUE(Paper->FindByName(QStringLiteral("Mine")));
+  EXPECT_EQ(Paper->FindByName(QStringLiteral("Mine"))->Units, QStringLiteral("pixels"));
+  EXPECT_EQ(Paper->FindByName(QStringLiteral("Mine"))->Width, 1748);
+  EXPECT_NEAR(Doc.PageWidth(), 148, 0.01);
+}
+
+TEST_F(PaperFormatTest, CaptionsFollowTheDisplayUnit) {
+  Panel = MakePanel();
+  struct TCase {
+    int Unit;
+    int Button;
+    const char *Caption;
+  } Cases[] = {{0, 1, "13 x 9 (cm)"},  {0, 6, "46 x 30 (cm)"},         {2, 1, "5\" x 4\""},
+               {1, 2, "152.4 x 101.6 (mm)"}};
+  QLocale::setDefault(QLocale::c());
+  for (const TCase &Case : Cases) {
+    Panel->SetDisplayUnit(Case.Unit);
+    EXPECT_EQ(Panel->FormatButton(Case.Button)->text(), QString::fromLatin1(Case.Caption)) << Case.Unit;
+  }
+}
