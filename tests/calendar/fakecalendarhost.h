@@ -57,3 +57,14 @@ public:
     return ChosenFile;
   }
 };
+
+#include <QApplication>
+
+// The one application object of a widget test executable.
+inline QApplication &TestApp() {
+  static int Argc = 1;
+  static char Name[] = "test";
+  static char *Argv[] = {Name, nullptr};
+  static QApplication App(Argc, Argv);
+  return App;
+}

@@ -46,10 +46,7 @@ protected:
     return Panel->findChild<QLabel *>(QLatin1StringView(Name))->text();
   }
 
-  int Argc = 1;
-  char Arg0[8] = "test";
-  char *Argv[2] = {Arg0, nullptr};
-  QApplication App{Argc, Argv};
+  QApplication &App = TestApp();
   QTemporaryDir Home;
   TdtpDocument Doc;
   TFakeCalendarHost Host;

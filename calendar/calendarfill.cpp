@@ -1,0 +1,195 @@
+#include "calendar/calendarfill.h"
+
+#include "calendar/calendarhost.h"
+#include "calendar/calendarsettings.h"
+#include "calendar/eventsdatabase.h"
+#include "calendar/holidays.h"
+#include "calendar/textnewbaseshape.h"
+#include "engine/document/document.h"
+#include "engine/document/page.h"
+#include "engine/text/polygontext.h"
+
+namespace {
+
+// A calendar shape with its data; both nil for any other shape.
+struct TCalendarOf {
+  TdtpTextNewBaseShape *Shape = nullptr;
+  TCalendarData *Data = nullptr;
+  explicit operator bool() const { return Shape && Data; }
+};
+
+TCalendarOf CalendarOf(TdtpShape *Shape) {
+  (void)Shape;
+  return {};
+}
+
+// The tables as read once per operation.
+struct TEventTables {
+  std::vector<TLanguageRow> Language;
+  std::vector<TEventRow> Holiday, Imiona;
+};
+
+TEventTables ReadTables(TEventsDatabase &Events, bool WithEntries) {
+  TEventTables Tables;
+  Tables.Language = Events.LanguageRows();
+  if (WithEntries) {
+    Tables.Holiday = Events.Rows(etHoliday);
+    Tables.Imiona = Events.Rows(etImiona);
+  }
+  return Tables;
+}
+
+void FillNames(TCalendarData &Data, const TEventTables &Tables, TNamesLanguage Language) {
+  Data.MonthName.clear();
+  Data.MonthShortName.clear();
+  Data.DayName.clear();
+  Data.DayShortName.clear();
+  for (size_t J = 0; J < Tables.Language.size(); ++J) {
+    const TLanguageRow &Row = Tables.Language[J];
+    (J < 12 ? Data.MonthName : Data.DayName) << Row.Long[Language];
+    (J < 12 ? Data.MonthShortName : Data.DayShortName) << Row.Short[Language];
+  }
+}
+
+void FillEntries(TCalendarData &Data, const TEventTables &Tables) {
+  Data.Holidays.Clear();
+  Data.Imiona.Clear();
+  for (const TEventRow &Row : Tables.Holiday)
+    Data.Holidays.Add(TDay(Row.Day), TMonth(Row.Month), TYear(Row.Year), Row.Opis, Row.Plik, Row.Oty);
+  for (const TEventRow &Row : Tables.Imiona)
+    Data.Imiona.Add(TDay(Row.Day), TMonth(Row.Month), TYear(Row.Year), Row.Opis, Row.Plik, Row.Oty);
+}
+
+// The long name of month Index (0 January) in the names language, or of the calendar
+// language when the table has none.
+QString MonthName(const TCalendarSettings &Settings, const TEventTables &Tables, int Index) {
+  const QString &Name = Tables.Language[size_t(Index)].Long[Settings.NamesLanguage];
+  return Name.isEmpty() ? Settings.FormatSettings().LongMonthNames[size_t(Index)] : Name;
+}
+
+// Detaches the document's OnProgress for its lifetime.
+class TProgressDetach {
+public:
+  explicit TProgressDetach(TdtpDocument &Document) : FDocument(Document), FSaved(std::move(Document.OnProgress)) {
+    Document.OnProgress = nullptr;
+  }
+  ~TProgressDetach() { FDocument.OnProgress = std::move(FSaved); }
+  TProgressDetach(const TProgressDetach &) = delete;
+  TProgressDetach &operator=(const TProgressDetach &) = delete;
+
+private:
+  TdtpDocument &FDocument;
+  TdtpProgressEvent FSaved;
+};
+
+// Closes the undo group it opened.
+class TUndoGroup {
+public:
+  explicit TUndoGroup(TdtpDocument &Document) : FDocument(Document) { Document.BeginUndo(); }
+  ~TUndoGroup() { FDocument.EndUndo(); }
+  TUndoGroup(const TUndoGroup &) = delete;
+  TUndoGroup &operator=(const TUndoGroup &) = delete;
+
+private:
+  TdtpDocument &FDocument;
+};
+
+void CapHeight(TdtpShape &Shape, float PageHeight) {
+  if (PageHeight < Shape.DocHeight())
+    Shape.SetDocHeight(PageHeight);
+}
+
+// Marks a calendar whose lists or entries changed, so that it repaints and its page is saved.
+void MarkChanged(TdtpShape &Shape) {
+  Shape.Changed();
+  Shape.Invalidate();
+}
+
+} // namespace
+
+void ApplyCalendarSettings(TCalendarContext &Context, int Year, int Month, uint8_t FirstDay) {
+  TdtpDocument &Document = Context.Document;
+  TCalendarSettings &Settings = Context.Settings;
+  const TProgressDetach Detach(Document);
+  const TEventTables Tables = ReadTables(Context.Events, true);
+  {
+    const TUndoGroup Group(Document);
+    const int Pages = Document.PageCount();
+    for (int I = 0; I < Pages; ++I) {
+      TdtpPage *Page = Document.Pages(I);
+      for (int J = 0; J < Page->GetShapeCount(); ++J) {
+        TdtpShape *Shape = Page->GetShapes(J);
+        if (TCalendarOf Calendar = CalendarOf(Shape)) {
+          TdtpTextNewBaseShape &C = *Calendar.Shape;
+          if (!Settings.HolidaysEditedInProject)
+            C.SetModifiedHoliday(false);
+          CapHeight(C, Page->GetPageHeight());
+          if (Year != 0)
+            C.SetYear(uint16_t(C.GetYear() + Settings.YearShift));
+          if (Month != 13)
+            C.SetMonth(uint16_t(Month));
+          C.SetFirstDayOfWeekByte(FirstDay);
+          FillNames(*Calendar.Data, Tables, Settings.NamesLanguage);
+          if (!C.ModifiedHoliday())
+            FillEntries(*Calendar.Data, Tables);
+          MarkChanged(C);
+        } else if (auto *Text = dynamic_cast<TdtpTextBaseShape *>(Shape)) {
+          if (Text->GetName() == u"Year" && Year != 0) {
+            bool Ok = false;
+            const int Value = Text->Text().trimmed().toInt(&Ok);
+            if (Ok)
+              Text->SetText(QString::number(Value + Settings.YearShift));
+          } else if (Text->GetName() == u"Month") {
+            if (Month >= 1 && Month <= 12) {
+              Text->SetText(MonthName(Settings, Tables, Month - 1));
+              Text->SetTag(Month - 1);
+            } else if (Month == 13 && Text->Tag() >= 0 && Text->Tag() < 12) {
+              Text->SetText(MonthName(Settings, Tables, Text->Tag()));
+            }
+          }
+        }
+      }
+      if (I > 0) {
+        Context.Host.ProcessMessages();
+        Context.Host.DocumentProgress(TdtpProgressType::ptCreate2, float(I) / float(Pages - 1), Pages - 1, I);
+      }
+    }
+  }
+  Context.Host.SelectFirstPageTab();
+  if (Document.PageCount() > 0)
+    Document.SetCurrentPageIndex(0);
+}
+
+void DocumentShapeInsertClosed(TCalendarContext &Context, TdtpShape *Shape) {
+  if (!Shape) {
+    Context.Host.SetStatusText(QString());
+    return;
+  }
+  if (TCalendarOf Calendar = CalendarOf(Shape)) {
+    const TEventTables Tables = ReadTables(Context.Events, true);
+    if (TdtpPage *Page = Context.Document.GetCurrentPage())
+      CapHeight(*Calendar.Shape, Page->GetPageHeight());
+    FillNames(*Calendar.Data, Tables, Context.Settings.NamesLanguage);
+    FillEntries(*Calendar.Data, Tables);
+    MarkChanged(*Calendar.Shape);
+  }
+  Shape->Invalidate();
+}
+
+void ApplyNamesLanguage(TCalendarContext &Context) {
+  TdtpDocument &Document = Context.Document;
+  const TEventTables Tables = ReadTables(Context.Events, false);
+  for (int I = 0; I < Document.PageCount(); ++I) {
+    TdtpPage *Page = Document.Pages(I);
+    for (int J = 0; J < Page->GetShapeCount(); ++J) {
+      TdtpShape *Shape = Page->GetShapes(J);
+      if (auto *Text = dynamic_cast<TdtpPolygonText *>(Shape)) {
+        if (Text->GetName() == u"Month" && Text->Tag() >= 0 && Text->Tag() < 12)
+          Text->SetText(MonthName(Context.Settings, Tables, Text->Tag()));
+      } else if (TCalendarOf Calendar = CalendarOf(Shape)) {
+        FillNames(*Calendar.Data, Tables, Context.Settings.NamesLanguage);
+        MarkChanged(*Calendar.Shape);
+      }
+    }
+  }
+}

@@ -1,0 +1,360 @@
+#include "calendar/calendaru1.h"
+
+#include "calendar/calendarhost.h"
+#include "calendar/calendarsettings.h"
+#include "calendar/eventmodels.h"
+#include "calendar/holidayfiles.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDataWidgetMapper>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString SetExtensions[2] = {QStringLiteral(".evn"), QStringLiteral(".nmd")};
+const QString SetFilters[2] = {QStringLiteral("Holidays (*.evn)"), QStringLiteral("Name Days (*.nmd)")};
+
+// A label that reports clicks (the picture box and its "x").
+class TClickLabel : public QLabel {
+public:
+  using QLabel::QLabel;
+  std::function<void()> OnClick;
+
+protected:
+  void mouseReleaseEvent(QMouseEvent *Event) override {
+    QLabel::mouseReleaseEvent(Event);
+    if (OnClick)
+      OnClick();
+  }
+};
+
+} // namespace
+
+TCalendarU1::TCalendarU1(TCalendarContext Context, QWidget *Parent) : QDialog(Parent), FContext(Context) {
+  setWindowTitle(QStringLiteral("Holidays setting"));
+  setObjectName(QStringLiteral("CalendarU1"));
+  auto *Tabs = new QTabWidget(this);
+
+  auto *LanguageTab = new QWidget(Tabs);
+  auto *LanguageLayout = new QVBoxLayout(LanguageTab);
+  auto *Group = new QGroupBox(tr("Select Language"), LanguageTab);
+  Group->setObjectName(QStringLiteral("sRLang1"));
+  auto *GroupLayout = new QGridLayout(Group);
+  FLang = new QButtonGroup(this);
+  const QString Items[] = {tr("Local"), tr("English"), tr("Custom")};
+  for (int I = 0; I < 3; ++I) {
+    auto *Radio = new QRadioButton(Items[I], Group);
+    FLang->addButton(Radio, I);
+    GroupLayout->addWidget(Radio, I / 2, I % 2);
+  }
+  FLang->button(FContext.Settings.NamesLanguage)->setChecked(true);
+  connect(FLang, &QButtonGroup::idClicked, this, [this](int Id) { NamesLanguageClicked(Id); });
+  FLanguageModel = new TLanguageTableModel(FContext.Events, this);
+  auto *LanguageView = new QTableView(LanguageTab);
+  LanguageView->setObjectName(QStringLiteral("LanguageGrid"));
+  LanguageView->setModel(FLanguageModel);
+  LanguageLayout->addWidget(Group);
+  LanguageLayout->addWidget(LanguageView);
+  Tabs->addTab(LanguageTab, tr("Language"));
+  Tabs->addTab(NewEventsTab(etHoliday), tr("Holidays and Events"));
+  Tabs->addTab(NewEventsTab(etImiona), tr("Name Days"));
+
+  auto *Close = new QPushButton(tr("Close"), this);
+  connect(Close, &QPushButton::clicked, this, &QDialog::accept);
+  auto *Layout = new QVBoxLayout(this);
+  Layout->addWidget(Tabs);
+  Layout->addWidget(Close, 0, Qt::AlignRight);
+}
+
+TCalendarU1::~TCalendarU1() = default;
+
+QWidget *TCalendarU1::NewEventsTab(TEventTable Table) {
+  const bool IsHoliday = Table == etHoliday;
+  auto *Tab = new QWidget;
+  auto *Layout = new QVBoxLayout(Tab);
+  auto *Group = new QGroupBox(IsHoliday ? tr("Holidays and Events") : tr("Name Days"), Tab);
+  auto *Buttons = new QHBoxLayout(Group);
+  auto *Export = new QPushButton(tr("Export"), Group);
+  Export->setObjectName(IsHoliday ? QStringLiteral("sBitBtn4") : QStringLiteral("sBitBtn6"));
+  auto *Import = new QPushButton(tr("Import"), Group);
+  Import->setObjectName(IsHoliday ? QStringLiteral("sBitBtn5") : QStringLiteral("sBitBtn7"));
+  auto *Apply = new QPushButton(Group);
+  Apply->setObjectName(IsHoliday ? QStringLiteral("sApply1") : QStringLiteral("sApply2"));
+  FApplyButtons[Table] = Apply;
+  auto *Sets = new QComboBox(Group);
+  Sets->setObjectName(IsHoliday ? QStringLiteral("cHolDays1") : QStringLiteral("cbNamedays1"));
+  FSetCombos[Table] = Sets;
+  for (QWidget *W : {static_cast<QWidget *>(Export), static_cast<QWidget *>(Import), static_cast<QWidget *>(Apply),
+                     static_cast<QWidget *>(Sets)})
+    Buttons->addWidget(W);
+  connect(Export, &QPushButton::clicked, this, [this, Table] { ExportClicked(Table); });
+  connect(Import, &QPushButton::clicked, this, [this, Table] { ImportClicked(Table); });
+  connect(Apply, &QPushButton::clicked, this, [this, Table] { SaveSet(Table); });
+  connect(Sets, &QComboBox::currentIndexChanged, this,
+          [this, IsHoliday] { IsHoliday ? HolidaySetChosen() : NameDaySetChosen(); });
+  Layout->addWidget(Group);
+
+  auto *Model = new TEventTableModel(FContext.Events, Table, [this] { return FContext.Settings.NewRecordYear; }, this);
+  FModels[Table] = Model;
+  auto *View = new QTableView(Tab);
+  View->setObjectName(IsHoliday ? QStringLiteral("HolidayGrid") : QStringLiteral("ImionaGrid"));
+  View->setModel(Model);
+  View->setSelectionBehavior(QAbstractItemView::SelectRows);
+  View->setSelectionMode(QAbstractItemView::SingleSelection);
+  View->horizontalHeader()->setStretchLastSection(true);
+  FViews[Table] = View;
+
+  // The navigator: a new row and deleting the current one.
+  auto *Navigator = new QHBoxLayout;
+  auto *Add = new QPushButton(QStringLiteral("+"), Tab);
+  Add->setObjectName(IsHoliday ? QStringLiteral("HolidayAdd") : QStringLiteral("ImionaAdd"));
+  auto *Remove = new QPushButton(QStringLiteral("-"), Tab);
+  Remove->setObjectName(IsHoliday ? QStringLiteral("HolidayDelete") : QStringLiteral("ImionaDelete"));
+  Navigator->addWidget(Add);
+  Navigator->addWidget(Remove);
+  Navigator->addStretch();
+  connect(Add, &QPushButton::clicked, this, [this, Model, View] {
+    Guarded([&] {
+      Model->insertRows(Model->rowCount(), 1);
+      View->selectRow(Model->rowCount() - 1);
+    });
+  });
+  connect(Remove, &QPushButton::clicked, this, [this, Model, View] {
+    Guarded([&] {
+      if (View->currentIndex().isValid())
+        Model->removeRows(View->currentIndex().row(), 1);
+    });
+  });
+
+  // The detail form of the current row.
+  auto *Form = new QFormLayout;
+  auto *Mapper = new QDataWidgetMapper(this);
+  Mapper->setModel(Model);
+  Mapper->setSubmitPolicy(QDataWidgetMapper::AutoSubmit);
+  FMappers[Table] = Mapper;
+  const char *Labels[] = {"Day", "Month", "Year"};
+  for (int C = TEventTableModel::ecDay; C <= TEventTableModel::ecYear; ++C) {
+    auto *Edit = new QLineEdit(Tab);
+    Edit->setObjectName(QString::fromLatin1(IsHoliday ? "Holiday" : "Imiona") + QString::fromLatin1(Labels[C]));
+    Form->addRow(tr(Labels[C]), Edit);
+    Mapper->addMapping(Edit, C);
+  }
+  auto *Only = new QCheckBox(tr("Show only this year"), Tab);
+  Only->setObjectName(IsHoliday ? QStringLiteral("HolidayOty") : QStringLiteral("ImionaOty"));
+  Form->addRow(Only);
+  Mapper->addMapping(Only, TEventTableModel::ecOty, "checked");
+  connect(Only, &QCheckBox::toggled, Mapper, &QDataWidgetMapper::submit);
+  auto *Opis = new QPlainTextEdit(Tab);
+  Opis->setObjectName(IsHoliday ? QStringLiteral("HolidayOpis") : QStringLiteral("ImionaOpis"));
+  Opis->setMaximumHeight(60);
+  Form->addRow(Opis);
+  Mapper->addMapping(Opis, TEventTableModel::ecOpis, "plainText");
+  connect(View->selectionModel(), &QItemSelectionModel::currentRowChanged, Mapper, [this, Mapper](const QModelIndex &I) {
+    Mapper->setCurrentIndex(I.row());
+    ShowPicture();
+  });
+  connect(Model, &QAbstractItemModel::modelReset, Mapper, [this, Mapper, View] {
+    Mapper->toFirst();
+    View->selectRow(0);
+    ShowPicture();
+  });
+  if (IsHoliday) {
+    auto *Picture = new TClickLabel(Tab);
+    Picture->setObjectName(QStringLiteral("ImageEnDBView1"));
+    Picture->setFixedSize(46, 46);
+    Picture->setFrameShape(QFrame::Box);
+    Picture->setAlignment(Qt::AlignCenter);
+    Picture->OnClick = [this] { ChoosePicture(); };
+    auto *X = new TClickLabel(QStringLiteral("x"), Tab);
+    X->setObjectName(QStringLiteral("sLabel2"));
+    X->OnClick = [this] { RemovePicture(); };
+    FPicture = Picture;
+    FRemovePicture = X;
+    auto *Row = new QHBoxLayout;
+    Row->addWidget(Picture);
+    Row->addWidget(X, 0, Qt::AlignTop);
+    Row->addStretch();
+    Form->addRow(Row);
+  }
+  auto *Body = new QHBoxLayout;
+  auto *Left = new QVBoxLayout;
+  Left->addWidget(View);
+  Left->addLayout(Navigator);
+  Body->addLayout(Left, 2);
+  Body->addLayout(Form, 1);
+  Layout->addLayout(Body);
+  Mapper->toFirst();
+  return Tab;
+}
+
+void TCalendarU1::Guarded(const std::function<void()> &Action) {
+  try {
+    Action();
+  } catch (const Exception &E) {
+    FContext.Host.ShowMessage(E.Message());
+  }
+}
+
+void TCalendarU1::ShowPicture() {
+  if (!FPicture)
+    return;
+  const int Row = FMappers[etHoliday]->currentIndex();
+  const QString Plik = Row >= 0 && Row < FModels[etHoliday]->rowCount() ? FModels[etHoliday]->Row(Row).Plik : QString();
+  const QPixmap Pixmap = Plik.isEmpty() ? QPixmap() : QPixmap(Plik);
+  if (Pixmap.isNull()) {
+    FPicture->setPixmap(QPixmap());
+    FPicture->setText(QStringLiteral("+"));
+    FRemovePicture->setVisible(!Plik.isEmpty());
+  } else {
+    FPicture->setPixmap(Pixmap.scaled(FPicture->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    FRemovePicture->setVisible(true);
+  }
+}
+
+bool TCalendarU1::ExportTableXml(TEventTable Table, const QString &Path) {
+  QString Target = Path;
+  if (Target.isEmpty()) {
+    Target = FContext.Host.SaveFileName(this, tr("Export"), FContext.Host.EventsFolder(), SetFilters[Table],
+                                        SetExtensions[Table].mid(1));
+    if (Target.isEmpty())
+      return false;
+  }
+  FMappers[Table]->submit();
+  return ::ExportTableXml(FContext.Events, Table, Target);
+}
+
+int TCalendarU1::ImportTableXml(TEventTable Table, const QString &Path) {
+  QString Source = Path;
+  if (Source.isEmpty()) {
+    Source = FContext.Host.OpenFileName(this, tr("Import"), FContext.Host.EventsFolder(),
+                                        SetFilters[Table] + QStringLiteral(";;ICalendar Files (*.ics)"));
+    if (Source.isEmpty())
+      return 0;
+  }
+  int Result = 0;
+  try {
+    Result = ::ImportTableXml(FContext.Events, Table, Source);
+  } catch (...) {
+    FModels[Table]->Reload();
+    throw;
+  }
+  FModels[Table]->Reload();
+  return Result;
+}
+
+void TCalendarU1::RelistSets() {
+  FContext.Events.RefillLanguage(FContext.Settings.FormatSettings());
+  FLanguageModel->Reload();
+  for (TEventTable Table : {etImiona, etHoliday}) {
+    QComboBox *Combo = SetCombo(Table);
+    const QSignalBlocker Block(Combo);
+    const QString Current = Combo->currentText();
+    Combo->clear();
+    Combo->addItems(ListSetFiles(FContext.Host.EventsFolder(), SetExtensions[Table]));
+    Combo->setCurrentIndex(Combo->findText(Current, Qt::MatchExactly));
+  }
+}
+
+void TCalendarU1::showEvent(QShowEvent *Event) {
+  QDialog::showEvent(Event);
+  FormShow();
+}
+
+void TCalendarU1::FormShow() {
+  RelistSets();
+  const QString Names[2] = {FContext.Settings.HolidaySet, FContext.Settings.NameDaySet};
+  for (TEventTable Table : {etHoliday, etImiona}) {
+    const QSignalBlocker Block(SetCombo(Table));
+    if (!Names[Table].isEmpty())
+      SetCombo(Table)->setCurrentIndex(SetCombo(Table)->findText(Names[Table], Qt::MatchExactly));
+    FApplyButtons[Table]->setText(FContext.Host.SaveCommandCaption());
+    FModels[Table]->Reload();
+  }
+}
+
+void TCalendarU1::HolidaySetChosen() {
+  Guarded([this] {
+    ImportTableXml(etHoliday, SetFilePath(FContext.Host.EventsFolder(), SetCombo(etHoliday)->currentText(),
+                                          SetExtensions[etHoliday]));
+  });
+}
+
+void TCalendarU1::NameDaySetChosen() {
+  Guarded([this] {
+    ImportTableXml(etImiona, SetFilePath(FContext.Host.EventsFolder(), SetCombo(etImiona)->currentText(),
+                                         SetExtensions[etImiona]));
+  });
+}
+
+void TCalendarU1::SaveSet(TEventTable Table) {
+  Guarded([this, Table] {
+    const QString &Set = Table == etHoliday ? FContext.Settings.HolidaySet : FContext.Settings.NameDaySet;
+    const QString Name = SetCombo(Table)->currentText();
+    if (Set != FContext.Host.Translate(QStringLiteral("strNone")) && !Name.isEmpty())
+      ExportTableXml(Table, SetFilePath(FContext.Host.EventsFolder(), Name, SetExtensions[Table]));
+    else
+      ExportTableXml(Table);
+  });
+}
+
+void TCalendarU1::ExportClicked(TEventTable Table) {
+  Guarded([this, Table] {
+    if (ExportTableXml(Table))
+      FContext.Host.ShowMessage(QStringLiteral("XML Generated"));
+  });
+}
+
+void TCalendarU1::ImportClicked(TEventTable Table) {
+  Guarded([this, Table] {
+    if (ImportTableXml(Table) == 1) {
+      FContext.Host.ShowMessage(QStringLiteral("XML Imported"));
+      if (Table == etHoliday)
+        FContext.Settings.HolidaysEditedInProject = false;
+    }
+  });
+}
+
+void TCalendarU1::ChoosePicture() {
+  const int Row = FMappers[etHoliday]->currentIndex();
+  if (Row < 0)
+    return;
+  const QString File = FContext.Host.OpenPictureFile(this, FContext.Host.ClipartFolder());
+  if (File.isEmpty() || !QFileInfo::exists(File))
+    return;
+  Guarded([&] {
+    FModels[etHoliday]->setData(FModels[etHoliday]->index(Row, TEventTableModel::ecPlik),
+                                QFileInfo(File).absoluteFilePath(), Qt::EditRole);
+  });
+  ShowPicture();
+}
+
+void TCalendarU1::RemovePicture() {
+  const int Row = FMappers[etHoliday]->currentIndex();
+  if (Row < 0)
+    return;
+  Guarded([&] {
+    FModels[etHoliday]->setData(FModels[etHoliday]->index(Row, TEventTableModel::ecPlik), QStringLiteral(""),
+                                Qt::EditRole);
+  });
+  ShowPicture();
+}
+
+void TCalendarU1::NamesLanguageClicked(int Index) {
+  FContext.Settings.NamesLanguage = TNamesLanguage(std::clamp(Index, 0, 2));
+  ApplyNamesLanguage(FContext);
+}

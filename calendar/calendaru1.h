@@ -1,0 +1,69 @@
+#pragma once
+// TCalendarU1: the "Holidays setting" dialog. It edits the three tables of the events
+// database (a table view per table, with a detail form for the current holiday or name-day
+// row), chooses the names language of the calendars, and exchanges holiday sets (".evn") and
+// name-day sets (".nmd") with the events folder.
+
+#include "calendar/calendarfill.h"
+#include "calendar/eventsdatabase.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QButtonGroup;
+class QComboBox;
+class QDataWidgetMapper;
+class QLabel;
+class QPushButton;
+class QTableView;
+class TEventTableModel;
+class TLanguageTableModel;
+
+class TCalendarU1 : public QDialog {
+public:
+  explicit TCalendarU1(TCalendarContext Context, QWidget *Parent = nullptr);
+  ~TCalendarU1() override;
+
+  // Writes the table as a set file to Path; without a path asks for the file. True when a
+  // file was written.
+  bool ExportTableXml(TEventTable Table, const QString &Path = {});
+  // Replaces the table's rows with those of a set or iCalendar file; without a path asks for
+  // it. 1 on success, 0 when nothing was imported. A file that cannot be read raises.
+  int ImportTableXml(TEventTable Table, const QString &Path = {});
+  // Refills table Language from the calendar language and relists both set lists.
+  void RelistSets();
+
+  // The handlers.
+  void FormShow();
+  void HolidaySetChosen();
+  void NameDaySetChosen();
+  void SaveSet(TEventTable Table);
+  void ExportClicked(TEventTable Table);
+  void ImportClicked(TEventTable Table);
+  void ChoosePicture();
+  void RemovePicture();
+  void NamesLanguageClicked(int Index);
+
+  TEventTableModel &Model(TEventTable Table) const { return *FModels[Table]; }
+  TLanguageTableModel &LanguageModel() const { return *FLanguageModel; }
+
+protected:
+  void showEvent(QShowEvent *Event) override;
+
+private:
+  QWidget *NewEventsTab(TEventTable Table);
+  QComboBox *SetCombo(TEventTable Table) const { return FSetCombos[Table]; }
+  void ShowPicture();
+  void Guarded(const std::function<void()> &Action);
+
+  TCalendarContext FContext;
+  TEventTableModel *FModels[2] = {nullptr, nullptr};
+  TLanguageTableModel *FLanguageModel = nullptr;
+  QDataWidgetMapper *FMappers[2] = {nullptr, nullptr};
+  QTableView *FViews[2] = {nullptr, nullptr};
+  QComboBox *FSetCombos[2] = {nullptr, nullptr};
+  QPushButton *FApplyButtons[2] = {nullptr, nullptr};
+  QButtonGroup *FLang = nullptr;
+  QLabel *FPicture = nullptr, *FRemovePicture = nullptr;
+};

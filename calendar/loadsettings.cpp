@@ -1,0 +1,336 @@
+#include "calendar/loadsettings.h"
+
+#include "calendar/calendaru1.h"
+#include "calendar/calendarhost.h"
+#include "calendar/calendarsettings.h"
+#include "calendar/eventsdatabase.h"
+#include "calendar/holidayfiles.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString SetExtensions[2] = {QStringLiteral(".evn"), QStringLiteral(".nmd")};
+const TEventTable SetTables[2] = {etHoliday, etImiona};
+
+QComboBox *NewCombo(QWidget *Parent, const char *Name) {
+  auto *Combo = new QComboBox(Parent);
+  Combo->setObjectName(QLatin1StringView(Name));
+  QFont Font(QStringLiteral("Tahoma"));
+  Font.setPixelSize(16);
+  Combo->setFont(Font);
+  return Combo;
+}
+
+} // namespace
+
+TfrmLoadSettings::TfrmLoadSettings(TCalendarContext Context, TCalendarU1 *HolidayDialog, QWidget *Parent)
+    : QDialog(Parent), FContext(Context), FHolidayDialog(HolidayDialog) {
+  setWindowTitle(QStringLiteral("Calendar Settings"));
+  setObjectName(QStringLiteral("frmLoadSettings"));
+  auto *Form = new QFormLayout;
+  FLanguage = NewCombo(this, "cbLanguage1");
+  FYear = NewCombo(this, "sComboYear1");
+  FMonth = NewCombo(this, "sComboMonth1");
+  FMonth->setMaxVisibleItems(12);
+  FDays = NewCombo(this, "sComboDays1");
+  FDays->setMaxVisibleItems(7);
+  FNamedays = NewCombo(this, "cbNamedays1");
+  FHolDays = NewCombo(this, "cHolDays1");
+  Form->addRow(tr("Language"), FLanguage);
+  Form->addRow(tr("Year"), FYear);
+  Form->addRow(tr("Month"), FMonth);
+  Form->addRow(tr("First day"), FDays);
+  Form->addRow(tr("Name Days"), FNamedays);
+  Form->addRow(tr("Holidays and events"), FHolDays);
+  FEdit = new QPushButton(tr("Edit "), this);
+  FEdit->setObjectName(QStringLiteral("sBitBtn3"));
+  FCancel = new QPushButton(tr("Cancel"), this);
+  FCancel->setObjectName(QStringLiteral("sBitBtn2"));
+  FApply = new QPushButton(tr("Apply"), this);
+  FApply->setObjectName(QStringLiteral("sBitBtn1"));
+  FApply->setDefault(true);
+  auto *Buttons = new QHBoxLayout;
+  Buttons->addWidget(FEdit);
+  Buttons->addStretch();
+  Buttons->addWidget(FCancel);
+  Buttons->addWidget(FApply);
+  auto *Layout = new QVBoxLayout(this);
+  Layout->addLayout(Form);
+  Layout->addLayout(Buttons);
+  Layout->setSizeConstraint(QLayout::SetFixedSize);
+
+  connect(FEdit, &QPushButton::clicked, this, [this] { EditClicked(); });
+  connect(FCancel, &QPushButton::clicked, this, [this] {
+    CancelClicked();
+    reject();
+  });
+  connect(FApply, &QPushButton::clicked, this, [this] {
+    ApplyClicked();
+    accept();
+  });
+
+  FillSetLists();
+  FLanguage->addItem(QLocale::system().nativeLanguageName());
+  FLanguage->addItems(FContext.Host.UiLanguages());
+  connect(FLanguage, &QComboBox::currentIndexChanged, this, [this] { LanguageChanged(); });
+  connect(FDays, &QComboBox::currentIndexChanged, this, [this](int Index) {
+    if (Index >= 0)
+      FContext.Settings.FirstDay = Index + 1;
+  });
+  connect(FNamedays, &QComboBox::currentIndexChanged, this, [this] { NameDaySetChanged(); });
+  connect(FHolDays, &QComboBox::currentIndexChanged, this, [this] { HolidaySetChanged(); });
+  if (!FContext.Settings.Language.isEmpty()) {
+    const QSignalBlocker Block(FLanguage);
+    SelectText(FLanguage, FContext.Settings.Language);
+  }
+  LanguageChanged();
+}
+
+TfrmLoadSettings::~TfrmLoadSettings() = default;
+
+QString TfrmLoadSettings::NoneText() const { return FContext.Host.Translate(QStringLiteral("strNone")); }
+
+QComboBox *TfrmLoadSettings::SetCombo(TSetKind Kind) const { return Kind == skHoliday ? FHolDays : FNamedays; }
+
+QString &TfrmLoadSettings::SetName(TSetKind Kind) const {
+  return Kind == skHoliday ? FContext.Settings.HolidaySet : FContext.Settings.NameDaySet;
+}
+
+void TfrmLoadSettings::SelectText(QComboBox *Combo, const QString &Text) {
+  Combo->setCurrentIndex(Combo->findText(Text, Qt::MatchExactly));
+}
+
+void TfrmLoadSettings::FillSetLists() {
+  for (TSetKind Kind : {skHoliday, skNameDay}) {
+    QComboBox *Combo = SetCombo(Kind);
+    const QSignalBlocker Block(Combo);
+    Combo->clear();
+    Combo->addItem(NoneText());
+    Combo->addItems(ListSetFiles(FContext.Host.EventsFolder(), SetExtensions[Kind]));
+  }
+}
+
+bool TfrmLoadSettings::AskReplaceHoliday() {
+  return FContext.Host.LocalizedMessageDlg(FContext.Host.Translate(QStringLiteral("strreplaceholiday")),
+                                           TdtpMessageType::mtWarning, mbYes | mbNo) == mrYes;
+}
+
+void TfrmLoadSettings::showEvent(QShowEvent *Event) {
+  QDialog::showEvent(Event);
+  FormShow();
+}
+
+void TfrmLoadSettings::FormShow() {
+  TCalendarSettings &Settings = FContext.Settings;
+  Settings.SavedNameDaySet = Settings.NameDaySet;
+  Settings.SavedHolidaySet = Settings.HolidaySet;
+  Settings.Cancelled = false;
+  FTableChanged[0] = FTableChanged[1] = false;
+  FCancel->setText(FContext.Host.Translate(QStringLiteral("dlgcancel")));
+  {
+    const QSignalBlocker Block(FLanguage);
+    if (!Settings.Language.isEmpty())
+      SelectText(FLanguage, Settings.Language);
+    if (FLanguage->currentIndex() < 0)
+      FLanguage->setCurrentIndex(0);
+  }
+  LanguageChanged();
+  FMonth->setEnabled(!Settings.ManyCalendars);
+  SelectYearMonthDay();
+  ShowSet(skHoliday);
+  ShowSet(skNameDay);
+  FTableChanged[0] = FTableChanged[1] = false;
+}
+
+void TfrmLoadSettings::ShowSet(TSetKind Kind) {
+  TCalendarSettings &Settings = FContext.Settings;
+  QString &Name = SetName(Kind);
+  QComboBox *Combo = SetCombo(Kind);
+  const QSignalBlocker Block(Combo);
+  if (!Name.isEmpty() && Name != NoneText()) {
+    try {
+      SelectText(Combo, Name);
+      if (Combo->currentIndex() <= 0)
+        throw EFileNoExists(QStringLiteral("File not Found: ") + Name);
+      if (FContext.Events.RowCount(SetTables[Kind]) == 0) {
+        LoadSet(Kind, Name);
+        if (Kind == skHoliday)
+          Settings.HolidaysEditedInProject = false;
+      }
+      return;
+    } catch (const Exception &) {
+      // An unreadable set falls back to none.
+    }
+  }
+  Combo->setCurrentIndex(0);
+  FContext.Events.Clear(SetTables[Kind]);
+  Name = NoneText();
+}
+
+void TfrmLoadSettings::LanguageChanged() {
+  TCalendarSettings &Settings = FContext.Settings;
+  Settings.Language = FLanguage->currentText();
+  const int Index = std::max(0, FLanguage->currentIndex());
+  Settings.SetLocale(Index == 0 ? QLocale::system() : FContext.Host.UiLanguageLocale(Index - 1));
+  FContext.Events.RefillLanguage(Settings.FormatSettings());
+  if (FHolidayDialog)
+    FHolidayDialog->RelistSets();
+  ApplyNamesLanguage(FContext);
+  if (FYear->count() == 0) {
+    const QSignalBlocker Block(FYear);
+    const int Current = QDate::currentDate().year();
+    for (int Y = Current - 10; Y <= Current + 100; ++Y)
+      FYear->addItem(QString::number(Y));
+  }
+  {
+    const QSignalBlocker BlockMonth(FMonth), BlockDays(FDays);
+    FMonth->clear();
+    for (const QString &Name : Settings.FormatSettings().LongMonthNames)
+      FMonth->addItem(Name);
+    FDays->clear();
+    for (const QString &Name : Settings.FormatSettings().LongDayNames)
+      FDays->addItem(Name);
+  }
+  SelectYearMonthDay();
+}
+
+void TfrmLoadSettings::SelectYearMonthDay() {
+  const TCalendarSettings &Settings = FContext.Settings;
+  const QSignalBlocker BlockYear(FYear), BlockMonth(FMonth), BlockDays(FDays);
+  const int Year = Settings.Year != 0 ? Settings.Year : QDate::currentDate().year();
+  SelectText(FYear, QString::number(Year));
+  // A stored year outside the list selects the current year.
+  if (FYear->currentIndex() < 0)
+    SelectText(FYear, QString::number(QDate::currentDate().year()));
+  FMonth->setCurrentIndex(std::clamp(Settings.MonthIndex, 0, 11));
+  FDays->setCurrentIndex(Settings.EffectiveFirstDay() - 1);
+}
+
+void TfrmLoadSettings::LoadSet(TSetKind Kind, const QString &Name) {
+  FTableChanged[Kind] = true;
+  if (Name.isEmpty() || Name == NoneText()) {
+    FContext.Events.Clear(SetTables[Kind]);
+    return;
+  }
+  ImportTableXml(FContext.Events, SetTables[Kind], SetFilePath(FContext.Host.EventsFolder(), Name, SetExtensions[Kind]));
+}
+
+void TfrmLoadSettings::SetChanged(TSetKind Kind) {
+  TCalendarSettings &Settings = FContext.Settings;
+  const QString Text = SetCombo(Kind)->currentText();
+  if (Text == NoneText()) {
+    LoadSet(Kind, Text);
+    SetName(Kind) = Text;
+    return;
+  }
+  if (Text == SetName(Kind))
+    return;
+  try {
+    if (!Settings.HolidaysEditedInProject) {
+      LoadSet(Kind, Text);
+    } else if (AskReplaceHoliday()) {
+      LoadSet(Kind, Text);
+      Settings.HolidaysEditedInProject = false;
+    }
+  } catch (const Exception &E) {
+    FContext.Host.ShowMessage(E.Message());
+  }
+}
+
+void TfrmLoadSettings::NameDaySetChanged() { SetChanged(skNameDay); }
+
+void TfrmLoadSettings::HolidaySetChanged() { SetChanged(skHoliday); }
+
+void TfrmLoadSettings::ApplyClicked() {
+  NameDaySetChanged();
+  HolidaySetChanged();
+  TCalendarSettings &Settings = FContext.Settings;
+  if (Settings.HolidaysEditedInProject && !AskReplaceHoliday())
+    return;
+  for (TSetKind Kind : {skNameDay, skHoliday}) {
+    const QString Name = SetCombo(Kind)->currentText();
+    if (Name == NoneText())
+      continue;
+    try {
+      const QString Path = SetFilePath(FContext.Host.EventsFolder(), Name, SetExtensions[Kind]);
+      if (QFileInfo::exists(Path))
+        LoadSet(Kind, Name);
+    } catch (const Exception &E) {
+      FContext.Host.ShowMessage(E.Message());
+    }
+  }
+  Settings.HolidaysEditedInProject = false;
+}
+
+void TfrmLoadSettings::CancelClicked() {
+  TCalendarSettings &Settings = FContext.Settings;
+  Settings.NameDaySet = Settings.SavedNameDaySet;
+  Settings.HolidaySet = Settings.SavedHolidaySet;
+  Settings.Cancelled = true;
+}
+
+void TfrmLoadSettings::EditClicked() {
+  if (FHolidayDialog)
+    FHolidayDialog->exec();
+  FillSetLists();
+  for (TSetKind Kind : {skHoliday, skNameDay}) {
+    const QSignalBlocker Block(SetCombo(Kind));
+    SelectText(SetCombo(Kind), SetName(Kind));
+    if (SetCombo(Kind)->currentIndex() < 0)
+      SetCombo(Kind)->setCurrentIndex(0);
+  }
+}
+
+int TfrmLoadSettings::SelectedYear() const { return FYear->currentText().toInt(); }
+
+int TfrmLoadSettings::SelectedMonthIndex() const { return FMonth->currentIndex(); }
+
+int TfrmLoadSettings::SelectedFirstDayIndex() const { return FDays->currentIndex(); }
+
+void TfrmLoadSettings::done(int Result) {
+  TCalendarSettings &Settings = FContext.Settings;
+  const int Y = SelectedYear();
+  Settings.NewRecordYear = Y;
+  Settings.YearShift = Y - Settings.Year;
+  Settings.Year = Y;
+  Settings.MonthIndex = SelectedMonthIndex();
+  if (Result != QDialog::Accepted && !Settings.Cancelled)
+    CancelClicked(); // closed by the window's own button or Esc
+  if (Settings.Cancelled) {
+    // The tables this showing changed get their sets of before back.
+    for (TSetKind Kind : {skHoliday, skNameDay}) {
+      const QSignalBlocker Block(SetCombo(Kind));
+      SelectText(SetCombo(Kind), SetName(Kind));
+      if (SetCombo(Kind)->currentIndex() < 0)
+        SetCombo(Kind)->setCurrentIndex(0);
+      if (!FTableChanged[Kind])
+        continue;
+      try {
+        LoadSet(Kind, SetName(Kind));
+      } catch (const Exception &E) {
+        FContext.Host.ShowMessage(E.Message());
+      }
+    }
+  } else {
+    Settings.NameDaySet = FNamedays->currentText();
+    Settings.HolidaySet = FHolDays->currentText();
+  }
+  QDialog::done(Result);
+}
+
+bool TfrmLoadSettings::ShowCalendarSettings() {
+  if (exec() != QDialog::Accepted)
+    return false;
+  const TCalendarSettings &Settings = FContext.Settings;
+  ApplyCalendarSettings(FContext, SelectedYear(), Settings.ManyCalendars ? 13 : SelectedMonthIndex() + 1,
+                        uint8_t(SelectedFirstDayIndex() + 1));
+  return true;
+}

@@ -1,0 +1,65 @@
+#pragma once
+// TfrmLoadSettings: the modal "Calendar Settings" dialog: calendar language, year, month,
+// first weekday, name-day set and holiday set of the project. Choosing a set loads it into
+// the events database at once, asking first when the project holds edited holidays; Cancel
+// loads the sets of before back into the tables it changed.
+
+#include "calendar/calendarfill.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QPushButton;
+class TCalendarU1;
+
+class TfrmLoadSettings : public QDialog {
+public:
+  // HolidayDialog is the dialog the "Edit " button opens; it may be nil. Nothing is owned.
+  TfrmLoadSettings(TCalendarContext Context, TCalendarU1 *HolidayDialog, QWidget *Parent = nullptr);
+  ~TfrmLoadSettings() override;
+
+  // The shell's call: shows the dialog modally and, on Apply, fills the calendars
+  // (ApplyCalendarSettings with the chosen year, month 13 for a project of many calendars
+  // or the chosen month, and the chosen first day). True when applied.
+  bool ShowCalendarSettings();
+
+  // Asks "strreplaceholiday"; true for Yes.
+  bool AskReplaceHoliday();
+
+  // The handlers, public for the shell's direct calls and for tests.
+  void FormShow();
+  void LanguageChanged();
+  void NameDaySetChanged();
+  void HolidaySetChanged();
+  void ApplyClicked();
+  void CancelClicked();
+  void EditClicked();
+
+  int SelectedYear() const;
+  int SelectedMonthIndex() const;
+  int SelectedFirstDayIndex() const;
+
+protected:
+  void showEvent(QShowEvent *Event) override;
+  void done(int Result) override;
+
+private:
+  enum TSetKind : uint8_t { skHoliday, skNameDay };
+  QComboBox *SetCombo(TSetKind Kind) const;
+  QString &SetName(TSetKind Kind) const;
+  void FillSetLists();
+  void SelectYearMonthDay();
+  void ShowSet(TSetKind Kind);
+  void SetChanged(TSetKind Kind);
+  // Loads the set file into its table, or empties the table for "strNone"; marks the table
+  // changed for Cancel.
+  void LoadSet(TSetKind Kind, const QString &Name);
+  void SelectText(QComboBox *Combo, const QString &Text);
+  QString NoneText() const;
+
+  TCalendarContext FContext;
+  TCalendarU1 *FHolidayDialog;
+  QComboBox *FLanguage, *FYear, *FMonth, *FDays, *FNamedays, *FHolDays;
+  QPushButton *FApply, *FCancel, *FEdit;
+  bool FTableChanged[2] = {false, false};
+};

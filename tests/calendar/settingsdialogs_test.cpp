@@ -1,0 +1,174 @@
+// The calendar settings dialog and the holiday settings dialog, offscreen with a fake host.
+
+#include "calendar/calendaru1.h"
+#include "calendar/calendarsettings.h"
+#include "calendar/eventmodels.h"
+#include "calendar/holidayfiles.h"
+#include "calendar/loadsettings.h"
+#include "fakecalendarhost.h"
+
+#include "engine/document/document.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class SettingsDialogTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    TestApp();
+    const QString Data = Home.filePath(QStringLiteral("data/"));
+    Events = std::make_unique<TEventsDatabase>(Data, QStringLiteral(ORV_SOURCE_DIR "/resources/events/"),
+                                               QLocale(QLocale::Polish, QLocale::Poland));
+    Host.Events = Data + QStringLiteral("events/");
+    Host.Languages = {QStringLiteral("Deutsch")};
+    Host.Locales = {QLocale(QLocale::German)};
+    Settings.HolidaySet = QStringLiteral("Polska");
+    Settings.NameDaySet = QStringLiteral("Imieniny");
+  }
+  TCalendarContext Context() { return {Doc, *Events, Settings, Host}; }
+  QComboBox *Combo(QWidget &Dialog, const char *Name) {
+    return Dialog.findChild<QComboBox *>(QLatin1StringView(Name));
+  }
+  void Choose(QWidget &Dialog, const char *Name, const QString &Text) {
+    QComboBox *C = Combo(Dialog, Name);
+    C->setCurrentIndex(C->findText(Text));
+  }
+  int64_t Holidays() { return Events->RowCount(etHoliday); }
+
+  QTemporaryDir Home;
+  TdtpDocument Doc;
+  TFakeCalendarHost Host;
+  TCalendarSettings Settings;
+  std::unique_ptr<TEventsDatabase> Events;
+};
+
+} // namespace
+
+TEST_F(SettingsDialogTest, YearListAndSelections) {
+  const int Current = QDate::currentDate().year();
+  for (int Stored : {0, 1900}) {
+    Settings.Year = Stored;
+    TfrmLoadSettings Dialog(Context(), nullptr);
+    Dialog.FormShow();
+    EXPECT_EQ(Combo(Dialog, "sComboYear1")->count(), 111);
+    EXPECT_EQ(Dialog.SelectedYear(), Current) << Stored;
+  }
+  Settings.Year = 2017;
+  Settings.MonthIndex = 4;
+  Settings.FirstDay = 2;
+  Settings.ManyCalendars = true;
+  TfrmLoadSettings Dialog(Context(), nullptr);
+  Dialog.FormShow();
+  EXPECT_EQ(Dialog.SelectedYear(), 2017);
+  EXPECT_EQ(Dialog.SelectedMonthIndex(), 4);
+  EXPECT_EQ(Dialog.SelectedFirstDayIndex(), 1);
+  EXPECT_FALSE(Combo(Dialog, "sComboMonth1")->isEnabled());
+  // Language item 0 is the system's own; item 1 the first program language.
+  EXPECT_EQ(Combo(Dialog, "sComboMonth1")->itemText(0), QLocale::system().standaloneMonthName(1));
+  Combo(Dialog, "cbLanguage1")->setCurrentIndex(1);
+  EXPECT_EQ(Combo(Dialog, "sComboMonth1")->itemText(2), QStringLiteral("März"));
+  EXPECT_EQ(Events->LanguageRows()[2].Long[nlLocal], QStringLiteral("März"));
+  EXPECT_EQ(Settings.Language, QStringLiteral("Deutsch"));
+}
+
+TEST_F(SettingsDialogTest, SetChoicesAndCancel) {
+  TfrmLoadSettings Dialog(Context(), nullptr);
+  Dialog.show();
+  const int64_t Polska = Holidays();
+  ASSERT_GT(Polska, 0);
+
+  // The same set again imports nothing: a row added meanwhile stays.
+  Events->Append(etImiona, TEventsDatabase::NewRecord(2017));
+  Choose(Dialog, "cbNamedays1", QStringLiteral("Imieniny"));
+  EXPECT_EQ(Events->RowCount(etImiona), 367);
+
+  // "strNone" empties the table at once; Cancel loads the set of before back.
+  Choose(Dialog, "cHolDays1", QStringLiteral("(none)"));
+  EXPECT_EQ(Holidays(), 0);
+  Choose(Dialog, "sComboYear1", QStringLiteral("2020"));
+  Settings.Year = 2016;
+  Dialog.findChild<QPushButton *>(QStringLiteral("sBitBtn2"))->click();
+  EXPECT_EQ(Holidays(), Polska);
+  EXPECT_EQ(Settings.HolidaySet, QStringLiteral("Polska"));
+  EXPECT_TRUE(Settings.Cancelled);
+  EXPECT_EQ(Settings.Year, 2020);
+  EXPECT_EQ(Settings.YearShift, 4);
+  EXPECT_EQ(Settings.NewRecordYear, 2020);
+}
+
+TEST_F(SettingsDialogTest, EditedHolidaysAskBeforeTheyAreReplaced) {
+  TfrmLoadSettings Dialog(Context(), nullptr);
+  Dialog.show();
+  const int64_t Polska = Holidays();
+  Settings.HolidaysEditedInProject = true;
+  Host.Answer = mrNo;
+  Choose(Dialog, "cHolDays1", QStringLiteral("English"));
+  EXPECT_EQ(Host.Questions.size(), 1);
+  EXPECT_EQ(Holidays(), Polska);
+  Dialog.findChild<QPushButton *>(QStringLiteral("sBitBtn1"))->click();
+  EXPECT_GE(Host.Questions.size(), 2);
+  EXPECT_EQ(Holidays(), Polska);
+  EXPECT_TRUE(Settings.HolidaysEditedInProject);
+  EXPECT_EQ(Settings.HolidaySet, QStringLiteral("English")); // the list's choice is kept as it stands
+
+  Settings.HolidaySet = QStringLiteral("Polska");
+  Dialog.show();
+  Host.Answer = mrYes;
+  Choose(Dialog, "cHolDays1", QStringLiteral("English"));
+  EXPECT_EQ(Events->Rows(etHoliday)[0].Opis, QStringLiteral("New Year's Day"));
+  EXPECT_FALSE(Settings.HolidaysEditedInProject);
+  Dialog.findChild<QPushButton *>(QStringLiteral("sBitBtn1"))->click();
+  EXPECT_EQ(Settings.HolidaySet, QStringLiteral("English"));
+}
+
+TEST_F(SettingsDialogTest, AnUnreadableSetFallsBackToNone) {
+  Settings.HolidaySet = QStringLiteral("../outside");
+  Events->Clear(etHoliday);
+  TfrmLoadSettings Dialog(Context(), nullptr);
+  Dialog.FormShow();
+  EXPECT_EQ(Settings.HolidaySet, QStringLiteral("(none)"));
+  EXPECT_EQ(Combo(Dialog, "cHolDays1")->currentIndex(), 0);
+}
+
+TEST_F(SettingsDialogTest, HolidayDialogEditsImportsAndExports) {
+  TCalendarU1 Dialog(Context());
+  Dialog.show();
+  // A typed Custom name survives the refill of the calendar language.
+  TLanguageTableModel &Language = Dialog.LanguageModel();
+  Language.setData(Language.index(0, 4), QStringLiteral("Sty"), Qt::EditRole);
+  Dialog.RelistSets();
+  EXPECT_EQ(Events->LanguageRows()[0].Long[nlCustom], QStringLiteral("Sty"));
+  EXPECT_EQ(Language.data(Language.index(0, 4), Qt::DisplayRole).toString(), QStringLiteral("Sty"));
+
+  // Choosing a set here replaces the table without a question.
+  Settings.HolidaysEditedInProject = true;
+  Choose(Dialog, "cHolDays1", QStringLiteral("English"));
+  EXPECT_TRUE(Host.Questions.isEmpty());
+  EXPECT_TRUE(Host.Messages.isEmpty()) << Host.Messages.join(u'|').toStdString();
+  EXPECT_EQ(Dialog.Model(etHoliday).Row(0).Opis, QStringLiteral("New Year's Day"));
+
+  // A new row carries the dialog's year.
+  Settings.NewRecordYear = 2017;
+  TEventTableModel &Imiona = Dialog.Model(etImiona);
+  const int Before = Imiona.rowCount();
+  Dialog.findChild<QPushButton *>(QStringLiteral("ImionaAdd"))->click();
+  ASSERT_EQ(Imiona.rowCount(), Before + 1);
+  EXPECT_EQ(Imiona.Row(Before).Year, 2017);
+  EXPECT_EQ(Events->Rows(etImiona).back().Year, 2017);
+
+  Host.ChosenFile = Home.filePath(QStringLiteral("out.evn"));
+  Dialog.findChild<QPushButton *>(QStringLiteral("sBitBtn4"))->click();
+  EXPECT_EQ(Host.Messages.value(0), QStringLiteral("XML Generated"));
+  Events->Clear(etHoliday);
+  Dialog.findChild<QPushButton *>(QStringLiteral("sBitBtn5"))->click();
+  EXPECT_EQ(Host.Messages.value(1), QStringLiteral("XML Imported"));
+  EXPECT_FALSE(Settings.HolidaysEditedInProject);
+  EXPECT_EQ(Dialog.Model(etHoliday).rowCount(), int(Events->RowCount(etHoliday)));
+  EXPECT_GT(Events->RowCount(etHoliday), 0);
+}
