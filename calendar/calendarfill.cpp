@@ -6,6 +6,7 @@
 #include "calendar/holidays.h"
 #include "calendar/textnewbaseshape.h"
 #include "engine/document/document.h"
+#include "engine/document/documentbracket.h"
 #include "engine/document/page.h"
 #include "engine/text/polygontext.h"
 
@@ -82,18 +83,6 @@ private:
   TdtpProgressEvent FSaved;
 };
 
-// Closes the undo group it opened.
-class TUndoGroup {
-public:
-  explicit TUndoGroup(TdtpDocument &Document) : FDocument(Document) { Document.BeginUndo(); }
-  ~TUndoGroup() { FDocument.EndUndo(); }
-  TUndoGroup(const TUndoGroup &) = delete;
-  TUndoGroup &operator=(const TUndoGroup &) = delete;
-
-private:
-  TdtpDocument &FDocument;
-};
-
 void CapHeight(TdtpShape &Shape, float PageHeight) {
   if (PageHeight < Shape.DocHeight())
     Shape.SetDocHeight(PageHeight);
@@ -113,7 +102,7 @@ void ApplyCalendarSettings(TCalendarContext &Context, int Year, int Month, uint8
   const TProgressDetach Detach(Document);
   const TEventTables Tables = ReadTables(Context.Events, true);
   {
-    const TUndoGroup Group(Document);
+    const TBracket Undo([&] { Document.BeginUndo(); }, [&] { Document.EndUndo(); });
     const int Pages = Document.PageCount();
     for (int I = 0; I < Pages; ++I) {
       TdtpPage *Page = Document.Pages(I);
