@@ -3,6 +3,7 @@
 
 #include "engine/document/docservices.h"
 #include "engine/document/documentcontrol.h"
+#include "engine/text/textbaseshape.h"
 #include "platform/core/finally.h"
 #include "platform/core/numeric.h"
 
@@ -83,6 +84,7 @@ TdtpDocument::~TdtpDocument() {
   FTimerOwner.reset();
   if (FControl) FControl->DetachDocument();
   FSilentUpdate = true;
+  CloseShapeEdit();
   FFocusedShape = FHotShape = FEditShape = nullptr;
   FPages.clear();
   FDefaultBackground->OnBitmapChanged = nullptr;
@@ -362,6 +364,7 @@ void TdtpDocument::PageChangedFrom(int Index) {
 }
 
 void TdtpDocument::DetachPage() {
+  CloseShapeEdit();
   TdtpPage *old = FAttachedPage;
   FAttachedPage = nullptr;
   if (!old) return;
@@ -699,6 +702,7 @@ void TdtpDocument::BeginShapeEdit(TdtpShape *Shape) {
   if (!Shape) return;
   FEditState = TdtpEditState::esShapeEdit;
   Shape->BeginEdit();
+  if (FControl) FControl->UpdateInputMethod();
   // A shape without an editor ends the edit inside BeginEdit.
   if (FEditShape == Shape && OnShapeEditStart) OnShapeEditStart(this, Shape);
 }
@@ -711,6 +715,15 @@ void TdtpDocument::EndShapeEdit(bool Accept) {
     DoShapeEditClosed(s);
     s->EditEnd(Accept);
   }
+  if (FControl) FControl->UpdateInputMethod();
+}
+
+void TdtpDocument::CloseShapeEdit() {
+  if (FEditState == TdtpEditState::esShapeEdit) FEditState = TdtpEditState::esIdle;
+  if (TdtpShape *s = std::exchange(FEditShape, nullptr)) {
+    DoShapeEditClosed(s);
+    s->EditEnd(true);
+  }
 }
 
 void TdtpDocument::DoShapeInsertClosed(TdtpShape *Shape) {
@@ -722,7 +735,8 @@ void TdtpDocument::ForgetReferences(TdtpShape *Shape) {
   auto gone = [&](TdtpShape *Reference) { return Reference && InSubtree(Shape, Reference); };
   if (gone(FFocusedShape)) FFocusedShape = nullptr;
   if (gone(FHotShape)) FHotShape = nullptr;
-  if (gone(FEditShape)) FEditShape = nullptr;
+  // An edited shape that goes ends its edit first, so that its undo group closes.
+  if (gone(FEditShape)) CloseShapeEdit();
   if (gone(FHintShape)) {
     FHintShape = nullptr;
     HideShapeHint();
@@ -924,6 +938,13 @@ TBitmap32 *TdtpDocument::ControlBitmap() { return FControl ? &FControl->Buffer()
 
 void TdtpDocument::SetScreenCursor(int Cursor) {
   if (FShell) FShell->SetScreenCursor(Cursor);
+}
+
+void TdtpDocument::SetPaintEditBorder(bool Value) {
+  FPaintEditBorder = Value;
+  if (TdtpPage *p = GetCurrentPage())
+    for (int i = 0; i < p->GetShapeCount(); ++i)
+      if (auto *text = dynamic_cast<TdtpTextBaseShape *>(p->GetShapes(i))) text->SetPaintEditBorder(Value);
 }
 
 void TdtpDocument::SetGuideColor(TColor Value) {

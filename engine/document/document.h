@@ -259,6 +259,9 @@ public:
   // Nothing while SilentUpdate. Leaves esShapeEdit; with an edited shape OnShapeEditClosed,
   // then its EditEnd (Accept); the edited shape is cleared.
   void EndShapeEdit(bool Accept) override;
+  // Ends an in-place edit, keeping it, also while SilentUpdate (the edited shape or its page
+  // is going): no undo group or update bracket stays open.
+  void CloseShapeEdit();
 
   // Inside one update bracket, every selectable visible shape of the current page is
   // selected when its outline meets the band (document mm) and deselected otherwise; then
@@ -436,7 +439,8 @@ public:
   bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool Value);
   bool AllowKeyInput() const { return FAllowKeyInput; }
-  void SetAllowKeyInput(bool Value) { SetChanging(FAllowKeyInput, Value); }
+  void SetAllowKeyInput(bool Value) override { SetChanging(FAllowKeyInput, Value); }
+  void FocusControl() override { TakeFocus(); }
   TMultiSelectMethodType MultiSelectMethod() const { return FMultiSelectMethod; }
   void SetMultiSelectMethod(TMultiSelectMethodType Value) { FMultiSelectMethod = Value; }
   bool SnapToGrid() const { return FSnapToGrid; }
@@ -452,7 +456,8 @@ public:
   TdtpHandlePainterType HandlePainter() const { return FHandlePainter; }
   void SetHandlePainter(TdtpHandlePainterType Value) { FHandlePainter = Value; }
   bool PaintEditBorder() const { return FPaintEditBorder; }
-  void SetPaintEditBorder(bool Value) { FPaintEditBorder = Value; }
+  // Also passed to every text shape of the current page.
+  void SetPaintEditBorder(bool Value);
   bool AutoDeleteShape() const { return FAutoDeleteShape; }
   void SetAutoDeleteShape(bool Value) { FAutoDeleteShape = Value; }
   bool UseClipboard() const { return FUseClipboard; }

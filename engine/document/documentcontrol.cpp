@@ -2,6 +2,9 @@
 
 #include "engine/document/document.h"
 
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,6 +13,7 @@
 TdtpDocumentControl::TdtpDocumentControl(TdtpDocument *Document, QWidget *Parent)
     : TsdBufferScrollbox(Parent), FDocument(Document) {
   setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_InputMethodEnabled);
   viewport()->setMouseTracking(true);
   // The document's view steps need the control from here on.
   if (FDocument) FDocument->FControl = this;
@@ -114,9 +118,34 @@ void TdtpDocumentControl::keyPressEvent(QKeyEvent *Event) {
   if (!FDocument) return;
   int key = VirtualKeyOf(Event->key());
   if (key != 0) FDocument->KeyDown(key, Event->modifiers());
+  // Ctrl+C, Ctrl+V and Ctrl+X arrive as the control characters 3, 22 and 24.
+  const Qt::KeyboardModifiers mods = Event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+  if (mods == Qt::ControlModifier) {
+    const int k = Event->key();
+    QChar c(k == Qt::Key_C ? 3 : k == Qt::Key_V ? 22 : k == Qt::Key_X ? 24 : 0);
+    if (c.unicode() != 0) FDocument->KeyPress(c);
+    return;
+  }
   const QString text = Event->text();
   for (QChar c : text)
     if (c.isPrint()) FDocument->KeyPress(c);
+}
+void TdtpDocumentControl::inputMethodEvent(QInputMethodEvent *Event) {
+  if (!FDocument) return;
+  for (QChar c : Event->commitString())
+    if (c.isPrint()) FDocument->KeyPress(c);
+  Event->accept();
+}
+QVariant TdtpDocumentControl::inputMethodQuery(Qt::InputMethodQuery Query) const {
+  if (Query == Qt::ImEnabled) return FDocument && FDocument->EditState() == TdtpEditState::esShapeEdit;
+  return TsdBufferScrollbox::inputMethodQuery(Query);
+}
+void TdtpDocumentControl::UpdateInputMethod() {
+  if (hasFocus()) QGuiApplication::inputMethod()->update(Qt::ImEnabled);
+}
+void TdtpDocumentControl::focusOutEvent(QFocusEvent *Event) {
+  TsdBufferScrollbox::focusOutEvent(Event);
+  if (FDocument && FDocument->EditState() == TdtpEditState::esShapeEdit) FDocument->EndShapeEdit(true);
 }
 void TdtpDocumentControl::keyReleaseEvent(QKeyEvent *Event) {
   if (!FDocument) return;

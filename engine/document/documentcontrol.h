@@ -21,6 +21,9 @@ public:
   TdtpDocument *Document() const { return FDocument; }
   // The virtual area follows the current page at the document's zoom.
   void UpdateVirtualSize();
+  // Tells the input method whether text is being typed in place (composed input then
+  // arrives through inputMethodEvent).
+  void UpdateInputMethod();
 
 protected:
   void PaintBuffer(const QRect &Clip) override;
@@ -34,6 +37,11 @@ protected:
   void wheelEvent(QWheelEvent *Event) override;
   void keyPressEvent(QKeyEvent *Event) override;
   void keyReleaseEvent(QKeyEvent *Event) override;
+  // Committed text of the input method is typed like key presses.
+  void inputMethodEvent(QInputMethodEvent *Event) override;
+  QVariant inputMethodQuery(Qt::InputMethodQuery Query) const override;
+  // Losing the focus ends an in-place edit, keeping it.
+  void focusOutEvent(QFocusEvent *Event) override;
   // Arrow keys and Tab reach the key handlers.
   bool focusNextPrevChild(bool Next) override;
 

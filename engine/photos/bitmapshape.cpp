@@ -8,12 +8,14 @@
 #include "engine/shapes/polygonshape.h"
 #include "engine/shapes/shapecursors.h"
 #include "engine/text/polygontext.h"
+#include "engine/text/textshape.h"
 #include "platform/gfx/resample.h"
 #include "platform/xml/xmlnode.h"
 
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <type_traits>
 
 ORV_DEFINE_SHAPE_CLASS(TdtpBitmapShape, TdtpEffectShape)
 ORV_DEFINE_SHAPE_CLASS(TdtpSnapBitmap, TdtpBitmapShape)
@@ -41,12 +43,17 @@ std::unique_ptr<TdtpRectangleShape> MakePlaceholderFrame(float Width, float Heig
   return frame;
 }
 
-// The centred label of a placeholder in the given bounds.
-std::unique_ptr<TdtpPolygonMemo> MakePlaceholderLabel(float Points, const QString &FontName, const TFloatRect &Bounds) {
-  auto label = std::make_unique<TdtpPolygonMemo>();
+// The centred label of a placeholder in the given bounds; a system-font memo takes the text
+// as its lines.
+template <class TLabel>
+std::unique_ptr<TLabel> MakePlaceholderLabel(float Points, const QString &FontName, const TFloatRect &Bounds) {
+  auto label = std::make_unique<TLabel>();
   label->SetFontSize(Points);
   if (!FontName.isEmpty()) label->SetFontName(FontName);
-  label->SetText(QString::fromLatin1(PlaceholderText));
+  if constexpr (std::is_same_v<TLabel, TdtpMemoShape>)
+    label->SetLines(QStringList{QString::fromLatin1(PlaceholderText)});
+  else
+    label->SetText(QString::fromLatin1(PlaceholderText));
   label->SetAlignment(2);
   label->SetAutoSize(false);
   label->SetVertAlign(1);
@@ -167,7 +174,7 @@ void TdtpBitmapShape::Paint(TBitmap32 &Bitmap, TDeviceContext &Device) {
 
 TdtpSnapBitmap::TdtpSnapBitmap() {
   AddShape(MakePlaceholderFrame(120, 80));
-  AddShape(MakePlaceholderLabel(8, QStringLiteral("Tahoma"), TFloatRect{2, 2, 118, 78}));
+  AddShape(MakePlaceholderLabel<TdtpPolygonMemo>(8, QStringLiteral("Tahoma"), TFloatRect{2, 2, 118, 78}));
   FitToChildren();
 }
 
@@ -330,7 +337,7 @@ void TdtpProjectiveBitmap::LoadFromXml(TXmlNode *Node) {
 
 TdtpPlaceHolder::TdtpPlaceHolder() {
   AddShape(MakePlaceholderFrame(40, 30));
-  AddShape(MakePlaceholderLabel(12, QString(), TFloatRect{2, 2, 38, 28}));
+  AddShape(MakePlaceholderLabel<TdtpMemoShape>(12, QString(), TFloatRect{2, 2, 38, 28}));
   FitToChildren();
 }
 

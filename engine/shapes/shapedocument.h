@@ -119,6 +119,10 @@ public:
   // True while Shape is the shape of the document's in-place edit.
   virtual bool IsEditingShape(const TdtpShape *Shape) const = 0;
   virtual void EndShapeEdit(bool Accept) = 0;
+  // An in-place edit takes the keys from the document's own key handling meanwhile.
+  virtual void SetAllowKeyInput(bool Value) { (void)Value; }
+  // Gives the document control the keyboard focus (an edit starting).
+  virtual void FocusControl() {}
   // Removes and frees the shape from the current page with undo; -1 when it is not there.
   virtual int RemoveShape(TdtpShape *Shape) = 0;
 };

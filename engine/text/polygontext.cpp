@@ -2,6 +2,7 @@
 
 #include "engine/pixels/gr32helpers.h"
 #include "engine/shapes/shapedocument.h"
+#include "engine/text/textshape.h"
 
 ORV_DEFINE_SHAPE_CLASS(TdtpPolygonText, TdtpTextBaseShape)
 ORV_DEFINE_SHAPE_CLASS(TdtpPolygonMemo, TdtpPolygonText)
@@ -83,7 +84,7 @@ void TdtpPolygonText::MeasureSpanChars(const TdtpTextSpan &Span, double Scale) {
   renderer.GetCharPositions(Span.GetText(FText), positions);
   for (size_t i = 0; i < positions.size(); ++i) {
     const size_t at = size_t(Span.CharPos - 1) + i;
-    if (at < CharPositions.size()) CharPositions[at] = TFloatPoint{Span.Left + positions[i].X, Span.Top};
+    if (at < CharPositions.size()) CharPositions[at].X = positions[i].X;
   }
 }
 
@@ -122,4 +123,5 @@ void RegisterTextShapeClasses() {
   RegisterTextBaseShapeClasses();
   ShapeRegistryAdd(TdtpPolygonText::StaticClass());
   ShapeRegistryAdd(TdtpPolygonMemo::StaticClass());
+  RegisterSystemTextShapeClasses();
 }

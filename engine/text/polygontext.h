@@ -44,5 +44,5 @@ public:
   float GetLineHeight() override;
 };
 
-// Registers the text base and the outline text classes.
+// Registers the text base, the outline text and the system-font text classes.
 void RegisterTextShapeClasses();

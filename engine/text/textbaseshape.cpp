@@ -1,7 +1,13 @@
 #include "engine/text/textbaseshape.h"
 
 #include "engine/shapes/shapedocument.h"
+#include "engine/text/borderpainter.h"
+#include "engine/text/lineedit.h"
 #include "platform/xml/xmlnode.h"
+
+#include <QCoreApplication>
+#include <QPainter>
+#include <QTimer>
 
 #include <cmath>
 
@@ -30,6 +36,14 @@ bool PropertyBool(const QString &V) {
   return !V.isEmpty() && (V[0].toUpper() == QLatin1Char('T') || V[0].toUpper() == QLatin1Char('Y'));
 }
 constexpr int32_t CrdtpCrossText = -37;
+// The system I-beam cursor.
+constexpr int crIBeam = -4;
+constexpr int VK_CANCEL = 3, VK_TAB = 9, VK_RETURN = 13, VK_ESCAPE = 27, VK_END = 35, VK_HOME = 36, VK_LEFT = 37,
+              VK_UP = 38, VK_RIGHT = 39, VK_DOWN = 40, VK_EXECUTE = 43, VK_F2 = 113;
+constexpr int CaretInterval = 400;
+
+// Whole millimetres: the integer part, plus one when the fraction is at least one half.
+int RoundHalfUp(double V) { return int(std::floor(V + 0.5)); }
 } // namespace
 
 TdtpTextBaseShape::TdtpTextBaseShape() {
@@ -37,6 +51,11 @@ TdtpTextBaseShape::TdtpTextBaseShape() {
   FFontOutlineWidth = -1; // so that the writer below applies the curbs
   SetFontOutlineWidth(0.15f);
   SetBHandleEdgeColor(FFontColor);
+}
+
+TdtpTextBaseShape::~TdtpTextBaseShape() {
+  // A shape freed while edited (its document going) still closes its undo group.
+  if (TdtpShapeDocument *d = std::exchange(FUndoDocument, nullptr)) d->EndUndo();
 }
 
 const TdtpTextSpan *TdtpTextBaseShape::GetSpans(int Index) const {
@@ -54,6 +73,15 @@ void TdtpTextBaseShape::SetText(const QString &Value) {
   if (Value == FText) return;
   RecordUndoText(ckProperty, kText, FText);
   FText = Value;
+  if (FLineEdit) {
+    // The editor takes the new text keeping its caret; it does not report back meanwhile.
+    TdtpLineEdit::TChangeEvent hook = std::exchange(FLineEdit->OnChange, nullptr);
+    const int caret = FLineEdit->Caret();
+    FLineEdit->SetText(Value);
+    FLineEdit->SetCaret(std::clamp(caret, 0, int(Value.size())));
+    FLineEdit->OnChange = std::move(hook);
+  }
+  ShowPlaceHolder(FText.isEmpty());
   Relayout();
 }
 
@@ -263,7 +291,21 @@ void TdtpTextBaseShape::PlaceLines() {
 
 void TdtpTextBaseShape::UpdateCharPositions() {
   CharPositions.assign(size_t(FText.size()) + 1, TFloatPoint{});
-  for (const TdtpTextSpan &s : FSpans) MeasureSpanChars(s, 1);
+  CharLines.assign(size_t(FText.size()) + 1, -1);
+  if (FText.isEmpty() || !FDocument) return;
+  TdtpPageDocument *page = FDocument->PageDocument();
+  const double scale = page ? page->ScreenDpm() : 5.9055118;
+  SelectMeasureFont(scale);
+  for (size_t i = 0; i < FSpans.size(); ++i) {
+    const TdtpTextSpan &line = FSpans[i];
+    MeasureSpanChars(line, scale);
+    const int first = std::max(line.CharPos - 1, 0);
+    for (int p = first; p <= first + line.CharCount && p < int(CharPositions.size()); ++p) {
+      CharPositions[size_t(p)].X += line.Left;
+      CharPositions[size_t(p)].Y = line.Top;
+      CharLines[size_t(p)] = int32_t(i);
+    }
+  }
 }
 
 void TdtpTextBaseShape::SetDocSize(float Width, float Height) {
@@ -290,7 +332,13 @@ void TdtpTextBaseShape::SetPreserveAspect(bool Value) {
   TdtpEffectShape::SetPreserveAspect(Value);
 }
 
-void TdtpTextBaseShape::SetSelected(bool Value) { TdtpEffectShape::SetSelected(Value); }
+void TdtpTextBaseShape::SetSelected(bool Value) {
+  const bool was = FSelected;
+  TdtpEffectShape::SetSelected(Value);
+  // An empty text the user leaves is removed by its document (when AutoDeleteShape is set).
+  if (was && !FSelected && FText.isEmpty() && FDocument && !FDocument->IsLoading())
+    FDocument->PostRemoveShape(FShapeID);
+}
 
 TFloatPoint TdtpTextBaseShape::GetPasteOffset() const {
   return TFloatPoint{0, const_cast<TdtpTextBaseShape *>(this)->GetLineHeight()};
@@ -378,6 +426,326 @@ void TdtpTextBaseShape::LoadFromXml(TXmlNode *Node) {
   if (!FSpans.empty()) PlaceLines();
   else LayoutText();
   Relayout(); // stored spans never survive a load
+}
+
+// ---- In-place editing ---------------------------------------------------------------------
+
+namespace {
+TdtpEditDocument *EditDocumentOf(TdtpShapeDocument *Document) { return Document ? Document->EditDocument() : nullptr; }
+} // namespace
+
+void TdtpTextBaseShape::BeginEdit() {
+  FSavedText = FText;
+  if (!FAllowEdit) {
+    EndEditing(false);
+    return;
+  }
+  if (!FUndoDocument && FDocument) {
+    FDocument->BeginUndo();
+    FUndoDocument = FDocument;
+  }
+  TdtpEditDocument *edit = EditDocumentOf(FDocument);
+  if (edit) edit->SetAllowKeyInput(false);
+  FEditing = true;
+  UpdateCharPositions();
+  if (!FCaretTimer && QCoreApplication::instance()) {
+    FCaretTimer = std::make_unique<QTimer>();
+    FCaretTimer->setInterval(CaretInterval);
+    QObject::connect(FCaretTimer.get(), &QTimer::timeout, FCaretTimer.get(), [this] { CaretBlink(); });
+    FCaretTimer->start();
+  }
+  FCaretVisible = false;
+  if (!FLineEdit) {
+    FLineEdit = std::make_unique<TdtpLineEdit>();
+    if (FMultiLine)
+      FLineEdit->OnMovePosition = [this](TdtpLineEdit *, int Index, int Key) { return MoveCaretPosition(Index, Key); };
+  }
+  FLineEdit->SetText(FText);
+  FLineEdit->OnChange = [this](TdtpLineEdit *) { EditorChanged(); };
+  FLineEdit->SelectAll();
+  FFirstClick = true;
+  Invalidate();
+  if (edit) edit->FocusControl();
+}
+
+void TdtpTextBaseShape::EditEnd(bool Accept) {
+  if (!Accept) SetText(FSavedText);
+  FCaretTimer.reset();
+  FLineEdit.reset();
+  FEditing = false;
+  FCaretVisible = false;
+  FCaretIndex = -1;
+  FSelStart = FSelLength = 0;
+  if (TdtpEditDocument *edit = EditDocumentOf(FDocument)) edit->SetAllowKeyInput(true);
+  Invalidate();
+  if (TdtpShapeDocument *d = std::exchange(FUndoDocument, nullptr)) d->EndUndo();
+}
+
+void TdtpTextBaseShape::EndEditing(bool Accept) {
+  if (TdtpEditDocument *edit = EditDocumentOf(FDocument); edit && IsEditing())
+    edit->EndShapeEdit(Accept);
+  else
+    EditEnd(Accept);
+}
+
+void TdtpTextBaseShape::KeyDown(int &Key, Qt::KeyboardModifiers Shift) {
+  switch (Key) {
+  case VK_CANCEL:
+  case VK_ESCAPE: EndEditing(false); break;
+  case VK_TAB:
+  case VK_RETURN:
+  case VK_EXECUTE:
+  case VK_F2: EndEditing(true); break;
+  default: EditorKeyDown(Key, Shift); break;
+  }
+}
+
+void TdtpTextBaseShape::EditorKeyDown(int &Key, Qt::KeyboardModifiers Shift) {
+  if (FLineEdit) FLineEdit->KeyDown(Key, Shift);
+}
+
+void TdtpTextBaseShape::KeyPress(QChar &Key) {
+  if (FLineEdit) FLineEdit->KeyPress(Key);
+}
+
+void TdtpTextBaseShape::KeyUp(int &Key, Qt::KeyboardModifiers Shift) {
+  if (FLineEdit) FLineEdit->KeyUp(Key, Shift);
+}
+
+void TdtpTextBaseShape::DblClick(const TdtpMouseData &Mouse) {
+  if (Mouse.Left && FLineEdit) FLineEdit->SelectAll();
+}
+
+namespace {
+bool InBox(const TdtpTextBaseShape &Shape, TFloatPoint P) {
+  return P.X >= 0 && P.Y >= 0 && P.X <= Shape.DocWidth() && P.Y <= Shape.DocHeight();
+}
+} // namespace
+
+bool TdtpTextBaseShape::PtInShape(TPoint P) const {
+  if (FEditing) return InBox(*this, ScreenToShape(TFloatPoint{float(P.X), float(P.Y)}));
+  return TdtpEffectShape::PtInShape(P);
+}
+
+void TdtpTextBaseShape::MouseDown(const TdtpMouseData &Mouse) {
+  if (!FLineEdit) return;
+  if (!InBox(*this, ScreenToShape(TFloatPoint{float(Mouse.X), float(Mouse.Y)}))) {
+    EndEditing(true);
+    return;
+  }
+  if (!Mouse.Left) return;
+  TdtpLineEdit::TChangeEvent hook = std::exchange(FLineEdit->OnChange, nullptr);
+  FLineEdit->SetText(FText);
+  FLineEdit->ClearSelection();
+  const int caret = std::min(HitChar(TPoint{Mouse.X, Mouse.Y}), int(FLineEdit->Text().size()));
+  if (caret != -1) FLineEdit->SetCaret(caret);
+  FLineEdit->OnChange = std::move(hook);
+  EditorChanged();
+}
+
+void TdtpTextBaseShape::MouseMove(const TdtpMouseData &Mouse) {
+  if (!FLineEdit) return;
+  const bool inside = InBox(*this, ScreenToShape(TFloatPoint{float(Mouse.X), float(Mouse.Y)}));
+  if (TdtpPageDocument *page = FDocument ? FDocument->PageDocument() : nullptr)
+    page->SetScreenCursor(inside ? crIBeam : 0);
+  if (!Mouse.Left) return;
+  if (FFirstClick) {
+    FFirstClick = false;
+    return;
+  }
+  const int target = HitChar(TPoint{Mouse.X, Mouse.Y});
+  if (target < 0) return;
+  FLineEdit->ExtendSelection(target);
+  FLineEdit->Validate();
+  FLineEdit->Changed();
+}
+
+void TdtpTextBaseShape::EditorChanged() {
+  if (!FLineEdit) return;
+  SetText(FLineEdit->Text());
+  if (!FLineEdit) return; // the text's change handlers ended the edit
+  if (FSelStart != FLineEdit->SelStart() || FSelLength != FLineEdit->SelLength()) {
+    FSelStart = FLineEdit->SelStart();
+    FSelLength = FLineEdit->SelLength();
+    Invalidate();
+    Changed();
+  }
+  if (FCaretIndex != FLineEdit->Caret()) {
+    FCaretIndex = FLineEdit->Caret();
+    Invalidate();
+  }
+  UpdateCharPositions();
+}
+
+int TdtpTextBaseShape::HitChar(TPoint ScreenPoint) {
+  const TFloatPoint p = ScreenToShape(TFloatPoint{float(ScreenPoint.X), float(ScreenPoint.Y)});
+  const float h = GetLineHeight();
+  for (const TdtpTextSpan &line : FSpans) {
+    if (!(line.Top + h > p.Y)) continue;
+    const int first = std::max(line.CharPos - 1, 0), last = first + std::max(line.CharCount, 0);
+    if (p.X > FDocWidth) return last;
+    const int px = RoundHalfUp(p.X);
+    int c = first;
+    for (int n = 0; n < line.CharCount; ++n) {
+      const int x = size_t(c) < CharPositions.size() ? RoundHalfUp(CharPositions[size_t(c)].X) : px;
+      if (px < x) --c;
+      else if (px > x) ++c;
+      else break;
+      if (c < first || c > last) break;
+    }
+    return std::clamp(c, first, last);
+  }
+  return -1;
+}
+
+int TdtpTextBaseShape::NearestPositionInLine(int Line, int Reference) const {
+  const TdtpTextSpan *line = GetSpans(Line);
+  if (!line || Reference < 0 || size_t(Reference) >= CharPositions.size()) return -1;
+  const float x = CharPositions[size_t(Reference)].X;
+  int best = -1;
+  float distance = 0;
+  const int first = std::max(line->CharPos - 1, 0);
+  for (int p = first; p <= first + line->CharCount && size_t(p) < CharPositions.size(); ++p) {
+    const float d = std::fabs(CharPositions[size_t(p)].X - x);
+    if (best < 0 || d < distance) {
+      best = p;
+      distance = d;
+    }
+  }
+  return best;
+}
+
+int TdtpTextBaseShape::MoveCaretPosition(int Index, int Key) {
+  const int length = int(FText.size());
+  auto lineOf = [&](int I) { return I >= 0 && size_t(I) < CharLines.size() ? CharLines[size_t(I)] : -1; };
+  switch (Key) {
+  case VK_END:
+  case VK_HOME: {
+    const TdtpTextSpan *line = GetSpans(lineOf(Index));
+    if (!line) return Index;
+    return Key == VK_HOME ? line->CharPos - 1 : line->CharPos - 1 + line->CharCount;
+  }
+  case VK_LEFT: {
+    if (Index <= 1) return 0;
+    int i = Index - 1;
+    while (i > 0 && lineOf(i) < 0) --i;
+    return i;
+  }
+  case VK_RIGHT: {
+    int i = std::min(Index + 1, length);
+    while (i < length && lineOf(i) < 0) ++i;
+    return i;
+  }
+  case VK_UP:
+  case VK_DOWN: {
+    const int line = lineOf(Index);
+    if (line < 0) return Index;
+    const int target = NearestPositionInLine(Key == VK_UP ? line - 1 : line + 1, Index);
+    return target < 0 ? Index : target;
+  }
+  default: return Index;
+  }
+}
+
+void TdtpTextBaseShape::CaretBlink() {
+  FCaretVisible = !FCaretVisible;
+  if (FDocument && !FDocument->SilentUpdate()) FDocument->InvalidateScreenRect(CaretRect());
+}
+
+TRect TdtpTextBaseShape::CaretRect() {
+  if (FCaretIndex < 0 || size_t(FCaretIndex) >= CharPositions.size()) return TRect{};
+  const TFloatPoint c = CharPositions[size_t(FCaretIndex)];
+  const float x = FMirrored ? FDocWidth - c.X : c.X;
+  const TFloatPoint a = ShapeToScreen(TFloatPoint{x, c.Y});
+  const TFloatPoint b = ShapeToScreen(TFloatPoint{x, c.Y + GetLineHeight()});
+  return TRect{int(std::floor(std::min(a.X, b.X))) - 2, int(std::floor(std::min(a.Y, b.Y))) - 2,
+               int(std::ceil(std::max(a.X, b.X))) + 3, int(std::ceil(std::max(a.Y, b.Y))) + 3};
+}
+
+void TdtpTextBaseShape::DrawCaret(QPainter &Canvas) {
+  if (FCaretIndex < 0 || size_t(FCaretIndex) >= CharPositions.size()) return;
+  const TFloatPoint c = CharPositions[size_t(FCaretIndex)];
+  const float x = FMirrored ? FDocWidth - c.X : c.X;
+  const TFloatPoint a = ShapeToScreen(TFloatPoint{x, c.Y});
+  const TFloatPoint b = ShapeToScreen(TFloatPoint{x, c.Y + GetLineHeight()});
+  Canvas.save();
+  Canvas.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
+  Canvas.setPen(QPen(QColor(0, 0, 0x80), 2));
+  Canvas.drawLine(QPointF(a.X, a.Y), QPointF(b.X, b.Y));
+  Canvas.restore();
+}
+
+void TdtpTextBaseShape::PaintSelection(QPainter &Canvas, int Start, int End) {
+  const int n = int(std::min(CharPositions.size(), CharLines.size()));
+  const float h = GetLineHeight();
+  auto hatch = [&](int B, int A) {
+    float x0 = CharPositions[size_t(B)].X, x1 = CharPositions[size_t(A)].X;
+    const float y = CharPositions[size_t(B)].Y;
+    if (FMirrored) {
+      x0 = FDocWidth - x0;
+      x1 = FDocWidth - x1;
+    }
+    QPolygonF polygon;
+    for (TFloatPoint p : {TFloatPoint{x0, y}, TFloatPoint{x1, y}, TFloatPoint{x1, y + h}, TFloatPoint{x0, y + h}}) {
+      const TFloatPoint s = ShapeToScreen(p);
+      polygon << QPointF(s.X, s.Y);
+    }
+    Canvas.drawPolygon(polygon);
+  };
+  Canvas.save();
+  Canvas.setPen(Qt::NoPen);
+  Canvas.setBrush(QBrush(Qt::gray, Qt::DiagCrossPattern));
+  for (int i = std::max(Start, 0); i < End && i < n;) {
+    const int b = i, line = CharLines[size_t(b)];
+    int a = b;
+    while (a + 1 <= End && a + 1 < n && CharLines[size_t(a + 1)] == line) ++a;
+    if (line >= 0 && !(a > 0 && FText[a - 1].unicode() == 13)) hatch(b, a);
+    i = a + 1;
+  }
+  Canvas.restore();
+}
+
+void TdtpTextBaseShape::RaiseCurbsForFrame() {
+  // The frame runs 1 mm outside the box: margins of 2 mm keep it in the repainted area.
+  if (FStoredCurbLeft < 2 || FStoredCurbTop < 2 || FStoredCurbRight < 2 || FStoredCurbBottom < 2)
+    SetCurbs(std::max(FStoredCurbLeft, 2.0f), std::max(FStoredCurbTop, 2.0f), std::max(FStoredCurbRight, 2.0f),
+             std::max(FStoredCurbBottom, 2.0f));
+}
+
+void TdtpTextBaseShape::EnsureBorderPainter() {
+  if (!FBorderPainter) {
+    FBorderPainter = std::make_unique<TdtpBorderPainter>();
+    RaiseCurbsForFrame();
+    if (FDocument) FDocument->InvalidateShape(this);
+    FBorderPainter->SetTextShape(this);
+  }
+  FBorderPainter->Layout();
+}
+
+void TdtpTextBaseShape::SetPaintEditBorder(bool Value) {
+  if (Value == FPaintEditBorder) return;
+  FPaintEditBorder = Value;
+  if (!FBorderPainter) return;
+  if (!Value) {
+    if (FStoredCurbLeft == 2 && FStoredCurbTop == 2 && FStoredCurbRight == 2 && FStoredCurbBottom == 2) SetCurb(0);
+  } else {
+    // As when the painter is made.
+    RaiseCurbsForFrame();
+  }
+}
+
+void TdtpTextBaseShape::PaintHandles(QPainter &Canvas) {
+  if (!FEditing) {
+    TdtpEffectShape::PaintHandles(Canvas);
+    return;
+  }
+  if (FPaintEditBorder) {
+    EnsureBorderPainter();
+    FBorderPainter->Paint(Canvas);
+  }
+  if (FSelStart >= 0 && FSelStart < FText.size() && FSelLength > 0 && FSelStart + FSelLength <= FText.size())
+    PaintSelection(Canvas, FSelStart, FSelStart + FSelLength);
+  if (FCaretVisible) DrawCaret(Canvas);
 }
 
 void RegisterTextBaseShapeClasses() { ShapeRegistryAdd(TdtpTextBaseShape::StaticClass()); }

@@ -6,12 +6,18 @@
 #include "engine/shapes/shapevalues.h"
 #include "engine/text/textlayout.h"
 
+#include <memory>
 #include <vector>
+
+class QTimer;
+class TdtpBorderPainter;
+class TdtpLineEdit;
 
 class TdtpTextBaseShape : public TdtpEffectShape {
   ORV_SHAPE_CLASS(TdtpTextBaseShape)
 public:
   TdtpTextBaseShape();
+  ~TdtpTextBaseShape() override;
 
   // The laid-out lines; GetSpans is nil outside 0..count-1.
   int SpanCount() const { return int(FSpans.size()); }
@@ -74,9 +80,52 @@ public:
   void PlaceLines();
   void BreakLines();
 
-  // Caret x offsets of every character position, filled per line by MeasureSpanChars.
+  // The caret point (shape mm) of every caret index 0 .. length, and the line it lies in
+  // (-1 for none, as between CR and LF). Rebuilt while the shape is edited.
   std::vector<TFloatPoint> CharPositions;
+  std::vector<int32_t> CharLines;
   virtual void UpdateCharPositions();
+
+  // ---- In-place editing ---------------------------------------------------------------
+  // Saves the text and opens the undo group of the whole editing session (closed by
+  // EditEnd); a shape that does not allow editing ends the edit at once, discarding.
+  void BeginEdit() override;
+  // Not accepted: the saved text comes back. Frees the editor and the caret timer and
+  // closes the session's undo group.
+  void EditEnd(bool Accept) override;
+  // 3 and Esc discard the edit; Tab, Enter, 43 and F2 keep it; other keys edit.
+  void KeyDown(int &Key, Qt::KeyboardModifiers Shift) override;
+  void KeyPress(QChar &Key) override;
+  void KeyUp(int &Key, Qt::KeyboardModifiers Shift) override;
+  // Left double click: everything is selected.
+  void DblClick(const TdtpMouseData &Mouse) override;
+  // Outside the box the edit ends and is kept; inside, the left button sets the caret.
+  void MouseDown(const TdtpMouseData &Mouse) override;
+  // The I-beam over the box; with the left button held the selection follows the pointer.
+  void MouseMove(const TdtpMouseData &Mouse) override;
+  // While edited: the edit frame, the selection hatch and the caret instead of the handles.
+  void PaintHandles(QPainter &Canvas) override;
+  // While edited the whole box takes the pointer, so clicks between the glyphs stay here.
+  bool PtInShape(TPoint P) const override;
+
+  // Nil while the shape is not edited.
+  TdtpLineEdit *LineEdit() const { return FLineEdit.get(); }
+  int CaretIndex() const { return FCaretIndex; }
+  int SelStart() const { return FSelStart; }
+  int SelLength() const { return FSelLength; }
+  bool CaretVisible() const { return FCaretVisible; }
+  TdtpBorderPainter *BorderPainter() const { return FBorderPainter.get(); }
+  void SetPaintEditBorder(bool Value);
+  // The caret index under a point of the document control, clamped into the line hit; -1
+  // below the last line.
+  int HitChar(TPoint ScreenPoint);
+  // Caret movement of multi-line texts: End and Home within the line, Left and Right over
+  // the positions between lines, Up and Down to the nearest x in the line above or below.
+  int MoveCaretPosition(int Index, int Key);
+  // The position of Line nearest in x to the caret index Reference; -1 for a missing line.
+  int NearestPositionInLine(int Line, int Reference) const;
+  // Toggles the caret and repaints it (the 400 ms timer calls it).
+  void CaretBlink();
 
   void SetDocSize(float Width, float Height) override;
   void SetDocument(TdtpShapeDocument *Value) override;
@@ -88,6 +137,19 @@ public:
   void LoadFromXml(TXmlNode *Node) override;
 
 protected:
+  // The line editor's KeyDown while the shape is edited.
+  void EditorKeyDown(int &Key, Qt::KeyboardModifiers Shift);
+  // Ends the edit through the document (or directly without an editing document).
+  void EndEditing(bool Accept);
+  // The editor changed: the text and the caret and selection follow it.
+  void EditorChanged();
+  void EnsureBorderPainter();
+  void RaiseCurbsForFrame();
+  void PaintSelection(QPainter &Canvas, int Start, int End);
+  void DrawCaret(QPainter &Canvas);
+  // The screen rectangle of the caret.
+  TRect CaretRect();
+
   virtual void PrepareLayout() {}
   virtual void SelectMeasureFont(double Scale) { (void)Scale; }
   virtual void MeasureSpanChars(const TdtpTextSpan &Span, double Scale) {
@@ -117,6 +179,19 @@ protected:
   float FLineHeight = 1.0f;
   bool FPaintEditBorder = true;
   bool FEditing = false;
+
+  // Editing state.
+  bool FCaretVisible = false;
+  int FCaretIndex = -1;
+  std::unique_ptr<QTimer> FCaretTimer;
+  std::unique_ptr<TdtpLineEdit> FLineEdit;
+  QString FSavedText;
+  int FSelStart = 0;
+  int FSelLength = 0;
+  bool FFirstClick = false;
+  std::unique_ptr<TdtpBorderPainter> FBorderPainter;
+  // The document whose undo group BeginEdit opened; nil when none is open.
+  TdtpShapeDocument *FUndoDocument = nullptr;
 };
 
 void RegisterTextBaseShapeClasses();
