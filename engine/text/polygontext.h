@@ -42,6 +42,9 @@ class TdtpPolygonMemo : public TdtpPolygonText {
 public:
   TdtpPolygonMemo();
   float GetLineHeight() override;
+  // Enter stays with the editor (a line break); Tab, 43 and F2 keep the edit, 3 and Esc
+  // discard it.
+  void KeyDown(int &Key, Qt::KeyboardModifiers Shift) override { MemoKeyDown(Key, Shift); }
 };
 
 // Registers the text base, the outline text and the system-font text classes.

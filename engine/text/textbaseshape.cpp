@@ -489,6 +489,7 @@ void TdtpTextBaseShape::EndEditing(bool Accept) {
 }
 
 void TdtpTextBaseShape::KeyDown(int &Key, Qt::KeyboardModifiers Shift) {
+  if (!FLineEdit) return;
   switch (Key) {
   case VK_CANCEL:
   case VK_ESCAPE: EndEditing(false); break;
@@ -498,6 +499,13 @@ void TdtpTextBaseShape::KeyDown(int &Key, Qt::KeyboardModifiers Shift) {
   case VK_F2: EndEditing(true); break;
   default: EditorKeyDown(Key, Shift); break;
   }
+}
+
+void TdtpTextBaseShape::MemoKeyDown(int &Key, Qt::KeyboardModifiers Shift) {
+  if (Key == VK_RETURN)
+    EditorKeyDown(Key, Shift);
+  else
+    TdtpTextBaseShape::KeyDown(Key, Shift);
 }
 
 void TdtpTextBaseShape::EditorKeyDown(int &Key, Qt::KeyboardModifiers Shift) {

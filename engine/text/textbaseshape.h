@@ -139,6 +139,8 @@ public:
 protected:
   // The line editor's KeyDown while the shape is edited.
   void EditorKeyDown(int &Key, Qt::KeyboardModifiers Shift);
+  // The keys of the memo classes: as KeyDown, but Enter goes to the editor (a line break).
+  void MemoKeyDown(int &Key, Qt::KeyboardModifiers Shift);
   // Ends the edit through the document (or directly without an editing document).
   void EndEditing(bool Accept);
   // The editor changed: the text and the caret and selection follow it.

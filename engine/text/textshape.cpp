@@ -217,13 +217,7 @@ void TdtpMemoShape::LoadFromXml(TXmlNode *Node) {
   FLines = SplitLines(FText);
 }
 
-void TdtpMemoShape::KeyDown(int &Key, Qt::KeyboardModifiers Shift) {
-  if (IsEditing() && Key == 13) {
-    EditorKeyDown(Key, Shift);
-    return;
-  }
-  TdtpTextShape::KeyDown(Key, Shift);
-}
+void TdtpMemoShape::KeyDown(int &Key, Qt::KeyboardModifiers Shift) { MemoKeyDown(Key, Shift); }
 
 void RegisterSystemTextShapeClasses() {
   ShapeRegistryAdd(TdtpTextShape::StaticClass());

@@ -10,6 +10,7 @@
 #include "engine/shapes/polygonshape.h"
 #include "engine/storage/xmlfactory.h"
 #include "engine/text/polygontext.h"
+#include "engine/text/textshape.h"
 #include "platform/xml/nativexml.h"
 #include "platform/xml/xmlnode.h"
 #include "tests/engine/shapetestkit.h"
@@ -175,11 +176,11 @@ TEST_F(BitmapShapeTest, SnapBitmapAndPlaceHolderBuildTheirPlaceholders) {
   EXPECT_EQ(holder->Anchors(), 0x0078);
   EXPECT_TRUE(holder->Locked());
   ASSERT_EQ(holder->GetShapeCount(), 2);
-  auto *memo = dynamic_cast<TdtpPolygonMemo *>(holder->GetShapes(1));
+  auto *memo = dynamic_cast<TdtpMemoShape *>(holder->GetShapes(1));
   ASSERT_NE(memo, nullptr);
   EXPECT_EQ(memo->GetDocRect(), (TFloatRect{2, 2, 38, 28}));
   EXPECT_NEAR(memo->FontSize(), 12, 1e-4);
-  EXPECT_EQ(memo->Text(), QStringLiteral("Place image here"));
+  EXPECT_EQ(memo->Text(), QStringLiteral("Place image here\r\n")); // the text as the memo's lines
   host.ShowPlaceHolder(false);
   EXPECT_FALSE(holder->Visible());
 }

@@ -4,6 +4,7 @@
 
 #include "engine/document/document.h"
 #include "engine/document/documentcontrol.h"
+#include "engine/photos/bitmapshape.h"
 #include "engine/text/borderpainter.h"
 #include "engine/text/lineedit.h"
 #include "engine/text/polygontext.h"
@@ -43,6 +44,7 @@ protected:
     RegisterPageClasses();
     RegisterEffectShapeClasses();
     RegisterTextShapeClasses();
+    RegisterBitmapShapeClasses();
     TextShapeFonts().GlyphContext().RegisterFontFile(
         QStringLiteral("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"));
   }
@@ -206,16 +208,20 @@ TEST_F(TextEditTest, EditingSessionsAndTheirUndoStep) {
       EXPECT_EQ(Doc.UndoCount(), undos);
     }
   }
-  // Enter ends a single-line edit; a memo takes it as a line break.
-  auto *m = Add<TdtpMemoShape>(QStringLiteral("ab"), 20, 60);
-  Doc.BeginShapeEdit(m);
-  Press(VK_END);
-  Press(VK_RETURN);
-  Type(QStringLiteral("c"));
-  EXPECT_TRUE(m->IsEditing());
-  Press(VK_TAB);
-  EXPECT_EQ(m->Text(), QStringLiteral("ab") + CrLf + QStringLiteral("c"));
-  EXPECT_EQ(m->SpanCount(), 2);
+  // Enter ends a single-line edit; both memo classes take it as a line break.
+  TdtpTextBaseShape *memos[] = {Add<TdtpMemoShape>(QStringLiteral("ab"), 20, 60),
+                                Add<TdtpPolygonMemo>(QStringLiteral("ab"), 20, 100)};
+  for (TdtpTextBaseShape *m : memos) {
+    SCOPED_TRACE(m->ClassName().toStdString());
+    Doc.BeginShapeEdit(m);
+    Press(VK_END);
+    Press(VK_RETURN);
+    Type(QStringLiteral("c"));
+    EXPECT_TRUE(m->IsEditing());
+    Press(VK_TAB);
+    EXPECT_EQ(m->Text(), QStringLiteral("ab") + CrLf + QStringLiteral("c"));
+    EXPECT_EQ(m->SpanCount(), 2);
+  }
   Doc.BeginShapeEdit(t);
   Press(VK_RETURN);
   EXPECT_FALSE(t->IsEditing());
@@ -329,6 +335,14 @@ TEST_F(TextEditTest, EmptyTextGoesOnDeselection) {
   Doc.ProcessPostedRemovals();
   ASSERT_EQ(Doc.GetShapeCount(), 1);
   EXPECT_EQ(Doc.Shapes(0), keep);
+
+  // A placeholder child shows exactly while the text is empty.
+  keep->AddPlaceHolder();
+  ASSERT_NE(keep->GetShapes(0), nullptr);
+  keep->SetText(QString());
+  EXPECT_TRUE(keep->GetShapes(0)->Visible());
+  keep->SetText(QStringLiteral("stay"));
+  EXPECT_FALSE(keep->GetShapes(0)->Visible());
 
   keep->SetAllowEdit(false);
   Doc.BeginShapeEdit(keep);
