@@ -47,6 +47,7 @@ public:
 
   // The frame picture, owned by the effect; its changes re-render the shape.
   TdtpBitmapResource &FramePicture() { return *FPicture; }
+  TdtpBitmapResource *FramePreview() override { return FPicture.get(); }
 
 private:
   void ApplyCard(TBitmap32 &Bitmap);

@@ -262,6 +262,9 @@ public:
   // Ends an in-place edit, keeping it, also while SilentUpdate (the edited shape or its page
   // is going): no undo group or update bracket stays open.
   void CloseShapeEdit();
+  // Drags and rubber bands end unapplied, the pressed-button state is dropped and the
+  // control lets the mouse go.
+  void ResetMouseState() override;
 
   // Inside one update bracket, every selectable visible shape of the current page is
   // selected when its outline meets the band (document mm) and deselected otherwise; then

@@ -766,3 +766,12 @@ void TdtpDocument::HideShapeHint() {
   FHintDelay = 0;
   FHintShowing = false;
 }
+
+void TdtpDocument::ResetMouseState() {
+  if (FEditState == TdtpEditState::esDragging || FEditState == TdtpEditState::esRubberBand)
+    SetEditState(TdtpEditState::esIdle);
+  FDoubleClick = false;
+  FHotShape = nullptr;
+  QWidget *grabber = QWidget::mouseGrabber();
+  if (FControl && grabber && (grabber == FControl || FControl->isAncestorOf(grabber))) grabber->releaseMouse();
+}

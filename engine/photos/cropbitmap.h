@@ -50,6 +50,12 @@ public:
   // resampler for draft renders and, except while printing, for pictures of 500,000 pixels
   // or more, else the Lanczos resampler.
   void Paint(TBitmap32 &Bitmap, TDeviceContext &Device) override;
+  // Chooses a picture when there is none, then lets the user pick the crop in the crop
+  // dialog (modal). Nothing happens when the picture choice is cancelled.
+  void EditImage();
+  // EditImage unless an OnEdit handler takes the edit; then the document's edit and drag
+  // state end (no mouse button stays down after the modal dialogs).
+  void BeginEdit() override;
   // Loads FileName into the picture at the document's page size and RenderDPI x 2 /
   // divisor, with AdaptAspectToImage off meanwhile so the crop is centred. False when the
   // file gives no picture.

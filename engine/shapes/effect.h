@@ -16,6 +16,7 @@
 class TdtpEffect;
 class TdtpEffectShape;
 class TXmlNode;
+class TdtpBitmapResource;
 
 // Every effect class has one TEffectClassInfo: its name, its base class and its virtual
 // constructor. Declare it with ORV_EFFECT_CLASS in the class body and define it with
@@ -146,6 +147,8 @@ public:
   // The base's values, then "FillMethod" (default 0).
   void LoadFromXml(TXmlNode *Node) override;
   void SaveToXml(TXmlNode *Node) override;
+  // The frame picture the crop dialog previews over the crop; nil for none.
+  virtual TdtpBitmapResource *FramePreview() { return nullptr; }
 
 private:
   int32_t FFillMethod = 0;

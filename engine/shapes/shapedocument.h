@@ -123,6 +123,8 @@ public:
   virtual void SetAllowKeyInput(bool Value) { (void)Value; }
   // Gives the document control the keyboard focus (an edit starting).
   virtual void FocusControl() {}
+  // Ends every drag and mouse grab, as after the button release that a modal dialog took.
+  virtual void ResetMouseState() {}
   // Removes and frees the shape from the current page with undo; -1 when it is not there.
   virtual int RemoveShape(TdtpShape *Shape) = 0;
 };
