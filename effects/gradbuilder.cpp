@@ -395,7 +395,7 @@ void TGradBuilder::LoadPreset(int Row) {
     return;
   }
   effect.BuildPalette();
-  FModel.Seed(effect.ColorStops(), effect.AlphaStops());
+  FModel.FillFromStops(effect.ColorStops(), effect.AlphaStops());
   sPanel2->SetSelected(-1);
   ShowColorStop(0);
   RebuildSegments();
@@ -403,7 +403,7 @@ void TGradBuilder::LoadPreset(int Row) {
 
 bool EditGradientStops(TdtpColorStopList &Colors, TdtpColorStopList &Alphas, TEffectDialogHost *Host, QWidget *Parent) {
   TGradBuilder builder(Host, Parent);
-  builder.Model().Seed(Colors, Alphas);
+  builder.Model().FillFromStops(Colors, Alphas);
   builder.ShowColorStop(0);
   builder.RebuildSegments();
   if (builder.exec() != QDialog::Accepted) return false;

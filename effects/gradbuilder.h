@@ -98,7 +98,7 @@ private:
   bool FHandlersActive = true;
 };
 
-// Edits the stops in the gradient builder: seeds the bars from Colors and Alphas, and on OK
+// Edits the stops in the gradient builder: fills the bars from Colors and Alphas, and on OK
 // replaces both lists by the edited stops and returns true. Cancel leaves them.
 bool EditGradientStops(TdtpColorStopList &Colors, TdtpColorStopList &Alphas, TEffectDialogHost *Host,
                        QWidget *Parent = nullptr);

@@ -135,7 +135,7 @@ void TGradBuilderModel::PointsOf(TGradBar Bar) {
     EnsureOpacityEndPoints();
   if (segments.empty()) return;
   auto &points = FPoints[int(Bar)];
-  // Both bars keep their end colours, so seeded end opacities survive.
+  // Both bars keep their end colours, so the end opacities given survive.
   points.front().Color = segments.front().StartColor;
   points.back().Color = segments.back().EndColor;
   int position = 0;
@@ -153,7 +153,7 @@ void TGradBuilderModel::RebuildPoints() {
   RebuildSegments();
 }
 
-void TGradBuilderModel::SeedBar(TGradBar Bar, const TdtpColorStopList &Stops) {
+void TGradBuilderModel::FillBarFromStops(TGradBar Bar, const TdtpColorStopList &Stops) {
   auto &points = FPoints[int(Bar)];
   const int n = Stops.Count();
   if (n == 0) return;
@@ -164,10 +164,10 @@ void TGradBuilderModel::SeedBar(TGradBar Bar, const TdtpColorStopList &Stops) {
              QStringLiteral("centrum%1").arg(i + 1));
 }
 
-void TGradBuilderModel::Seed(const TdtpColorStopList &Colors, const TdtpColorStopList &Alphas) {
+void TGradBuilderModel::FillFromStops(const TdtpColorStopList &Colors, const TdtpColorStopList &Alphas) {
   ResetPoints();
-  SeedBar(TGradBar::gbColor, Colors);
-  SeedBar(TGradBar::gbOpacity, Alphas);
+  FillBarFromStops(TGradBar::gbColor, Colors);
+  FillBarFromStops(TGradBar::gbOpacity, Alphas);
   RebuildSegments();
   RebuildPoints();
 }

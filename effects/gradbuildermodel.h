@@ -68,10 +68,10 @@ public:
   // Every marker of both bars from the segment arrays.
   void RebuildPoints();
 
-  // The caller's seeding: the end markers take the first and last stop's colours, every
+  // Filled as the caller does before showing: the end markers take the first and last stop's colours, every
   // inner stop becomes a marker at Round(400 x position); then segments and markers are
   // rebuilt.
-  void Seed(const TdtpColorStopList &Colors, const TdtpColorStopList &Alphas);
+  void FillFromStops(const TdtpColorStopList &Colors, const TdtpColorStopList &Alphas);
   // Replaces both lists by the stops of the segments.
   void ReadStops(TdtpColorStopList &Colors, TdtpColorStopList &Alphas) const;
 
@@ -84,7 +84,7 @@ private:
   void Sort(TGradBar Bar);
   void SegmentsOf(TGradBar Bar);
   void PointsOf(TGradBar Bar);
-  void SeedBar(TGradBar Bar, const TdtpColorStopList &Stops);
+  void FillBarFromStops(TGradBar Bar, const TdtpColorStopList &Stops);
 
   std::vector<TGradPoint> FPoints[2];
   TGradSegments FSegments[2];

@@ -40,7 +40,7 @@ TEST(GradBuilderModel, FreshBuilderGivesWhiteToBlackAndOpaque) {
   EXPECT_EQ(alphas.Items(1).Color, clBlack32);
 }
 
-TEST(GradBuilderModel, SeededStopsComeBackIdentical) {
+TEST(GradBuilderModel, StopsComeBackIdentical) {
   TdtpColorStopList colours, alphas;
   colours.AddStop(TColor32(0xFFFF0000u), 0);
   colours.AddStop(TColor32(0xFF00FF00u), 0.25);
@@ -48,21 +48,21 @@ TEST(GradBuilderModel, SeededStopsComeBackIdentical) {
   alphas.AddStop(TColor32(0xFF000000u), 0);
   alphas.AddStop(TColor32(0xFF808080u), 397.0 / 400.0);
   TGradBuilderModel m;
-  m.Seed(colours, alphas);
+  m.FillFromStops(colours, alphas);
   TdtpColorStopList c2, a2;
   m.ReadStops(c2, a2);
   EXPECT_TRUE(c2 == colours);
   EXPECT_TRUE(a2 == alphas);
 }
 
-TEST(GradBuilderModel, InnerStopsKeepTheirPlacesWhateverTheSeedOrder) {
-  // Stops seeded from a list, then one more added in front of them in array order.
+TEST(GradBuilderModel, InnerStopsKeepTheirPlacesWhateverTheOrder) {
+  // Stops from a list, then one more added in front of them in array order.
   TdtpColorStopList colours, alphas;
   colours.AddStop(clWhite32, 0);
   colours.AddStop(TColor32(0xFF00FF00u), 0.75);
   colours.AddStop(clBlack32, 1);
   TGradBuilderModel m;
-  m.Seed(colours, alphas);
+  m.FillFromStops(colours, alphas);
   m.AddColorPoint(100, TColor::FromRGB(255, 0, 0));
   TdtpColorStopList c2, a2;
   m.ReadStops(c2, a2);
@@ -142,7 +142,7 @@ TEST(GradBuilderModel, PresetWithoutStopsLeavesEndMarkers) {
   e.BuildPalette();
   TGradBuilderModel m;
   m.AddColorPoint(100, WinBlack);
-  m.Seed(e.ColorStops(), e.AlphaStops());
+  m.FillFromStops(e.ColorStops(), e.AlphaStops());
   EXPECT_EQ(Positions(m, TGradBar::gbColor), (std::vector<int>{0, 397}));
   EXPECT_EQ(Positions(m, TGradBar::gbOpacity), (std::vector<int>{0, 397}));
 }
