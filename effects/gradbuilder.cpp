@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -296,40 +297,30 @@ void TGradBuilder::RebuildPoints() {
   RebuildSegments();
 }
 
-void TGradBuilder::ShowColorStop(int Index) {
+void TGradBuilder::ShowStop(TStopBar *Bar, int Index) {
+  // The controls of the bar shown and those of the other bar.
+  const bool colour = Bar == Panel2;
+  QSpinBox *location = colour ? slcolor1 : slopacity1;
+  QWidget *value = colour ? static_cast<QWidget *>(scolorsel1) : sopacity1;
+  QPushButton *remove = colour ? sBitBtn1 : sBitBtn2;
+  const std::array<QWidget *, 3> others = colour ? std::array<QWidget *, 3>{slopacity1, sopacity1, sBitBtn2}
+                                                 : std::array<QWidget *, 3>{slcolor1, scolorsel1, sBitBtn1};
   FHandlersActive = false;
-  Panel2->SetSelected(Index);
-  const auto &points = FModel.Points(TGradBar::gbColor);
+  Bar->SetSelected(Index);
+  const auto &points = FModel.Points(Bar->Bar());
   const bool valid = Index >= 0 && Index < int(points.size());
-  const bool inner = valid && !FModel.IsEndPoint(TGradBar::gbColor, Index);
-  slcolor1->setEnabled(inner);
-  scolorsel1->setEnabled(valid);
-  sBitBtn1->setEnabled(inner);
+  const bool inner = valid && !FModel.IsEndPoint(Bar->Bar(), Index);
+  location->setEnabled(inner);
+  value->setEnabled(valid);
+  remove->setEnabled(inner);
   if (valid) {
-    slcolor1->setValue((points[size_t(Index)].Position + MarkerOffset) / 4);
-    SetSwatchColor(scolorsel1, WinColorToColor32(points[size_t(Index)].Color));
-    slopacity1->setEnabled(false);
-    sopacity1->setEnabled(false);
-    sBitBtn2->setEnabled(false);
-  }
-  FHandlersActive = true;
-}
-
-void TGradBuilder::ShowOpacityStop(int Index) {
-  FHandlersActive = false;
-  sPanel2->SetSelected(Index);
-  const auto &points = FModel.Points(TGradBar::gbOpacity);
-  const bool valid = Index >= 0 && Index < int(points.size());
-  const bool inner = valid && !FModel.IsEndPoint(TGradBar::gbOpacity, Index);
-  slopacity1->setEnabled(inner);
-  sopacity1->setEnabled(valid);
-  sBitBtn2->setEnabled(inner);
-  if (valid) {
-    slopacity1->setValue((points[size_t(Index)].Position + MarkerOffset) / 4);
-    sopacity1->setValue(TGradBuilderModel::GreyOpacity(points[size_t(Index)].Color));
-    slcolor1->setEnabled(false);
-    scolorsel1->setEnabled(false);
-    sBitBtn1->setEnabled(false);
+    const TGradPoint &p = points[size_t(Index)];
+    location->setValue((p.Position + MarkerOffset) / 4);
+    if (colour)
+      SetSwatchColor(scolorsel1, WinColorToColor32(p.Color));
+    else
+      sopacity1->setValue(TGradBuilderModel::GreyOpacity(p.Color));
+    for (QWidget *w : others) w->setEnabled(false);
   }
   FHandlersActive = true;
 }

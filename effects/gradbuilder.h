@@ -62,8 +62,8 @@ public:
   // Rebuilds the markers from the segments, then shows the selected stop.
   void RebuildPoints();
   // Shows the marker of a bar in the stop controls and selects it (-1: none).
-  void ShowColorStop(int Index);
-  void ShowOpacityStop(int Index);
+  void ShowColorStop(int Index) { ShowStop(Panel2, Index); }
+  void ShowOpacityStop(int Index) { ShowStop(sPanel2, Index); }
   // Fills the preset strip from the program folder's "gradients" (done once when shown).
   void FillPresets();
   // Loads the preset of the strip's item Row into both bars.
@@ -84,6 +84,7 @@ protected:
   void showEvent(QShowEvent *Event) override;
 
 private:
+  void ShowStop(TStopBar *Bar, int Index);
   void PaintPreview();
   void ChangeColor();
   void DeleteSelected(TStopBar *Bar);

@@ -511,23 +511,17 @@ void TRDWorkshop::SetSelection(std::optional<TByteMap> Mask) {
   if (AutoApply->isChecked()) ApplySelection();
 }
 
-void TRDWorkshop::ApplySelection() {
+void TRDWorkshop::ApplyToSelection(void (*Operation)(TBitmap32 &, const TByteMap &)) {
   if (!FSelection || FPicture.Empty()) return;
   const TRect r = MaskBounds(*FSelection);
   FHistory.NewStep(FPicture).SaveRect(FPicture, r);
-  MakeTransparent(FPicture, *FSelection);
+  Operation(FPicture, *FSelection);
   StepDone();
   PictureChanged(r);
 }
 
-void TRDWorkshop::ApplyRedEye() {
-  if (!FSelection || FPicture.Empty()) return;
-  const TRect r = MaskBounds(*FSelection);
-  FHistory.NewStep(FPicture).SaveRect(FPicture, r);
-  RemoveRedEye(FPicture, *FSelection);
-  StepDone();
-  PictureChanged(r);
-}
+void TRDWorkshop::ApplySelection() { ApplyToSelection(MakeTransparent); }
+void TRDWorkshop::ApplyRedEye() { ApplyToSelection(RemoveRedEye); }
 
 bool TRDWorkshop::LoadBrushFile() {
   if (!FHost) return false;

@@ -149,6 +149,8 @@ private:
   void Move(TPoint P);
   void Release(TPoint P);
   void PictureChanged(const TRect &R);
+  // Runs Operation on the picture and the selection as one undo step.
+  void ApplyToSelection(void (*Operation)(TBitmap32 &, const TByteMap &));
   void StepDone();
 
   TEffectDialogHost *FHost;
