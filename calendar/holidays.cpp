@@ -1,5 +1,6 @@
 #include "calendar/holidays.h"
 
+#include "platform/core/exception.h"
 #include "platform/xml/xmlnode.h"
 
 QString THoliday::DisplayName() const { return Name.isEmpty() ? QStringLiteral("THoliday") : Name; }
@@ -18,6 +19,25 @@ THoliday *THolidays::Add(TDay Day, TMonth Month, TYear Year, const QString &Opis
   item->Yearly = Yearly;
   FItems.push_back(std::move(item));
   return FItems.back().get();
+}
+
+void THolidays::CheckIndex(int Index) const {
+  if (Index < 0 || Index >= Count()) throw Exception(QStringLiteral("List index out of bounds (%1)").arg(Index));
+}
+
+THoliday *THolidays::GetHoliday(int Index) const {
+  CheckIndex(Index);
+  return FItems[size_t(Index)].get();
+}
+
+void THolidays::SetHoliday(int Index, const THoliday &Value) {
+  CheckIndex(Index);
+  FItems[size_t(Index)]->Assign(Value);
+}
+
+void THolidays::Delete(int Index) {
+  CheckIndex(Index);
+  FItems.erase(FItems.begin() + Index);
 }
 
 THoliday *THolidays::Find(const QDate &Date) const {

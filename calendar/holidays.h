@@ -35,15 +35,20 @@ public:
 class THolidays {
 public:
   THoliday *Add(TDay Day, TMonth Month, TYear Year, const QString &Opis, const QString &Plik, bool Yearly);
-  THoliday *GetHoliday(int Index) const { return FItems.at(size_t(Index)).get(); }
-  void SetHoliday(int Index, const THoliday &Value) { FItems.at(size_t(Index))->Assign(Value); }
+  // The indexed entry; GetHoliday, SetHoliday and Delete raise "List index out of bounds (%d)"
+  // for an index outside 0 .. Count - 1.
+  THoliday *GetHoliday(int Index) const;
+  // Copies Value into the entry at Index.
+  void SetHoliday(int Index, const THoliday &Value);
   int Count() const { return int(FItems.size()); }
   void Clear() { FItems.clear(); }
-  void Delete(int Index) { FItems.erase(FItems.begin() + Index); }
+  void Delete(int Index);
   // The first entry in index order that matches Date; nullptr when none does.
   THoliday *Find(const QDate &Date) const;
 
 private:
+  void CheckIndex(int Index) const;
+
   std::vector<std::unique_ptr<THoliday>> FItems;
 };
 

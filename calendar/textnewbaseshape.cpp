@@ -1,5 +1,7 @@
 #include "calendar/textnewbaseshape.h"
 
+#include "calendar/holidays.h"
+#include "engine/photos/bitmapshape.h"
 #include "engine/pixels/gr32helpers.h"
 #include "engine/shapes/command.h"
 #include "engine/shapes/shapecursors.h"
@@ -10,6 +12,9 @@
 #include "platform/xml/xmlnode.h"
 
 #include <QDate>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPen>
 
 #include <algorithm>
 #include <cmath>
@@ -52,6 +57,19 @@ TColor ToColor(const QString &Value) { return TColor(uint32_t(TextToInt(Value)))
 } // namespace
 
 uint16_t ParseShowOptions(const QString &Text) { return uint16_t(TextToShowOptions(Text)); }
+
+QString CalendarPictureName(int Year, int Month, int Day) {
+  return QString::number(Day) + QString::number(Month) + QString::number(Year);
+}
+
+uint16_t TdtpTextNewBaseShape::ValidMonth(int Value) { return uint16_t(std::clamp(Value, 1, 12)); }
+
+uint8_t TdtpTextNewBaseShape::ValidFirstDayOfWeek(int Value) { return uint8_t(std::clamp(Value, 1, 7)); }
+
+uint16_t TdtpTextNewBaseShape::ValidYear(int Value) {
+  // The date helpers are exact for these years; 0 (a missing value) means this year.
+  return uint16_t(Value == 0 ? QDate::currentDate().year() : std::clamp(Value, 1, 9999));
+}
 
 TdtpTextNewBaseShape::TdtpTextNewBaseShape() {
   const QDate today = QDate::currentDate();
@@ -126,8 +144,12 @@ void TdtpTextNewBaseShape::UpdateRenderBackground() {
 }
 
 void TdtpTextNewBaseShape::DeleteChildren() {
+  // The children are derived from the date: the next paint makes them anew, so they are not
+  // recorded (an undo would otherwise bring back the children of the old date).
+  if (GetShapeCount() == 0) return;
+  Invalidate();
   for (int i = GetShapeCount() - 1; i >= 0; --i)
-    DeleteShape(i);
+    DeleteShapeSilent(i);
 }
 
 // ---- setters ------------------------------------------------------------------------------
@@ -201,6 +223,7 @@ void TdtpTextNewBaseShape::SetShowOptions(uint16_t Value) {
 }
 
 void TdtpTextNewBaseShape::SetFirstDayOfWeekByte(uint8_t Value) {
+  Value = ValidFirstDayOfWeek(Value);
   if (ChangeInteger(FFirstDayOfWeekByte, Value, QStringLiteral("FirstDayofWeekByte"))) Relayout();
 }
 
@@ -217,6 +240,7 @@ void TdtpTextNewBaseShape::SetDay(uint16_t Value) {
 }
 
 void TdtpTextNewBaseShape::SetMonth(uint16_t Value) {
+  Value = ValidMonth(Value);
   if (Value == FMonth) return;
   RecordUndoInteger(ckProperty, QStringLiteral("Month"), FMonth);
   DeleteChildren();
@@ -225,6 +249,7 @@ void TdtpTextNewBaseShape::SetMonth(uint16_t Value) {
 }
 
 void TdtpTextNewBaseShape::SetYear(uint16_t Value) {
+  Value = ValidYear(Value);
   if (Value == FYear) return;
   RecordUndoInteger(ckProperty, QStringLiteral("Year"), FYear);
   DeleteChildren();
@@ -321,10 +346,10 @@ void TdtpTextNewBaseShape::SetPropertyByName(const QString &Name, const QString 
   if (is(QStringLiteral("FrameStyle"))) SetFrameStyle(TextToInt(Value));
   if (is(QStringLiteral("Alignment"))) SetAlignment(uint8_t(TextToInt(Value)));
   if (is(QStringLiteral("VertAlign"))) SetVertAlign(uint8_t(TextToInt(Value)));
-  if (is(QStringLiteral("FirstDayOfWeekByte"))) SetFirstDayOfWeekByte(uint8_t(TextToInt(Value)));
+  if (is(QStringLiteral("FirstDayOfWeekByte"))) SetFirstDayOfWeekByte(ValidFirstDayOfWeek(TextToInt(Value)));
   if (is(QStringLiteral("Day"))) SetDay(uint16_t(TextToInt(Value)));
-  if (is(QStringLiteral("Month"))) SetMonth(uint16_t(TextToInt(Value)));
-  if (is(QStringLiteral("Year"))) SetYear(uint16_t(TextToInt(Value)));
+  if (is(QStringLiteral("Month"))) SetMonth(ValidMonth(TextToInt(Value)));
+  if (is(QStringLiteral("Year"))) SetYear(ValidYear(TextToInt(Value)));
   if (is(QStringLiteral("FrameOutlineColor"))) SetFrameOutlineColor(ToColor(Value));
   for (int i = 0; i < CalendarFontSetCount; ++i) {
     const auto set = TCalendarFontSet(i);
@@ -402,8 +427,10 @@ double TdtpTextNewBaseShape::MeasureText(TCalendarFontSet Set, const QString &Te
 
 void TdtpTextNewBaseShape::DrawText(TBitmap32 &Bitmap, TCalendarFontSet Set, const QString &Text, double X, double Y,
                                     TColor Color) {
+  if (Text.isEmpty()) return;
   TdtpFont *font = AcquireSetFont(Set);
   if (!font) return;
+  if (TextRecorder) TextRecorder(TCalendarText{Set, Text, X, Y, Color});
   TdtpFontRenderer renderer(font);
   SetupRenderer(renderer, Set);
   FGlyphPolygon.Clear();
@@ -412,6 +439,182 @@ void TdtpTextNewBaseShape::DrawText(TBitmap32 &Bitmap, TCalendarFontSet Set, con
   FGlyphPolygon.SetFillMode(1);
   const TColor32 fill = WinColorToColor32(Color);
   FGlyphPolygon.Draw(Bitmap, fill, fill, 0, false, true, true);
+}
+
+double TdtpTextNewBaseShape::FontAscent(TCalendarFontSet Set) {
+  TdtpFont *font = AcquireSetFont(Set);
+  if (!font) return 0;
+  TdtpFontRenderer renderer(font);
+  SetupRenderer(renderer, Set);
+  return renderer.GetAscent();
+}
+
+QString TdtpTextNewBaseShape::NameAt(const QStringList &Names, int Index) {
+  return Index >= 0 && Index < Names.size() ? Names[Index] : QString();
+}
+
+void TdtpTextNewBaseShape::PaintTitle(TBitmap32 &Bitmap, const TCalendarData &Data) {
+  QString text = NameAt(Data.MonthName, FMonth - 1);
+  if (HasOption(coYear)) text += QLatin1Char(' ') + QString::number(FYear);
+  const double w = MeasureText(cfMonth, text);
+  double x = 0;
+  if (FAlignment == 1) x = DocWidth() - w;
+  else if (FAlignment == 2) x = DocWidth() / 2 - w / 2;
+  const float h = GetFontMonthHeight();
+  DrawText(Bitmap, cfMonth, text, x, h + 1 - h / 3, GetFontMonthColor());
+}
+
+TColor TdtpTextNewBaseShape::DayColorOf(const TCalendarData &Data, int Year, int Month, int Day) const {
+  if (Month != FMonth) return GetFontOthColor();
+  const QDate date(Year, Month, Day);
+  TColor color = GetFontColor();
+  const int weekday = DayOfWeekNumber(date);
+  if (HasOption(coSundays) && weekday == 1) color = GetFontSunColor();
+  if (HasOption(coSaturdays) && weekday == 7) color = GetFontSatColor();
+  if (HasOption(coHolidays) && Data.FindHoliday(date)) color = GetFontHolColor();
+  return color;
+}
+
+// ---- derived children ---------------------------------------------------------------------
+
+namespace {
+
+// Undo stays suspended and the calendar's own records are dropped while the children follow.
+class TDerivedChildrenGuard {
+public:
+  TDerivedChildrenGuard(TdtpShape &Shape, int &Depth) : FShape(Shape), FDepth(Depth) {
+    FShape.SuspendUndo();
+    ++FDepth;
+  }
+  ~TDerivedChildrenGuard() {
+    --FDepth;
+    FShape.ResumeUndo();
+  }
+  TDerivedChildrenGuard(const TDerivedChildrenGuard &) = delete;
+  TDerivedChildrenGuard &operator=(const TDerivedChildrenGuard &) = delete;
+
+private:
+  TdtpShape &FShape;
+  int &FDepth;
+};
+
+TdtpBitmapShape *AsPicture(TdtpShape *Shape, const QString &Name) {
+  if (!Shape || Shape->Name() != Name || !Shape->InheritsFrom(TdtpBitmapShape::StaticClass())) return nullptr;
+  return static_cast<TdtpBitmapShape *>(Shape);
+}
+
+} // namespace
+
+void TdtpTextNewBaseShape::RecordUndoText(uint8_t Kind, const QString &Name, const QString &OldValue) {
+  if (FDerivedDepth > 0) return;
+  TdtpEffectShape::RecordUndoText(Kind, Name, OldValue);
+}
+
+void TdtpTextNewBaseShape::Render(TBitmap32 &Bitmap, const TFloatRect &R, TDeviceContext &Device) {
+  {
+    // The children are settled before anything is drawn, so a cache being made for this
+    // render stays valid although a changed child marked it stale.
+    const float cacheDpm = FCacheDPM;
+    TDerivedChildrenGuard guard(*this, FDerivedDepth);
+    UpdateDerivedChildren();
+    FCacheDPM = cacheDpm;
+  }
+  TdtpEffectShape::Render(Bitmap, R, Device);
+}
+
+int TdtpTextNewBaseShape::PictureCount(const QString &Name) const {
+  int n = 0;
+  for (int i = 0; i < GetShapeCount(); ++i)
+    if (AsPicture(GetShapes(i), Name)) ++n;
+  return n;
+}
+
+void TdtpTextNewBaseShape::HidePictures(const QString &Name) {
+  for (int i = GetShapeCount() - 1; i >= 0; --i)
+    if (TdtpBitmapShape *p = AsPicture(GetShapes(i), Name)) {
+      p->SetVisible(false);
+      p->Image()->Clear();
+    }
+}
+
+void TdtpTextNewBaseShape::ShowPicture(TdtpBitmapShape &Picture, const QString &File) {
+  Picture.SetVisible(true);
+  if (File == Picture.Image()->Filename) return;
+  try {
+    Picture.Image()->LoadFromFile(File, 300, 200, 200);
+  } catch (const Exception &) {
+    // A picture that cannot be read keeps what it showed.
+  }
+}
+
+bool TdtpTextNewBaseShape::AddPicture(const QString &Name, const QString &File, const TFloatRect &Box) {
+  auto picture = std::make_unique<TdtpBitmapShape>();
+  picture->SetName(Name);
+  try {
+    picture->Image()->LoadFromFile(File, 300, 200, 200);
+  } catch (const Exception &) {
+    return false;
+  }
+  picture->SetDocRect(Box);
+  AddShape(std::move(picture));
+  return true;
+}
+
+// ---- editing in place ---------------------------------------------------------------------
+
+TFloatRect TdtpTextNewBaseShape::HitCell(int X, int Y) const {
+  const TFloatRect none{0, 0, 0, 0};
+  if (!IsEditing()) return none;
+  const TFloatPoint p = ScreenToShape(TFloatPoint{float(X), float(Y)});
+  const int wk = HasOption(coWeekNumbers) ? 1 : 0, t = HasOption(coTitle) ? 1 : 0;
+  for (int c = 0; c <= FNumCols; ++c)
+    for (int r = t; r <= FNumRows - 2; ++r) {
+      const float left = (c + wk) * FCellWidth, top = r * FCellHeight + FCellHeight / 2;
+      const TFloatRect cell{left, top, left + FCellWidth, top + FCellHeight};
+      if (PtInFloatRect(cell, p)) return cell;
+    }
+  return none;
+}
+
+void TdtpTextNewBaseShape::SetHoverCell(const TFloatRect &Value) {
+  if (Value == FHoverCell) return;
+  FHoverCell = Value;
+  Invalidate();
+  Changed();
+}
+
+void TdtpTextNewBaseShape::MouseMove(const TdtpMouseData &Mouse) {
+  if (!IsEditing()) return;
+  if (PtInShape(TPoint{Mouse.X, Mouse.Y})) {
+    SetHoverCell(HitCell(Mouse.X, Mouse.Y));
+  } else if (TdtpPageDocument *page = Document() ? Document()->PageDocument() : nullptr) {
+    page->SetScreenCursor(0);
+  }
+}
+
+void TdtpTextNewBaseShape::PaintHandles(QPainter &Canvas) {
+  if (!IsEditing()) {
+    TdtpEffectShape::PaintHandles(Canvas);
+    return;
+  }
+  const TFloatRect &c = FHoverCell;
+  if (c == TFloatRect{0, 0, 0, 0}) return;
+  float left = c.Left, right = c.Right;
+  if (Mirrored()) {
+    left = DocWidth() - left;
+    right = DocWidth() - right;
+  }
+  const TFloatPoint corners[5] = {{left, c.Top}, {right, c.Top}, {right, c.Bottom}, {left, c.Bottom}, {left, c.Top}};
+  QPolygonF line;
+  for (const TFloatPoint &p : corners) {
+    const TFloatPoint s = ShapeToScreen(p);
+    line << QPointF(s.X, s.Y);
+  }
+  Canvas.save();
+  Canvas.setPen(QPen(QColor(166, 202, 240), 4, Qt::DashLine));
+  Canvas.setBrush(Qt::NoBrush);
+  Canvas.drawPolyline(line);
+  Canvas.restore();
 }
 
 // ---- XML ----------------------------------------------------------------------------------
@@ -504,7 +707,7 @@ void TdtpTextNewBaseShape::LoadFromXml(TXmlNode *Node) {
       c = TColor(0);
   }
 
-  FFirstDayOfWeekByte = uint8_t(Node->ReadInteger(u"FirstDayOfWeekByte", 1));
+  FFirstDayOfWeekByte = ValidFirstDayOfWeek(Node->ReadInteger(u"FirstDayOfWeekByte", 1));
   if (const TXmlNode *options = Node->NodeByName(u"ShowOpt")) {
     FShowOptions = 0;
     for (const TOptionElement &o : OptionElements)
@@ -514,8 +717,8 @@ void TdtpTextNewBaseShape::LoadFromXml(TXmlNode *Node) {
   FCellWidth = readFloat(QStringLiteral("CellWidth"), 0);
   FCellHeight = readFloat(QStringLiteral("CellHeight"), 0);
   FDay = uint16_t(Node->ReadInteger(u"Day", 0));
-  FMonth = uint16_t(Node->ReadInteger(u"Month", 0));
-  FYear = uint16_t(Node->ReadInteger(u"Year", 0));
+  FMonth = ValidMonth(Node->ReadInteger(u"Month", 0));
+  FYear = ValidYear(Node->ReadInteger(u"Year", 0));
   FWordSpacing = readFloat(QStringLiteral("WordSpacing"), 0);
   FUseKerning = Node->ReadBool(u"UseKerning", false);
   FNumRows = Node->ReadInteger(u"NumRows", 8);

@@ -12,8 +12,12 @@
 
 #include <QString>
 
+#include <functional>
+
+class TdtpBitmapShape;
 class TdtpFont;
 class TdtpFontRenderer;
+struct TCalendarData;
 
 // The calendar option flags (ShowOptions).
 enum TCalendarShowOption : uint16_t {
@@ -39,6 +43,19 @@ enum TCalendarDayColor : uint8_t { cdSunday, cdSaturday, cdOther, cdHoliday };
 
 // The option flags whose names occur in the text (exact case), as undo records write them.
 uint16_t ParseShowOptions(const QString &Text);
+
+// One text a calendar drew: its font set, the text, the left end of its baseline in shape
+// millimetres and its colour.
+struct TCalendarText {
+  TCalendarFontSet Set;
+  QString Text;
+  double X, Y;
+  TColor Color;
+};
+
+// The picture children of a date are named by the digits of day, month and year run together
+// ("252021" for 2 May 2021).
+QString CalendarPictureName(int Year, int Month, int Day);
 
 class TdtpTextNewBaseShape : public TdtpEffectShape {
   ORV_SHAPE_CLASS(TdtpTextNewBaseShape)
@@ -163,6 +180,14 @@ public:
   int32_t NumCols() const { return FNumCols; }
   void SetNumCols(int32_t Value);
   const TFloatRect &HoverCell() const { return FHoverCell; }
+  // The cell under the screen point while the shape is edited in place; all 0 otherwise or
+  // outside every cell.
+  TFloatRect HitCell(int X, int Y) const;
+  // Stores the cell to highlight; a new one repaints the shape and reports the change.
+  void SetHoverCell(const TFloatRect &Value);
+
+  // Receives every text the calendar draws, in drawing order; unset by default.
+  std::function<void(const TCalendarText &)> TextRecorder;
 
   void SetPropertyByName(const QString &Name, const QString &Value) override;
   void SetDocSize(float Width, float Height) override;
@@ -172,8 +197,44 @@ public:
   void Removing() override;
   void SaveToXml(TXmlNode *Node) override;
   void LoadFromXml(TXmlNode *Node) override;
+  // Brings the derived children (grid lines, holiday pictures) up to date, then renders.
+  void Render(TBitmap32 &Bitmap, const TFloatRect &R, TDeviceContext &Device) override;
+  // While edited in place, the hovered cell instead of the handles.
+  void PaintHandles(QPainter &Canvas) override;
+  // While edited in place: the cell under the pointer becomes the hovered cell.
+  void MouseMove(const TdtpMouseData &Mouse) override;
+  void DblClick(const TdtpMouseData &Mouse) override { (void)Mouse; }
+  void MouseDown(const TdtpMouseData &Mouse) override { (void)Mouse; }
 
 protected:
+  // The calendars create, update and hide their children here, never while painting. It runs
+  // with undo recording suspended and with the calendar's own records dropped, so derived
+  // children never reach the undo list.
+  virtual void UpdateDerivedChildren() {}
+  // Drops the calendar's own records while its derived children are brought up to date.
+  void RecordUndoText(uint8_t Kind, const QString &Name, const QString &OldValue) override;
+
+  // The general font becomes the current font (only with a document), as a relayout begins.
+  void AcquireGeneralFont() { AcquireSetFont(cfGeneral); }
+  // The ascent of the set's font at its height, mm; 0 without a document's font.
+  double FontAscent(TCalendarFontSet Set);
+  // The title (month name, and the year with the option Year) in the month font set.
+  void PaintTitle(TBitmap32 &Bitmap, const TCalendarData &Data);
+  // The colour of a day: FontColor; FontOthColor for a day of another month; else Sundays,
+  // Saturdays and holidays, each later rule overriding the earlier.
+  TColor DayColorOf(const TCalendarData &Data, int Year, int Month, int Day) const;
+  // The text the list holds at Index; empty when it is shorter.
+  static QString NameAt(const QStringList &Names, int Index);
+  // Picture children of a name.
+  int PictureCount(const QString &Name) const;
+  // Every child of that name, from the last to the first, is hidden and its picture emptied.
+  void HidePictures(const QString &Name);
+  // A child picture shown for an entry whose file exists; it loads the file when it holds
+  // another one.
+  static void ShowPicture(TdtpBitmapShape &Picture, const QString &File);
+  // A new child picture of that name holding File, in Box; false when the file cannot be read.
+  bool AddPicture(const QString &Name, const QString &File, const TFloatRect &Box);
+
   // The text step of the calendars: the width of Text in the set's font (mm), and Text drawn
   // with the left end of its baseline at (X, Y) in shape millimetres, filled opaque in Color.
   // Nothing (width 0) without a document's font.
@@ -211,6 +272,10 @@ private:
   bool Change(bool &Field, bool Value, const QString &Name);
   bool Change(TColor &Field, TColor Value, const QString &Name);
   template <class T> bool ChangeInteger(T &Field, T Value, const QString &Name);
+  // Month in 1..12, first weekday in 1..7, year in 1..9999 with 0 meaning this year.
+  static uint16_t ValidMonth(int Value);
+  static uint8_t ValidFirstDayOfWeek(int Value);
+  static uint16_t ValidYear(int Value);
   void SetupRenderer(TdtpFontRenderer &Renderer, TCalendarFontSet Set) const;
   void AutoSizeLayout();
   void UpdateRenderBackground();
@@ -220,6 +285,7 @@ private:
   void ReleaseFont();
 
   TdtpFont *FFont = nullptr; // acquired from the document's font manager
+  int FDerivedDepth = 0;     // > 0 while the derived children are brought up to date
   TPolygon32Ex FGlyphPolygon;
 };
 
