@@ -32,15 +32,6 @@ TdtpCalendarListShape::TdtpCalendarListShape() {
   Relayout();
 }
 
-void TdtpCalendarListShape::SetFirstDayOfWeek(TDayOfWeek Value) {
-  if (Value == FFirstDayOfWeek && FFirstDayOfWeekByte == DayOfWeekToByte(Value)) return;
-  FFirstDayOfWeek = Value;
-  SetFirstDayOfWeekByte(DayOfWeekToByte(Value));
-  Refresh();
-}
-
-int TdtpCalendarListShape::LeadingDays() const { return ::LeadingDays(FYear, FMonth, FFirstDayOfWeekByte); }
-
 void TdtpCalendarListShape::UpdateDayColor(TBitmap32 *Target, int Year, int Month, int Day) {
   (void)Target;
   FColors = DayColorOf(FData, Year, Month, Day);
@@ -79,16 +70,6 @@ void TdtpCalendarListShape::Relayout() {
   }
   AcquireGeneralFont();
   TdtpTextNewBaseShape::Relayout();
-}
-
-void TdtpCalendarListShape::Loaded() {
-  TdtpTextNewBaseShape::Loaded();
-  Relayout();
-}
-
-void TdtpCalendarListShape::SetDocument(TdtpShapeDocument *Value) {
-  TdtpTextNewBaseShape::SetDocument(Value);
-  Relayout();
 }
 
 TFloatPoint TdtpCalendarListShape::DayPoint(int Day) const {

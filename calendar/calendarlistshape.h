@@ -6,7 +6,6 @@
 // a child picture shape named by CalendarPictureName. No grid lines, week numbers or days of
 // other months.
 
-#include "calendar/holidays.h"
 #include "calendar/textnewbaseshape.h"
 
 class TdtpCalendarListShape : public TdtpTextNewBaseShape {
@@ -14,24 +13,6 @@ class TdtpCalendarListShape : public TdtpTextNewBaseShape {
 public:
   // A new list has neither direction; the commands that insert one set Vertical or Horizontal.
   TdtpCalendarListShape();
-
-  // The calendar data, as the month grid has it (TdtpCalendarShape).
-  TCalendarData &CalendarData() { return FData; }
-  const TCalendarData &CalendarData() const { return FData; }
-  THolidays &Holidays() { return FData.Holidays; }
-  THolidays &Imiona() { return FData.Imiona; }
-  QStringList &MonthName() { return FData.MonthName; }
-  QStringList &MonthShortName() { return FData.MonthShortName; }
-  QStringList &DayName() { return FData.DayName; }
-  QStringList &DayShortName() { return FData.DayShortName; }
-  THoliday *FindHoliday(const QDate &Date) const { return FData.FindHoliday(Date); }
-  THoliday *FindNameDay(const QDate &Date) const { return FData.FindNameDay(Date); }
-
-  // A new value sets FirstDayOfWeekByte (recorded, relayout), then Refresh.
-  TDayOfWeek FirstDayOfWeek() const { return FFirstDayOfWeek; }
-  void SetFirstDayOfWeek(TDayOfWeek Value);
-  int LeadingDays() const;
-  int LeadCount() const { return FLeadCount; }
 
   // The colour of the day being drawn; SetColors only stores it.
   TColor Colors() const { return FColors; }
@@ -42,8 +23,6 @@ public:
   // Counts rows and columns and measures the event texts for ListWidth, takes the general
   // font, then the base's relayout.
   void Relayout() override;
-  void Loaded() override;
-  void SetDocument(TdtpShapeDocument *Value) override;
   // Title, weekday names, days with their texts.
   void Paint(TBitmap32 &Bitmap, TDeviceContext &Device) override;
   // The base values, then the calendar data.
@@ -65,7 +44,4 @@ private:
   void UpdatePictures(int Day);
 
   TColor FColors{0};
-  TDayOfWeek FFirstDayOfWeek = dwMonday;
-  uint16_t FLeadCount = 0;
-  TCalendarData FData;
 };

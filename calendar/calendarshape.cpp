@@ -33,13 +33,9 @@ TdtpCalendarShape::TdtpCalendarShape() {
 
 void TdtpCalendarShape::SetFirstDayOfWeek(TDayOfWeek Value) {
   if (Value == FFirstDayOfWeek && FFirstDayOfWeekByte == DayOfWeekToByte(Value)) return;
-  FFirstDayOfWeek = Value;
-  SetFirstDayOfWeekByte(DayOfWeekToByte(Value));
-  Refresh();
+  TdtpTextNewBaseShape::SetFirstDayOfWeek(Value);
   Changed();
 }
-
-int TdtpCalendarShape::LeadingDays() const { return ::LeadingDays(FYear, FMonth, FFirstDayOfWeekByte); }
 
 void TdtpCalendarShape::UpdateDayColor(TBitmap32 *Target, int Year, int Month, int Day) {
   (void)Target;
@@ -72,16 +68,6 @@ void TdtpCalendarShape::Relayout() {
   FNumRows = WeekRows() + (HasOption(coTitle) ? 1 : 0) + (HasTexts() ? 1 : 0);
   AcquireGeneralFont();
   TdtpTextNewBaseShape::Relayout();
-}
-
-void TdtpCalendarShape::Loaded() {
-  TdtpTextNewBaseShape::Loaded();
-  Relayout();
-}
-
-void TdtpCalendarShape::SetDocument(TdtpShapeDocument *Value) {
-  TdtpTextNewBaseShape::SetDocument(Value);
-  Relayout();
 }
 
 void TdtpCalendarShape::BeginEdit() {

@@ -6,7 +6,6 @@
 // lines. Texts are drawn into the render bitmap; grid lines ("row_<i>", "col_<j>") and
 // pictures (named by CalendarPictureName) are child shapes derived from the layout.
 
-#include "calendar/holidays.h"
 #include "calendar/textnewbaseshape.h"
 
 #include <functional>
@@ -23,28 +22,8 @@ class TdtpCalendarShape : public TdtpTextNewBaseShape {
 public:
   TdtpCalendarShape();
 
-  // The calendar data: holidays, name days and the names of the calendar's language. The
-  // shape reads them only while it lays out and paints; after filling them, Invalidate or
-  // set a property that relayouts.
-  TCalendarData &CalendarData() { return FData; }
-  const TCalendarData &CalendarData() const { return FData; }
-  THolidays &Holidays() { return FData.Holidays; }
-  THolidays &Imiona() { return FData.Imiona; }
-  QStringList &MonthName() { return FData.MonthName; }
-  QStringList &MonthShortName() { return FData.MonthShortName; }
-  QStringList &DayName() { return FData.DayName; }
-  QStringList &DayShortName() { return FData.DayShortName; }
-  THoliday *FindHoliday(const QDate &Date) const { return FData.FindHoliday(Date); }
-  THoliday *FindNameDay(const QDate &Date) const { return FData.FindNameDay(Date); }
-
-  // The first weekday as a weekday value. A new value sets FirstDayOfWeekByte (recorded,
-  // relayout), then Refresh and Changed. Setting FirstDayOfWeekByte leaves it alone.
-  TDayOfWeek FirstDayOfWeek() const { return FFirstDayOfWeek; }
-  void SetFirstDayOfWeek(TDayOfWeek Value);
-  // 1..7 cells before the 1st of the shown month.
-  int LeadingDays() const;
-  // The lead of the last layout.
-  int LeadCount() const { return FLeadCount; }
+  // Also Changed.
+  void SetFirstDayOfWeek(TDayOfWeek Value) override;
 
   // The colour of the day being drawn becomes the day's colour (the target is not used).
   virtual void UpdateDayColor(TBitmap32 *Target, int Year, int Month, int Day);
@@ -62,8 +41,6 @@ public:
 
   // Counts the rows for the shown month, takes the general font, then the base's relayout.
   void Relayout() override;
-  void Loaded() override;
-  void SetDocument(TdtpShapeDocument *Value) override;
   // With an OnEdit handler, or without a registered opener, the base's; else the calendar
   // editor, after which the document's edit ends and its mouse gesture is released.
   void BeginEdit() override;
@@ -93,9 +70,6 @@ private:
   void SetGridLine(const QString &Name, const TFloatRect &Box, float LineWidth);
 
   TColor FDayColor{0};
-  TDayOfWeek FFirstDayOfWeek = dwMonday;
-  uint16_t FLeadCount = 0;
-  TCalendarData FData;
   TFloatPoint FOffsetDay{0, 0};
   TFloatPoint FOffsetHol{0, 0};
 };

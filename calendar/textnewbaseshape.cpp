@@ -400,7 +400,22 @@ void TdtpTextNewBaseShape::SetDocument(TdtpShapeDocument *Value) {
   // The font belongs to the manager of the document it came from.
   if (Value != Document() && FFont) ReleaseFont();
   TdtpEffectShape::SetDocument(Value);
+  Relayout();
 }
+
+void TdtpTextNewBaseShape::Loaded() {
+  TdtpEffectShape::Loaded();
+  Relayout();
+}
+
+void TdtpTextNewBaseShape::SetFirstDayOfWeek(TDayOfWeek Value) {
+  if (Value == FFirstDayOfWeek && FFirstDayOfWeekByte == DayOfWeekToByte(Value)) return;
+  FFirstDayOfWeek = Value;
+  SetFirstDayOfWeekByte(DayOfWeekToByte(Value));
+  Refresh();
+}
+
+int TdtpTextNewBaseShape::LeadingDays() const { return ::LeadingDays(FYear, FMonth, FFirstDayOfWeekByte); }
 
 void TdtpTextNewBaseShape::Removing() {
   TdtpEffectShape::Removing();

@@ -6,6 +6,7 @@
 // sizes itself to its layout, scales fonts and cells on resize, and draws texts for the
 // subclasses. It paints nothing itself.
 
+#include "calendar/holidays.h"
 #include "engine/pixels/polygon32ex.h"
 #include "engine/shapes/effectshape.h"
 #include "engine/shapes/shapevalues.h"
@@ -17,7 +18,6 @@
 class TdtpBitmapShape;
 class TdtpFont;
 class TdtpFontRenderer;
-struct TCalendarData;
 
 // The calendar option flags (ShowOptions).
 enum TCalendarShowOption : uint16_t {
@@ -186,6 +186,30 @@ public:
   // Stores the cell to highlight; a new one repaints the shape and reports the change.
   void SetHoverCell(const TFloatRect &Value);
 
+  // The calendar data: holidays, name days and the names of the calendar's language. The
+  // calendars read them only while they lay out and paint; after filling them, Invalidate or
+  // set a property that relayouts.
+  TCalendarData &CalendarData() { return FData; }
+  const TCalendarData &CalendarData() const { return FData; }
+  THolidays &Holidays() { return FData.Holidays; }
+  THolidays &Imiona() { return FData.Imiona; }
+  QStringList &MonthName() { return FData.MonthName; }
+  QStringList &MonthShortName() { return FData.MonthShortName; }
+  QStringList &DayName() { return FData.DayName; }
+  QStringList &DayShortName() { return FData.DayShortName; }
+  THoliday *FindHoliday(const QDate &Date) const { return FData.FindHoliday(Date); }
+  THoliday *FindNameDay(const QDate &Date) const { return FData.FindNameDay(Date); }
+
+  // The first weekday as a weekday value. A new value sets FirstDayOfWeekByte (recorded,
+  // relayout), then Refresh (the month grid also Changed). Setting FirstDayOfWeekByte leaves
+  // it alone.
+  TDayOfWeek FirstDayOfWeek() const { return FFirstDayOfWeek; }
+  virtual void SetFirstDayOfWeek(TDayOfWeek Value);
+  // 1..7 cells before the 1st of the shown month in a week from the first weekday.
+  int LeadingDays() const;
+  // The lead of the last layout.
+  int LeadCount() const { return FLeadCount; }
+
   // Receives every text the calendar draws, in drawing order; unset by default.
   std::function<void(const TCalendarText &)> TextRecorder;
 
@@ -193,7 +217,9 @@ public:
   void SetDocSize(float Width, float Height) override;
   // A hit on the calendar or any of its children reports the calendar.
   bool FindShapeAt(TPoint P, TdtpShape *&Shape) override;
+  // Both end with a relayout.
   void SetDocument(TdtpShapeDocument *Value) override;
+  void Loaded() override;
   void Removing() override;
   void SaveToXml(TXmlNode *Node) override;
   void LoadFromXml(TXmlNode *Node) override;
@@ -264,6 +290,9 @@ protected:
   float FWordSpacing = 0, FCharacterSpacing = 0;
   float FCellWidth = 9, FCellHeight = 9;
   TFloatRect FHoverCell{0, 0, 0, 0};
+  TCalendarData FData;
+  TDayOfWeek FFirstDayOfWeek = dwMonday;
+  uint16_t FLeadCount = 0;
   int32_t FNumCols = 0, FNumRows = 0;
   float FListWidth = 0;
 
