@@ -1,9 +1,6 @@
 #include "calendar/calendarlistshape.h"
 
-#include "engine/photos/bitmapshape.h"
 #include "platform/xml/xmlnode.h"
-
-#include <QFileInfo>
 
 #include <algorithm>
 
@@ -48,8 +45,9 @@ const THoliday *TdtpCalendarListShape::ShownEntry(int Day, bool &IsHoliday) cons
   return FData.FindNameDay(date);
 }
 
-void TdtpCalendarListShape::Relayout() {
-  // Rows, columns and the list width are known before the paint, which never changes them.
+bool TdtpCalendarListShape::CountLayout() {
+  const int rows = FNumRows, cols = FNumCols;
+  const float width = FListWidth;
   FLeadCount = uint16_t(LeadingDays());
   const int days = DaysInMonth(FYear, FMonth), t = HasOption(coTitle) ? 1 : 0;
   if (HasOption(coVertical)) {
@@ -68,6 +66,12 @@ void TdtpCalendarListShape::Relayout() {
     }
     FListWidth = widest;
   }
+  return rows != FNumRows || cols != FNumCols || width != FListWidth;
+}
+
+void TdtpCalendarListShape::Relayout() {
+  // Rows, columns and the list width are known before the paint, which never changes them.
+  CountLayout();
   AcquireGeneralFont();
   TdtpTextNewBaseShape::Relayout();
 }
@@ -127,6 +131,11 @@ void TdtpCalendarListShape::PaintDay(TBitmap32 &Bitmap, int Day) {
 // ---- derived children ---------------------------------------------------------------------
 
 void TdtpCalendarListShape::UpdateDerivedChildren() {
+  // Entries are filled without a setter: their texts may ask for another width.
+  if (CountLayout()) {
+    AcquireGeneralFont();
+    TdtpTextNewBaseShape::Relayout();
+  }
   for (int d = 1; d <= DaysInMonth(FYear, FMonth); ++d)
     UpdatePictures(d);
 }
@@ -143,24 +152,9 @@ void TdtpCalendarListShape::UpdatePictures(int Day) {
   // Vertical: pictures of three event heights under the number; horizontal: one event height,
   // one cell right of the number, their top 0.8 event heights above the baseline.
   const float size = vertical ? 3 * eh : eh;
-  float x = vertical ? p.X - size / 2 : p.X + FCellWidth;
+  const float x = vertical ? p.X - size / 2 : p.X + FCellWidth;
   const float y = vertical ? p.Y + size / 3 : p.Y - eh + eh / 5;
-  const bool exists = !holiday->Plik.isEmpty() && QFileInfo(holiday->Plik).isFile();
-  bool found = false;
-  for (int i = 0; i < GetShapeCount(); ++i) {
-    auto *picture = dynamic_cast<TdtpBitmapShape *>(GetShapes(i));
-    if (!picture || picture->Name() != name) continue;
-    found = true;
-    if (holiday->Plik.isEmpty()) {
-      picture->SetVisible(false);
-      picture->Image()->Clear();
-    } else if (exists) {
-      ShowPicture(*picture, holiday->Plik);
-    }
-    picture->SetDocRect(TFloatRect{x, y, x + size, y + size});
-    if (!vertical) x += eh * 1.5f;
-  }
-  if (exists && !found) AddPicture(name, holiday->Plik, TFloatRect{x, y, x + size, y + size});
+  UpdateHolidayPictures(name, *holiday, TFloatRect{x, y, x + size, y + size}, vertical ? 0 : eh * 1.5f, true);
 }
 
 // ---- XML ----------------------------------------------------------------------------------

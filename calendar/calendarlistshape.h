@@ -31,10 +31,13 @@ public:
   void LoadFromXml(TXmlNode *Node) override;
 
 protected:
-  // The holiday pictures of the days.
+  // A layout that the entries filled since outgrew, then the holiday pictures of the days.
   void UpdateDerivedChildren() override;
 
 private:
+  // NumRows, NumCols and ListWidth for the shown month, the options and the entries' texts;
+  // true when one of them changed.
+  bool CountLayout();
   // Where day Day's number stands, centred with its baseline on the point.
   TFloatPoint DayPoint(int Day) const;
   // The entry whose text a day shows in the horizontal form, nil for none, and whether it is

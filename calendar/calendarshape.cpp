@@ -1,11 +1,8 @@
 #include "calendar/calendarshape.h"
 
-#include "engine/photos/bitmapshape.h"
 #include "engine/shapes/lineshape.h"
 #include "engine/shapes/shapedocument.h"
 #include "platform/xml/xmlnode.h"
-
-#include <QFileInfo>
 
 #include <cmath>
 
@@ -191,24 +188,8 @@ void TdtpCalendarShape::UpdatePictures(const TCell &Cell) {
   const float d = 3 * eh;
   const float top = Cell.Y + fh / 3 - eh / 2;
   const float left = holiday->Opis.isEmpty() ? Cell.X - d / 2 : Cell.X - (d + d / 1.5f);
-  const TFloatRect box{left, top, left + d, top + d};
-  const bool exists = !holiday->Plik.isEmpty() && QFileInfo(holiday->Plik).isFile();
-  bool found = false;
-  for (int i = 0; i < GetShapeCount(); ++i) {
-    auto *picture = dynamic_cast<TdtpBitmapShape *>(GetShapes(i));
-    if (!picture || picture->Name() != name) continue;
-    found = true;
-    if (holiday->Plik.isEmpty()) {
-      picture->SetVisible(false);
-      picture->Image()->Clear();
-    } else if (exists) {
-      ShowPicture(*picture, holiday->Plik);
-    }
-    // After a new file was loaded, which gives the picture its own size.
-    picture->SetDocRect(box);
-  }
   // Pictures are made only for days of the shown month.
-  if (exists && !found && Cell.Month == FMonth) AddPicture(name, holiday->Plik, box);
+  UpdateHolidayPictures(name, *holiday, TFloatRect{left, top, left + d, top + d}, 0, Cell.Month == FMonth);
 }
 
 void TdtpCalendarShape::UpdateGridLines() {
@@ -245,16 +226,18 @@ void TdtpCalendarShape::SetGridLine(const QString &Name, const TFloatRect &Box, 
   if (line->OutlineWidth() != FFrameOutlineWidth) line->SetOutlineWidth(FFrameOutlineWidth);
   line->SetStippleSize(float(FFrameStyle));
   line->SetLineWidth(LineWidth);
-  // Positions read back from a file carry six digits: a line that close is where it belongs.
-  const TFloatRect now = line->GetDocRect();
-  auto near = [](float A, float B) { return std::fabs(A - B) <= 1e-4f * std::max(1.0f, std::fabs(B)); };
-  if (!near(now.Left, Box.Left) || !near(now.Top, Box.Top) || !near(now.Right, Box.Right) ||
-      !near(now.Bottom, Box.Bottom))
-    line->SetDocRect(Box);
-  if (made) {
-    made->SetUseFill(false);
-    AddShape(std::move(made));
-  }
+  // The line runs from the box's top left to its bottom right. Set by its ends, its box is the
+  // one it reads back from a file (a flat side is 1 mm), so that a line read back is unchanged.
+  const TFloatRect box = AsFiled(Box);
+  const TFloatPoint from{box.Left, box.Top}, to{box.Right, box.Bottom};
+  auto at = [line](int I, TFloatPoint P) {
+    const TFloatPoint q = line->Points(I);
+    return NearlyEqual(q.X, P.X) && NearlyEqual(q.Y, P.Y);
+  };
+  if (made || !at(0, from) || !at(1, to)) line->SetLinePoints(from, to);
+  if (!made) return;
+  made->SetUseFill(false);
+  AddShape(std::move(made));
 }
 
 // ---- XML ----------------------------------------------------------------------------------

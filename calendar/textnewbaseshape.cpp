@@ -10,6 +10,7 @@
 #include "engine/text/fontrenderer.h"
 #include "platform/core/finally.h"
 #include "platform/xml/xmlnode.h"
+#include "platform/xml/xmlvalues.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -552,27 +553,59 @@ void TdtpTextNewBaseShape::HidePictures(const QString &Name) {
     }
 }
 
-void TdtpTextNewBaseShape::ShowPicture(TdtpBitmapShape &Picture, const QString &File) {
-  Picture.SetVisible(true);
-  if (File == Picture.Image()->Filename) return;
-  try {
-    Picture.Image()->LoadFromFile(File, 300, 200, 200);
-  } catch (const Exception &) {
-    // A picture that cannot be read keeps what it showed.
-  }
+TFloatRect TdtpTextNewBaseShape::AsFiled(const TFloatRect &Box) {
+  auto filed = [](float V) {
+    double d = V;
+    XmlStringToFloat(XmlFloatToString(V), d);
+    return float(d);
+  };
+  return TFloatRect{filed(Box.Left), filed(Box.Top), filed(Box.Right), filed(Box.Bottom)};
 }
 
-bool TdtpTextNewBaseShape::AddPicture(const QString &Name, const QString &File, const TFloatRect &Box) {
+void TdtpTextNewBaseShape::PlaceDerivedChild(TdtpShape &Child, const TFloatRect &Box) {
+  const TFloatRect box = AsFiled(Box);
+  // A size read back from a file is rounded too.
+  const TFloatRect now = Child.GetDocRect();
+  if (!NearlyEqual(now.Left, box.Left) || !NearlyEqual(now.Top, box.Top) || !NearlyEqual(now.Right, box.Right) ||
+      !NearlyEqual(now.Bottom, box.Bottom))
+    Child.SetDocRect(box);
+}
+
+void TdtpTextNewBaseShape::UpdateHolidayPictures(const QString &Name, const THoliday &Holiday, TFloatRect Box,
+                                                 float StepX, bool MayCreate) {
+  const QString &file = Holiday.Plik;
+  const bool exists = !file.isEmpty() && QFileInfo(file).isFile();
+  bool found = false;
+  for (int i = 0; i < GetShapeCount(); ++i) {
+    TdtpBitmapShape *picture = AsPicture(GetShapes(i), Name);
+    if (!picture) continue;
+    found = true;
+    if (file.isEmpty()) {
+      picture->SetVisible(false);
+      picture->Image()->Clear();
+    } else if (exists) {
+      picture->SetVisible(true);
+      if (file != picture->Image()->Filename) try {
+          picture->Image()->LoadFromFile(file, 300, 200, 200);
+        } catch (const Exception &) {
+          // A picture that cannot be read keeps what it showed.
+        }
+    }
+    // After a new file was loaded, which gives the picture its own size.
+    PlaceDerivedChild(*picture, Box);
+    Box.Left += StepX;
+    Box.Right += StepX;
+  }
+  if (found || !exists || !MayCreate) return;
   auto picture = std::make_unique<TdtpBitmapShape>();
   picture->SetName(Name);
   try {
-    picture->Image()->LoadFromFile(File, 300, 200, 200);
+    picture->Image()->LoadFromFile(file, 300, 200, 200);
   } catch (const Exception &) {
-    return false;
+    return;
   }
-  picture->SetDocRect(Box);
+  picture->SetDocRect(AsFiled(Box));
   AddShape(std::move(picture));
-  return true;
 }
 
 // ---- editing in place ---------------------------------------------------------------------

@@ -13,6 +13,8 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 class TdtpBitmapShape;
@@ -255,11 +257,19 @@ protected:
   int PictureCount(const QString &Name) const;
   // Every child of that name, from the last to the first, is hidden and its picture emptied.
   void HidePictures(const QString &Name);
-  // A child picture shown for an entry whose file exists; it loads the file when it holds
-  // another one.
-  static void ShowPicture(TdtpBitmapShape &Picture, const QString &File);
-  // A new child picture of that name holding File, in Box; false when the file cannot be read.
-  bool AddPicture(const QString &Name, const QString &File, const TFloatRect &Box);
+  // The pictures of a holiday's date (children named Name), in index order: each is hidden
+  // and emptied when the entry names no file, shown (loading the file when it holds another)
+  // when the file exists, and placed in Box, which then moves StepX to the right. Without
+  // one, a new picture of the existing file is added in Box when MayCreate.
+  void UpdateHolidayPictures(const QString &Name, const THoliday &Holiday, TFloatRect Box, float StepX,
+                             bool MayCreate);
+  // A box whose edges are what a file keeps of them (six digits), so that a derived child
+  // read back from a file is where the layout puts it.
+  static TFloatRect AsFiled(const TFloatRect &Box);
+  // Places a derived child in Box (AsFiled) unless it is there already.
+  static void PlaceDerivedChild(TdtpShape &Child, const TFloatRect &Box);
+  // Equal but for what a file keeps of a value.
+  static bool NearlyEqual(float A, float B) { return std::fabs(A - B) <= 1e-5f * std::max(1.0f, std::fabs(B)); }
 
   // The text step of the calendars: the width of Text in the set's font (mm), and Text drawn
   // with the left end of its baseline at (X, Y) in shape millimetres, filled opaque in Color.
