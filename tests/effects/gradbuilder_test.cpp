@@ -3,6 +3,7 @@
 #include "effects/gradbuilder.h"
 #include "effects/gradienteffect.h"
 #include "engine/pixels/gr32helpers.h"
+#include "platform/core/folders.h"
 #include "platform/core/numeric.h"
 
 #include <gtest/gtest.h>
@@ -269,6 +270,22 @@ TEST_F(GradBuilderDialog, PresetStripLoadsAPreset) {
   b.ImageEnMGrad2->setCurrentRow(1);
   EXPECT_EQ(b.Model().Points(TGradBar::gbColor).size(), 2u);
   EXPECT_TRUE(Host.Messages.isEmpty());
+}
+
+TEST_F(GradBuilderDialog, ShippedPresetsLoad) {
+  Host.Folder = ProgramFolder();
+  TGradBuilder b(&Host);
+  b.show();
+  ASSERT_GE(b.ImageEnMGrad2->count(), 4);
+  for (int row = 0; row < b.ImageEnMGrad2->count(); ++row) {
+    b.ImageEnMGrad2->setCurrentRow(row);
+    EXPECT_GE(b.Model().Points(TGradBar::gbColor).size(), 3u) << row;
+  }
+  EXPECT_TRUE(Host.Messages.isEmpty()) << Host.Messages.join(QLatin1Char(' ')).toStdString();
+  // The preset of stops fades out: its last opacity marker is white.
+  for (int row = 0; row < b.ImageEnMGrad2->count(); ++row)
+    if (b.ImageEnMGrad2->item(row)->toolTip() == QLatin1String("redfade")) b.ImageEnMGrad2->setCurrentRow(row);
+  EXPECT_EQ(b.Model().Points(TGradBar::gbOpacity).back().Color, WinWhite);
 }
 
 } // namespace
