@@ -278,6 +278,14 @@ public:
   // ones (double clicks); HitTest: any shape. Selected shapes are asked for their handles
   // first.
   TdtpShape *FindSelectableShapeAt(TPoint P, uint8_t &Kind) const;
+
+  // ---- Inserting pictures by kind (documentinsert.cpp) ------------------------------------
+  // A picture dropped at ScreenPoint (screen pixels): into the crop bitmap under it when
+  // IntoShape and its name is Kind, into the page's last "Frame" or "BackGr" for those kinds,
+  // else as a new crop bitmap named Kind, sized and stacked by kind. Pictures decode at
+  // RenderDPI x 2 / Reduction. A file that gives no picture changes nothing.
+  void InsertImageByKind(const QString &FileName, TPoint ScreenPoint, float Reduction, bool IntoShape,
+                         const QString &Kind);
   TdtpShape *FindShapeAt(TPoint P, uint8_t &Kind) const;
   TdtpShape *HitTest(TPoint P, uint8_t &Kind) const;
 
