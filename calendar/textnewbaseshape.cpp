@@ -529,11 +529,13 @@ void TdtpTextNewBaseShape::RecordUndoText(uint8_t Kind, const QString &Name, con
 void TdtpTextNewBaseShape::Render(TBitmap32 &Bitmap, const TFloatRect &R, TDeviceContext &Device) {
   {
     // The children are settled before anything is drawn, so a cache being made for this
-    // render stays valid although a changed child marked it stale.
+    // render stays valid although a changed child marked it stale; not so when the calendar
+    // itself took another size.
     const float cacheDpm = FCacheDPM;
+    const TFloatRect box = GetDocRect();
     TDerivedChildrenGuard guard(*this, FDerivedDepth);
     UpdateDerivedChildren();
-    FCacheDPM = cacheDpm;
+    if (GetDocRect() == box) FCacheDPM = cacheDpm;
   }
   TdtpEffectShape::Render(Bitmap, R, Device);
 }

@@ -17,6 +17,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -542,6 +543,19 @@ TEST_F(CalendarShapesTest, CellsUnderTheMouseAndTheEditor) {
   m.X = inCell.X, m.Y = inCell.Y;
   c->MouseMove(m);
   EXPECT_EQ(c->HoverCell(), (TFloatRect{9, 13.5f, 18, 22.5f}));
+  // The hovered cell is drawn instead of the handles, dashed in light blue.
+  QImage canvas(600, 600, QImage::Format_ARGB32);
+  canvas.fill(Qt::white);
+  {
+    QPainter painter(&canvas);
+    c->PaintHandles(painter);
+  }
+  const TPoint corner = screen(9, 13.5f);
+  int blue = 0;
+  for (int y = corner.Y - 3; y <= corner.Y + 3; ++y)
+    for (int x = corner.X - 3; x <= corner.X + 40; ++x)
+      if (canvas.valid(x, y) && canvas.pixel(x, y) == qRgb(166, 202, 240)) ++blue;
+  EXPECT_GT(blue, 10);
   Doc.EndShapeEdit(false);
 
   // A grid opens the registered editor and ends the edit after it.
@@ -560,6 +574,51 @@ TEST_F(CalendarShapesTest, CellsUnderTheMouseAndTheEditor) {
   Doc.BeginShapeEdit(g);
   EXPECT_EQ(opened, 1);
   EXPECT_EQ(edits, 1);
+}
+
+TEST_F(CalendarShapesTest, FirstWeekdayAndOffsets) {
+  TdtpCalendarShape *c = Add<TdtpCalendarShape>();
+  TdtpCalendarListShape *l = Add<TdtpCalendarListShape>();
+  const struct {
+    TDayOfWeek Day;
+    int Byte;
+  } days[] = {{dwSunday, 1}, {dwMonday, 2}, {dwWednesday, 4}, {dwSaturday, 7}};
+  for (const auto &d : days)
+    for (TdtpTextNewBaseShape *s : {static_cast<TdtpTextNewBaseShape *>(c), static_cast<TdtpTextNewBaseShape *>(l)}) {
+      s->SetFirstDayOfWeek(d.Day);
+      EXPECT_EQ(s->FirstDayOfWeek(), d.Day);
+      EXPECT_EQ(s->GetFirstDayOfWeekByte(), d.Byte);
+    }
+  // The grid reports the change, the list does not.
+  int grid = 0, list = 0;
+  c->OnChange = [&](TdtpShape *) { ++grid; };
+  l->OnChange = [&](TdtpShape *) { ++list; };
+  c->SetAutoSize(false);
+  l->SetAutoSize(false);
+  grid = list = 0;
+  c->SetFirstDayOfWeek(dwTuesday);
+  l->SetFirstDayOfWeek(dwTuesday);
+  EXPECT_GT(grid, list);
+  // Setting the byte leaves the weekday value alone.
+  c->SetFirstDayOfWeekByte(1);
+  EXPECT_EQ(c->FirstDayOfWeek(), dwTuesday);
+
+  // Offsets move every day number and every entry line.
+  c->SetYear(2021);
+  c->SetMonth(5);
+  c->Holidays().Add(3, 5, 2021, QStringLiteral("x"), {}, false);
+  const auto before = Paint(*c);
+  c->SetOffsetDay(TFloatPoint{1, 2});
+  c->SetOffsetHol(TFloatPoint{-1, 0.5f});
+  const auto after = Paint(*c);
+  const auto d0 = OfSet(before, cfGeneral), d1 = OfSet(after, cfGeneral);
+  ASSERT_EQ(d0.size(), d1.size());
+  EXPECT_FLOAT_EQ(float(d1[3].X - d0[3].X), 1);
+  EXPECT_FLOAT_EQ(float(d1[3].Y - d0[3].Y), 2);
+  const auto e0 = OfSet(before, cfEvent), e1 = OfSet(after, cfEvent);
+  ASSERT_EQ(e1.size(), 1u);
+  EXPECT_FLOAT_EQ(float(e1[0].X - e0[0].X), -1);
+  EXPECT_FLOAT_EQ(float(e1[0].Y - e0[0].Y), 0.5f);
 }
 
 TEST(CalendarHolidays, IndexesOutsideTheListRaise) {
