@@ -3,6 +3,7 @@
 // ORV_BENCH_KEEP_FILES=1 keeps the generated JPEG (its path is in the context output), so
 // that other tools can be timed on the same file.
 
+#include "bench/benchphoto.h"
 #include "engine/pictures/allformat.h"
 #include "platform/gfx/bitmap32.h"
 #include "platform/imaging/jpegcodec.h"
@@ -22,24 +23,6 @@ namespace {
 constexpr int PhotoWidth = 6000, PhotoHeight = 4000;
 constexpr float PrintWidthMm = 150, PrintHeightMm = 100, PrintDpi = 300;
 
-// A photo-like picture: broad gradients, some edges and fine reproducible noise.
-TBitmap32 MakePhoto() {
-  TBitmap32 B(PhotoWidth, PhotoHeight);
-  std::mt19937 Rng(42);
-  for (int Y = 0; Y < PhotoHeight; ++Y) {
-    TColor32 *Row = B.ScanLine(Y);
-    for (int X = 0; X < PhotoWidth; ++X) {
-      const int N = int(Rng() & 15) - 8;
-      const double S = std::sin(X * 0.004) * std::cos(Y * 0.003);
-      const int R = int(128 + 100 * S) + N, G = (X * 255 / PhotoWidth + ((X / 240 + Y / 240) % 2) * 40) + N,
-                Bl = Y * 200 / PhotoHeight + N;
-      Row[X] = TColor32::FromChannels(uint8_t(std::clamp(R, 0, 255)), uint8_t(std::clamp(G, 0, 255)),
-                                      uint8_t(std::clamp(Bl, 0, 255)));
-    }
-  }
-  return B;
-}
-
 struct TPhotoFile {
   std::unique_ptr<QTemporaryDir> Dir;
   QString Path;
@@ -49,7 +32,7 @@ struct TPhotoFile {
     Path = Dir->filePath(QStringLiteral("photo24mp.jpg"));
     QFile F(Path);
     if (!F.open(QIODevice::WriteOnly)) return;
-    WriteJpeg(&F, MakePhoto(), {90, TJpegSubsampling::jss420});
+    WriteJpeg(&F, MakeBenchPhoto(PhotoWidth, PhotoHeight), {90, TJpegSubsampling::jss420});
   }
 };
 

@@ -1,9 +1,12 @@
 #include "platform/gfx/bitmap32.h"
 
 #include "platform/core/exception.h"
+#include "platform/core/rowpool.h"
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
+#include <utility>
 
 namespace {
 constexpr int MaxSide = 65536;
@@ -16,6 +19,34 @@ void CheckSize(int &W, int &H, unsigned CellBytes) {
     throw Exception(QStringLiteral("Bitmap too large"));
   if (W == 0 || H == 0) W = H = 0;
 }
+
+// Fills below this many bytes run on the calling thread.
+constexpr size_t ParallelFillBytes = size_t(1) << 20;
+constexpr size_t FillChunkBytes = size_t(256) << 10;
+
+// Fills Count cells of Cell bytes at Data with Fill; large fills are spread over the row pool.
+template <class T> void FillCells(T *Data, size_t Count, T Fill) {
+  const size_t bytes = Count * sizeof(T);
+  if (bytes < ParallelFillBytes) {
+    std::fill_n(Data, Count, Fill);
+    return;
+  }
+  const size_t chunk = FillChunkBytes / sizeof(T);
+  ParallelRows(0, int((Count + chunk - 1) / chunk), [&](int i) {
+    const size_t first = size_t(i) * chunk;
+    std::fill_n(Data + first, std::min(chunk, Count - first), Fill);
+  });
+}
+
+// Memory for Bytes, reusing Memory when it holds enough and not more than twice as much.
+void Reserve(TPixelMemory &Memory, size_t Bytes) {
+  if (Bytes == 0) {
+    Memory.Release();
+  } else if (Memory.Capacity() < Bytes || Memory.Capacity() / 2 > Bytes) {
+    Memory.Release();
+    Memory = TPixelMemory(Bytes);
+  }
+}
 } // namespace
 
 TBitmap32::TBitmap32(const TBitmap32 &Other) { CopyFrom(Other); }
@@ -27,8 +58,8 @@ TBitmap32 &TBitmap32::operator=(const TBitmap32 &Other) {
 
 TBitmap32::TBitmap32(TBitmap32 &&O) noexcept
     : DrawMode(O.DrawMode), CombineMode(O.CombineMode), Resampler(O.Resampler), MasterAlpha(O.MasterAlpha),
-      OuterColor(O.OuterColor), FWidth(O.FWidth), FHeight(O.FHeight), FBits(std::move(O.FBits)),
-      FClipRect(O.FClipRect) {
+      OuterColor(O.OuterColor), FWidth(O.FWidth), FHeight(O.FHeight), FMemory(std::move(O.FMemory)),
+      FBits(std::exchange(O.FBits, nullptr)), FClipRect(O.FClipRect) {
   O.FWidth = O.FHeight = 0;
   O.FClipRect = TRect{};
 }
@@ -37,7 +68,8 @@ TBitmap32 &TBitmap32::operator=(TBitmap32 &&O) noexcept {
   if (this != &O) {
     FWidth = O.FWidth;
     FHeight = O.FHeight;
-    FBits = std::move(O.FBits);
+    FMemory = std::move(O.FMemory);
+    FBits = std::exchange(O.FBits, nullptr);
     FClipRect = O.FClipRect;
     DrawMode = O.DrawMode;
     CombineMode = O.CombineMode;
@@ -51,9 +83,11 @@ TBitmap32 &TBitmap32::operator=(TBitmap32 &&O) noexcept {
 }
 
 void TBitmap32::CopyFrom(const TBitmap32 &O) {
+  Reserve(FMemory, O.CellCount() * sizeof(TColor32));
+  FBits = reinterpret_cast<TColor32 *>(FMemory.Data());
+  if (O.FBits) std::memcpy(FBits, O.FBits, O.CellCount() * sizeof(TColor32));
   FWidth = O.FWidth;
   FHeight = O.FHeight;
-  FBits = O.FBits;
   FClipRect = O.FClipRect;
   DrawMode = O.DrawMode;
   CombineMode = O.CombineMode;
@@ -62,11 +96,18 @@ void TBitmap32::CopyFrom(const TBitmap32 &O) {
   OuterColor = O.OuterColor;
 }
 
-void TBitmap32::SetSize(int Width, int Height) {
+void TBitmap32::SetSize(int Width, int Height) { Resize(Width, Height, true); }
+
+void TBitmap32::SetSizeUninitialised(int Width, int Height) { Resize(Width, Height, false); }
+
+void TBitmap32::Resize(int Width, int Height, bool Zero) {
   CheckSize(Width, Height, 4);
   if (Width == FWidth && Height == FHeight) return;
-  FBits.assign(size_t(Width) * size_t(Height), clTransparent32);
-  FBits.shrink_to_fit();
+  const size_t cells = size_t(Width) * size_t(Height);
+  Reserve(FMemory, cells * sizeof(TColor32));
+  FBits = reinterpret_cast<TColor32 *>(FMemory.Data());
+  if (Zero && !FMemory.KnownZero()) FillCells(FBits, cells, clTransparent32);
+  FMemory.ClearKnownZero();
   FWidth = Width;
   FHeight = Height;
   ResetClipRect();
@@ -74,7 +115,7 @@ void TBitmap32::SetSize(int Width, int Height) {
 }
 
 void TBitmap32::Clear(TColor32 Color) {
-  std::fill(FBits.begin(), FBits.end(), Color);
+  FillCells(FBits, CellCount(), Color);
   Changed();
 }
 
@@ -88,12 +129,12 @@ void TBitmap32::FillRect(const TRect &R, TColor32 Color) {
 
 TColor32 *TBitmap32::ScanLine(int Y) {
   assert(Y >= 0 && Y < FHeight);
-  return FBits.data() + size_t(Y) * FWidth;
+  return FBits + size_t(Y) * FWidth;
 }
 
 const TColor32 *TBitmap32::ScanLine(int Y) const {
   assert(Y >= 0 && Y < FHeight);
-  return FBits.data() + size_t(Y) * FWidth;
+  return FBits + size_t(Y) * FWidth;
 }
 
 TColor32 TBitmap32::PixelS(int X, int Y) const {
@@ -108,17 +149,17 @@ void TBitmap32::SetPixelS(int X, int Y, TColor32 C) {
 
 QImage TBitmap32::AsQImage() {
   if (Empty()) return QImage();
-  return QImage(reinterpret_cast<uchar *>(FBits.data()), FWidth, FHeight, FWidth * 4, QImage::Format_ARGB32);
+  return QImage(reinterpret_cast<uchar *>(FBits), FWidth, FHeight, FWidth * 4, QImage::Format_ARGB32);
 }
 
 QImage TBitmap32::AsQImage() const {
   if (Empty()) return QImage();
-  return QImage(reinterpret_cast<const uchar *>(FBits.data()), FWidth, FHeight, FWidth * 4, QImage::Format_ARGB32);
+  return QImage(reinterpret_cast<const uchar *>(FBits), FWidth, FHeight, FWidth * 4, QImage::Format_ARGB32);
 }
 
 void TBitmap32::Assign(const QImage &Image) {
   QImage src = Image.format() == QImage::Format_ARGB32 ? Image : Image.convertToFormat(QImage::Format_ARGB32);
-  SetSize(src.width(), src.height());
+  SetSizeUninitialised(src.width(), src.height());
   for (int y = 0; y < FHeight; ++y)
     std::copy_n(reinterpret_cast<const TColor32 *>(src.constScanLine(y)), FWidth, ScanLine(y));
   Changed();
@@ -139,19 +180,47 @@ void TBitmap32::Changed() {
 
 void TByteMap::SetSize(int Width, int Height) {
   CheckSize(Width, Height, 1);
-  FBits.assign(size_t(Width) * size_t(Height), 0);
+  const size_t cells = size_t(Width) * size_t(Height);
+  Reserve(FMemory, cells);
+  if (!FMemory.KnownZero()) FillCells(FMemory.Data(), cells, uint8_t(0));
+  FMemory.ClearKnownZero();
   FWidth = Width;
   FHeight = Height;
 }
 
-void TByteMap::Clear(uint8_t Value) { std::fill(FBits.begin(), FBits.end(), Value); }
+TByteMap::TByteMap(const TByteMap &Other) { *this = Other; }
+
+TByteMap &TByteMap::operator=(const TByteMap &Other) {
+  if (this != &Other) {
+    const size_t cells = size_t(Other.FWidth) * size_t(Other.FHeight);
+    Reserve(FMemory, cells);
+    if (cells) std::memcpy(FMemory.Data(), Other.Bits(), cells);
+    FWidth = Other.FWidth;
+    FHeight = Other.FHeight;
+  }
+  return *this;
+}
+
+TByteMap::TByteMap(TByteMap &&O) noexcept
+    : FWidth(std::exchange(O.FWidth, 0)), FHeight(std::exchange(O.FHeight, 0)), FMemory(std::move(O.FMemory)) {}
+
+TByteMap &TByteMap::operator=(TByteMap &&O) noexcept {
+  if (this != &O) {
+    FWidth = std::exchange(O.FWidth, 0);
+    FHeight = std::exchange(O.FHeight, 0);
+    FMemory = std::move(O.FMemory);
+  }
+  return *this;
+}
+
+void TByteMap::Clear(uint8_t Value) { FillCells(FMemory.Data(), size_t(FWidth) * size_t(FHeight), Value); }
 
 uint8_t *TByteMap::ScanLine(int Y) {
   assert(Y >= 0 && Y < FHeight);
-  return FBits.data() + size_t(Y) * FWidth;
+  return FMemory.Data() + size_t(Y) * FWidth;
 }
 
 const uint8_t *TByteMap::ScanLine(int Y) const {
   assert(Y >= 0 && Y < FHeight);
-  return FBits.data() + size_t(Y) * FWidth;
+  return FMemory.Data() + size_t(Y) * FWidth;
 }

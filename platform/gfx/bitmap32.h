@@ -3,6 +3,7 @@
 // padding, in the layout of QImage::Format_ARGB32, so it can be shown or encoded through
 // AsQImage() without a copy.
 
+#include "platform/gfx/pixelmemory.h"
 #include "platform/gfx/types.h"
 
 #include <QImage>
@@ -36,12 +37,15 @@ public:
   // count as 0. Resets the clip rectangle to the whole bitmap. Raises when the size is
   // beyond the program's maximum (65536 on a side, 2^31 bytes).
   void SetSize(int Width, int Height);
+  // The same, for a caller that writes every pixel next: the contents after a change of size
+  // are undefined.
+  void SetSizeUninitialised(int Width, int Height);
   void Delete() { SetSize(0, 0); }
   void Clear(TColor32 Color = clTransparent32);
   void FillRect(const TRect &R, TColor32 Color);
 
-  TColor32 *Bits() { return FBits.data(); }
-  const TColor32 *Bits() const { return FBits.data(); }
+  TColor32 *Bits() { return FBits; }
+  const TColor32 *Bits() const { return FBits; }
   // Row y; y must lie in [0, Height).
   TColor32 *ScanLine(int Y);
   const TColor32 *ScanLine(int Y) const;
@@ -80,11 +84,13 @@ public:
 
 private:
   int FWidth = 0, FHeight = 0;
-  std::vector<TColor32> FBits;
+  TPixelMemory FMemory;
+  TColor32 *FBits = nullptr;
   TRect FClipRect;
   int FUpdateCount = 0;
   std::recursive_mutex FLock;
   void CopyFrom(const TBitmap32 &Other);
+  void Resize(int Width, int Height, bool Zero);
 };
 
 // 8-bit map of coverage, alpha or intensity values.
@@ -95,16 +101,22 @@ public:
   int Width() const { return FWidth; }
   int Height() const { return FHeight; }
   bool Empty() const { return FWidth == 0 || FHeight == 0; }
+  // Resizes to Width x Height, every value 0.
   void SetSize(int Width, int Height);
+  TByteMap(const TByteMap &Other);
+  TByteMap &operator=(const TByteMap &Other);
+  TByteMap(TByteMap &&) noexcept;
+  TByteMap &operator=(TByteMap &&) noexcept;
+  ~TByteMap() = default;
   void Clear(uint8_t Value = 0);
-  uint8_t *Bits() { return FBits.data(); }
-  const uint8_t *Bits() const { return FBits.data(); }
+  uint8_t *Bits() { return FMemory.Data(); }
+  const uint8_t *Bits() const { return FMemory.Data(); }
   uint8_t *ScanLine(int Y);
   const uint8_t *ScanLine(int Y) const;
-  uint8_t &Value(int X, int Y) { return FBits[size_t(Y) * FWidth + X]; }
-  uint8_t Value(int X, int Y) const { return FBits[size_t(Y) * FWidth + X]; }
+  uint8_t &Value(int X, int Y) { return Bits()[size_t(Y) * FWidth + X]; }
+  uint8_t Value(int X, int Y) const { return Bits()[size_t(Y) * FWidth + X]; }
 
 private:
   int FWidth = 0, FHeight = 0;
-  std::vector<uint8_t> FBits;
+  TPixelMemory FMemory;
 };

@@ -14,6 +14,9 @@
 void GaussianBlurFast(TBitmap32 &Bitmap, float Radius, const TRect &Rect);
 // The same over the bitmap's clip rectangle.
 void GaussianBlurFast(TBitmap32 &Bitmap, float Radius);
+// The same blur computed plainly, one line at a time on the calling thread: the reference
+// that tests and benchmarks hold GaussianBlurFast against.
+void GaussianBlurReference(TBitmap32 &Bitmap, float Radius, const TRect &Rect);
 // One box pass of the given radius over Rect (clipped to the bitmap); for the blur above and
 // its tests.
 void BoxBlurPass(TBitmap32 &Bitmap, const TRect &Rect, int Radius);

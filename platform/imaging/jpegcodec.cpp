@@ -152,13 +152,20 @@ int GuardedDecode(TState *S, uint8_t *Pixels) {
   const bool Cmyk = I->out_color_space == JCS_CMYK;
   // Photoshop writes Adobe CMYK inverted (0 = full ink); plain CMYK is stored as ink.
   const bool Inverted = Cmyk && I->saw_Adobe_marker;
+  // Several rows a call, so that the library writes whole row groups straight into the
+  // bitmap instead of going through its own buffer.
+  constexpr JDIMENSION Batch = 16;
   while (I->output_scanline < I->output_height) {
-    JSAMPROW Row = Pixels + size_t(I->output_scanline) * Stride;
-    if (jpeg_read_scanlines(I, &Row, 1) != 1) return 2;
+    JSAMPROW Rows[Batch];
+    const JDIMENSION First = I->output_scanline, Want = std::min(Batch, I->output_height - First);
+    for (JDIMENSION K = 0; K < Want; ++K)
+      Rows[K] = Pixels + size_t(First + K) * Stride;
+    const JDIMENSION Got = jpeg_read_scanlines(I, Rows, Want);
+    if (Got == 0) return 2;
     if (Cmyk) {
       // In place: each pixel's four ink bytes become blue, green, red and opaque alpha.
-      for (JDIMENSION X = 0; X < I->output_width; ++X) {
-        uint8_t *P = Row + size_t(X) * 4;
+      for (JDIMENSION X = 0; X < I->output_width * Got; ++X) {
+        uint8_t *P = Rows[0] + size_t(X) * 4;
         unsigned C = P[0], M = P[1], Yl = P[2], K = P[3];
         if (!Inverted) C = 255 - C, M = 255 - M, Yl = 255 - Yl, K = 255 - K;
         P[0] = uint8_t((Yl * K + 127) / 255);
@@ -226,7 +233,7 @@ void TJpegReader::Read(TBitmap32 &Bitmap, int MinWidth, int MinHeight) {
   if (!GuardedCalcOutput(S, FLastScale)) throw EPictureError(PictureMessages::Corrupted());
   const int OW = int(S->Info.output_width), OH = int(S->Info.output_height);
   CheckPictureSize(OW, OH);
-  Bitmap.SetSize(OW, OH);
+  Bitmap.SetSizeUninitialised(OW, OH);
   const int Result = GuardedDecode(S, reinterpret_cast<uint8_t *>(Bitmap.Bits()));
   if (Result != 0) throw EPictureError(PictureMessages::Corrupted());
   // Give back what was read ahead past the end of the picture, so that the stream stands
