@@ -1,8 +1,9 @@
 // The speed goals, each measured against its anchor in the same run (medians of jobs run in
 // turns; see goals.h). Outside tools are found on PATH or given by the variables ORV_VIPS and
 // ORV_DJPEG; a goal whose tool is missing is reported as not met.
-//   bench_goals [--quick] [SECTION...]   --quick runs fewer turns; sections: blur vips decode
+//   bench_goals [--quick] [SECTION...]   --quick runs fewer turns; sections: blur vips decode render scaling
 
+#include "bench/benchpage.h"
 #include "bench/benchphoto.h"
 #include "bench/goals.h"
 #include "engine/pixels/bitmapops.h"
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -100,6 +102,56 @@ void DecodeGoals(const TFiles &Files) {
   Goal(text, t[0] / t[1], 1.2);
 }
 
+// The page of 50 rectangles at 300 dpi: cold (every cache made again) and warm, against
+// QPainter drawing the same shapes, each also counted in full-page memory passes (one pass
+// being a clear of the page bitmap).
+void RenderGoals() {
+  std::printf("\nAn A4 page of 50 rectangles at 300 dpi against QPainter drawing the same shapes\n");
+  const float dpm = 300 / 25.4f;
+  auto page = MakeBenchPage();
+  TBitmap32 target(int(BenchPageW * dpm), int(BenchPageH * dpm));
+  QImage image(target.Width(), target.Height(), QImage::Format_ARGB32_Premultiplied);
+  const std::vector<double> t = MedianTimesMs(
+      {{"render cold (caches made again)",
+        [&] {
+          page->FreeCaches();
+          RenderBenchPage(*page, target, dpm);
+        }},
+       {"render warm", [&] { RenderBenchPage(*page, target, dpm); }},
+       {"QPainter into a QImage", [&] { PaintBenchPage(image, dpm); }},
+       {"one full-page pass (a clear)", [&] { target.Clear(clWhite32); }}},
+      GRuns * 2);
+  std::printf("  full-page passes: cold %.1f, warm %.1f, QPainter %.1f\n", t[0] / t[3], t[1] / t[3], t[2] / t[3]);
+  Goal("50 rectangles cold / QPainter", t[0] / t[2], 2.0);
+  Goal("50 rectangles warm / QPainter", t[1] / t[2], 1.5);
+}
+
+// The same page rendered cold at 150, 300 and 600 dpi: the time per megapixel at the higher
+// resolutions against that at 150 dpi.
+void ScalingGoals() {
+  std::printf("\nThe page of 50 rectangles rendered cold at 150, 300 and 600 dpi\n");
+  auto page = MakeBenchPage();
+  std::vector<TBenchJob> jobs;
+  std::vector<std::unique_ptr<TBitmap32>> targets;
+  std::vector<double> mpixels;
+  for (const int dpi : {150, 300, 600}) {
+    const float dpm = float(dpi) / 25.4f;
+    targets.push_back(std::make_unique<TBitmap32>(int(BenchPageW * dpm), int(BenchPageH * dpm)));
+    TBitmap32 *target = targets.back().get();
+    mpixels.push_back(double(target->CellCount()) / 1e6);
+    jobs.push_back({"render cold at " + std::to_string(dpi) + " dpi", [&page, target, dpm] {
+                      page->FreeCaches();
+                      RenderBenchPage(*page, *target, dpm);
+                    }});
+  }
+  const std::vector<double> t = MedianTimesMs(jobs, GRuns);
+  for (size_t i = 0; i < t.size(); ++i)
+    std::printf("  %d dpi: %.1f MP, %.2f ms per megapixel\n", 150 << i, mpixels[i], t[i] / mpixels[i]);
+  const double base = t[0] / mpixels[0];
+  Goal("time per megapixel at 300 dpi / at 150 dpi", t[1] / mpixels[1] / base, 1.25);
+  Goal("time per megapixel at 600 dpi / at 150 dpi", t[2] / mpixels[2] / base, 1.25);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -124,5 +176,7 @@ int main(int argc, char **argv) {
   if (wanted("blur")) BlurGoals(photo);
   if (wanted("vips")) VipsGoals(files);
   if (wanted("decode")) DecodeGoals(files);
+  if (wanted("render")) RenderGoals();
+  if (wanted("scaling")) ScalingGoals();
   return GoalSummary();
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <utility>
 
@@ -23,7 +24,12 @@ TPagePlacement PlacePage(const TRect &Rect, float W, float H, float R, int Orien
   const double s = std::min(double(rw) / W, double(rh) / H);
   double r = R == 0 ? s : double(R);
   if (!(r > 0) || !std::isfinite(r)) return p;
-  const int32_t w = Round(s * W), h = Round(s * H);
+  int32_t w = Round(s * W), h = Round(s * H);
+  const int32_t sw = Round(r * W), sh = Round(r * H);
+  // A source within a pixel of the fitted size that still fits the rectangle gives the target
+  // its size, so that the page is copied pixel for pixel instead of rescaled by one row or
+  // column (an A4 page at 300 dpi on a 2480 x 3508 rectangle).
+  if (std::abs(sw - w) <= 1 && std::abs(sh - h) <= 1 && sw > 0 && sh > 0 && sw <= rw && sh <= rh) w = sw, h = sh;
   // Centring offsets in device terms: for a turned page the output is h wide and w high.
   int32_t left, top;
   if (turned) {
@@ -36,7 +42,7 @@ TPagePlacement PlacePage(const TRect &Rect, float W, float H, float R, int Orien
   p.Scale = s;
   p.Dpm = float(r);
   p.Target = TRect{left, top, left + w, top + h};
-  p.Source = TRect{0, 0, Round(r * W), Round(r * H)};
+  p.Source = TRect{0, 0, sw, sh};
   p.Valid = w > 0 && h > 0 && !p.Source.IsEmpty();
   return p;
 }
@@ -181,7 +187,8 @@ void TdtpPage::OutputBands(TOutputCanvas &Canvas, const TRect &Rect, float R, in
   const int count = d->LastProgressCount(), total = d->LastProgressTotal();
   for (const TPageBand &band : PlanBands(place.Target, place.Source, budget)) {
     if (!Printer || Canvas.Printing()) {
-      TBitmap32 bitmap(band.Source.Width(), band.Source.Height());
+      TBitmap32 bitmap;
+      bitmap.SetSizeUninitialised(band.Source.Width(), band.Source.Height());
       bitmap.Clear(Transparent(FBHandleEdgeColor));
       const TFloatRect mm{band.Source.Left / place.Dpm, band.Source.Top / place.Dpm, band.Source.Right / place.Dpm,
                           band.Source.Bottom / place.Dpm};

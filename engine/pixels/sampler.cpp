@@ -392,9 +392,9 @@ void TdtpMapSampler::Render(const TFloatRect &Rect) {
       tiles.Build(TSourceView(*FSource), TRect{edge(sMinX) - 2, edge(sMinY) - 2, edge(sMaxX) + 3, edge(sMaxY) + 3},
                   int64_t(count) * (y1 - y0 + 1));
     }
-    ParallelRows(y0, y1 + 1, [&](int Y) { RenderRowFast(x0, Y, count, master, tiles); });
+    ParallelRows(y0, y1 + 1, [&](int Y) { RenderRowFast(x0, Y, count, master, tiles); }, MinRowsFor(count));
   } else {
-    ParallelRows(y0, y1 + 1, [&](int Y) { RenderRowReference(x0, Y, count, master); });
+    ParallelRows(y0, y1 + 1, [&](int Y) { RenderRowReference(x0, Y, count, master); }, MinRowsFor(count));
   }
   FDestination->Changed();
 }

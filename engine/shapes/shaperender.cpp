@@ -131,7 +131,8 @@ void TdtpShape::RenderCached(TBitmap32 &Bitmap, const TFloatRect &R, TDeviceCont
         FCacheBitmap->CombineMode = TCombineMode::cmMerge;
         FCacheBitmap->DrawMode = TDrawMode::dmBlend;
       }
-      FCacheBitmap->SetSize(layout.Width(), layout.Height());
+      // Cleared below to the edge colour.
+      FCacheBitmap->SetSizeUninitialised(layout.Width(), layout.Height());
     } catch (const std::bad_alloc &) {
       FreeCache();
       return;

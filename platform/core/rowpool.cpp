@@ -23,6 +23,8 @@ struct TRowPool::TImpl {
   std::atomic<int> Next{0};
   int Last = 0;
   int Busy = 0;
+  // Workers wanted for the current job, and how many have joined it.
+  int Wanted = 0, Joined = 0;
   std::exception_ptr Error;
 
   void Start(int Count) {
@@ -46,9 +48,10 @@ struct TRowPool::TImpl {
       const std::function<void(int)> *job;
       {
         std::unique_lock<std::mutex> l(M);
-        Wake.wait(l, [&] { return Stop || Generation != seen; });
+        Wake.wait(l, [&] { return Stop || (Generation != seen && Joined < Wanted); });
         if (Stop) return;
         seen = Generation;
+        ++Joined;
         job = Job;
       }
       for (;;) {
@@ -91,7 +94,7 @@ void TRowPool::SetWorkerCount(int Count) {
   FImpl->Start(std::max(1, Count));
 }
 
-void TRowPool::Run(int First, int Last, const std::function<void(int)> &Row) {
+void TRowPool::Run(int First, int Last, const std::function<void(int)> &Row, int MinRows) {
   if (First >= Last) return;
   if (GIsPoolWorker) {
     for (int y = First; y < Last; ++y) Row(y);
@@ -105,9 +108,18 @@ void TRowPool::Run(int First, int Last, const std::function<void(int)> &Row) {
     FImpl->Next.store(First);
     FImpl->Last = Last;
     FImpl->Error = nullptr;
-    FImpl->Busy = static_cast<int>(FImpl->Workers.size());
+    const int workers = static_cast<int>(FImpl->Workers.size());
+    const int wanted = std::clamp((Last - First) / std::max(1, MinRows), 1, workers);
+    FImpl->Busy = FImpl->Wanted = wanted;
+    FImpl->Joined = 0;
     ++FImpl->Generation;
-    FImpl->Wake.notify_all();
+    // A worker that wakes when the job already has its workers sleeps on; every wake-up
+    // either joins or finds the job full, so no place is left open.
+    if (wanted == workers)
+      FImpl->Wake.notify_all();
+    else
+      for (int i = 0; i < wanted; ++i)
+        FImpl->Wake.notify_one();
     FImpl->Done.wait(l, [&] { return FImpl->Busy == 0; });
     FImpl->Job = nullptr;
     error = FImpl->Error;

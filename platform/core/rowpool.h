@@ -4,6 +4,7 @@
 // The work always runs on the workers, never on the calling thread, except when Run is
 // called from a worker itself (nested work then runs inline to avoid a deadlock).
 
+#include <algorithm>
 #include <functional>
 
 class TRowPool {
@@ -13,7 +14,8 @@ public:
 
   // Calls Row(y) for every y in [First, Last) on the workers and waits for all of them.
   // An exception thrown by Row is rethrown here (the first one; the other rows still run).
-  void Run(int First, int Last, const std::function<void(int)> &Row);
+  // Each worker taken gets at least MinRows rows: a small job wakes fewer workers.
+  void Run(int First, int Last, const std::function<void(int)> &Row, int MinRows = 1);
 
   int WorkerCount() const;
   // Replaces the workers by Count new ones (at least 1); used by tests to compare 1 and N workers.
@@ -30,6 +32,9 @@ private:
 };
 
 // Shorthand for TRowPool::Instance().Run.
-inline void ParallelRows(int First, int Last, const std::function<void(int)> &Row) {
-  TRowPool::Instance().Run(First, Last, Row);
+inline void ParallelRows(int First, int Last, const std::function<void(int)> &Row, int MinRows = 1) {
+  TRowPool::Instance().Run(First, Last, Row, MinRows);
 }
+// Rows of about RowPixels pixels each: each worker taken gets at least MinPixelsPerWorker.
+constexpr int MinPixelsPerWorker = 32768;
+inline int MinRowsFor(int RowPixels) { return std::max(1, MinPixelsPerWorker / std::max(1, RowPixels)); }

@@ -172,7 +172,7 @@ void BoxRows(TBitmap32 &Bitmap, const TRect &R, int Radius, const TBoxDivider &D
           for (int k = 0; k < n; ++k)
             rows[k][i] = out[k];
         });
-  });
+  }, MinRowsFor(BlockLines * R.Width()));
 }
 
 // Columns [Left, Right) of R: strips of StripLines columns, so that every step reads and
@@ -211,7 +211,7 @@ void BoxColumns(TBitmap32 &Bitmap, const TRect &R, int Radius, const TBoxDivider
         },
         [&](int) { return reinterpret_cast<uint8_t *>(out); },
         [&](int i) { std::memcpy(row(i), out, size_t(n) * 4); });
-  });
+  }, MinRowsFor(StripLines * R.Height()));
 }
 
 // The plain form of a box pass, one line at a time with four channel sums and a division per

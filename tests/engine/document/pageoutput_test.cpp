@@ -80,6 +80,27 @@ TEST(PageOutputPlan, FittingAndSplittingRows) {
 }
 
 
+TEST(PageOutputPlan, ASourceWithinAPixelOfTheFitIsCopiedOneToOne) {
+  // A4 at 300 dpi fits 2480 x 3507.4 into 2480 x 3508; its source is 2480 x 3508 and fits too.
+  struct Row {
+    TRect Rect;
+    float W, H, R;
+    TRect Target, Source;
+  } rows[] = {
+      {TRect{0, 0, 2480, 3508}, 210, 297, 300 / 25.4f, TRect{0, 0, 2480, 3508}, TRect{0, 0, 2480, 3508}},
+      {TRect{10, 20, 2490, 3528}, 210, 297, 300 / 25.4f, TRect{10, 20, 2490, 3528}, TRect{0, 0, 2480, 3508}},
+      // One row short: the source no longer fits and the fitted target stays.
+      {TRect{0, 0, 2480, 3507}, 210, 297, 300 / 25.4f, TRect{0, 0, 2480, 3507}, TRect{0, 0, 2480, 3508}},
+      // A source two pixels off is rescaled as before.
+      {TRect{0, 0, 1000, 1000}, 100, 100, 10.02f, TRect{0, 0, 1000, 1000}, TRect{0, 0, 1002, 1002}},
+  };
+  for (const Row &r : rows) {
+    const TPagePlacement p = PlacePage(r.Rect, r.W, r.H, r.R, 0);
+    EXPECT_EQ(p.Target, r.Target);
+    EXPECT_EQ(p.Source, r.Source);
+  }
+}
+
 TEST(PageOutputPlan, BandsLandTurnedAndMirroredInEveryOrientation) {
   // A 7 x 5 mm page at 1 px per mm, every pixel distinct, cut into many bands.
   const int W = 7, H = 5;
