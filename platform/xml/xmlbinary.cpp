@@ -18,9 +18,11 @@ constexpr uint32_t Version = 2;
 constexpr uint32_t NodeEndOfDocument = 16;
 constexpr uint32_t SymbolStyleString = 1;
 // Inflated payloads beyond this size are refused before any allocation.
-constexpr uint64_t MaxPlainSize = uint64_t(1) << 30;
-// Deflate never packs more than about 1032 bytes into one.
-constexpr uint64_t MaxDeflateRatio = 1032;
+constexpr uint64_t MaxPlainSize = uint64_t(256) << 20;
+// Deflate can pack about 1032 bytes into one, and the parsed nodes take some twenty bytes of
+// memory per payload byte, so the stated size is bounded by the packed size: documents pack
+// a few times, far below this ratio; a payload beyond it is a bomb.
+constexpr uint64_t MaxDeflateRatio = 32;
 
 [[noreturn]] void Fail(const QString &Reason) {
   throw EBinaryXmlError(QStringLiteral("Invalid binary XML: ") + Reason);

@@ -118,6 +118,11 @@ TEST(XmlBinary, ReaderRefusals) {
   QByteArray Zlib = ToZlib(Header + Bytes({0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x10}));
   QByteArray ZlibWrongSize = Zlib;
   ZlibWrongSize[10] = char(ZlibWrongSize[10] + 1);
+  // 16 MiB of one letter pack into some 16 KB.
+  TNativeXml Big(S("PageK"));
+  Big.Root()->SetValue(QString(16 << 20, QLatin1Char('a')));
+  const QByteArray Bomb = ToZlib(Big.WriteToBinaryString());
+  ASSERT_LT(Bomb.size(), 64 << 10);
   const TRefusal Rows[] = {
       {"version 3", QByteArray("$BXM") + Bytes({0x03}) + QByteArray("none\n") + Bytes({0x00, 0x10})},
       {"unknown coder", QByteArray("$BXM") + Bytes({0x02}) + QByteArray("lzma\n") + Bytes({0x00, 0x10})},
@@ -141,6 +146,7 @@ TEST(XmlBinary, ReaderRefusals) {
       {"zlib huge stated size", QByteArray("$BXM") + Bytes({0x02}) + QByteArray("zlib\n") +
                                     Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0x78, 0x9C, 0x03, 0x00})},
       {"zlib damaged", Zlib.left(Zlib.size() - 3) + Bytes({0x00, 0x00, 0x00})},
+      {"zlib bomb", Bomb},
   };
   for (const auto &Row : Rows) {
     TNativeXml Xml(S("keep"));
