@@ -18,11 +18,11 @@ QString AllFormatExtensions() {
                         ".MRW;.DCR;.SR2;.PSD;.WDP;.HDP;.msk;");
 }
 
-void TdtpAllFormat::LoadFromStream(QIODevice *Stream, TBitmap32 *Bitmap, QSize, int Page, float WidthMm, float HeightMm,
-                                   float Dpi) {
+void TdtpAllFormat::LoadFromStream(QIODevice *Stream, TBitmap32 *Bitmap, QSize MaxSize, int Page, float WidthMm,
+                                   float HeightMm, float Dpi) {
   if (Page > 0) throw ERasterError(QStringLiteral("Requested non-existing page"));
   if (!Stream || !Stream->seek(0)) throw ERasterError(QStringLiteral("Stream to read/write is unassigned"));
-  LoadBitmap32FromStream(Bitmap, Stream, Dpi, HeightMm, WidthMm);
+  LoadBitmap32FromStream(Bitmap, Stream, Dpi, HeightMm, WidthMm, MaxSize);
   if (Bitmap) FWidth = Bitmap->Width(), FHeight = Bitmap->Height();
 }
 
@@ -39,6 +39,17 @@ QSize ReducedPictureSize(int Width, int Height, float Dpi, float WidthMm, float 
 }
 
 namespace {
+// The size Width x Height is reduced to: ReducedPictureSize, and no larger than MaxSize (when
+// valid), the aspect kept. Invalid when the picture keeps its size.
+QSize DecodeTarget(int Width, int Height, float Dpi, float WidthMm, float HeightMm, QSize MaxSize) {
+  QSize Target = ReducedPictureSize(Width, Height, Dpi, WidthMm, HeightMm);
+  if (!MaxSize.isValid() || MaxSize.isEmpty() || Width <= 0 || Height <= 0) return Target;
+  const QSize Current = Target.isValid() ? Target : QSize(Width, Height);
+  if (Current.width() <= MaxSize.width() && Current.height() <= MaxSize.height()) return Target;
+  const double S = std::min(double(MaxSize.width()) / Current.width(), double(MaxSize.height()) / Current.height());
+  return QSize(std::max(1, int(Current.width() * S)), std::max(1, int(Current.height() * S)));
+}
+
 // Moves the pixels of Source into Target, keeping Target's drawing settings and handler.
 void TakePixels(TBitmap32 &Target, TBitmap32 &Source) {
   const TDrawMode DrawMode = Target.DrawMode;
@@ -55,17 +66,18 @@ void TakePixels(TBitmap32 &Target, TBitmap32 &Source) {
 }
 } // namespace
 
-void LoadBitmap32FromStream(TBitmap32 *Bitmap, QIODevice *Stream, float Dpi, float HeightMm, float WidthMm) {
+void LoadBitmap32FromStream(TBitmap32 *Bitmap, QIODevice *Stream, float Dpi, float HeightMm, float WidthMm,
+                            QSize MaxSize) {
   if (!Bitmap) throw ERasterError(QStringLiteral("Input bitmap not assigned"));
   if (!Bitmap->Empty()) return;
   if (!Stream) throw ERasterError(QStringLiteral("Stream to read/write is unassigned"));
   try {
     std::unique_ptr<TPictureReader> Reader = TPictureReader::Open(Stream);
-    QSize Target = ReducedPictureSize(Reader->Info().Width, Reader->Info().Height, Dpi, WidthMm, HeightMm);
+    QSize Target = DecodeTarget(Reader->Info().Width, Reader->Info().Height, Dpi, WidthMm, HeightMm, MaxSize);
     TBitmap32 Picture;
     Reader->Read(Picture, Target.width(), Target.height());
     // Readers without a header size learn it while decoding.
-    Target = ReducedPictureSize(Reader->Info().Width, Reader->Info().Height, Dpi, WidthMm, HeightMm);
+    Target = DecodeTarget(Reader->Info().Width, Reader->Info().Height, Dpi, WidthMm, HeightMm, MaxSize);
     if (Target.isValid() && (Target.width() != Picture.Width() || Target.height() != Picture.Height())) {
       TBitmap32 Reduced;
       ResampleLinear(Picture, Reduced, Target.width(), Target.height());

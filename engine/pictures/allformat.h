@@ -12,8 +12,9 @@ class TBitmap32;
 class TdtpAllFormat : public TdtpRaster {
 public:
   static QString ClassName() { return QStringLiteral("TdtpAllFormat"); }
-  // Raises "Requested non-existing page" for a page above 0; reads from position 0. The
-  // maximum size is not used by this format.
+  // Raises "Requested non-existing page" for a page above 0; reads from position 0. A
+  // picture larger than the maximum size (when given) is reduced to fit it, while decoding
+  // where the format allows.
   void LoadFromStream(QIODevice *Stream, TBitmap32 *Bitmap, QSize MaxSize, int Page, float WidthMm, float HeightMm,
                       float Dpi) override;
   void SaveToStream(QIODevice *Stream, TBitmap32 *Bitmap) override;
@@ -35,7 +36,9 @@ QSize ReducedPictureSize(int Width, int Height, float Dpi, float WidthMm, float 
 // decoded directly at a reduced scale that still covers that size. A bitmap that is not
 // empty is left unchanged and nothing is read. Raises ERasterError with the imaging
 // layer's messages; Bitmap stays empty then.
-void LoadBitmap32FromStream(TBitmap32 *Bitmap, QIODevice *Stream, float Dpi, float HeightMm, float WidthMm);
+// A valid MaxSize also bounds the result, the aspect kept.
+void LoadBitmap32FromStream(TBitmap32 *Bitmap, QIODevice *Stream, float Dpi, float HeightMm, float WidthMm,
+                            QSize MaxSize = QSize());
 
 // Writes Bitmap at the stream's position: as PNG with alpha, unfiltered and at zlib level 0
 // when any pixel is not fully opaque, otherwise as JPEG at quality 100 with 4:4:4 sampling

@@ -2,6 +2,7 @@
 
 #include "engine/storage/bytecodec.h"
 #include "platform/core/numeric.h"
+#include "platform/imaging/pictureerror.h"
 
 #include <QIODevice>
 
@@ -87,6 +88,8 @@ void CheckHeader(const THckHeader &H) {
   // S is a 32-bit field of packed pages, and the bitmap has to fit the program's limits.
   if (H.PageSize() > MaxInt32 || H.Width > MaxSide || H.Height > MaxSide || int64_t(H.Width) * H.Height > MaxPixels)
     Corrupted();
+  // The one picture cap of every reader, checked before anything is allocated.
+  if (int64_t(H.Width) * H.Height > PictureMaxPixels()) Fail("Picture is too large");
 }
 
 void KeepSettings(TBitmap32 &Target, TBitmap32 &&Decoded) {

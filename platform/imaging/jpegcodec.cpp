@@ -31,11 +31,16 @@ struct TErrorManager {
 
 [[noreturn]] void ErrorExit(j_common_ptr Info) { std::longjmp(reinterpret_cast<TErrorManager *>(Info->err)->Jump, 1); }
 
-// Warnings are not printed. A segment that ends before its data is complete is noted: at
-// the end of the input it means the file was cut short.
+// Warnings are not printed. A segment that ends before its data is complete (the file was
+// cut short, or an end marker stands long before the last row) ends the decoding at once as
+// damaged data: the decoder would otherwise fill every missing row, which for a huge stated
+// size takes seconds.
 void EmitMessage(j_common_ptr Info, int Level) {
-  if (Level == -1 && Info->err->msg_code == JWRN_HIT_MARKER)
-    reinterpret_cast<TErrorManager *>(Info->err)->PaddedData = true;
+  if (Level == -1 && Info->err->msg_code == JWRN_HIT_MARKER) {
+    auto *E = reinterpret_cast<TErrorManager *>(Info->err);
+    E->PaddedData = true;
+    std::longjmp(E->Jump, 1);
+  }
 }
 
 struct TSource {

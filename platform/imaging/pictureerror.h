@@ -8,12 +8,12 @@
 
 ORV_DECLARE_EXCEPTION(EPictureError, Exception);
 
-// The largest picture (width x height, in pixels) a decoder accepts; about 300 megapixels
-// unless changed. Setting it also raises or lowers Qt's image allocation limit to match.
+// The largest picture (width x height, in pixels) a decoder accepts; 150 megapixels (the
+// largest camera pictures and panoramas) unless changed. Setting it also raises or lowers Qt's image allocation limit to match.
 // Values below 1 count as 1. Thread-safe.
 int64_t PictureMaxPixels();
 void SetPictureMaxPixels(int64_t Pixels);
-constexpr int64_t DefaultPictureMaxPixels = 300'000'000;
+constexpr int64_t DefaultPictureMaxPixels = 150'000'000;
 
 // Raises EPictureError "Picture is too large" when Width x Height exceeds the cap, and
 // "Picture data is corrupted" for a size that is not positive.

@@ -44,6 +44,8 @@ bool BmpComplete(QIODevice *S) {
   }
   if (Compression != 0 && Compression != 3 && Compression != 6) return true; // RLE and embedded: Qt checks
   if (Width <= 0 || Bpp <= 0 || Bpp > 64) return false;
+  // Sizes beyond any bitmap are refused by the size check; the products below stay small.
+  if (Width > 65536 || Height > 65536 || Height < -65536) return true;
   const int64_t Stride = (Width * Bpp + 31) / 32 * 4;
   const int64_t Rows = Height < 0 ? -Height : Height;
   return S->size() - Start >= int64_t(Offset) + Stride * Rows;

@@ -9,6 +9,7 @@
 #include "platform/imaging/resample.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
@@ -697,6 +698,28 @@ TEST(PixelCap, HugeHeadersAreRefusedBeforeAllocating) {
   EXPECT_EQ(DecodeError(Jpeg), QStringLiteral("Picture is too large"));
 }
 
+TEST(PixelCap, PictureBombsAreRefusedQuickly) {
+  // 35 bytes of GIF with a 16000 x 16000 screen.
+  QByteArray Gif("GIF89a", 6);
+  Gif += QByteArray("\x80\x3E\x80\x3E\x00\x00\x00", 7);
+  Gif += QByteArray("\x2C\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0\x3B", 16);
+  EXPECT_EQ(DecodeError(Gif), QStringLiteral("Picture is too large"));
+  // A JPEG claiming 4000 x 4000 whose data ends at a real end marker after one block row.
+  QByteArray Jpeg = JpegBytes(Pattern(16, 16));
+  const int Sof = Jpeg.indexOf(QByteArray("\xFF\xC0", 2));
+  ASSERT_GT(Sof, 0);
+  Jpeg[Sof + 5] = char(0x0F), Jpeg[Sof + 6] = char(0xA0), Jpeg[Sof + 7] = char(0x0F), Jpeg[Sof + 8] = char(0xA0);
+  QElapsedTimer Clock;
+  Clock.start();
+  EXPECT_EQ(DecodeError(Jpeg), QStringLiteral("Picture data is corrupted"));
+  EXPECT_LT(Clock.elapsed(), 1000);
+  // A BMP header whose row size times row count leaves 64 bits.
+  QByteArray Bmp("BM", 2);
+  Bmp += QByteArray(8, 0) + QByteArray("\x36\0\0\0\x28\0\0\0", 8);
+  Bmp += QByteArray("\xFF\xFF\xFF\x7F\xFF\xFF\xFF\x7F\x01\0\x20\0", 12) + QByteArray(24, 0);
+  EXPECT_FALSE(DecodeError(Bmp).isEmpty());
+}
+
 TEST(PixelCap, EveryDecoderHonoursTheSetting) {
   const TBitmap32 Src = Pattern(20, 20, true);
   const QImage Img = Src.AsQImage().convertToFormat(QImage::Format_RGB32);
@@ -717,7 +740,7 @@ TEST(PixelCap, EveryDecoderHonoursTheSetting) {
   for (const QByteArray &F : Files)
     EXPECT_EQ(DecodeError(F), QString()) << F.left(4).toHex().toStdString();
   SetPictureMaxPixels(DefaultPictureMaxPixels);
-  EXPECT_GE(QImageReader::allocationLimit(), 2000);
+  EXPECT_GE(QImageReader::allocationLimit(), int(DefaultPictureMaxPixels * 8 >> 20));
 }
 
 namespace {

@@ -394,3 +394,21 @@ TEST(TempFile, CreatesAnEmptyFileWithThePrefix) {
   EXPECT_NE(CreateTempFileName(), Name);
   QFile::remove(Name);
 }
+
+TEST_F(RasterTest, AllFormatsHonourTheMaximumSize) {
+  struct Row {
+    QByteArray Bytes;
+    QSize Max, Out;
+  } rows[] = {{Png(Smooth(500, 200)), QSize(400, 400), QSize(400, 160)},
+              {Jpeg(Smooth(800, 800)), QSize(100, 100), QSize(100, 100)},
+              {Png(Smooth(50, 20)), QSize(400, 400), QSize(50, 20)}};
+  for (const Row &r : rows) {
+    QBuffer buffer;
+    buffer.setData(r.Bytes);
+    buffer.open(QIODevice::ReadOnly);
+    TdtpAllFormat format;
+    TBitmap32 b;
+    format.LoadFromStream(&buffer, &b, r.Max, 0, 0, 0, 0);
+    EXPECT_EQ(QSize(b.Width(), b.Height()), r.Out);
+  }
+}

@@ -1,6 +1,7 @@
 #include "engine/storage/hckformat.h"
 
 #include "engine/storage/bytecodec.h"
+#include "platform/imaging/pictureerror.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -250,6 +251,14 @@ TEST(HckFormat, RawPagesAndDepths) {
   EXPECT_EQ(LoadError(Save(P0), 1), QStringLiteral("Requested non-existing page"));
 }
 
+TEST(HckFormat, PicturesBeyondThePictureCapAreRefused) {
+  const QByteArray File = Save(Photo(20, 20, false));
+  SetPictureMaxPixels(399);
+  EXPECT_EQ(LoadError(File), QStringLiteral("Picture is too large"));
+  SetPictureMaxPixels(DefaultPictureMaxPixels);
+  EXPECT_EQ(LoadError(File), QString());
+}
+
 TEST(HckFormat, MaximumSizeShrinks) {
   TBitmap32 Big(500, 200);
   Big.Clear(TColor32(0xFF336699u));
@@ -301,7 +310,7 @@ TEST(HckFormat, BadHeadersAndPagesRaise) {
       {"S and P cut", Good.left(28), Corrupt},
       {"packed bytes cut", Good.left(Good.size() - 1), Corrupt},
       {"page far larger than its packed bytes could give",
-       With(Header(16384, 16384, 1, {8, 8, 8, 0, 0}, 1),
+       With(Header(12000, 12000, 1, {8, 8, 8, 0, 0}, 1),
             [] {
               QByteArray D;
               Put32(D, 16384 * 16384 * 3);
