@@ -12,7 +12,6 @@
 #include <lcms2.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 ORV_DEFINE_EFFECT_CLASS(TdtpColorLUTEffect, TdtpEffect)
@@ -71,9 +70,10 @@ double WrapHue(double H) {
   return H;
 }
 
-std::atomic<bool> CmykError{false};
-
-void CmykErrorHandler(cmsContext, cmsUInt32Number, const char *) { CmykError = true; }
+// Each effect has a Little CMS context of its own whose user data is the effect's error flag.
+void CmykErrorHandler(cmsContext Context, cmsUInt32Number, const char *) {
+  if (auto *flag = static_cast<bool *>(cmsGetContextUserData(Context))) *flag = true;
+}
 
 } // namespace
 
@@ -267,14 +267,23 @@ TdtpCMYKEffect::TdtpCMYKEffect() : FIntentProfile("0") {
 }
 
 TdtpCMYKEffect::~TdtpCMYKEffect() {
-  if (FTransform) cmsDeleteTransform(cmsHTRANSFORM(FTransform));
+  DropTransform();
+  if (FContext) cmsDeleteContext(cmsContext(FContext));
 }
 
-bool CmykErrorFlag() { return CmykError; }
+void TdtpCMYKEffect::DropTransform() {
+  if (FTransform) cmsDeleteTransform(cmsHTRANSFORM(FTransform));
+  FTransform = nullptr;
+  FError = false;
+}
 
 void TdtpCMYKEffect::CreateTransform() {
-  CmykError = false;
-  cmsSetLogErrorHandler(CmykErrorHandler);
+  FError = false;
+  if (!FContext) {
+    FContext = cmsCreateContext(nullptr, &FError);
+    if (FContext) cmsSetLogErrorHandlerTHR(cmsContext(FContext), CmykErrorHandler);
+  }
+  const cmsContext context = cmsContext(FContext);
   // The profile texts are checked before the intent is converted: an effect that names no
   // profile (its intent then usually empty as well) renders unchanged instead of failing.
   if (FSrcProfile.isEmpty() || FDestProfile.isEmpty() || FIntentProfile.isEmpty()) return;
@@ -286,23 +295,28 @@ void TdtpCMYKEffect::CreateTransform() {
     FTransform = nullptr;
   }
   cmsHTRANSFORM t = nullptr;
+  if (!context) {
+    FError = true;
+    return;
+  }
   if (FProofing) {
-    cmsHPROFILE in = cmsOpenProfileFromFile(FSrcProfile.constData(), "r");
-    cmsHPROFILE out = cmsOpenProfileFromFile(FSrcProfile.constData(), "r");
-    cmsHPROFILE proof = cmsOpenProfileFromFile(FDestProfile.constData(), "r");
-    if (in && out && proof) t = cmsCreateProofingTransform(in, TYPE_BGRA_8, out, TYPE_BGRA_8, proof, intent, 0, flags);
+    cmsHPROFILE in = cmsOpenProfileFromFileTHR(context, FSrcProfile.constData(), "r");
+    cmsHPROFILE out = cmsOpenProfileFromFileTHR(context, FSrcProfile.constData(), "r");
+    cmsHPROFILE proof = cmsOpenProfileFromFileTHR(context, FDestProfile.constData(), "r");
+    if (in && out && proof)
+      t = cmsCreateProofingTransformTHR(context, in, TYPE_BGRA_8, out, TYPE_BGRA_8, proof, intent, 0, flags);
     for (cmsHPROFILE p : {in, out, proof})
       if (p) cmsCloseProfile(p);
   } else {
-    cmsHPROFILE in = cmsOpenProfileFromFile(FSrcProfile.constData(), "r");
-    cmsHPROFILE out = cmsOpenProfileFromFile(FDestProfile.constData(), "r");
-    if (in && out) t = cmsCreateTransform(in, TYPE_BGRA_8, out, TYPE_BGRA_8, intent, flags);
+    cmsHPROFILE in = cmsOpenProfileFromFileTHR(context, FSrcProfile.constData(), "r");
+    cmsHPROFILE out = cmsOpenProfileFromFileTHR(context, FDestProfile.constData(), "r");
+    if (in && out) t = cmsCreateTransformTHR(context, in, TYPE_BGRA_8, out, TYPE_BGRA_8, intent, flags);
     for (cmsHPROFILE p : {in, out})
       if (p) cmsCloseProfile(p);
   }
   // A failure not reported through the handler still leaves no transform.
-  if (!t) CmykError = true;
-  if (CmykError && t) {
+  if (!t) FError = true;
+  if (FError && t) {
     cmsDeleteTransform(t);
     t = nullptr;
   }
@@ -310,7 +324,7 @@ void TdtpCMYKEffect::CreateTransform() {
 }
 
 void TdtpCMYKEffect::ApplyToRow(TBitmap32 &Bitmap, int Row) {
-  if (CmykError) return;
+  if (FError) return;
   if (!FTransform) CreateTransform();
   if (FSrcProfile.isEmpty() || FDestProfile.isEmpty() || FIntentProfile.isEmpty() || !FTransform) return;
   if (Row < 0 || Row >= Bitmap.Height()) return;
@@ -321,6 +335,7 @@ void TdtpCMYKEffect::ApplyToRow(TBitmap32 &Bitmap, int Row) {
 void TdtpCMYKEffect::LoadFromXml(TXmlNode *Node) {
   TdtpEffect::LoadFromXml(Node);
   if (!Node) return;
+  DropTransform();
   FSrcProfile = Node->ReadString(u"srcprofile").toUtf8();
   FDestProfile = Node->ReadString(u"destprofile").toUtf8();
   FIntentProfile = Node->ReadString(u"intentprofile").toUtf8();

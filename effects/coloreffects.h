@@ -148,27 +148,39 @@ public:
   const QByteArray &IntentProfile() const { return FIntentProfile; }
   bool BlackComp() const { return FBlackComp; }
   bool Proofing() const { return FProofing; }
-  // Plain stores: no notification, an existing transform is kept.
-  void SetSrcProfile(const QByteArray &Value) { FSrcProfile = Value; }
-  void SetDestProfile(const QByteArray &Value) { FDestProfile = Value; }
-  void SetIntentProfile(const QByteArray &Value) { FIntentProfile = Value; }
-  void SetBlackComp(bool Value) { FBlackComp = Value; }
-  void SetProofing(bool Value) { FProofing = Value; }
+  // Plain stores without notification; a changed value drops the transform and the error
+  // flag, so the next row builds the transform anew.
+  void SetSrcProfile(const QByteArray &Value) { Store(FSrcProfile, Value); }
+  void SetDestProfile(const QByteArray &Value) { Store(FDestProfile, Value); }
+  void SetIntentProfile(const QByteArray &Value) { Store(FIntentProfile, Value); }
+  void SetBlackComp(bool Value) { Store(FBlackComp, Value); }
+  void SetProofing(bool Value) { Store(FProofing, Value); }
 
-  // Nothing while the shared error flag is set; builds the transform when there is none yet,
-  // then transforms the row in place when all three profile texts are given.
+  // Nothing while this effect's error flag is set; builds the transform when there is none
+  // yet, then transforms the row in place when all three profile texts are given.
   void ApplyToRow(TBitmap32 &Bitmap, int Row) override;
   // Clears the error flag and builds the transform; no transform when a profile text is
   // empty or Little CMS reports an error (the flag is then set). Raises EConvertError when
   // IntentProfile is no decimal integer.
   void CreateTransform();
   bool HasTransform() const { return FTransform != nullptr; }
+  // This effect's error flag: set by the Little CMS error handler of its own context.
+  bool ErrorFlag() const { return FError; }
 
   void LoadFromXml(TXmlNode *Node) override;
   void SaveToXml(TXmlNode *Node) override;
 
 private:
+  template <class T> void Store(T &Field, const T &Value) {
+    if (Field == Value) return;
+    Field = Value;
+    DropTransform();
+  }
+  void DropTransform();
+
+  void *FContext = nullptr;
   void *FTransform = nullptr;
+  bool FError = false;
   QByteArray FIntentProfile;
   QByteArray FSrcProfile;
   QByteArray FDestProfile;
@@ -176,8 +188,6 @@ private:
   bool FProofing = true;
 };
 
-// The error flag shared by all CMYK effects: set by the Little CMS error handler.
-bool CmykErrorFlag();
 
 // 256 bins: every pixel adds 21 to the bin of its blue byte, 174 to that of its green and 61
 // to that of its red; then every bin is shifted right by 8.

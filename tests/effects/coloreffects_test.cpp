@@ -343,7 +343,7 @@ TEST_F(CmykTest, ProofingThroughTheSameProfileKeepsPixelsAndAlpha) {
     TDeviceContext dc = ScreenContext(5);
     cmyk.Apply(b, dc);
     EXPECT_TRUE(cmyk.HasTransform());
-    EXPECT_FALSE(CmykErrorFlag());
+    EXPECT_FALSE(cmyk.ErrorFlag());
     for (size_t i = 0; i < src.CellCount(); ++i) {
       ASSERT_EQ(b.Bits()[i].A(), src.Bits()[i].A());
       ASSERT_TRUE(NearColor(b.Bits()[i], src.Bits()[i], 2)) << i;
@@ -360,7 +360,7 @@ TEST_F(CmykTest, MissingProfilesLeaveTheBitmapUnchanged) {
     TBitmap32 b = src;
     cmyk.Apply(b, dc);
     EXPECT_TRUE(SameBits(b, src));
-    EXPECT_FALSE(CmykErrorFlag());
+    EXPECT_FALSE(cmyk.ErrorFlag());
     EXPECT_FALSE(cmyk.HasTransform());
   }
   {
@@ -378,17 +378,23 @@ TEST_F(CmykTest, MissingProfilesLeaveTheBitmapUnchanged) {
   TBitmap32 b = src;
   broken.Apply(b, dc);
   EXPECT_TRUE(SameBits(b, src));
-  EXPECT_TRUE(CmykErrorFlag());
+  EXPECT_TRUE(broken.ErrorFlag());
   EXPECT_FALSE(broken.HasTransform());
-  // The flag is shared: a good effect leaves rows alone until a transform is built again.
+  // The flag is the effect's own: another effect converts as before.
   TdtpCMYKEffect good;
   good.SetSrcProfile(Srgb);
   good.SetDestProfile(Srgb);
   good.Apply(b, dc);
-  EXPECT_FALSE(good.HasTransform());
-  good.CreateTransform();
-  EXPECT_FALSE(CmykErrorFlag());
   EXPECT_TRUE(good.HasTransform());
+  EXPECT_FALSE(good.ErrorFlag());
+  EXPECT_TRUE(broken.ErrorFlag());
+  // A changed profile drops the stale transform and the flag: the next render builds anew.
+  broken.SetDestProfile(Srgb);
+  EXPECT_FALSE(broken.ErrorFlag());
+  broken.Apply(b, dc);
+  EXPECT_TRUE(broken.HasTransform());
+  good.SetProofing(false);
+  EXPECT_FALSE(good.HasTransform());
 }
 
 TEST_F(CmykTest, AnIntentThatIsNoNumberRaises) {
