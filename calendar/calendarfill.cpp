@@ -1,6 +1,8 @@
 #include "calendar/calendarfill.h"
 
 #include "calendar/calendarhost.h"
+#include "calendar/calendarlistshape.h"
+#include "calendar/calendarshape.h"
 #include "calendar/calendarsettings.h"
 #include "calendar/eventsdatabase.h"
 #include "calendar/holidays.h"
@@ -8,6 +10,8 @@
 #include "engine/document/document.h"
 #include "engine/document/documentbracket.h"
 #include "engine/document/page.h"
+#include "engine/photos/cropbitmap.h"
+#include "engine/pictures/bitmapresource.h"
 #include "engine/text/polygontext.h"
 
 namespace {
@@ -20,8 +24,10 @@ struct TCalendarOf {
 };
 
 TCalendarOf CalendarOf(TdtpShape *Shape) {
-  (void)Shape;
-  return {};
+  if (!dynamic_cast<TdtpCalendarShape *>(Shape) && !dynamic_cast<TdtpCalendarListShape *>(Shape))
+    return {};
+  auto *Calendar = static_cast<TdtpTextNewBaseShape *>(Shape);
+  return {Calendar, &Calendar->CalendarData()};
 }
 
 // The tables as read once per operation.
@@ -122,6 +128,15 @@ void ApplyCalendarSettings(TCalendarContext &Context, int Year, int Month, uint8
           if (!C.ModifiedHoliday())
             FillEntries(*Calendar.Data, Tables);
           MarkChanged(C);
+        } else if (auto *Photo = dynamic_cast<TdtpCropBitmap *>(Shape)) {
+          if (Photo->Image() && Photo->Image()->IsMissing())
+            if (TdtpPolygonMemo *Label = Photo->GetPlaceholderLabel()) {
+              Label->SetFontSize(8);
+              Label->SetFontName(QStringLiteral("Tahoma"));
+              Label->SetText(Context.Host.Translate(QStringLiteral("strplaceimage")));
+            }
+          Photo->SetStorageMode(Context.Host.StorageExternal() ? TdtpStorageMode::smExternal
+                                                               : TdtpStorageMode::smEmbedded);
         } else if (auto *Text = dynamic_cast<TdtpTextBaseShape *>(Shape)) {
           if (Text->GetName() == u"Year" && Year != 0) {
             bool Ok = false;

@@ -1,6 +1,7 @@
 #include "calendar/calendaru1.h"
 
 #include "calendar/calendarhost.h"
+#include "calendar/clicklabel.h"
 #include "calendar/calendarsettings.h"
 #include "calendar/eventmodels.h"
 #include "calendar/holidayfiles.h"
@@ -28,20 +29,6 @@ namespace {
 
 const QString SetExtensions[2] = {QStringLiteral(".evn"), QStringLiteral(".nmd")};
 const QString SetFilters[2] = {QStringLiteral("Holidays (*.evn)"), QStringLiteral("Name Days (*.nmd)")};
-
-// A label that reports clicks (the picture box and its "x").
-class TClickLabel : public QLabel {
-public:
-  using QLabel::QLabel;
-  std::function<void()> OnClick;
-
-protected:
-  void mouseReleaseEvent(QMouseEvent *Event) override {
-    QLabel::mouseReleaseEvent(Event);
-    if (OnClick)
-      OnClick();
-  }
-};
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "calendar/textnewbaseshape.h"
 #include "engine/document/document.h"
 #include "engine/document/page.h"
+#include "engine/photos/cropbitmap.h"
 #include "engine/text/polygontext.h"
 
 #include <QComboBox>
@@ -270,6 +271,13 @@ void TPaperFormatPanel::RescaleShapes(float W0, float H0) {
       }
       if (auto *Memo = dynamic_cast<TdtpPolygonMemo *>(Shape))
         Memo->SetFontHeight(Memo->GetFontHeight() / SY);
+      if (auto *Photo = dynamic_cast<TdtpCropBitmap *>(Shape)) {
+        const bool Preserve = Photo->PreserveAspect();
+        if (Photo->GetName() == u"Photo")
+          Photo->SetCropRect(Photo->GetCenteredCropRect());
+        Photo->StoreAspect();
+        Photo->SetPreserveAspect(Preserve);
+      }
     }
   }
   if (Total > 0)

@@ -1,0 +1,210 @@
+// Filling the calendars of a two-page project from the events database, and the calendar
+// editor of a month grid.
+
+#include "calendar/calendar.h"
+#include "calendar/calendarfill.h"
+#include "calendar/calendarlistshape.h"
+#include "calendar/calendarsettings.h"
+#include "calendar/calendarshape.h"
+#include "calendar/editcalendar.h"
+#include "fakecalendarhost.h"
+
+#include "engine/document/document.h"
+#include "engine/document/page.h"
+#include "engine/shapes/effectshape.h"
+#include "engine/shapes/polygonshape.h"
+#include "engine/text/polygontext.h"
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class CalendarFillTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    TestApp();
+    RegisterPageClasses();
+    RegisterEffectShapeClasses();
+    RegisterPolygonShapeClasses();
+    RegisterTextShapeClasses();
+    RegisterCalendarClasses();
+    Events = std::make_unique<TEventsDatabase>(Home.filePath(QStringLiteral("data/")),
+                                               QStringLiteral(ORV_SOURCE_DIR "/resources/events/"),
+                                               QLocale(QLocale::English, QLocale::UnitedKingdom));
+    Events->ReplaceRows(etHoliday, {TEventRow{0, 24, 12, 2016, QStringLiteral("Eve"), QString(), false}});
+    Events->ReplaceRows(etImiona, {TEventRow{0, 6, 12, 2016, QStringLiteral("Mikołaja"), QString(), false}});
+    Doc.AddPage();
+    Doc.SetPageHeight(210);
+    Grid = Add<TdtpCalendarShape>();
+    Doc.AddPage();
+    Doc.SetPageHeight(210);
+    List = Add<TdtpCalendarListShape>();
+    MonthText = Add<TdtpPolygonText>();
+    MonthText->SetName(QStringLiteral("Month"));
+    MonthText->SetTag(4);
+    YearText = Add<TdtpPolygonText>();
+    YearText->SetName(QStringLiteral("Year"));
+    YearText->SetText(QStringLiteral("2016"));
+    for (TdtpTextNewBaseShape *C : {static_cast<TdtpTextNewBaseShape *>(Grid), static_cast<TdtpTextNewBaseShape *>(List)}) {
+      C->SetYear(2016);
+      C->SetMonth(1);
+    }
+    Settings.Year = 2016;
+    Doc.ClearUndo();
+    Doc.SetModified(false);
+  }
+  template <class T> T *Add() {
+    auto Shape = std::make_unique<T>();
+    T *S = Shape.get();
+    Doc.AddShape(std::move(Shape));
+    return S;
+  }
+  TCalendarContext Context() { return {Doc, *Events, Settings, Host}; }
+
+  QTemporaryDir Home;
+  TdtpDocument Doc;
+  TFakeCalendarHost Host;
+  TCalendarSettings Settings;
+  std::unique_ptr<TEventsDatabase> Events;
+  TdtpCalendarShape *Grid = nullptr;
+  TdtpCalendarListShape *List = nullptr;
+  TdtpPolygonText *MonthText = nullptr, *YearText = nullptr;
+};
+
+} // namespace
+
+TEST_F(CalendarFillTest, ApplyCases) {
+  struct TCase {
+    const char *Name;
+    int YearShift, Month;
+    TNamesLanguage Language;
+    int GridMonth, ListYear;
+    const char *MonthText, *GridJanuary;
+    int Tag;
+  } Cases[] = {
+      {"month kept", 1, 13, nlEnglish, 1, 2017, "May", "January", 4},
+      {"month 3", 0, 3, nlEnglish, 3, 2017, "March", "January", 2},
+      {"local names", 0, 13, nlLocal, 3, 2017, "March", "January", 2},
+  };
+  for (const TCase &Case : Cases) {
+    Settings.YearShift = Case.YearShift;
+    Settings.NamesLanguage = Case.Language;
+    TCalendarContext C = Context();
+    ApplyCalendarSettings(C, 2017, Case.Month, 2);
+    EXPECT_EQ(Grid->GetMonth(), Case.GridMonth) << Case.Name;
+    EXPECT_EQ(List->GetYear(), Case.ListYear) << Case.Name;
+    EXPECT_EQ(YearText->Text(), QString::number(Case.ListYear)) << Case.Name;
+    EXPECT_EQ(MonthText->Text(), QString::fromLatin1(Case.MonthText)) << Case.Name;
+    EXPECT_EQ(MonthText->Tag(), Case.Tag) << Case.Name;
+    EXPECT_EQ(Grid->MonthName().value(0), QString::fromLatin1(Case.GridJanuary)) << Case.Name;
+    EXPECT_EQ(List->DayName().size(), 7) << Case.Name;
+    EXPECT_EQ(Grid->GetFirstDayOfWeekByte(), 2) << Case.Name;
+    ASSERT_EQ(Grid->Holidays().Count(), 1) << Case.Name;
+    EXPECT_EQ(List->Imiona().GetHoliday(0)->Opis, QStringLiteral("Mikołaja")) << Case.Name;
+    EXPECT_TRUE(List->Holidays().GetHoliday(0)->Plik.isEmpty()) << Case.Name;
+  }
+  EXPECT_TRUE(Doc.Modified());
+  ASSERT_FALSE(Host.Progress.empty());
+  EXPECT_FLOAT_EQ(Host.Progress.back().Fraction, 1);
+  EXPECT_EQ(Doc.CurrentPageIndex(), 0);
+
+  // One undo step per Apply; the last one changed nothing that is recorded (no year shift,
+  // months kept), so the first Undo takes back the month 3, the second the year shift.
+  EXPECT_TRUE(Doc.Undo());
+  EXPECT_EQ(Grid->GetMonth(), 1);
+  EXPECT_EQ(List->GetYear(), 2017);
+  EXPECT_TRUE(Doc.Undo());
+  EXPECT_EQ(List->GetYear(), 2016);
+}
+
+TEST_F(CalendarFillTest, EditedEntriesHeightsAndNoNames) {
+  Doc.SetCurrentPageIndex(0);
+  const float Tall = Grid->DocHeight();
+  Doc.SetPageHeight(Tall / 2);
+  Grid->SetModifiedHoliday(true);
+  Grid->Holidays().Clear();
+  Grid->Holidays().Add(1, 2, 2016, QStringLiteral("own"), QString(), false);
+  Settings.HolidaysEditedInProject = true;
+  Settings.NamesLanguage = nlCustom;
+  TCalendarContext C = Context();
+  ApplyCalendarSettings(C, 0, 13, 1);
+  EXPECT_LT(Grid->DocHeight(), Tall); // capped, then laid out again by the grid itself
+  EXPECT_GT(List->DocHeight(), 0);
+  EXPECT_EQ(Grid->Holidays().GetHoliday(0)->Opis, QStringLiteral("own"));
+  EXPECT_EQ(List->Holidays().GetHoliday(0)->Opis, QStringLiteral("Eve"));
+  EXPECT_TRUE(Grid->MonthName().value(0).isEmpty()); // no Custom names typed
+
+  Settings.HolidaysEditedInProject = false;
+  ApplyCalendarSettings(C, 0, 13, 1);
+  EXPECT_FALSE(Grid->ModifiedHoliday());
+  EXPECT_EQ(Grid->Holidays().GetHoliday(0)->Opis, QStringLiteral("Eve"));
+}
+
+TEST_F(CalendarFillTest, InsertedShapes) {
+  TCalendarContext C = Context();
+  Grid->SetFirstDayOfWeekByte(3);
+  DocumentShapeInsertClosed(C, Grid);
+  EXPECT_EQ(Grid->GetFirstDayOfWeekByte(), 3);
+  EXPECT_EQ(Grid->GetMonth(), 1);
+  EXPECT_EQ(Grid->Imiona().Count(), 1);
+  EXPECT_EQ(Grid->MonthName().size(), 12);
+  DocumentShapeInsertClosed(C, nullptr);
+  EXPECT_EQ(Host.StatusTexts, QStringList{QString()});
+}
+
+TEST_F(CalendarFillTest, EditorOffsetsEntriesAndUseForAll) {
+  Doc.SetCurrentPageIndex(0);
+  auto Second = std::make_unique<TdtpCalendarShape>();
+  TdtpCalendarShape *Other = Second.get();
+  Doc.AddShape(std::move(Second));
+  Other->SetYear(2018);
+  Other->SetMonth(7);
+  Grid->SetShowOptions(Grid->GetShowOptions() | coHolidays);
+  Doc.ClearUndo();
+  Doc.SetModified(false);
+  TCalendarContext C = Context();
+  {
+    TfrmEditCalendar Dialog(C, *Grid);
+    Dialog.ApplyOk();
+    EXPECT_EQ(Grid->OffsetDay(), (TFloatPoint{0, 0}));
+    EXPECT_EQ(Grid->OffsetHol(), (TFloatPoint{0, 0}));
+  }
+  {
+    TfrmEditCalendar Dialog(C, *Grid);
+    TdtpPolygonText *Day = Dialog.DaySample();
+    Day->SetBounds(Day->DocLeft() + 2, Day->DocTop() + 1, Day->DocWidth(), Day->DocHeight());
+    Dialog.findChild<QCheckBox *>(QStringLiteral("chbUseOutline"))->setChecked(true);
+    Dialog.findChild<QCheckBox *>(QStringLiteral("sUseForAll1"))->setChecked(true);
+    Dialog.ApplyOk();
+  }
+  EXPECT_NEAR(Grid->OffsetDay().X, 2, 1e-4);
+  EXPECT_NEAR(Grid->OffsetDay().Y, 1, 1e-4);
+  EXPECT_NEAR(Other->OffsetDay().X, 2, 1e-4);
+  EXPECT_TRUE(Other->FrameUseOutline());
+  EXPECT_EQ(Other->GetMonth(), 7);
+  EXPECT_EQ(Other->GetYear(), 2018);
+  EXPECT_TRUE(Doc.Undo()); // one step for the whole OK
+  EXPECT_FALSE(Other->FrameUseOutline());
+  EXPECT_FALSE(Grid->FrameUseOutline());
+
+  // Typing adds an entry at once; clearing deletes it; closing without OK keeps it.
+  {
+    TfrmEditCalendar Dialog(C, *Grid);
+    Dialog.SetDate(QDate(2016, 1, 20));
+    auto *Opis = Dialog.findChild<QPlainTextEdit *>(QStringLiteral("sOpis1"));
+    const int Before = Grid->Holidays().Count();
+    Opis->setPlainText(QStringLiteral("Party"));
+    EXPECT_EQ(Grid->Holidays().Count(), Before + 1);
+    Opis->clear();
+    EXPECT_EQ(Grid->Holidays().Count(), Before);
+    Opis->setPlainText(QStringLiteral("Party"));
+    Dialog.reject();
+  }
+  ASSERT_TRUE(Grid->FindHoliday(QDate(2016, 1, 20)));
+  EXPECT_EQ(Grid->FindHoliday(QDate(2016, 1, 20))->Opis, QStringLiteral("Party"));
+  EXPECT_TRUE(Grid->ModifiedHoliday());
+  EXPECT_TRUE(Doc.Modified());
+}
