@@ -1,0 +1,133 @@
+// Filling the calendars of a 13-page A4 project (a cover and twelve month grids with title,
+// week numbers, holidays, name days and "Month" and "Year" texts) for the next year with
+// English names, from a real events database holding Polska and Imieniny, against rendering
+// those 13 pages once at 100 % zoom with every cache made again.
+
+#include "bench/benchpage.h"
+#include "calendar/calendar.h"
+#include "calendar/calendarfill.h"
+#include "calendar/calendarhost.h"
+#include "calendar/calendarsettings.h"
+#include "calendar/calendarshape.h"
+#include "calendar/eventsdatabase.h"
+#include "engine/document/document.h"
+#include "engine/document/page.h"
+#include "engine/shapes/effectshape.h"
+#include "engine/text/polygontext.h"
+#include "platform/core/folders.h"
+
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+class TQuietHost : public TCalendarHost {
+public:
+  void DocumentProgress(TdtpProgressType, float, int, int) override {}
+  void ProcessMessages() override {}
+  int LocalizedMessageDlg(const QString &, TdtpMessageType, uint8_t) override { return mrYes; }
+  void ShowMessage(const QString &) override {}
+  QString Translate(const QString &Constant) override { return Constant; }
+  void SetStatusText(const QString &) override {}
+  QString EventsFolder() override { return {}; }
+  QString ClipartFolder() override { return {}; }
+  QStringList UiLanguages() override { return {}; }
+  QLocale UiLanguageLocale(int) override { return QLocale::system(); }
+  bool StorageExternal() override { return false; }
+  QString SaveCommandCaption() override { return {}; }
+  void SelectFirstPageTab() override {}
+  void ShowPaperFormats() override {}
+  QString OpenPictureFile(QWidget *, const QString &) override { return {}; }
+  QString OpenFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+  QString SaveFileName(QWidget *, const QString &, const QString &, const QString &, const QString &) override {
+    return {};
+  }
+};
+
+struct TProject {
+  QTemporaryDir Home;
+  TEventsDatabase Events{Home.filePath(QStringLiteral("data/")), ProgramFolder() + QStringLiteral("events/"),
+                         QLocale(QLocale::Polish, QLocale::Poland)};
+  TdtpDocument Doc;
+  TCalendarSettings Settings;
+  TQuietHost Host;
+
+  TProject() {
+    RegisterPageClasses();
+    RegisterEffectShapeClasses();
+    RegisterTextShapeClasses();
+    RegisterCalendarClasses();
+    for (int P = 0; P < 13; ++P) {
+      Doc.AddPage();
+      Doc.SetPageWidth(210);
+      Doc.SetPageHeight(297);
+      auto Year = std::make_unique<TdtpPolygonText>();
+      Year->SetName(QStringLiteral("Year"));
+      Year->SetText(QStringLiteral("2016"));
+      Year->SetFontHeight(12);
+      Year->SetBounds(20, 10, 60, 15);
+      Doc.AddShape(std::move(Year));
+      if (P == 0)
+        continue;
+      auto Month = std::make_unique<TdtpPolygonText>();
+      Month->SetName(QStringLiteral("Month"));
+      Month->SetTag(P - 1);
+      Month->SetText(QStringLiteral("Month"));
+      Month->SetFontHeight(12);
+      Month->SetBounds(100, 10, 80, 15);
+      Doc.AddShape(std::move(Month));
+      auto Grid = std::make_unique<TdtpCalendarShape>();
+      Grid->SetShowOptions(coHolidays | coSundays | coTitle | coYear | coWeekNumbers | coDaysImie);
+      Grid->SetYear(2016);
+      Grid->SetMonth(uint16_t(P));
+      Grid->SetCellWidth(25);
+      Grid->SetCellHeight(22);
+      Grid->SetBounds(10, 150, 190, 140);
+      TdtpShape *Shape = Grid.get();
+      Doc.AddShape(std::move(Grid));
+      TCalendarContext Context{Doc, Events, Settings, Host};
+      DocumentShapeInsertClosed(Context, Shape);
+    }
+    Doc.ClearUndo();
+  }
+};
+
+TProject &Project() {
+  static TProject P;
+  return P;
+}
+
+void BM_ApplyNextYear(benchmark::State &State) {
+  TProject &P = Project();
+  TCalendarContext Context{P.Doc, P.Events, P.Settings, P.Host};
+  P.Settings.NamesLanguage = nlEnglish;
+  for (auto _ : State) {
+    P.Settings.YearShift = 1;
+    ApplyCalendarSettings(Context, 2017, 13, 2);
+    State.PauseTiming();
+    P.Doc.ClearUndo();
+    State.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ApplyNextYear)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RenderThirteenPages(benchmark::State &State) {
+  TProject &P = Project();
+  const float Dpm = 96 / 25.4f;
+  TBitmap32 Target(int(210 * Dpm), int(297 * Dpm));
+  for (auto _ : State) {
+    for (int I = 0; I < P.Doc.PageCount(); ++I) {
+      TdtpPage *Page = P.Doc.Pages(I);
+      Page->FreeCaches();
+      Target.Clear(clWhite32);
+      TDeviceContext Device = BenchPrintContext(Dpm);
+      Page->Render(Target, TFloatRect{0, 0, 210, 297}, Device);
+    }
+    benchmark::DoNotOptimize(Target.Bits());
+  }
+}
+BENCHMARK(BM_RenderThirteenPages)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
