@@ -597,8 +597,9 @@ std::vector<TFloatPoint> TMetafileDC::ArcPoints(const TXForm &T, double Cx, doub
   // Angles count counter-clockwise as the picture is seen (logical y grows downwards).
   const double radius = std::max(std::hypot(Rx * T.M11, Rx * T.M12), std::hypot(Ry * T.M21, Ry * T.M22));
   const double turns = std::min(std::abs(Sweep) / (2 * Pi), 1.0);
+  // Clamped as a double first: a huge radius would not fit an int.
   const int n = std::isfinite(radius) && std::isfinite(Sweep)
-                    ? std::clamp(int(std::sqrt(radius) * 8 * turns), 2, 1024)
+                    ? int(std::clamp(std::sqrt(radius) * 8 * turns, 2.0, 1024.0))
                     : 2;
   std::vector<TFloatPoint> out;
   for (int i = 0; i <= n; ++i) {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <QBuffer>
 #include <QImage>
 #include <cmath>
@@ -142,6 +144,20 @@ TEST(MetafilePlayer, PiesFollowTheArcDirection) {
     EXPECT_TRUE(PixelIs(b, 30, 30, clockwise ? clBlack32 : clTransparent32)) << clockwise;
     EXPECT_TRUE(PixelIs(b, 70, 70, clockwise ? clBlack32 : clTransparent32)) << clockwise;
   }
+}
+
+TEST(MetafilePlayer, AnArcFarBeyondAnyPixelCountIsDrawnWithoutOverflow) {
+  auto bits = [](float F) {
+    uint32_t U;
+    std::memcpy(&U, &F, 4);
+    return U;
+  };
+  TEmfWriter w(10000, 10000, 1000, 100);
+  // A world transform that scales by 10^15: the arc's radius leaves every integer range.
+  w.Add(35, {bits(1e15f), 0, 0, bits(1e15f), 0, 0});
+  w.Select(0x80000008).Select(0x80000004).Add(47, {0, 0, 1000, 1000, 1000, 500, 500, 0});
+  const TBitmap32 b = Play(w.Finish());
+  EXPECT_EQ(b.Width(), 100);
 }
 
 TEST(MetafilePlayer, DashedLinesNearAndFarBeyondTheTarget) {
