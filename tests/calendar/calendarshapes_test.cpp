@@ -15,6 +15,7 @@
 #include "engine/text/dtpfont.h"
 #include "platform/xml/nativexml.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -619,6 +620,45 @@ TEST_F(CalendarShapesTest, FirstWeekdayAndOffsets) {
   ASSERT_EQ(e1.size(), 1u);
   EXPECT_FLOAT_EQ(float(e1[0].X - e0[0].X), -1);
   EXPECT_FLOAT_EQ(float(e1[0].Y - e0[0].Y), 0.5f);
+}
+
+TEST_F(CalendarShapesTest, AProjectReopensWithItsCalendars) {
+  QTemporaryDir dir;
+  TdtpCalendarShape *c = Add<TdtpCalendarShape>();
+  c->SetYear(2021);
+  c->SetMonth(5);
+  c->SetFrameUseOutline(true);
+  c->Holidays().Add(3, 5, 2021, QStringLiteral("Constitution"), PicturePath(dir), false);
+  TdtpCalendarListShape *l = Add<TdtpCalendarListShape>();
+  l->SetShowOptions(coVertical | coHolidays | coDaysImie);
+  Paint(*c);
+  Paint(*l);
+  const int children = c->GetShapeCount();
+  QBuffer project;
+  project.open(QIODevice::ReadWrite);
+  Doc.SaveToStream(project);
+
+  project.seek(0);
+  TdtpDocument back;
+  back.FontManager().GlyphContext().RegisterFontFile(
+      QStringLiteral("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"));
+  back.LoadFromStream(project);
+  TdtpPage *page = back.Pages(0);
+  const int undos = back.UndoCount();
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->GetShapeCount(), 2);
+  auto *grid = dynamic_cast<TdtpCalendarShape *>(page->GetShapes(0));
+  auto *list = dynamic_cast<TdtpCalendarListShape *>(page->GetShapes(1));
+  ASSERT_TRUE(grid && list);
+  EXPECT_EQ(grid->GetShapeCount(), children);
+  EXPECT_EQ(grid->Holidays().Count(), 1);
+  EXPECT_TRUE(list->HasOption(coVertical));
+  EXPECT_EQ(Words(OfSet(Paint(*grid), cfGeneral)), Numbers(26, 30) + Numbers(1, 31) + Numbers(1, 6));
+  Paint(*list);
+  EXPECT_EQ(grid->GetShapeCount(), children);
+  // Painting what was read records and changes nothing.
+  EXPECT_FALSE(back.Modified());
+  EXPECT_EQ(back.UndoCount(), undos);
 }
 
 TEST(CalendarHolidays, IndexesOutsideTheListRaise) {
