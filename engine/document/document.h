@@ -147,9 +147,16 @@ public:
   void AddUndoCommand(std::unique_ptr<TdtpCommand> Command) override { FUndo.AddUndoCommand(std::move(Command)); }
   void AddRedoCommand(std::unique_ptr<TdtpCommand> Command) override { FUndo.AddRedoCommand(std::move(Command)); }
   void MergeNextUndo() override { FUndo.MergeNextUndo(); }
-  // One step; raise while busy; nothing unless UndoEnabled or while a step runs.
-  bool Undo() { return FUndo.Undo(); }
-  bool Redo() { return FUndo.Redo(); }
+  // One step; raise while busy; nothing unless UndoEnabled or while a step runs. An
+  // in-place edit ends first (kept), so its session is one whole step.
+  bool Undo() {
+    CloseShapeEdit();
+    return FUndo.Undo();
+  }
+  bool Redo() {
+    CloseShapeEdit();
+    return FUndo.Redo();
+  }
   virtual void ClearUndo() { FUndo.ClearUndo(); }
   // Asks the shapes of the current page, then every page; false for ShapeID 0 or when
   // nobody applied it. Also replays the document's own z-order exchanges.

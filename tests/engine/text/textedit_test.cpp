@@ -368,6 +368,14 @@ TEST_F(TextEditTest, SessionsEndWithTheirPageAndFocus) {
   EXPECT_EQ(t->Text(), QStringLiteral("two"));
   EXPECT_EQ(Doc.UndoCount(), undos);
 
+  // Undo while typing ends the session and takes it back whole.
+  Doc.SetCurrentPageIndex(0);
+  Doc.BeginShapeEdit(t);
+  Type(QStringLiteral("four"));
+  ASSERT_TRUE(Doc.Undo());
+  EXPECT_FALSE(t->IsEditing());
+  EXPECT_EQ(t->Text(), QStringLiteral("two"));
+
   // A document freed while a text is edited.
   {
     TdtpDocument doc;
