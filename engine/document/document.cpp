@@ -69,7 +69,13 @@ TdtpDocument::TdtpDocument(TdtpShellServices *Shell)
   if (QCoreApplication::instance()) {
     FAnimationTimer = new QTimer(FTimerOwner.get());
     FAnimationTimer->setInterval(AnimationInterval);
-    QObject::connect(FAnimationTimer, &QTimer::timeout, FTimerOwner.get(), [this] { AnimationTick(); });
+    QObject::connect(FAnimationTimer, &QTimer::timeout, FTimerOwner.get(), [this] {
+      // No exception may leave a Qt slot: the next tick tries again.
+      try {
+        AnimationTick();
+      } catch (const std::exception &) {
+      }
+    });
     FAnimationTimer->start();
   }
   SetDefaults();

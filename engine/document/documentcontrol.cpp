@@ -30,7 +30,12 @@ void TdtpDocumentControl::UpdateVirtualSize() {
 
 void TdtpDocumentControl::PaintBuffer(const QRect &Clip) {
   if (!FDocument || isHidden()) return;
-  FDocument->PaintDocument(Buffer(), Clip);
+  // No exception may leave a Qt event handler: what failed to paint stays unpainted.
+  try {
+    FDocument->PaintDocument(Buffer(), Clip);
+  } catch (const std::exception &) {
+    return;
+  }
   if (!FDocument->PagesVisible() || FDocument->IsPrinting() || Buffer().Empty()) return;
   // The handles go onto the same bitmap, in client pixels.
   QImage image = Buffer().AsQImage();

@@ -56,8 +56,17 @@ void TdtpShape::Render(TBitmap32 &Bitmap, const TFloatRect &R, TDeviceContext &D
   }
   for (size_t i = 0; i < FShapes.size(); ++i) {
     TdtpShape &c = *FShapes[i];
-    if (c.Visible() && c.DocWidth() != 0 && (c.DocHeight() != 0 || IsLineShape(c)))
+    if (!c.Visible() || c.DocWidth() == 0 || (c.DocHeight() == 0 && !IsLineShape(c))) continue;
+    if (Device.DeviceType != TDeviceType::dtScreen) {
       c.RenderTo(Bitmap, R, Device, false);
+      continue;
+    }
+    // On the screen a shape that cannot render (an effect with a bad value read from a file)
+    // is left out and the others are drawn; prints and exports still raise.
+    try {
+      c.RenderTo(Bitmap, R, Device, false);
+    } catch (const std::exception &) {
+    }
   }
   PaintOverlay(Bitmap, Device);
 }

@@ -91,6 +91,30 @@ TEST_F(DocumentControlTest, AGuidePulledFromARulerFollowsEveryMoveAcrossRepaints
   EXPECT_FLOAT_EQ(page->Guides().GetGuide(0)->StartPoint.Y, page->ScreenToShape(TFloatPoint{50, 100}).Y);
 }
 
+TEST_F(DocumentControlTest, AShapeThatFailsToRenderIsLeftOutOnTheScreen) {
+  struct TFailing : TTestPictureShape {
+    void Paint(TBitmap32 &, TDeviceContext &) override { throw EConvertError(QStringLiteral("bad value")); }
+  };
+  TdtpDocument doc;
+  QWidget parent;
+  TdtpDocumentControl *control = doc.CreateControl(&parent);
+  control->resize(400, 300);
+  doc.GetCurrentPage()->SetIsDefaultPage(false);
+  doc.GetCurrentPage()->SetOwnSettings(10, 10, 10, 10, 5, TColor(0xFFFFC0), TColor(0x0000FF));
+  auto bad = std::make_unique<TFailing>();
+  bad->SetBounds(0, 0, 50, 50);
+  doc.AddShape(std::move(bad));
+  const QImage shot = control->viewport()->grab().toImage();
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_EQ(shot.pixelColor(20, 20), QColor(255, 0, 0)); // the page is painted all the same
+  // Output to paper still raises.
+  TBitmap32 paper(100, 100);
+  TDeviceContext printer;
+  printer.DeviceType = TDeviceType::dtPrinter;
+  printer.Dpm = printer.TargetDpm = 1;
+  EXPECT_THROW(doc.GetCurrentPage()->Render(paper, TFloatRect{0, 0, 100, 100}, printer), Exception);
+}
+
 TEST_F(DocumentControlTest, DecodesMouseEventsAndMapsKeys) {
   TdtpDocument doc;
   QMouseEvent press(QEvent::MouseButtonPress, QPointF(-5, 70000), QPointF(0, 0), Qt::RightButton,
