@@ -38,6 +38,7 @@ class TdtpHandlePainter;
 class TdtpRsRuler;
 class TdtpRsRulerCorner;
 class TdtpShellServices;
+class TPrinterDevice;
 
 ORV_DECLARE_EXCEPTION(EDocumentError, Exception);
 
@@ -434,6 +435,16 @@ public:
   void SetPrintQuality(TPrintQualityType Value) { FPrintQuality = Value; }
   // Dots per mm of printer renders; 0 lets the printer output decide.
   float PrinterDpm() const;
+  // The printer PrintPages prints on; not owned, nil for none (the output subsystem sets it).
+  TPrinterDevice *Printer() const { return FPrinter; }
+  void SetPrinter(TPrinterDevice *Value) { FPrinter = Value; }
+  // Prints Count entries of Pages (page indices), one sheet per page, each fitted to the paper
+  // and turned a quarter when it fits better so; indices without a page are skipped. The
+  // current page is restored on every way out. Raises "Threading error (working already)"
+  // while busy; errors of the printer and of rendering propagate.
+  virtual void PrintPages(const std::vector<int> &Pages, int Count);
+  void PrintPageRange(int First, int Count);
+  void PrintPage(int Index) { PrintPageRange(Index, 1); }
   TdtpDocPerformanceType Performance() const { return FPerformance; }
   void SetPerformance(TdtpDocPerformanceType Value) { FPerformance = Value; }
   int ThumbnailWidth() const override { return FThumbnailWidth; }
@@ -797,6 +808,7 @@ private:
   bool FRenderAtScreenRes = false;
   uint8_t FQuality = 2;
   TPrintQualityType FPrintQuality = TPrintQualityType::pqLow;
+  TPrinterDevice *FPrinter = nullptr;
   TdtpDocPerformanceType FPerformance = TdtpDocPerformanceType::dpMemoryOverSpeed;
   int FThumbnailWidth = 80, FThumbnailHeight = 60;
   bool FStoreThumbnails = false;

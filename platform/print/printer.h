@@ -1,0 +1,48 @@
+#pragma once
+// The printer pages are printed on: a job of pages, the paper in device pixels and the canvas
+// each page is drawn onto. The output subsystem chooses and sets up the printer; TQtPrinter
+// prints through a QPrinter (a CUPS queue or a PDF file).
+
+#include "platform/gfx/types.h"
+#include "platform/print/outputcanvas.h"
+
+#include <memory>
+
+class QPainter;
+class QPrinter;
+
+class TPrinterDevice {
+public:
+  virtual ~TPrinterDevice() = default;
+  // Starts a job; its first page is open.
+  virtual void BeginDoc() = 0;
+  // Opens the next page of the job.
+  virtual void NewPage() = 0;
+  virtual void EndDoc() = 0;
+  // True once the job was cancelled; the remaining pages are not printed.
+  virtual bool Aborted() const = 0;
+  // The paper in device pixels, and the corner of the printable area on it.
+  virtual TRect PhysicalRect() const = 0;
+  virtual TPoint PhysicalOffset() const = 0;
+  // Draws in device pixels from the corner of the printable area; valid while a job runs.
+  virtual TOutputCanvas &Canvas() = 0;
+};
+
+class TQtPrinter : public TPrinterDevice {
+public:
+  // Printer must outlive the adapter.
+  explicit TQtPrinter(QPrinter &Printer);
+  ~TQtPrinter() override;
+  void BeginDoc() override;
+  void NewPage() override;
+  void EndDoc() override;
+  bool Aborted() const override;
+  TRect PhysicalRect() const override;
+  TPoint PhysicalOffset() const override;
+  TOutputCanvas &Canvas() override;
+
+private:
+  QPrinter &FPrinter;
+  std::unique_ptr<QPainter> FPainter;
+  std::unique_ptr<TPrinterCanvas> FCanvas;
+};
