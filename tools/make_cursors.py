@@ -130,10 +130,100 @@ IMAGES = {
     "crdtpvertguide": vert_guide,
 }
 
-if __name__ == "__main__":
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "resources", "cursors")
+def drag_box(c):
+    c.rect(10, 20, 20, 29)
+
+
+def drag_copy(c):
+    arrow(c)
+    drag_box(c)
+    c.line(15, 22, 15, 27)
+    c.line(13, 24, 17, 24)
+
+
+def drag_move(c):
+    arrow(c)
+    drag_box(c)
+
+
+def drag_link(c):
+    arrow(c)
+    drag_box(c)
+    c.line(12, 27, 18, 22)
+    c.line(18, 22, 15, 22)
+    c.line(18, 22, 18, 25)
+
+
+def scrolled(draw):
+    def inner(c):
+        draw(c)
+        c.line(24, 20, 24, 30)
+        c.line(24, 20, 22, 22)
+        c.line(24, 20, 26, 22)
+        c.line(24, 30, 22, 28)
+        c.line(24, 30, 26, 28)
+    return inner
+
+
+def magnifier(c):
+    c.ellipse(12, 12, 8, 8)
+    c.line(18, 18, 28, 28)
+    c.line(19, 18, 29, 28)
+    c.line(8, 12, 16, 12)
+
+
+def zoom_in(c):
+    magnifier(c)
+    c.line(12, 8, 12, 16)
+
+
+def swap(c):
+    c.line(6, 10, 24, 10)
+    c.line(24, 10, 20, 6)
+    c.line(24, 10, 20, 14)
+    c.line(24, 20, 6, 20)
+    c.line(6, 20, 10, 16)
+    c.line(6, 20, 10, 24)
+
+
+def swap_ok(c):
+    swap(c)
+    c.line(18, 27, 21, 30)
+    c.line(21, 30, 29, 22)
+
+
+def moved(c):
+    c.line(15, 3, 15, 27)
+    c.line(3, 15, 27, 15)
+    for (x, y, dx, dy) in ((15, 3, 3, 3), (15, 27, 3, -3), (3, 15, 3, 3), (27, 15, -3, 3)):
+        c.line(x, y, x + dx, y + dy)
+        c.line(x, y, x - dx if dy != 3 or dx != 3 else x + dx, y + dy if dx == 3 and dy == 3 else y - dy)
+
+
+SHELL_IMAGES = {
+    "dtcopy": drag_copy,
+    "dtmove": drag_move,
+    "dtlink": drag_link,
+    "dtcopysc": scrolled(drag_copy),
+    "dtmovesc": scrolled(drag_move),
+    "dtlinksc": scrolled(drag_link),
+    "zoomin": zoom_in,
+    "zoomout": magnifier,
+    "zoomswapok": swap_ok,
+    "zoomswap": swap,
+    "zoommoved": moved,
+}
+
+
+def write_all(images, out):
     os.makedirs(out, exist_ok=True)
-    for name, draw in IMAGES.items():
+    for name, draw in images.items():
         c = Canvas()
         draw(c)
         png(os.path.join(out, name + ".png"), c.pixels())
+
+
+if __name__ == "__main__":
+    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "resources")
+    write_all(IMAGES, os.path.join(root, "cursors"))
+    write_all(SHELL_IMAGES, os.path.join(root, "shellcursors"))

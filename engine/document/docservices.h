@@ -3,6 +3,8 @@
 // these and hands them to the document; without them the document shows nothing and asks
 // nobody.
 
+#include "platform/ui/messdlgs.h"
+
 #include <QString>
 #include <cstdint>
 
@@ -18,16 +20,14 @@ public:
   virtual void SetStatusText(const QString &Text) = 0;
 };
 
-// Message box kinds and answers of the shell's multilingual message box.
+// Message box kinds of the shell's multilingual message box; its buttons (TMsgDlgBtn) and
+// answers (TModalResult) are the message box's own.
 enum class TdtpMessageType : uint8_t { mtWarning, mtError, mtInformation, mtConfirmation };
-enum TdtpMessageButton : uint8_t { mbYes = 0x01, mbNo = 0x02, mbOK = 0x04, mbCancel = 0x08 };
-enum TdtpMessageResult : int { mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
 
 class TdtpMessageService {
 public:
   virtual ~TdtpMessageService() = default;
-  // Modal, centred on the screen; Buttons is a set of TdtpMessageButton; returns a
-  // TdtpMessageResult.
+  // Modal, centred on the screen; Buttons is a set of TMsgDlgBtn; returns a TModalResult.
   virtual int MessageDlg(const QString &Text, TdtpMessageType Type, uint8_t Buttons, int HelpContext,
                          int LanguageIndex) = 0;
 };

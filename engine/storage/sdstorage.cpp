@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr char Signature[4] = {'O', 'V', 'Z', 'R'};
+constexpr const char (&Signature)[4] = StorageSignature;
 constexpr qint64 HeaderSize = 14;
 constexpr qint64 IndexPositionOffset = 6;
 constexpr qint64 InPlaceIndexPos = 14;

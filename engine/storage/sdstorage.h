@@ -25,6 +25,9 @@
 class QFile;
 class QIODevice;
 
+// The first four bytes of every container file.
+inline constexpr char StorageSignature[4] = {'O', 'V', 'Z', 'R'};
+
 // Every failure of the container itself: a bad or damaged file, a missing stream, a failed copy.
 ORV_DECLARE_EXCEPTION(EStorageError, Exception);
 // A file that cannot be opened or created ("Cannot open file ...", "Cannot create file ...").

@@ -1,0 +1,71 @@
+#include "app/exceptionhandler.h"
+
+#include "platform/core/exception.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QSysInfo>
+#include <QTime>
+#include <QWidget>
+#include <cstdio>
+
+namespace {
+const QString SaveFileError = QStringLiteral("save file error !!!");
+
+QString UserName() {
+  QString name = qEnvironmentVariable("USER");
+  if (name.isEmpty()) name = qEnvironmentVariable("LOGNAME");
+  return name;
+}
+} // namespace
+
+TExceptionHandler::TExceptionHandler(const QString &LogFileDir) : FLogFileDir(LogFileDir) {
+  const QDir dir(LogFileDir.isEmpty() ? QDir::currentPath() : LogFileDir);
+  if (QFileInfo::exists(dir.filePath(QStringLiteral("VrekLog.loge")))) {
+    QFile f(dir.filePath(QStringLiteral("VrekLog.log")));
+    if (f.open(QIODevice::ReadOnly | QIODevice::Text))
+      FLog = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+  }
+  ShowError = [](const QString &Text) {
+    QMessageBox::critical(nullptr, QApplication::applicationDisplayName(), Text);
+  };
+}
+
+QString TExceptionHandler::FormatEntry(const QObject *Sender, const QString &Message) const {
+  const QString from = Sender ? QString::fromLatin1(Sender->metaObject()->className()) : QString();
+  QString control;
+  if (QWidget *active = QApplication::activeWindow())
+    if (QWidget *focus = active->focusWidget()) control = focus->objectName();
+  const QLocale locale;
+  return QStringLiteral("TExceptionHandler->From:%1->Active Control:%2-> with message:%3->Date:%4 Time:%5->"
+                        "ComputerName:%6 UserName:%7")
+      .arg(from, control, Message, locale.toString(QDate::currentDate(), QLocale::ShortFormat),
+           locale.toString(QTime::currentTime(), QLocale::ShortFormat), QSysInfo::machineHostName(), UserName());
+}
+
+void TExceptionHandler::HandleException(const QObject *Sender, const QString &Message) {
+  const QString line = FormatEntry(Sender, Message);
+  std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+  if (Active) FLog << QStringLiteral(" ") << line << QStringLiteral(" ");
+  if (ShowException && ShowError) ShowError(line);
+  if (Message == SaveFileError && ShowError) ShowError(Message);
+}
+
+TOrvatiaApplication::TOrvatiaApplication(int &Argc, char **Argv) : QApplication(Argc, Argv) {}
+
+bool TOrvatiaApplication::notify(QObject *Receiver, QEvent *Event) {
+  try {
+    return QApplication::notify(Receiver, Event);
+  } catch (const Exception &e) {
+    if (FHandler) FHandler->HandleException(Receiver, e.Message());
+    else std::fprintf(stderr, "%s\n", e.what());
+  } catch (const std::exception &e) {
+    if (FHandler) FHandler->HandleException(Receiver, QString::fromUtf8(e.what()));
+    else std::fprintf(stderr, "%s\n", e.what());
+  }
+  return false;
+}

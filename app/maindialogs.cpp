@@ -1,0 +1,28 @@
+#include "app/maindialogs.h"
+
+#include <QColorDialog>
+#include <QDir>
+#include <QFileDialog>
+
+int TMainDialogs::MessageDlg(const QString &Text, TMsgDlgType Type, TMsgDlgButtons Buttons, int LanguageIndex) {
+  return LocalizedMessageDlg(Text, Type, Buttons, 0, LanguageIndex);
+}
+
+QString TMainDialogs::ChooseProject(QWidget *Parent, const QString &ProjectsFolder) {
+  return QFileDialog::getOpenFileName(Parent, QString(), ProjectsFolder, QStringLiteral("Orvatia (*.ovp)"));
+}
+
+QString TMainDialogs::ChooseSaveAsName(QWidget *Parent, const QString &Folder, const QString &Preset) {
+  QFileDialog dialog(Parent);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setNameFilter(QStringLiteral("Orvatia (*.ovp)"));
+  dialog.setDefaultSuffix(QStringLiteral("ovp"));
+  dialog.setDirectory(Folder);
+  if (!Preset.isEmpty()) dialog.selectFile(Preset);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+  return dialog.selectedFiles().first();
+}
+
+QColor TMainDialogs::ChooseColor(QWidget *Parent, const QColor &Initial) {
+  return QColorDialog::getColor(Initial, Parent);
+}

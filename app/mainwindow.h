@@ -1,0 +1,212 @@
+#pragma once
+// TfrmMain: the main window. It owns the document and its view with rulers, the edit panel
+// (pcEdit with the tabs Shape, Effect, Layers, Page and Settings), the browser host Panel3, the
+// status bar sbMain, the settings and their manager, the recent files, the languages and
+// skins, the progress window and the project files, and it implements what the document asks
+// of the shell. Commands are QActions registered by objectName (Action); menus are the QMenus
+// mniFile1, mniEdit1, mniView1, mniInsert1, mniPage1 and mniHelp1.
+
+#include "app/historyfiles.h"
+#include "app/maindialogs.h"
+#include "app/programfolders.h"
+#include "app/programsettings.h"
+#include "app/projectfiles.h"
+#include "engine/document/docservices.h"
+#include "engine/shapes/shapedocument.h"
+#include "platform/lang/langmanager.h"
+#include "platform/ui/skins.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QLocale>
+#include <QMainWindow>
+#include <QStringList>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QLockFile;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QTabBar;
+class QTabWidget;
+class TdtpDocument;
+class TExceptionHandler;
+class TfrmProgress;
+class TOptionsManager;
+
+class TfrmMain : public QMainWindow,
+                 public TdtpShellServices,
+                 public TdtpMessageService,
+                 public TProjectFilesHost {
+public:
+  // Dialogs nil uses the real ones. Creating the window is FormCreate: folders, the single
+  // instance lock, languages, skins, the document and the settings.
+  explicit TfrmMain(const TProgramFolders &Folders, std::unique_ptr<TMainDialogs> Dialogs = nullptr);
+  ~TfrmMain() override;
+
+  // The first showing with the program's arguments (without the program name): a project
+  // file argument opens it, another argument gives the photo browser its folder.
+  void FormShow(const QStringList &Arguments);
+
+  TdtpDocument &Document() { return *FDocument; }
+  TProjectFiles &Project() { return *FProject; }
+  TProgramSettings Settings;
+  const TProgramFolders &Folders() const { return FFolders; }
+  THistoryFiles HistoryFiles;
+  TLangManager &Lang() { return FLang; }
+  TSkinManager &Skins() { return FSkins; }
+  TfrmProgress *Progress() const { return FProgress.get(); }
+  TExceptionHandler &ExceptionHandler1() { return *FExceptionHandler; }
+  // Nil when no action of that objectName exists.
+  QAction *Action(const QString &Name) const { return FActions.value(Name); }
+
+  // Program-wide state.
+  bool AskBeforeReplace = true;
+  bool SecondInstance = false;
+  QLocale UIFormatSettings;
+  QString LastPhotoFolder;
+  float DisplayUnitFactor = 1;
+  int DisplayUnitDecimals = 2;
+  float DisplayUnitStep = 1;
+  // The picture folders, named by their settings.
+  QString PhotoFolder() const { return Settings.spphoto; }
+  QString ClipartFolder() const { return Settings.spclip; }
+  QString FramesFolder() const { return Settings.spframe; }
+  QString BackgroundsFolder() const { return Settings.spback; }
+  int PictureQualityDivisor() const { return Settings.ResampleDivisor(); }
+  int ResampleDivisor() const { return Settings.ResampleDivisor(); }
+
+  // Settings (the options manager and "Orvatia.ini").
+  void LoadSettings();
+  void GatherSettings() override;
+  // False (after saying so) when the file could not be written.
+  bool SaveSettings();
+  void ApplySettingsToDocument() override;
+
+  // Project files.
+  void OpenProjectFile(const QString &FileName);
+  bool SaveProjectFile(const QString &FileName) { return FProject->SaveProjectFile(FileName); }
+  int AskSaveChanges() { return FProject->AskSaveChanges(); }
+  void HistoryFilesClickHistoryItem(const QString &FileName);
+
+  // File commands; the save commands answer whether the project was written.
+  void acFileNewExecute();
+  void acFileOpenExecute();
+  bool acFileSaveExecute();
+  bool acFileSaveAsExecute();
+  void acExitExecute();
+
+  // Caption, status bar and timing.
+  void UpdateCaption();
+  void UpdateActionStates();
+  void RefreshCaptionAndState() override;
+  void SetStatusText(const QString &Text) override;
+  QString StatusText(int Panel) const;
+  void StartTiming() override;
+  void ShowElapsedTime() override;
+
+  // The document's OnProgress.
+  void DocumentProgress(TdtpProgressType Kind, float Fraction, int Total, int Current);
+
+  // The multilingual message box in the language of the constant "warning".
+  int LocalizedMessageDlg(const QString &Text, TMsgDlgType Type, TMsgDlgButtons Buttons);
+  // The message box row of the language file's "warning" constant (0 when not a number).
+  int WarningLanguageIndex() const;
+
+  // The display units: 0 centimetres, 1 millimetres, 2 inches.
+  void SetDisplayUnits(int RulerUnits);
+  // Language by its index in cbLanguage.
+  void ChangeLanguage(int BoxIndex);
+  // The help command's caption rule for a language ID: hidden for 1045, the Info menu's
+  // caption for 1048, else that caption with " (english)".
+  void UpdateHelpCommand();
+
+  // TdtpShellServices
+  void SetScreenCursor(int Cursor) override;
+  void ProcessMessages() override;
+  // TdtpMessageService
+  int MessageDlg(const QString &Text, TdtpMessageType Type, uint8_t Buttons, int HelpContext,
+                 int LanguageIndex) override;
+
+protected:
+  void closeEvent(QCloseEvent *Event) override;
+
+private:
+  TProgramFolders FFolders;
+  std::unique_ptr<TMainDialogs> FDialogs;
+  std::unique_ptr<TExceptionHandler> FExceptionHandler;
+  std::unique_ptr<QLockFile> FInstanceLock;
+  TLangManager FLang;
+  TSkinManager FSkins;
+  std::unique_ptr<TdtpDocument> FDocument;
+  std::unique_ptr<TOptionsManager> FOptions;
+  std::unique_ptr<TProjectFiles> FProject;
+  std::unique_ptr<TfrmProgress> FProgress;
+  QHash<QString, QAction *> FActions;
+  QElapsedTimer FStartTime;
+  bool FSuppressControlEvents = false;
+  bool FClosing = false;
+  bool FClosed = false;
+  int FScreenCursor = 0;
+
+  // Widgets (owned by their Qt parents).
+  QTabWidget *pcEdit = nullptr;
+  QTabWidget *pcUser = nullptr;
+  QWidget *tsUser = nullptr;
+  QWidget *tsProjectSettings = nullptr;
+  QTabBar *sTabPages1 = nullptr;
+  QLabel *FStatusPanels[3] = {};
+  QLabel *sLabel5 = nullptr;
+  QComboBox *cbLanguage = nullptr;
+  QComboBox *swgl = nullptr;
+  QSlider *sTrackBar1 = nullptr;
+  QSlider *sTrackBar2 = nullptr;
+  QSlider *stbthumb1 = nullptr;
+  QComboBox *cbbResampleMethod = nullptr;
+  QLineEdit *edRenderDPI = nullptr;
+  QPushButton *cpbDefaultGridCol = nullptr;
+  QDoubleSpinBox *edDefaultGridSize = nullptr;
+  QRadioButton *FMultiSelect[2] = {};
+  QRadioButton *FPerformance[2] = {};
+  QRadioButton *sRadioButton1 = nullptr; // inch
+  QRadioButton *sRadioButton2 = nullptr; // mm
+  QRadioButton *sRadioButton3 = nullptr; // cm
+  QCheckBox *storage1 = nullptr;
+  QCheckBox *soldmode1 = nullptr;
+  QCheckBox *FShowGridBox = nullptr;
+
+  QAction *AddAction(const QString &Name, const QString &Caption, const QKeySequence &Shortcut = {});
+  void CreateActions();
+  void CreateMenus();
+  void CreateLayout();
+  QWidget *CreateSettingsPage();
+  void ConnectDocument();
+  void CheckSingleInstance();
+  void ApplyLanguage();
+  void FillPageTabs();
+  void ShowSettingsTab();
+  void UpdateSettingsControls();
+  // The close sequence once the user agreed to close.
+  void CloseSequence();
+  // The save question before the project is replaced; false when the user cancels or a Yes
+  // could not save.
+  bool ConfirmDiscard();
+  void ApplyRenderDpiText();
+
+public:
+  // TProjectFilesHost
+  int ProjectMessage(const QString &Text, TMsgDlgType Type, TMsgDlgButtons Buttons) override;
+  QString Constant(const QString &Name) override { return FLang.Constant(Name); }
+  void AddRecentFile(const QString &FileName) override;
+  void ShowProjectSettings() override { ShowSettingsTab(); }
+  void AfterProjectLoaded() override;
+  TfrmProgress *ProgressWindow() override { return FProgress.get(); }
+  QWidget *BlockedWindow() override { return this; }
+};

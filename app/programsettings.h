@@ -1,0 +1,69 @@
+#pragma once
+// The program's settings: the variables bound to "Orvatia.ini", their defaults, the table that
+// registers them with the options manager and the limits applied after reading.
+
+#include <QString>
+#include <cstdint>
+
+class TOptionsManager;
+
+struct TProgramSettings {
+  // Render
+  int32_t PrintQuality = 3;
+  float RenderDPI = 300;
+  int32_t ResampleMethod = 0;
+  bool AutoPageUpdate = true;
+  bool RenderAtScreenRes = false;
+  int32_t Performance = 0;
+  // Selection
+  int32_t MultiSelectMethod = 1;
+  // View
+  int32_t HotZoneScrolling = 0;
+  QString Themes;
+  QString Language;
+  int32_t Language2 = 0;
+  bool AutoUpdate = false;
+  int32_t HUE = 0;
+  int32_t Saturation = 0;
+  bool ConnectDB = false;
+  bool CMorINCH = false;
+  bool ShowBleeds = false;
+  bool ShowGrid = false;
+  float GridSize = 0;
+  bool SnapGrid = false;
+  int32_t printerdefault = 0;
+  float marginx = 0;
+  float marginy = 0;
+  bool AdjustPrinter = false;
+  int32_t ThumbnailSize = 0;
+  int32_t ResizeWidth = 600;
+  int32_t ResizeHeight = 400;
+  int32_t ResizeQuality = 95;
+  bool Storage = false;
+  // File: the browser tabs' folders ("sr...") and the open dialogs' start folders ("sp...").
+  QString srphoto, spphoto, srframe, spframe, srback, spback, srmask, spmask, srclip, spclip;
+  // Paper
+  QString PaperSizeName, PaperOrientation, PaperCustomName;
+  // ViewCalendar
+  int32_t FirstDay = 0;
+  QString Swieta, CLanguage, Imieniny;
+  // CMYK
+  QString SourceRGBProfile, DestCMYKProfile, DestPrintProfile;
+  bool BlackCompensation = false;
+  int32_t IntentCMYK = 0;
+  int32_t IntentPrint = 0;
+  bool EnableColorMgmt = false;
+  bool IncludeProfil = false;
+
+  // 4 - ResampleMethod: pictures load at render DPI x 2 / ResampleDivisor.
+  int ResampleDivisor() const { return 4 - ResampleMethod; }
+};
+
+// Registers every setting in the settings file's order.
+void RegisterProgramSettings(TOptionsManager &Manager, TProgramSettings &Settings);
+// Brings values read from the file into the ranges of their controls: RenderDPI 70 .. 600,
+// ResampleMethod 0 .. 3, the selection, hot-zone and performance choices, the skin's hue and
+// saturation, the thumbnail size and the web-export quality.
+void LimitProgramSettings(TProgramSettings &Settings);
+// A grid size the document takes (1 .. 50 mm); others keep the document's.
+bool IsValidGridSize(float GridSize);

@@ -1,0 +1,343 @@
+#include "app/projectfiles.h"
+
+#include "app/progresswindow.h"
+#include "calendar/textnewbaseshape.h"
+#include "engine/document/document.h"
+#include "engine/shapes/shape.h"
+#include "platform/core/finally.h"
+#include "platform/gfx/bitmap32.h"
+#include "platform/imaging/jpegcodec.h"
+#include "platform/lang/langmanager.h"
+#include "platform/xml/xmlnode.h"
+
+#include <QBuffer>
+#include <QLabel>
+#include <QProgressBar>
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <cstring>
+#include <zlib.h>
+
+namespace {
+
+// Undo recording suspended while it lives.
+class TUndoSuspension {
+public:
+  explicit TUndoSuspension(TdtpDocument &Doc) : FDoc(Doc) { FDoc.SuspendUndo(); }
+  ~TUndoSuspension() { FDoc.ResumeUndo(); }
+  TUndoSuspension(const TUndoSuspension &) = delete;
+  TUndoSuspension &operator=(const TUndoSuspension &) = delete;
+
+private:
+  TdtpDocument &FDoc;
+};
+
+// The document's update bracket while it lives.
+class TUpdateBracket {
+public:
+  explicit TUpdateBracket(TdtpDocument &Doc) : FDoc(Doc) { FDoc.BeginUpdate(); }
+  ~TUpdateBracket() { FDoc.EndUpdate(); }
+  TUpdateBracket(const TUpdateBracket &) = delete;
+  TUpdateBracket &operator=(const TUpdateBracket &) = delete;
+
+private:
+  TdtpDocument &FDoc;
+};
+
+QString ErrorText(const std::exception_ptr &E) {
+  try {
+    std::rethrow_exception(E);
+  } catch (const Exception &e) {
+    return e.Message();
+  } catch (const std::exception &e) {
+    return QString::fromUtf8(e.what());
+  }
+}
+
+void LoadDocumentFrom(TdtpDocument &Doc, const QByteArray &Bytes) {
+  QBuffer buffer;
+  buffer.setData(Bytes);
+  buffer.open(QIODevice::ReadOnly);
+  Doc.LoadFromStream(buffer);
+}
+
+// Every calendar shape of the page's tree.
+void CountCalendars(const TdtpShape &Shape, int &Count, bool &ModifiedHoliday) {
+  for (int i = 0; i < Shape.GetShapeCount(); ++i) {
+    const TdtpShape *s = Shape.GetShapes(i);
+    if (!s) continue;
+    if (auto *c = dynamic_cast<const TdtpTextNewBaseShape *>(s)) {
+      ++Count;
+      if (c->ModifiedHoliday()) ModifiedHoliday = true;
+    }
+    CountCalendars(*s, Count, ModifiedHoliday);
+  }
+}
+
+} // namespace
+
+bool HasStorageSignature(const QString &FileName) {
+  QFile f(FileName);
+  char head[4];
+  return f.open(QIODevice::ReadOnly) && f.read(head, 4) == 4 && std::memcmp(head, StorageSignature, 4) == 0;
+}
+
+TProjectFiles::TProjectFiles(TdtpDocument &Document, TProjectFilesHost &Host, TProgramSettings &Settings)
+    : FDocument(Document), FHost(Host), FSettings(Settings) {
+  CalendarYear = QDate::currentDate().year();
+  ProjectYear = CalendarYear;
+}
+
+TProjectFiles::~TProjectFiles() = default;
+
+QSize TProjectFiles::PreviewSize(float PageWidth, float PageHeight) {
+  if (PageWidth > PageHeight) return QSize(300, 200);
+  if (PageWidth < PageHeight) return QSize(200, 300);
+  return QSize(300, 300);
+}
+
+QByteArray TProjectFiles::Inflate(QIODevice &Source, qint64 MaxSize) {
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) throw EInvalidFile(QStringLiteral("Compressed data is damaged"));
+  TFinally end([&z] { inflateEnd(&z); });
+  QByteArray out;
+  char in[65536], chunk[65536];
+  int result = Z_OK;
+  while (result != Z_STREAM_END) {
+    const qint64 got = Source.read(in, sizeof(in));
+    if (got <= 0) break;
+    z.next_in = reinterpret_cast<Bytef *>(in);
+    z.avail_in = uInt(got);
+    while (z.avail_in > 0 && result != Z_STREAM_END) {
+      z.next_out = reinterpret_cast<Bytef *>(chunk);
+      z.avail_out = sizeof(chunk);
+      result = inflate(&z, Z_NO_FLUSH);
+      if (result != Z_OK && result != Z_STREAM_END) throw EInvalidFile(QStringLiteral("Compressed data is damaged"));
+      const qint64 produced = qint64(sizeof(chunk) - z.avail_out);
+      if (out.size() + produced > MaxSize) throw EInvalidFile(QStringLiteral("Compressed data is too large"));
+      out.append(chunk, produced);
+    }
+  }
+  if (result != Z_STREAM_END) throw EInvalidFile(QStringLiteral("Compressed data is damaged"));
+  return out;
+}
+
+void TProjectFiles::ReadFile(const QString &Name) {
+  if (!QFileInfo(Name).isFile()) throw EFileNoExists(QStringLiteral("File not found"));
+  if (HasStorageSignature(Name)) {
+    TFinally close([this] { FProjectStorage.Clear(); });
+    bool opened = true;
+    try {
+      FProjectStorage.OpenFile(Name);
+    } catch (const Exception &) {
+      opened = false;
+    }
+    for (const QString &stream : {QStringLiteral("pagepf"), QStringLiteral("pagepfnew")}) {
+      if (!opened || !FProjectStorage.StreamExists(stream)) continue;
+      QBuffer data;
+      data.open(QIODevice::ReadWrite);
+      FProjectStorage.ReadStream(stream, data);
+      if (stream == QStringLiteral("pagepf")) {
+        data.seek(0);
+        LoadDocumentFrom(FDocument, Inflate(data));
+      } else {
+        LoadDocumentFrom(FDocument, data.data());
+      }
+      return;
+    }
+    // A container without either stream is the document's own file.
+    FProjectStorage.Clear();
+    FDocument.LoadFromFile(Name);
+    return;
+  }
+  QFile f(Name);
+  if (!f.open(QIODevice::ReadOnly)) throw EFileStreamError(QStringLiteral("Cannot open file %1").arg(Name));
+  LoadDocumentFrom(FDocument, Inflate(f));
+}
+
+void TProjectFiles::ResetToNewDocument() {
+  TUndoSuspension undo(FDocument);
+  FDocument.RemoveAllPages();
+  FDocument.SetPageCount(1);
+  if (TdtpPage *page = FDocument.Pages(0)) {
+    const QString name = FHost.Constant(QStringLiteral("strStrona"));
+    page->SetName((name.isEmpty() ? QStringLiteral("Page") : name) + QStringLiteral(" 1"));
+  }
+  FDocument.SetCurrentPageIndex(0);
+  FileName.clear();
+}
+
+bool TProjectFiles::LoadProjectFile(const QString &Name) {
+  FHost.StartTiming();
+  FHost.ShowProjectSettings();
+  TInputBlocker blocker(FHost.BlockedWindow());
+  FDocument.RemoveAllPages();
+  FDocument.ClearUndo();
+  ModifiedHolidaysInProject = false;
+  YearShift = 0;
+  std::exception_ptr error;
+  {
+    TUpdateBracket update(FDocument);
+    bool suspended = false;
+    TFinally resume([&] {
+      if (suspended) FDocument.ResumeUndo();
+    });
+    try {
+      ReadFile(Name);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    // A project read in part keeps what was read.
+    if (FDocument.PageCount() > 0) {
+      FHost.ShowElapsedTime();
+      FileName = Name;
+      FHost.GatherSettings();
+      if (LoadMode == QStringLiteral("nowy")) FileName.clear();
+      else FHost.AddRecentFile(Name);
+      if (LoadMode != QStringLiteral("style")) {
+        FDocument.ZoomTo100();
+        FHost.ApplySettingsToDocument();
+        FDocument.SuspendUndo();
+        suspended = true;
+        if (TdtpPage *page = FDocument.GetCurrentPage()) {
+          if (page->GetPageHeight() != FDocument.DefaultPageHeight()) FDocument.SetDefaultPageHeight(page->GetPageHeight());
+          if (page->GetPageWidth() != FDocument.DefaultPageWidth()) FDocument.SetDefaultPageWidth(page->GetPageWidth());
+        }
+        FDocument.SetThumbnailWidth(160);
+        FDocument.SetThumbnailHeight(110);
+        FDocument.SetStoreThumbnails(true);
+        if (TdtpPage *first = FDocument.Pages(0); first && first->GetName() == QStringLiteral("Front"))
+          first->SetName(QString());
+        FDocument.SetArchiveDirect(false);
+        if (FDocument.RenderDpm() != 300.0f / 25.4f) FDocument.SetRenderDpm(300.0f / 25.4f);
+        int calendars = 0;
+        for (int i = 0; i < FDocument.PageCount(); ++i) {
+          FDocument.LoadPage(i);
+          if (TdtpPage *page = FDocument.Pages(i)) CountCalendars(*page, calendars, ModifiedHolidaysInProject);
+        }
+        MultiCalendarProject = calendars > 1 || FDocument.PageCount() > 1;
+        try {
+          FHost.AfterProjectLoaded();
+        } catch (const std::exception &) {
+          // The calendar step's errors leave the project as it was read.
+        }
+      }
+      FDocument.CompareVersion();
+    }
+    FDocument.SetModified(false);
+    FDocument.ClearUndo();
+    FDocument.SetAutoPageUpdate(false);
+  }
+  if (FDocument.PageCount() > 0) return true;
+  ResetToNewDocument();
+  FDocument.SetModified(false);
+  FDocument.ClearUndo();
+  QString text = FHost.Constant(QStringLiteral("strOpenError"));
+  if (text.isEmpty()) text = QStringLiteral("The project \"%s\" could not be opened.");
+  text = FormatTemplate(text, {QFileInfo(Name).fileName()});
+  if (error) text += QStringLiteral("\n") + ErrorText(error);
+  FHost.ProjectMessage(text, TMsgDlgType::mtError, mbOK);
+  return false;
+}
+
+QByteArray TProjectFiles::RenderPreview() {
+  const int current = FDocument.CurrentPageIndex();
+  TFinally restore([&] { FDocument.SetCurrentPageIndex(current); });
+  FDocument.SetCurrentPageIndex(0);
+  TdtpPage *page = FDocument.Pages(0);
+  if (!page) return {};
+  const QSize size = PreviewSize(page->GetPageWidth(), page->GetPageHeight());
+  std::unique_ptr<TBitmap32> bitmap = page->RenderToBitmap(size.width(), size.height(), TDeviceType::dtScreen, 0);
+  if (!bitmap) return {};
+  QBuffer out;
+  out.open(QIODevice::WriteOnly);
+  TJpegWriteSettings jpeg;
+  jpeg.Quality = 80;
+  WriteJpeg(&out, *bitmap, jpeg);
+  return out.data();
+}
+
+bool TProjectFiles::SaveProjectFile(const QString &Name) {
+  FHost.StartTiming();
+  TfrmProgress *progress = FHost.ProgressWindow();
+  if (progress) {
+    progress->Gauge()->setValue(0);
+    progress->Label()->setText(FHost.Constant(QStringLiteral("Saving")));
+    if (!progress->isVisible()) progress->show();
+  }
+  std::exception_ptr error;
+  {
+    TWaitCursor cursor;
+    TUndoSuspension undo(FDocument);
+    TInputBlocker blocker(FHost.BlockedWindow());
+    TFinally hide([progress] {
+      if (progress) progress->Finish();
+    });
+    try {
+      const QFileInfo target(Name);
+      if (target.exists() && !(target.permissions() & QFileDevice::WriteUser))
+        throw EFileStreamError(QStringLiteral("The file is read-only"));
+      FProjectStorage.Clear();
+      FDocument.SetFontEmbedding(false);
+      QBuffer document;
+      document.open(QIODevice::ReadWrite);
+      FDocument.CompareVersion();
+      FDocument.SaveToStream(document);
+      QBuffer preview;
+      preview.setData(RenderPreview());
+      preview.open(QIODevice::ReadOnly);
+      document.seek(0);
+      FProjectStorage.WriteStream(QStringLiteral("thumb"), preview);
+      FProjectStorage.WriteStream(QStringLiteral("pagepfnew"), document);
+      FProjectStorage.SaveToFile(Name);
+      FProjectStorage.WaitIdle();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    FProjectStorage.Clear();
+  }
+  if (error) {
+    QString text = FHost.Constant(QStringLiteral("strSaveError"));
+    if (text.isEmpty()) text = QStringLiteral("The project could not be saved as \"%s\".");
+    FHost.ProjectMessage(FormatTemplate(text, {Name}) + QStringLiteral("\n") + ErrorText(error),
+                         TMsgDlgType::mtError, mbOK);
+    return false;
+  }
+  FHost.AddRecentFile(Name);
+  FileName = Name;
+  FDocument.SetModified(false);
+  FHost.RefreshCaptionAndState();
+  FHost.ShowElapsedTime();
+  return true;
+}
+
+int TProjectFiles::AskSaveChanges() {
+  QString text = FHost.Constant(QStringLiteral("save"));
+  if (!FileName.isEmpty()) text = FormatTemplate(text, {QFileInfo(FileName).fileName()});
+  return FHost.ProjectMessage(text, TMsgDlgType::mtWarning, mbYes | mbNo | mbCancel);
+}
+
+void TProjectFiles::DocumentSaveAdditionalInfo(TXmlNode &Node) {
+  FSettings.PaperCustomName = FHost.CustomPaperName();
+  Node.WriteString(QStringLiteral("PaperSizeName"), FSettings.PaperSizeName);
+  Node.WriteString(QStringLiteral("PaperOrientation"), FSettings.PaperOrientation);
+  Node.WriteString(QStringLiteral("PaperCustomName"), FSettings.PaperCustomName);
+  Node.WriteInteger(QStringLiteral("CurrentYear"), CalendarYear);
+  Node.WriteInteger(QStringLiteral("CurrentMonth"), CalendarMonth);
+  Node.WriteString(QStringLiteral("CurrentProjImieniny"), FSettings.Imieniny);
+  Node.WriteString(QStringLiteral("CurrentProjSwieta"), FSettings.Swieta);
+  Node.WriteInteger(QStringLiteral("FirstDay"), FSettings.FirstDay);
+}
+
+void TProjectFiles::DocumentLoadAdditionalInfo(TXmlNode &Node) {
+  FSettings.PaperSizeName = Node.ReadString(QStringLiteral("PaperSizeName"), QString());
+  FSettings.PaperOrientation = Node.ReadString(QStringLiteral("PaperOrientation"), QString());
+  FSettings.PaperCustomName = Node.ReadString(QStringLiteral("PaperCustomName"), QString());
+  CalendarYear = Node.ReadInteger(QStringLiteral("CurrentYear"), 2013);
+  ProjectYear = CalendarYear;
+  CalendarMonth = Node.ReadInteger(QStringLiteral("CurrentMonth"), 0);
+  FSettings.Imieniny = Node.ReadString(QStringLiteral("CurrentProjImieniny"), FSettings.Imieniny);
+  FSettings.Swieta = Node.ReadString(QStringLiteral("CurrentProjSwieta"), FSettings.Swieta);
+  FSettings.FirstDay = Node.ReadInteger(QStringLiteral("FirstDay"), FSettings.FirstDay);
+}

@@ -1,0 +1,169 @@
+#include "platform/lang/langmanager.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QTabWidget>
+#include <QWidget>
+
+namespace {
+
+const char *const BuiltinCaption = "orvBuiltinCaption";
+const char *const BuiltinHint = "orvBuiltinHint";
+
+TLanguageInfo ReadHeader(const TMemIniFile &Ini, const QString &FileName) {
+  TLanguageInfo info;
+  info.LangID = Ini.ReadInteger(QStringLiteral("Header"), QStringLiteral("LangID"), 0);
+  info.Name = Ini.ReadString(QStringLiteral("Header"), QStringLiteral("Name"), QString());
+  info.Locale = QLocale(Ini.ReadString(QStringLiteral("Header"), QStringLiteral("Locale"), QStringLiteral("en_US")));
+  info.FileName = FileName;
+  return info;
+}
+
+// The tab widget that shows Page as one of its tabs, or nil.
+QTabWidget *TabOwner(QWidget *Page, int &Index) {
+  QWidget *stack = Page->parentWidget();
+  auto *tabs = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
+  Index = tabs ? tabs->indexOf(Page) : -1;
+  return Index >= 0 ? tabs : nullptr;
+}
+
+bool GetCaption(QObject *O, QString &Text) {
+  if (auto *a = qobject_cast<QAction *>(O)) return Text = a->text(), true;
+  if (auto *m = qobject_cast<QMenu *>(O)) return Text = m->title(), true;
+  if (auto *b = qobject_cast<QAbstractButton *>(O)) return Text = b->text(), true;
+  if (auto *l = qobject_cast<QLabel *>(O)) return Text = l->text(), true;
+  if (auto *g = qobject_cast<QGroupBox *>(O)) return Text = g->title(), true;
+  if (auto *w = qobject_cast<QWidget *>(O)) {
+    int i;
+    if (QTabWidget *t = TabOwner(w, i)) return Text = t->tabText(i), true;
+  }
+  return false;
+}
+
+void SetCaption(QObject *O, const QString &Text) {
+  if (auto *a = qobject_cast<QAction *>(O)) return a->setText(Text);
+  if (auto *m = qobject_cast<QMenu *>(O)) return m->setTitle(Text);
+  if (auto *b = qobject_cast<QAbstractButton *>(O)) return b->setText(Text);
+  if (auto *l = qobject_cast<QLabel *>(O)) return l->setText(Text);
+  if (auto *g = qobject_cast<QGroupBox *>(O)) return g->setTitle(Text);
+  if (auto *w = qobject_cast<QWidget *>(O)) {
+    int i;
+    if (QTabWidget *t = TabOwner(w, i)) t->setTabText(i, Text);
+  }
+}
+
+QString GetHint(QObject *O) {
+  if (auto *a = qobject_cast<QAction *>(O)) return a->toolTip();
+  if (auto *w = qobject_cast<QWidget *>(O)) return w->toolTip();
+  return QString();
+}
+
+void SetHint(QObject *O, const QString &Text) {
+  if (auto *a = qobject_cast<QAction *>(O)) return a->setToolTip(Text);
+  if (auto *w = qobject_cast<QWidget *>(O)) w->setToolTip(Text);
+}
+
+} // namespace
+
+TLangManager::TLangManager(const QString &BuiltinFile) : FBuiltin(std::make_unique<TMemIniFile>(BuiltinFile)) {
+  TLanguageInfo builtin = ReadHeader(*FBuiltin, QString());
+  if (builtin.LangID == 0) builtin.LangID = 1033;
+  if (builtin.Name.isEmpty()) builtin.Name = QStringLiteral("English");
+  FLanguages.push_back(builtin);
+}
+
+TLangManager::~TLangManager() = default;
+
+void TLangManager::ScanForLangFiles(const QString &Folder) {
+  FLanguages.resize(1);
+  const QStringList files = QDir(Folder).entryList({QStringLiteral("*.lng")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+  for (const QString &name : files) {
+    const QString path = QDir(Folder).filePath(name);
+    TMemIniFile ini(path);
+    TLanguageInfo info = ReadHeader(ini, path);
+    if (info.LangID == 0) continue;
+    if (info.Name.isEmpty()) info.Name = QFileInfo(name).completeBaseName();
+    FLanguages.push_back(info);
+  }
+  if (FIndex >= LanguageCount()) SetLanguageIndex(0);
+}
+
+int TLangManager::IndexOfID(int LangID) const {
+  // The files come first: language 0 is only the fallback for its ID.
+  for (int i = 1; i < LanguageCount(); ++i)
+    if (FLanguages[size_t(i)].LangID == LangID) return i;
+  return FLanguages[0].LangID == LangID ? 0 : -1;
+}
+
+void TLangManager::SetLanguageID(int LangID) { SetLanguageIndex(std::max(0, IndexOfID(LangID))); }
+
+void TLangManager::SetLanguageIndex(int Index) {
+  if (Index < 0 || Index >= LanguageCount()) Index = 0;
+  FIndex = Index;
+  FCurrent = Index == 0 ? nullptr : std::make_unique<TMemIniFile>(FLanguages[size_t(Index)].FileName);
+}
+
+QString TLangManager::Constant(const QString &Name) const {
+  const QString section = QStringLiteral("Constants");
+  if (FCurrent && FCurrent->ValueExists(section, Name)) return FCurrent->ReadString(section, Name, QString());
+  return FBuiltin->ReadString(section, Name, QString());
+}
+
+void TLangManager::TranslateForm(QObject *Form) const {
+  const QString section = Form->objectName();
+  QList<QObject *> objects = Form->findChildren<QObject *>();
+  objects.prepend(Form);
+  for (QObject *o : objects) {
+    const QString name = o->objectName();
+    if (name.isEmpty()) continue;
+    QString text;
+    if (GetCaption(o, text)) {
+      if (!o->property(BuiltinCaption).isValid()) o->setProperty(BuiltinCaption, text);
+      const QString key = name + QStringLiteral(".Caption");
+      QString value = o->property(BuiltinCaption).toString();
+      if (FCurrent && FCurrent->ValueExists(section, key)) value = FCurrent->ReadString(section, key, value);
+      else if (FBuiltin->ValueExists(section, key)) value = FBuiltin->ReadString(section, key, value);
+      if (value != text) SetCaption(o, value);
+    }
+    if (!o->property(BuiltinHint).isValid()) o->setProperty(BuiltinHint, GetHint(o));
+    const QString key = name + QStringLiteral(".Hint");
+    QString hint = o->property(BuiltinHint).toString();
+    if (FCurrent && FCurrent->ValueExists(section, key)) hint = FCurrent->ReadString(section, key, hint);
+    else if (FBuiltin->ValueExists(section, key)) hint = FBuiltin->ReadString(section, key, hint);
+    if (hint != GetHint(o)) SetHint(o, hint);
+  }
+}
+
+QString FormatTemplate(const QString &Template, std::initializer_list<QVariant> Args) {
+  QString out;
+  auto arg = Args.begin();
+  for (qsizetype i = 0; i < Template.size(); ++i) {
+    const QChar c = Template[i];
+    if (c != QLatin1Char('%') || i + 1 >= Template.size()) {
+      out += c;
+      continue;
+    }
+    if (Template[i + 1] == QLatin1Char('%')) {
+      out += QLatin1Char('%');
+      ++i;
+      continue;
+    }
+    qsizetype j = i + 1;
+    while (j < Template.size() && (Template[j].isDigit() || Template[j] == QLatin1Char('.') ||
+                                   Template[j] == QLatin1Char('-') || Template[j] == QLatin1Char('+')))
+      ++j;
+    if (j < Template.size() && (Template[j] == QLatin1Char('s') || Template[j] == QLatin1Char('d') ||
+                                Template[j] == QLatin1Char('u'))) {
+      if (arg != Args.end()) out += (arg++)->toString();
+      i = j;
+      continue;
+    }
+    out += c;
+  }
+  return out;
+}

@@ -1,0 +1,66 @@
+#pragma once
+// TLangManager: the user-interface languages. Language 0 is the built-in English, read from
+// the program's own copy of "English.lng"; further languages are the ".lng" files of a folder.
+// A language file is a UTF-8 ini file: section [Header] with LangID, Name and Locale, section
+// [Constants] with the translated constants, and one section per form (named by the form's
+// objectName) with "objectName.Caption" and "objectName.Hint" keys for its controls. A key that
+// a language lacks keeps the built-in text.
+
+#include "platform/core/inifile.h"
+
+#include <QLocale>
+#include <QString>
+#include <QVariant>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+class QObject;
+class QWidget;
+
+struct TLanguageInfo {
+  int LangID = 0;
+  QString Name;
+  QLocale Locale;
+  QString FileName;
+};
+
+class TLangManager {
+public:
+  // The built-in language from BuiltinFile (the program's resource copy by default).
+  explicit TLangManager(const QString &BuiltinFile = QStringLiteral(":/lang/English.lng"));
+  ~TLangManager();
+
+  // Adds the ".lng" files of Folder (not its subfolders) in file-name order after language 0;
+  // files that have no LangID are skipped. Forgets earlier scans.
+  void ScanForLangFiles(const QString &Folder);
+  int LanguageCount() const { return int(FLanguages.size()); }
+  // Index 0 .. LanguageCount() - 1.
+  const TLanguageInfo &Languages(int Index) const { return FLanguages.at(size_t(Index)); }
+  int IndexOfID(int LangID) const;
+
+  int LanguageIndex() const { return FIndex; }
+  int LanguageID() const { return FLanguages[size_t(FIndex)].LangID; }
+  QString LanguageName() const { return FLanguages[size_t(FIndex)].Name; }
+  QLocale Locale() const { return FLanguages[size_t(FIndex)].Locale; }
+  // An ID without a language selects language 0.
+  void SetLanguageID(int LangID);
+  void SetLanguageIndex(int Index);
+
+  // The constant in the current language, else the built-in text, else empty.
+  QString Constant(const QString &Name) const;
+  // Sets the captions and hints of Form's children (and of Form) from the form's section.
+  // The texts found before the first call are the built-in ones.
+  void TranslateForm(QObject *Form) const;
+
+private:
+  std::vector<TLanguageInfo> FLanguages;
+  std::unique_ptr<TMemIniFile> FBuiltin;
+  std::unique_ptr<TMemIniFile> FCurrent; // nil for language 0
+  int FIndex = 0;
+};
+
+// A translated template with C-style conversions filled in order: each "%s" or "%d" (flags,
+// width and precision are accepted and ignored) takes the next argument's text, "%%" gives "%".
+// A conversion without an argument gives nothing; arguments never act as templates.
+QString FormatTemplate(const QString &Template, std::initializer_list<QVariant> Args);
