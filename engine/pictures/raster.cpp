@@ -1,4 +1,5 @@
 #include "engine/pictures/raster.h"
+#include "platform/core/savefile.h"
 
 #include "platform/gfx/bitmap32.h"
 
@@ -45,7 +46,7 @@ void TdtpRaster::SaveToFile(const QString &FileName, TBitmap32 *Bitmap) {
     throw ERasterError(QStringLiteral("Unable to create file \"%1\"").arg(FileName));
   SaveToStream(&File, Bitmap);
   const qint64 Size = File.size();
-  if (!File.commit()) throw ERasterError(QStringLiteral("Unable to create file \"%1\"").arg(FileName));
+  if (!CommitSaveFile(File)) throw ERasterError(QStringLiteral("Unable to create file \"%1\"").arg(FileName));
   FByteCount = int32_t(std::min<qint64>(Size, INT32_MAX));
 }
 

@@ -1,4 +1,5 @@
 #include "engine/pictures/resource.h"
+#include "platform/core/savefile.h"
 
 #include "engine/pictures/resourcethread.h"
 #include "engine/storage/archive.h"
@@ -242,7 +243,7 @@ void TdtpResource::WriteExternal() {
   if (FData->size() > 0) {
     // Written beside the old file and renamed over it, so a failed write loses nothing.
     QSaveFile file(Filename);
-    if (!file.open(QIODevice::WriteOnly) || file.write(FData->ToByteArray()) != FData->size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(FData->ToByteArray()) != FData->size() || !CommitSaveFile(file))
       throw EResourceError(QStringLiteral("Cannot write file: %1").arg(Filename));
   }
   DataModified = false;

@@ -1,5 +1,7 @@
 #include "engine/storage/sdstorage.h"
 
+#include "platform/core/savefile.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -558,7 +560,7 @@ void TsdStorage::SaveToFile(const QString &FileName) {
     Out.cancelWriting();
     throw;
   }
-  if (!Out.commit()) throw EFileStreamError(QStringLiteral("Cannot create file \"%1\"").arg(FileName));
+  if (!CommitSaveFile(Out)) throw EFileStreamError(QStringLiteral("Cannot create file \"%1\"").arg(FileName));
 }
 
 bool TsdStorage::StreamExists(const QString &Name) {

@@ -1,5 +1,7 @@
 #include "platform/core/inifile.h"
 
+#include "platform/core/savefile.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <charconv>
@@ -199,6 +201,6 @@ void TMemIniFile::WriteSingle(const QString &Section, const QString &Key, float 
 void TMemIniFile::UpdateFile() const {
   QSaveFile f(FFileName);
   const QByteArray bytes = Text();
-  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !CommitSaveFile(f))
     throw EIniFileError(QStringLiteral("Cannot write file %1").arg(FFileName));
 }

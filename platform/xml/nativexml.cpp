@@ -1,4 +1,5 @@
 #include "platform/xml/nativexml.h"
+#include "platform/core/savefile.h"
 
 #include "platform/xml/xmlbinary.h"
 #include "platform/xml/xmlerror.h"
@@ -67,7 +68,7 @@ void WriteAll(QIODevice &Stream, const QByteArray &Data) {
 
 void WriteFile(const QString &FileName, const QByteArray &Data) {
   QSaveFile File(FileName);
-  if (!File.open(QIODevice::WriteOnly) || File.write(Data) != Data.size() || !File.commit())
+  if (!File.open(QIODevice::WriteOnly) || File.write(Data) != Data.size() || !CommitSaveFile(File))
     throw EXmlError(QStringLiteral("Cannot write file \"%1\"").arg(FileName));
 }
 

@@ -1,0 +1,78 @@
+// Language files: the built-in language, files of a folder, constants that fall back to the
+// built-in texts, captions and hints of a form restored when switching back.
+
+#include "platform/lang/langmanager.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+void Write(const QString &Name, const char *Text) {
+  QFile f(Name);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(Text);
+}
+
+class LangManagerTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "test";
+    static char *argv[] = {name, nullptr};
+    if (!QApplication::instance()) new QApplication(argc, argv);
+    Write(Dir.filePath(QStringLiteral("builtin.lng")),
+          "[Header]\nLangID=1033\nName=English\nLocale=en_US\n[Constants]\nwarning=0\nsave=Save?\nSaving=Saving\n");
+    QDir().mkpath(Dir.filePath(QStringLiteral("lang")));
+    Write(Dir.filePath(QStringLiteral("lang/Polski.lng")),
+          "[Header]\nLangID=1045\nName=Polski\nLocale=pl_PL\n[Constants]\nwarning=9\nsave=Zapisać?\n"
+          "[frmTest]\nlbTitle.Caption=Tytuł\nacGo.Hint=Idź\n");
+    Write(Dir.filePath(QStringLiteral("lang/broken.lng")), "no header at all\n");
+  }
+  QTemporaryDir Dir;
+};
+
+TEST_F(LangManagerTest, ListsTheFilesAfterTheBuiltInLanguage) {
+  TLangManager lang(Dir.filePath(QStringLiteral("builtin.lng")));
+  lang.ScanForLangFiles(Dir.filePath(QStringLiteral("lang")));
+  ASSERT_EQ(lang.LanguageCount(), 2);
+  EXPECT_EQ(lang.Languages(0).Name, QStringLiteral("English"));
+  EXPECT_EQ(lang.Languages(1).LangID, 1045);
+  lang.SetLanguageID(1045);
+  EXPECT_EQ(lang.LanguageIndex(), 1);
+  EXPECT_EQ(lang.Locale().language(), QLocale::Polish);
+  EXPECT_EQ(lang.Constant(QStringLiteral("save")), QStringLiteral("Zapisać?"));
+  // Missing in the file: the built-in text.
+  EXPECT_EQ(lang.Constant(QStringLiteral("Saving")), QStringLiteral("Saving"));
+  lang.SetLanguageID(4242);
+  EXPECT_EQ(lang.LanguageIndex(), 0);
+  EXPECT_EQ(lang.Constant(QStringLiteral("save")), QStringLiteral("Save?"));
+}
+
+TEST_F(LangManagerTest, TranslatesAFormAndRestoresItsBuiltInTexts) {
+  TLangManager lang(Dir.filePath(QStringLiteral("builtin.lng")));
+  lang.ScanForLangFiles(Dir.filePath(QStringLiteral("lang")));
+  QWidget form;
+  form.setObjectName(QStringLiteral("frmTest"));
+  auto *title = new QLabel(QStringLiteral("Title"), &form);
+  title->setObjectName(QStringLiteral("lbTitle"));
+  auto *go = new QAction(QStringLiteral("Go"), &form);
+  go->setObjectName(QStringLiteral("acGo"));
+  go->setToolTip(QStringLiteral("Go on"));
+  lang.SetLanguageID(1045);
+  lang.TranslateForm(&form);
+  EXPECT_EQ(title->text(), QStringLiteral("Tytuł"));
+  EXPECT_EQ(go->toolTip(), QStringLiteral("Idź"));
+  EXPECT_EQ(go->text(), QStringLiteral("Go"));
+  lang.SetLanguageIndex(0);
+  lang.TranslateForm(&form);
+  EXPECT_EQ(title->text(), QStringLiteral("Title"));
+  EXPECT_EQ(go->toolTip(), QStringLiteral("Go on"));
+}
+
+} // namespace
