@@ -843,7 +843,7 @@ void TfrmMain::acFileOpenExecute() {
 
 bool TfrmMain::acFileSaveExecute() {
   const QFileInfo file(FProject->FileName);
-  if (FProject->FileName.isEmpty() || !file.exists() || !(file.permissions() & QFileDevice::WriteUser))
+  if (FProject->FileName.isEmpty() || !file.exists() || !(file.permissions() & QFileDevice::WriteOwner))
     return acFileSaveAsExecute();
   return SaveProjectFile(FProject->FileName);
 }

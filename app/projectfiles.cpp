@@ -276,7 +276,7 @@ bool TProjectFiles::SaveProjectFile(const QString &Name) {
     });
     try {
       const QFileInfo target(Name);
-      if (target.exists() && !(target.permissions() & QFileDevice::WriteUser))
+      if (target.exists() && !(target.permissions() & QFileDevice::WriteOwner))
         throw EFileStreamError(QStringLiteral("The file is read-only"));
       FProjectStorage.Clear();
       FDocument.SetFontEmbedding(false);

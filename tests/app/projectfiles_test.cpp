@@ -1,0 +1,284 @@
+// Project files on a real document: the round trip, the older forms, files that are no
+// project, saves that fail and the load modes.
+
+#include "app/projectfiles.h"
+#include "calendar/calendar.h"
+#include "effects/effects.h"
+#include "engine/document/document.h"
+#include "engine/engine.h"
+#include "engine/shapes/polygonshape.h"
+#include "engine/storage/sdstorage.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <zlib.h>
+
+namespace {
+
+class TEngineEnvironment : public ::testing::Environment {
+public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "test";
+    static char *argv[] = {name, nullptr};
+    if (!QApplication::instance()) new QApplication(argc, argv);
+    StartEngine();
+    RegisterCalendarClasses();
+    RegisterEffects();
+  }
+  void TearDown() override { StopEngine(); }
+};
+const auto *const Environment = ::testing::AddGlobalTestEnvironment(new TEngineEnvironment);
+
+class TFakeHost : public TProjectFilesHost {
+public:
+  int ProjectMessage(const QString &Text, TMsgDlgType, TMsgDlgButtons) override {
+    Messages << Text;
+    return Answer;
+  }
+  QString Constant(const QString &Name) override {
+    if (Name == QStringLiteral("save")) return QStringLiteral("Save %s?");
+    if (Name == QStringLiteral("strStrona")) return QStringLiteral("Page");
+    return QString();
+  }
+  void AddRecentFile(const QString &FileName) override { Recent << FileName; }
+  void AfterProjectLoaded() override { ++AfterLoads; }
+  QStringList Messages, Recent;
+  int Answer = mrOk;
+  int AfterLoads = 0;
+};
+
+QByteArray ReadAll(const QString &Name) {
+  QFile f(Name);
+  f.open(QIODevice::ReadOnly);
+  return f.readAll();
+}
+
+void WriteAll(const QString &Name, const QByteArray &Bytes) {
+  QFile f(Name);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(Bytes);
+}
+
+QByteArray Compress(const QByteArray &Bytes) {
+  uLongf size = compressBound(uLong(Bytes.size()));
+  QByteArray out(qsizetype(size), '\0');
+  compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(Bytes.constData()),
+            uLong(Bytes.size()), 6);
+  out.resize(qsizetype(size));
+  return out;
+}
+
+class ProjectFilesTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Files = std::make_unique<TProjectFiles>(Doc, Host, Settings);
+    Doc.OnSaveAdditionalInfo = [this](TdtpDocument *, TXmlNode &N) { Files->DocumentSaveAdditionalInfo(N); };
+    Doc.OnLoadAdditionalInfo = [this](TdtpDocument *, TXmlNode &N) { Files->DocumentLoadAdditionalInfo(N); };
+  }
+  // Two pages; the first of the given size with a rectangle, the second with two ellipses.
+  void BuildDocument(float Width = 297, float Height = 210) {
+    Doc.SetPageCount(2);
+    Doc.Pages(0)->SetPageWidth(Width);
+    Doc.Pages(0)->SetPageHeight(Height);
+    Doc.SetCurrentPageIndex(0);
+    auto rect = std::make_unique<TdtpRectangleShape>();
+    rect->SetBounds(10, 10, 100, 50);
+    rect->SetFillColor(TColor(0x2040E0));
+    Doc.AddShape(std::move(rect));
+    Doc.SetCurrentPageIndex(1);
+    for (int i = 0; i < 2; ++i) {
+      auto e = std::make_unique<TdtpEllipseShape>();
+      e->SetBounds(20.0f + 30 * i, 20, 25, 25);
+      Doc.AddShape(std::move(e));
+    }
+    Doc.SetCurrentPageIndex(0);
+  }
+  QByteArray DocumentStream() {
+    QBuffer b;
+    b.open(QIODevice::ReadWrite);
+    Doc.SaveToStream(b);
+    return b.data();
+  }
+  QString Path(const char *Name) const { return Dir.filePath(QString::fromLatin1(Name)); }
+  void ExpectLoadedDocument() {
+    ASSERT_EQ(Doc.PageCount(), 2);
+    Doc.SetCurrentPageIndex(0);
+    EXPECT_EQ(Doc.GetShapeCount(), 1);
+    Doc.SetCurrentPageIndex(1);
+    EXPECT_EQ(Doc.GetShapeCount(), 2);
+    EXPECT_FALSE(Doc.Modified());
+    EXPECT_EQ(Doc.UndoCount(), 0);
+  }
+
+  QTemporaryDir Dir;
+  TdtpDocument Doc;
+  TFakeHost Host;
+  TProgramSettings Settings;
+  std::unique_ptr<TProjectFiles> Files;
+};
+
+TEST_F(ProjectFilesTest, SaveAndLoadRoundTrip) {
+  const struct {
+    float W, H;
+    QSize Preview;
+  } pages[] = {{297, 210, {300, 200}}, {210, 297, {200, 300}}, {300, 300, {300, 300}}};
+  for (const auto &p : pages) {
+    Doc.RemoveAllPages();
+    BuildDocument(p.W, p.H);
+    Settings.Swieta = QStringLiteral("Polska");
+    Files->CalendarYear = 2027;
+    const QString name = Path("round.ovp");
+    Doc.SetModified(true);
+    ASSERT_TRUE(Files->SaveProjectFile(name));
+    EXPECT_FALSE(Doc.Modified());
+    EXPECT_EQ(Files->FileName, name);
+    EXPECT_EQ(Host.Recent.last(), name);
+    EXPECT_EQ(Doc.CurrentPageIndex(), 0);
+
+    TsdStorage storage;
+    storage.OpenFile(name);
+    ASSERT_TRUE(storage.StreamExists(QStringLiteral("thumb")));
+    ASSERT_TRUE(storage.StreamExists(QStringLiteral("pagepfnew")));
+    QBuffer thumb;
+    thumb.open(QIODevice::ReadWrite);
+    storage.ReadStream(QStringLiteral("thumb"), thumb);
+    const QImage preview = QImage::fromData(thumb.data(), "JPG");
+    EXPECT_EQ(preview.size(), p.Preview) << p.W << " x " << p.H;
+    storage.Clear();
+
+    Settings.Swieta.clear();
+    Files->CalendarYear = 0;
+    Files->FileName.clear();
+    ASSERT_TRUE(Files->LoadProjectFile(name));
+    ExpectLoadedDocument();
+    EXPECT_FLOAT_EQ(Doc.Pages(0)->GetPageWidth(), p.W);
+    EXPECT_EQ(Files->FileName, name);
+    EXPECT_EQ(Settings.Swieta, QStringLiteral("Polska"));
+    EXPECT_EQ(Files->CalendarYear, 2027);
+    EXPECT_FLOAT_EQ(Doc.RenderDPI(), 300);
+  }
+  EXPECT_TRUE(Host.Messages.isEmpty());
+}
+
+TEST_F(ProjectFilesTest, OpensTheOlderForms) {
+  BuildDocument();
+  const QByteArray stream = DocumentStream();
+  // A container with the compressed "pagepf".
+  {
+    TsdStorage s;
+    QBuffer packed;
+    packed.setData(Compress(stream));
+    packed.open(QIODevice::ReadOnly);
+    s.WriteStream(QStringLiteral("pagepf"), packed);
+    s.SaveToFile(Path("old.ovp"));
+  }
+  Doc.SaveToFile(Path("bare.ovp"));
+  WriteAll(Path("zlib.ovp"), Compress(stream));
+  for (const char *name : {"old.ovp", "bare.ovp", "zlib.ovp"}) {
+    Doc.RemoveAllPages();
+    ASSERT_TRUE(Files->LoadProjectFile(Path(name))) << name;
+    ExpectLoadedDocument();
+    EXPECT_TRUE(Host.Messages.isEmpty()) << name;
+  }
+}
+
+TEST_F(ProjectFilesTest, FilesThatAreNoProjectAreReported) {
+  WriteAll(Path("stor.ovp"), QByteArray("STOR") + QByteArray(200, 'x'));
+  WriteAll(Path("garbage.ovp"), QByteArray(300, '\x5A'));
+  WriteAll(Path("bomb.ovp"), Compress(QByteArray(8 << 20, 'a')));
+  for (const char *name : {"stor.ovp", "garbage.ovp", "missing.ovp"}) {
+    BuildDocument();
+    Files->FileName = Path("before.ovp");
+    Host.Messages.clear();
+    EXPECT_FALSE(Files->LoadProjectFile(Path(name))) << name;
+    ASSERT_EQ(Host.Messages.size(), 1) << name;
+    EXPECT_TRUE(Host.Messages[0].contains(QString::fromLatin1(name))) << Host.Messages[0].toStdString();
+    EXPECT_EQ(Doc.PageCount(), 1);
+    EXPECT_TRUE(Files->FileName.isEmpty());
+    EXPECT_FALSE(Doc.Modified());
+    EXPECT_TRUE(Host.Recent.isEmpty());
+  }
+  // Inflation stops at its cap.
+  QFile bomb(Path("bomb.ovp"));
+  ASSERT_TRUE(bomb.open(QIODevice::ReadOnly));
+  EXPECT_THROW(TProjectFiles::Inflate(bomb, 1 << 20), EInvalidFile);
+}
+
+TEST_F(ProjectFilesTest, AFailedSaveKeepsTheOldFileAndTheModifiedFlag) {
+  BuildDocument();
+  const QString name = Path("keep.ovp");
+  ASSERT_TRUE(Files->SaveProjectFile(name));
+  const QByteArray old = ReadAll(name);
+  Doc.SetCurrentPageIndex(0);
+  Doc.AddShape(std::make_unique<TdtpStarShape>());
+  Host.Recent.clear();
+
+  // A read-only file.
+  QFile::setPermissions(name, QFileDevice::ReadOwner);
+  Files->FileName = Path("other.ovp");
+  EXPECT_FALSE(Files->SaveProjectFile(name));
+  EXPECT_EQ(ReadAll(name), old);
+  EXPECT_TRUE(Doc.Modified());
+  EXPECT_EQ(Files->FileName, Path("other.ovp"));
+  EXPECT_TRUE(Host.Recent.isEmpty());
+  ASSERT_EQ(Host.Messages.size(), 1);
+  QFile::setPermissions(name, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+  // A write cut short, as on a full disk.
+  rlimit limit{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  const rlimit old_limit = limit;
+  const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+  limit.rlim_cur = rlim_t(old.size() / 2);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  const bool saved = Files->SaveProjectFile(name);
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, handler);
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(ReadAll(name), old);
+  EXPECT_TRUE(Doc.Modified());
+  EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files).size(), 1);
+
+  // The undo list goes on working.
+  EXPECT_GT(Doc.UndoCount(), 0);
+}
+
+TEST_F(ProjectFilesTest, LoadModes) {
+  BuildDocument();
+  const QString name = Path("template.ovp");
+  ASSERT_TRUE(Files->SaveProjectFile(name));
+  Host.Recent.clear();
+  Files->LoadMode = QStringLiteral("nowy");
+  ASSERT_TRUE(Files->LoadProjectFile(name));
+  EXPECT_TRUE(Files->FileName.isEmpty());
+  EXPECT_TRUE(Host.Recent.isEmpty());
+  EXPECT_EQ(Host.AfterLoads, 1);
+  Files->LoadMode = QStringLiteral("style");
+  ASSERT_TRUE(Files->LoadProjectFile(name));
+  EXPECT_EQ(Files->FileName, name);
+  EXPECT_EQ(Host.Recent, QStringList{name});
+  EXPECT_EQ(Host.AfterLoads, 1) << "the document settings and the calendar dialog are skipped";
+}
+
+TEST_F(ProjectFilesTest, TheSaveQuestionNamesTheFile) {
+  Files->FileName = Path("y.ovp");
+  Host.Answer = mrCancel;
+  EXPECT_EQ(Files->AskSaveChanges(), mrCancel);
+  EXPECT_EQ(Host.Messages.last(), QStringLiteral("Save y.ovp?"));
+}
+
+TEST(PreviewSizeTest, FollowsThePageOrientation) {
+  EXPECT_EQ(TProjectFiles::PreviewSize(297, 210), QSize(300, 200));
+  EXPECT_EQ(TProjectFiles::PreviewSize(210, 297), QSize(200, 300));
+  EXPECT_EQ(TProjectFiles::PreviewSize(300, 300), QSize(300, 300));
+}
+
+} // namespace
