@@ -1,0 +1,306 @@
+// The main window on the offscreen platform with its dialogs faked: start-up, caption,
+// closing with each answer, the single-instance lock, settings and recent files kept between
+// runs, languages, progress, the message box and the exception log.
+
+#include "app/exceptionhandler.h"
+#include "app/mainwindow.h"
+#include "app/papertext.h"
+#include "app/progresswindow.h"
+#include "calendar/calendar.h"
+#include "effects/effects.h"
+#include "engine/document/document.h"
+#include "engine/engine.h"
+#include "platform/core/folders.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLockFile>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <deque>
+#include <gtest/gtest.h>
+
+namespace {
+
+class TAppEnvironment : public ::testing::Environment {
+public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "test";
+    static char *argv[] = {name, nullptr};
+    new TOrvatiaApplication(argc, argv);
+    StartEngine();
+    RegisterCalendarClasses();
+    RegisterEffects();
+  }
+  void TearDown() override { StopEngine(); }
+};
+const auto *const Environment = ::testing::AddGlobalTestEnvironment(new TAppEnvironment);
+
+class TFakeDialogs : public TMainDialogs {
+public:
+  int MessageDlg(const QString &Text, TMsgDlgType, TMsgDlgButtons, int LanguageIndex) override {
+    Messages << Text;
+    LastLanguage = LanguageIndex;
+    if (Answers.empty()) return mrOk;
+    const int a = Answers.front();
+    Answers.pop_front();
+    return a;
+  }
+  QString ChooseProject(QWidget *, const QString &) override { return OpenName; }
+  QString ChooseSaveAsName(QWidget *, const QString &, const QString &) override { return SaveName; }
+  std::deque<int> Answers;
+  QStringList Messages;
+  int LastLanguage = -1;
+  QString OpenName, SaveName;
+};
+
+class MainWindowTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Folders = TProgramFolders::Derive(Dir.filePath(QStringLiteral("appdata")), Dir.filePath(QStringLiteral("docs")),
+                                      ProgramFolder());
+  }
+  std::unique_ptr<TfrmMain> Start() {
+    auto dialogs = std::make_unique<TFakeDialogs>();
+    Dialogs = dialogs.get();
+    auto w = std::make_unique<TfrmMain>(Folders, std::move(dialogs));
+    w->Progress()->PauseMs = 0;
+    return w;
+  }
+  void WriteSettings(const char *Text) {
+    QDir().mkpath(Folders.SettingsFolder);
+    QFile f(Folders.SettingsFolder + QStringLiteral("Orvatia.ini"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(Text);
+  }
+  QTemporaryDir Dir;
+  TProgramFolders Folders;
+  TFakeDialogs *Dialogs = nullptr;
+};
+
+TEST_F(MainWindowTest, StartsAt300DpiWithAnEmptyCaptionAndItsFolders) {
+  WriteSettings("[Render]\nRenderDPI=150\n");
+  auto w = Start();
+  w->FormShow({});
+  EXPECT_FLOAT_EQ(w->Document().RenderDPI(), 300);
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Orvatia 2016 []"));
+  EXPECT_EQ(w->Document().PageCount(), 1);
+  EXPECT_EQ(w->Document().Pages(0)->GetName(), QStringLiteral("Page 1"));
+  EXPECT_TRUE(w->isEnabled());
+  EXPECT_FALSE(w->SecondInstance);
+  EXPECT_TRUE(QFileInfo(Folders.ProjectsFolder).isDir());
+  EXPECT_TRUE(QFile::exists(Folders.DataFolder + QStringLiteral("paper.txt")));
+  for (const char *name : {"pcEdit", "tsShape", "tsEffect", "tsLayer", "sTabSheet7", "tsUser", "Panel3", "sbMain",
+                           "mniFile1", "cbbResampleMethod", "edRenderDPI", "storage1"})
+    EXPECT_NE(w->findChild<QObject *>(QString::fromLatin1(name)), nullptr) << name;
+  EXPECT_EQ(w->PictureQualityDivisor(), 4);
+}
+
+TEST_F(MainWindowTest, APictureArgumentGivesThePhotoFolders) {
+  auto w = Start();
+  w->FormShow({Dir.filePath(QStringLiteral("photos/p.jpg"))});
+  EXPECT_EQ(w->Settings.srphoto, Dir.filePath(QStringLiteral("photos")));
+  EXPECT_EQ(w->Settings.spphoto, Dir.filePath(QStringLiteral("photos/")));
+}
+
+TEST_F(MainWindowTest, ClosingAsksAndActsOnEachAnswer) {
+  auto w = Start();
+  w->show();
+  w->Document().SetModified(true);
+  Dialogs->Answers = {mrCancel};
+  EXPECT_FALSE(w->close());
+  EXPECT_TRUE(w->isVisible());
+
+  // Yes with a save that fails keeps the window open.
+  const QString readOnly = Dir.filePath(QStringLiteral("ro.ovp"));
+  { QFile f(readOnly); f.open(QIODevice::WriteOnly); f.write("old"); }
+  QFile::setPermissions(readOnly, QFileDevice::ReadOwner);
+  Dialogs->SaveName = readOnly;
+  Dialogs->Answers = {mrYes, mrOk};
+  EXPECT_FALSE(w->close());
+  EXPECT_TRUE(w->Document().Modified());
+  EXPECT_TRUE(w->isEnabled());
+
+  // Yes with a save that works closes.
+  const QString name = Dir.filePath(QStringLiteral("yes.ovp"));
+  Dialogs->SaveName = name;
+  Dialogs->Answers = {mrYes};
+  EXPECT_TRUE(w->close());
+  EXPECT_TRUE(QFile::exists(name));
+  EXPECT_TRUE(QFile::exists(Folders.SettingsFolder + QStringLiteral("Orvatia.ini")));
+
+  // No closes without saving.
+  auto w2 = Start();
+  w2->show();
+  w2->Document().SetModified(true);
+  Dialogs->SaveName = Dir.filePath(QStringLiteral("no.ovp"));
+  Dialogs->Answers = {mrNo};
+  EXPECT_TRUE(w2->close());
+  EXPECT_FALSE(QFile::exists(Dir.filePath(QStringLiteral("no.ovp"))));
+}
+
+TEST_F(MainWindowTest, ASecondLockHolderIsASecondInstance) {
+  QDir().mkpath(Folders.SettingsFolder);
+  QLockFile lock(Folders.SettingsFolder + QStringLiteral("Orvatia.lock"));
+  ASSERT_TRUE(lock.tryLock(0));
+  auto w = Start();
+  EXPECT_TRUE(w->SecondInstance);
+}
+
+TEST_F(MainWindowTest, SettingsAndRecentFilesAreKeptBetweenRuns) {
+  const QString name = Dir.filePath(QStringLiteral("docs/Orvatia/first.ovp"));
+  {
+    auto w = Start();
+    w->findChild<QComboBox *>(QStringLiteral("cbbResampleMethod"))->setCurrentIndex(2);
+    Dialogs->SaveName = Dir.filePath(QStringLiteral("docs/Orvatia/first"));
+    w->Document().SetModified(true);
+    ASSERT_TRUE(w->acFileSaveAsExecute());
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Orvatia 2016 [ first.ovp ]"));
+    EXPECT_EQ(w->StatusText(2), QStringLiteral(" first.ovp "));
+    EXPECT_TRUE(w->close());
+  }
+  auto w = Start();
+  EXPECT_EQ(w->Settings.ResampleMethod, 2);
+  EXPECT_EQ(w->ResampleDivisor(), 2);
+  ASSERT_EQ(w->HistoryFiles.Files(), QStringList{name});
+  w->HistoryFiles.Items()[0]->trigger();
+  EXPECT_EQ(w->Project().FileName, name);
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Orvatia 2016 [ first.ovp ]"));
+  EXPECT_TRUE(Dialogs->Messages.isEmpty());
+}
+
+TEST_F(MainWindowTest, NewAndSaveFollowTheAnswers) {
+  auto w = Start();
+  const QString name = Dir.filePath(QStringLiteral("n.ovp"));
+  Dialogs->SaveName = name;
+  w->Document().SetModified(true);
+  ASSERT_TRUE(w->acFileSaveExecute()) << "no name yet: Save As";
+  w->Document().SetModified(true);
+  Dialogs->Answers = {mrCancel};
+  w->acFileNewExecute();
+  EXPECT_EQ(w->Project().FileName, name);
+  Dialogs->Answers = {mrNo};
+  w->acFileNewExecute();
+  EXPECT_TRUE(w->Project().FileName.isEmpty());
+  EXPECT_FALSE(w->Document().Modified());
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Orvatia 2016 []"));
+  // Save on a read-only project goes to Save As.
+  w->OpenProjectFile(name);
+  QFile::setPermissions(name, QFileDevice::ReadOwner);
+  Dialogs->SaveName = Dir.filePath(QStringLiteral("copy.ovp"));
+  ASSERT_TRUE(w->acFileSaveExecute());
+  EXPECT_EQ(w->Project().FileName, Dir.filePath(QStringLiteral("copy.ovp")));
+}
+
+TEST_F(MainWindowTest, LanguagesChangeCaptionsHelpAndMessageRows) {
+  auto w = Start();
+  auto *box = w->findChild<QComboBox *>(QStringLiteral("cbLanguage"));
+  const int polish = box->findText(QStringLiteral("Polski"));
+  ASSERT_GE(polish, 0);
+  box->setCurrentIndex(polish);
+  EXPECT_EQ(w->findChild<QMenu *>(QStringLiteral("mniFile1"))->title(), QStringLiteral("&Plik"));
+  EXPECT_FALSE(w->Action(QStringLiteral("acHelpContents"))->isVisible());
+  EXPECT_EQ(w->WarningLanguageIndex(), 9);
+  EXPECT_EQ(w->UIFormatSettings.language(), QLocale::Polish);
+  EXPECT_EQ(w->Settings.Language2, 1045);
+  box->setCurrentIndex(box->findText(QStringLiteral("English")));
+  EXPECT_EQ(w->findChild<QMenu *>(QStringLiteral("mniFile1"))->title(), QStringLiteral("&File"));
+  EXPECT_TRUE(w->Action(QStringLiteral("acHelpContents"))->isVisible());
+  EXPECT_EQ(w->Action(QStringLiteral("acHelpContents"))->text(), QStringLiteral("&Info (english)"));
+  EXPECT_EQ(w->WarningLanguageIndex(), 0);
+}
+
+TEST_F(MainWindowTest, ProgressShowsByKind) {
+  auto w = Start();
+  TfrmProgress *p = w->Progress();
+  w->DocumentProgress(TdtpProgressType::ptPrint, 0.5f, 10, 5);
+  EXPECT_FALSE(p->isVisible());
+  w->DocumentProgress(TdtpProgressType::ptLoad, 0, 10, 0);
+  EXPECT_FALSE(p->isVisible());
+  w->DocumentProgress(TdtpProgressType::ptLoad, 0.5f, 10, 5);
+  EXPECT_TRUE(p->isVisible());
+  EXPECT_EQ(p->Label()->text(), QStringLiteral("Loading"));
+  w->DocumentProgress(TdtpProgressType::ptLoad, 1, 10, 10);
+  EXPECT_FALSE(p->isVisible());
+  w->DocumentProgress(TdtpProgressType::ptWizard, 0.25f, 12, 3);
+  EXPECT_EQ(w->StatusText(1), QStringLiteral("Creating : 3 of 12 (25%)..."));
+  w->DocumentProgress(TdtpProgressType::ptWizard, 1, 12, 12);
+  EXPECT_EQ(w->StatusText(1), QStringLiteral("Creating Page 12 / 12 (100%)..."));
+  EXPECT_FALSE(p->isVisible());
+}
+
+TEST(MessageBoxTest, DefaultAndEscapeButtonsPerSet) {
+  struct TCase {
+    TMsgDlgButtons Buttons;
+    const char *Default;
+    int Escape;
+  };
+  const TCase cases[] = {{mbYes | mbNo | mbCancel, "Yes", mrCancel},
+                         {mbYes | mbNo, "Yes", mrNo},
+                         {mbOK, "OK", mrOk},
+                         {mbOK | mbCancel, "OK", mrCancel},
+                         {mbRetry | mbCancel, "Retry", mrCancel}};
+  for (const TCase &c : cases) {
+    std::unique_ptr<QDialog> d = CreateLocalizedMessageDialog(QStringLiteral("Text"), TMsgDlgType::mtWarning, c.Buttons, 0);
+    d->show();
+    QPushButton *def = nullptr;
+    for (QPushButton *b : d->findChildren<QPushButton *>())
+      if (b->isDefault()) def = b;
+    ASSERT_NE(def, nullptr);
+    EXPECT_EQ(def->objectName(), QString::fromLatin1(c.Default));
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(d.get(), &esc);
+    EXPECT_EQ(d->result(), c.Escape) << c.Default;
+  }
+  std::unique_ptr<QDialog> d = CreateLocalizedMessageDialog(QStringLiteral("Text"), TMsgDlgType::mtWarning, mbYes | mbNo, 9);
+  EXPECT_EQ(d->windowTitle(), QStringLiteral("Ostrzeżenie"));
+  EXPECT_EQ(d->findChild<QPushButton *>(QStringLiteral("Yes"))->text(), QStringLiteral("Tak"));
+  d->show();
+  d->close();
+  EXPECT_EQ(d->result(), mrCancel) << "the title bar's close";
+  d = CreateLocalizedMessageDialog(QStringLiteral("<b>x</b>"), TMsgDlgType::mtError, mbOK, 77);
+  EXPECT_EQ(d->windowTitle(), QStringLiteral("Error"));
+  EXPECT_EQ(d->findChild<QLabel *>(QStringLiteral("Message"))->textFormat(), Qt::PlainText);
+}
+
+TEST(ExceptionLogTest, AThrowingTimerSlotIsLogged) {
+  auto *app = dynamic_cast<TOrvatiaApplication *>(QCoreApplication::instance());
+  ASSERT_NE(app, nullptr);
+  TExceptionHandler handler;
+  QStringList shown;
+  handler.ShowError = [&](const QString &Text) { shown << Text; };
+  app->SetExceptionHandler(&handler);
+  QObject target;
+  QTimer::singleShot(0, &target, [] { throw EInvalidOperation(QStringLiteral("boom")); });
+  QTimer::singleShot(0, &target, [] { throw EInvalidOperation(QStringLiteral("save file error !!!")); });
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  app->SetExceptionHandler(nullptr);
+  ASSERT_EQ(handler.Log().size(), 6);
+  EXPECT_EQ(handler.Log()[0], QStringLiteral(" "));
+  EXPECT_TRUE(handler.Log()[1].startsWith(QStringLiteral("TExceptionHandler->From:")));
+  EXPECT_TRUE(handler.Log()[1].contains(QStringLiteral("-> with message:boom->Date:")));
+  EXPECT_TRUE(handler.Log()[1].contains(QStringLiteral("->ComputerName:")));
+  EXPECT_EQ(shown, QStringList{QStringLiteral("save file error !!!")});
+}
+
+TEST(PaperTextTest, ReadsTheLinesThatHoldAFormat) {
+  const std::vector<TPaperRow> rows = ReadPaperText(
+      "Paper;Width;Height;Units\nA4;210;297;mm\n  Letter ; 8,5 ; 11 ; inch \nbroken line\nNoUnit;1;2;\n"
+      "Bad;x;2;mm\nSquare;300;300;pixels\n");
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].Paper, QStringLiteral("A4"));
+  EXPECT_EQ(rows[0].Height, 297);
+  EXPECT_EQ(rows[1].Paper, QStringLiteral("Letter"));
+  EXPECT_DOUBLE_EQ(rows[1].Width, 8.5);
+  EXPECT_EQ(rows[1].Units, QStringLiteral("inch"));
+  EXPECT_EQ(rows[2].Units, QStringLiteral("pixels"));
+  EXPECT_FALSE(ReadPaperTextFile(ProgramFolder() + QStringLiteral("paper.txt")).empty());
+}
+
+} // namespace
