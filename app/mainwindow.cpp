@@ -312,7 +312,7 @@ void TfrmMain::CreateLayout() {
   scroll->setWidget(CreateSettingsPage());
   pcUser->addTab(scroll, QStringLiteral("Program settings"));
   pcEdit->addTab(tsUser, QStringLiteral("Settings"));
-  left->setMinimumWidth(280);
+  left->setMinimumWidth(340);
 
   // The document view with its rulers, the page tabs and the browser host below.
   auto *right = new QWidget(splitter);
@@ -365,7 +365,7 @@ void TfrmMain::CreateLayout() {
   splitter->addWidget(left);
   splitter->addWidget(right);
   splitter->setStretchFactor(1, 1);
-  splitter->setSizes({300, 900});
+  splitter->setSizes({360, 920});
 
   // Status bar: pointer position, status texts, file name; the timing label after them.
   statusBar()->setObjectName(QStringLiteral("sbMain"));
