@@ -3,6 +3,8 @@
 #include "app/progresswindow.h"
 #include "calendar/textnewbaseshape.h"
 #include "engine/document/document.h"
+#include "engine/document/documentbracket.h"
+#include "engine/photos/cropbitmap.h"
 #include "engine/shapes/shape.h"
 #include "platform/core/finally.h"
 #include "platform/gfx/bitmap32.h"
@@ -21,29 +23,13 @@
 
 namespace {
 
-// Undo recording suspended while it lives.
-class TUndoSuspension {
-public:
-  explicit TUndoSuspension(TdtpDocument &Doc) : FDoc(Doc) { FDoc.SuspendUndo(); }
-  ~TUndoSuspension() { FDoc.ResumeUndo(); }
-  TUndoSuspension(const TUndoSuspension &) = delete;
-  TUndoSuspension &operator=(const TUndoSuspension &) = delete;
-
-private:
-  TdtpDocument &FDoc;
-};
-
-// The document's update bracket while it lives.
-class TUpdateBracket {
-public:
-  explicit TUpdateBracket(TdtpDocument &Doc) : FDoc(Doc) { FDoc.BeginUpdate(); }
-  ~TUpdateBracket() { FDoc.EndUpdate(); }
-  TUpdateBracket(const TUpdateBracket &) = delete;
-  TUpdateBracket &operator=(const TUpdateBracket &) = delete;
-
-private:
-  TdtpDocument &FDoc;
-};
+// Undo recording suspended, and the update bracket open, while they live.
+auto UndoSuspension(TdtpDocument &Doc) {
+  return TBracket([&Doc] { Doc.SuspendUndo(); }, [&Doc] { Doc.ResumeUndo(); });
+}
+auto UpdateBracket(TdtpDocument &Doc) {
+  return TBracket([&Doc] { Doc.BeginUpdate(); }, [&Doc] { Doc.EndUpdate(); });
+}
 
 QString ErrorText(const std::exception_ptr &E) {
   try {
@@ -62,17 +48,21 @@ void LoadDocumentFrom(TdtpDocument &Doc, const QByteArray &Bytes) {
   Doc.LoadFromStream(buffer);
 }
 
-// Every calendar shape of the page's tree.
-void CountCalendars(const TdtpShape &Shape, int &Count, bool &ModifiedHoliday) {
-  for (int i = 0; i < Shape.GetShapeCount(); ++i) {
-    const TdtpShape *s = Shape.GetShapes(i);
-    if (!s) continue;
-    if (auto *c = dynamic_cast<const TdtpTextNewBaseShape *>(s)) {
-      ++Count;
-      if (c->ModifiedHoliday()) ModifiedHoliday = true;
+// Fn for every shape of every page (pages are loaded first), depth first.
+template <class TFn> void ForEachShape(TdtpShape &Shape, TFn &&Fn) {
+  for (int i = 0; i < Shape.GetShapeCount(); ++i)
+    if (TdtpShape *s = Shape.GetShapes(i)) {
+      Fn(*s);
+      ForEachShape(*s, Fn);
     }
-    CountCalendars(*s, Count, ModifiedHoliday);
-  }
+}
+
+template <class TFn> void ForEachPageShape(TdtpDocument &Doc, TFn &&Fn) {
+  for (int i = 0; i < Doc.PageCount(); ++i)
+    if (TdtpPage *page = Doc.Pages(i)) {
+      if (!page->IsLoaded()) Doc.LoadPage(i);
+      ForEachShape(*page, Fn);
+    }
 }
 
 } // namespace
@@ -157,7 +147,7 @@ void TProjectFiles::ReadFile(const QString &Name) {
 }
 
 void TProjectFiles::ResetToNewDocument() {
-  TUndoSuspension undo(FDocument);
+  auto undo = UndoSuspension(FDocument);
   FDocument.RemoveAllPages();
   FDocument.SetPageCount(1);
   if (TdtpPage *page = FDocument.Pages(0)) {
@@ -178,7 +168,7 @@ bool TProjectFiles::LoadProjectFile(const QString &Name) {
   YearShift = 0;
   std::exception_ptr error;
   {
-    TUpdateBracket update(FDocument);
+    auto update = UpdateBracket(FDocument);
     bool suspended = false;
     TFinally resume([&] {
       if (suspended) FDocument.ResumeUndo();
@@ -212,10 +202,12 @@ bool TProjectFiles::LoadProjectFile(const QString &Name) {
         FDocument.SetArchiveDirect(false);
         if (FDocument.RenderDpm() != 300.0f / 25.4f) FDocument.SetRenderDpm(300.0f / 25.4f);
         int calendars = 0;
-        for (int i = 0; i < FDocument.PageCount(); ++i) {
-          FDocument.LoadPage(i);
-          if (TdtpPage *page = FDocument.Pages(i)) CountCalendars(*page, calendars, ModifiedHolidaysInProject);
-        }
+        ForEachPageShape(FDocument, [&](TdtpShape &Shape) {
+          if (auto *c = dynamic_cast<TdtpTextNewBaseShape *>(&Shape)) {
+            ++calendars;
+            if (c->ModifiedHoliday()) ModifiedHolidaysInProject = true;
+          }
+        });
         MultiCalendarProject = calendars > 1 || FDocument.PageCount() > 1;
         try {
           FHost.AfterProjectLoaded();
@@ -269,7 +261,7 @@ bool TProjectFiles::SaveProjectFile(const QString &Name) {
   std::exception_ptr error;
   {
     TWaitCursor cursor;
-    TUndoSuspension undo(FDocument);
+    auto undo = UndoSuspension(FDocument);
     TInputBlocker blocker(FHost.BlockedWindow());
     TFinally hide([progress] {
       if (progress) progress->Finish();
@@ -278,6 +270,13 @@ bool TProjectFiles::SaveProjectFile(const QString &Name) {
       const QFileInfo target(Name);
       if (target.exists() && !(target.permissions() & QFileDevice::WriteOwner))
         throw EFileStreamError(QStringLiteral("The file is read-only"));
+      // Photos of templates are saved beside the project when the setting asks for it, unless
+      // the picture was edited.
+      ForEachPageShape(FDocument, [this](TdtpShape &Shape) {
+        if (auto *photo = dynamic_cast<TdtpCropBitmap *>(&Shape))
+          photo->SetStorageMode(FSettings.Storage && !photo->ModifiedEditor() ? TdtpStorageMode::smExternal
+                                                                             : TdtpStorageMode::smEmbedded);
+      });
       FProjectStorage.Clear();
       FDocument.SetFontEmbedding(false);
       QBuffer document;
