@@ -12,6 +12,7 @@
 #include "platform/xml/nativexml.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -624,7 +625,12 @@ void LoadGradientPresetData(const QByteArray &Data, TdtpGradientEffect &Effect) 
 }
 
 QString GradientPresetFileName(const QString &ThumbnailFileName) {
-  return ThumbnailFileName.left(std::max<qsizetype>(0, ThumbnailFileName.size() - 4)) + QStringLiteral(".vsg");
+  // The extension of any length (".jpeg" as well as ".jpg") gives way to ".vsg".
+  const QFileInfo info(ThumbnailFileName);
+  const qsizetype dot = ThumbnailFileName.lastIndexOf(QLatin1Char('.'));
+  const qsizetype slash = ThumbnailFileName.lastIndexOf(QLatin1Char('/'));
+  const QString stem = !info.suffix().isEmpty() && dot > slash ? ThumbnailFileName.left(dot) : ThumbnailFileName;
+  return stem + QStringLiteral(".vsg");
 }
 
 void LoadGradientPresetFile(const QString &FileName, TdtpGradientEffect &Effect) {

@@ -417,6 +417,8 @@ TEST_F(GradientTest, PresetFilesGoThroughTheSetters) {
   EXPECT_EQ(none.Color1(), TColor32(0));
   EXPECT_THROW(LoadGradientPresetFile(QStringLiteral("/nonexistent/x.vsg"), none), Exception);
   EXPECT_EQ(GradientPresetFileName(QStringLiteral("gradients/Sunset.jpg")), QStringLiteral("gradients/Sunset.vsg"));
+  EXPECT_EQ(GradientPresetFileName(QStringLiteral("gradients/Sunset.jpeg")), QStringLiteral("gradients/Sunset.vsg"));
+  EXPECT_EQ(GradientPresetFileName(QStringLiteral("gradients/Sun.set.bmp")), QStringLiteral("gradients/Sun.set.vsg"));
 
   // A preset file on disk.
   QTemporaryDir dir;
