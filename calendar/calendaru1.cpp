@@ -6,6 +6,7 @@
 #include "calendar/eventmodels.h"
 #include "calendar/holidayfiles.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +18,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -24,11 +26,15 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 
 const QString SetExtensions[2] = {QStringLiteral(".evn"), QStringLiteral(".nmd")};
 const QString SetFilters[2] = {QStringLiteral("Holidays (*.evn)"), QStringLiteral("Name Days (*.nmd)")};
+constexpr int PictureBoxSize = 46;
+constexpr int PlaceholderSize = 32;
+constexpr int PlaceholderOffset = 7;
 
 } // namespace
 
@@ -66,6 +72,7 @@ TCalendarU1::TCalendarU1(TCalendarContext Context, QWidget *Parent) : QDialog(Pa
   auto *Layout = new QVBoxLayout(this);
   Layout->addWidget(Tabs);
   Layout->addWidget(Close, 0, Qt::AlignRight);
+  QCoreApplication::instance()->installEventFilter(this);
 }
 
 TCalendarU1::~TCalendarU1() = default;
@@ -161,9 +168,9 @@ QWidget *TCalendarU1::NewEventsTab(TEventTable Table) {
     ShowPicture();
   });
   if (IsHoliday) {
-    auto *Picture = new TClickLabel(Tab);
+    auto *Picture = new TPictureBox(Tab);
     Picture->setObjectName(QStringLiteral("ImageEnDBView1"));
-    Picture->setFixedSize(46, 46);
+    Picture->setFixedSize(PictureBoxSize, PictureBoxSize);
     Picture->setFrameShape(QFrame::Box);
     Picture->setAlignment(Qt::AlignCenter);
     Picture->OnClick = [this] { ChoosePicture(); };
@@ -204,13 +211,48 @@ void TCalendarU1::ShowPicture() {
   const QString Plik = Row >= 0 && Row < FModels[etHoliday]->rowCount() ? FModels[etHoliday]->Row(Row).Plik : QString();
   const QPixmap Pixmap = Plik.isEmpty() ? QPixmap() : QPixmap(Plik);
   if (Pixmap.isNull()) {
+    QPixmap Background(PictureBoxSize, PictureBoxSize);
+    Background.fill(Qt::white);
+    QPainter(&Background).drawPixmap(PlaceholderOffset, PlaceholderOffset, PlaceholderImage());
+    FPicture->SetBackground(Background);
     FPicture->setPixmap(QPixmap());
-    FPicture->setText(QStringLiteral("+"));
+    // A path whose file is gone keeps its "x", so that it can be cleared.
     FRemovePicture->setVisible(!Plik.isEmpty());
   } else {
+    FPicture->SetBackground(FPicture->Background().copy(0, 0, 1, PictureBoxSize));
     FPicture->setPixmap(Pixmap.scaled(FPicture->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     FRemovePicture->setVisible(true);
   }
+}
+
+QPixmap TCalendarU1::PlaceholderImage() {
+  // A grey tile with a frame and a plus sign.
+  QPixmap Image(PlaceholderSize, PlaceholderSize);
+  Image.fill(QColor(0xE6, 0xE6, 0xE6));
+  QPainter Painter(&Image);
+  Painter.setPen(QColor(0x80, 0x80, 0x80));
+  Painter.drawRect(0, 0, PlaceholderSize - 1, PlaceholderSize - 1);
+  const int Mid = PlaceholderSize / 2;
+  Painter.fillRect(Mid - 1, 8, 2, PlaceholderSize - 16, Painter.pen().color());
+  Painter.fillRect(8, Mid - 1, PlaceholderSize - 16, 2, Painter.pen().color());
+  return Image;
+}
+
+bool TCalendarU1::eventFilter(QObject *Watched, QEvent *Event) {
+  if (Event->type() == QEvent::Wheel) {
+    const auto *Wheel = static_cast<const QWheelEvent *>(Event);
+    const QPoint Delta = Wheel->angleDelta();
+    QWidget *Focus = QApplication::focusWidget();
+    if (Focus && (Delta.y() == 120 || Delta.y() == -120) && Delta.x() == 0 &&
+        Wheel->modifiers() == Qt::NoModifier && Wheel->buttons() == Qt::NoButton)
+      for (QTableView *View : FViews)
+        if (View == Focus) {
+          QKeyEvent Key(QEvent::KeyPress, Delta.y() > 0 ? Qt::Key_Up : Qt::Key_Down, Qt::NoModifier);
+          QCoreApplication::sendEvent(View, &Key);
+          return true;
+        }
+  }
+  return QDialog::eventFilter(Watched, Event);
 }
 
 bool TCalendarU1::ExportTableXml(TEventTable Table, const QString &Path) {

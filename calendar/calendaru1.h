@@ -8,6 +8,7 @@
 #include "calendar/eventsdatabase.h"
 
 #include <QDialog>
+#include <QPixmap>
 
 #include <functional>
 
@@ -18,6 +19,7 @@ class QLabel;
 class QPushButton;
 class QTableView;
 class TEventTableModel;
+class TPictureBox;
 class TLanguageTableModel;
 
 class TCalendarU1 : public QDialog {
@@ -45,11 +47,16 @@ public:
   void RemovePicture();
   void NamesLanguageClicked(int Index);
 
+  // The 32 x 32 picture an empty picture box shows at 7, 7 of its 46 x 46 background.
+  static QPixmap PlaceholderImage();
+
   TEventTableModel &Model(TEventTable Table) const { return *FModels[Table]; }
   TLanguageTableModel &LanguageModel() const { return *FLanguageModel; }
 
 protected:
   void showEvent(QShowEvent *Event) override;
+  // One wheel notch while a grid has the focus moves its current row like an arrow key.
+  bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
   QWidget *NewEventsTab(TEventTable Table);
@@ -65,5 +72,6 @@ private:
   QComboBox *FSetCombos[2] = {nullptr, nullptr};
   QPushButton *FApplyButtons[2] = {nullptr, nullptr};
   QButtonGroup *FLang = nullptr;
-  QLabel *FPicture = nullptr, *FRemovePicture = nullptr;
+  TPictureBox *FPicture = nullptr;
+  QLabel *FRemovePicture = nullptr;
 };

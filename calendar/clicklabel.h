@@ -1,8 +1,10 @@
 #pragma once
 // TClickLabel: a label that reports clicks (the picture boxes of the calendar dialogs and
-// their "x").
+// their "x"). TPictureBox: a click label drawn over a background pixmap.
 
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 
 #include <functional>
 
@@ -17,4 +19,24 @@ protected:
     if (OnClick)
       OnClick();
   }
+};
+
+class TPictureBox : public TClickLabel {
+public:
+  using TClickLabel::TClickLabel;
+  const QPixmap &Background() const { return FBackground; }
+  void SetBackground(const QPixmap &Background) {
+    FBackground = Background;
+    update();
+  }
+
+protected:
+  void paintEvent(QPaintEvent *Event) override {
+    if (!FBackground.isNull())
+      QPainter(this).drawPixmap(0, 0, FBackground);
+    QLabel::paintEvent(Event);
+  }
+
+private:
+  QPixmap FBackground;
 };

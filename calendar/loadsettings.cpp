@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QDate>
+#include <QEvent>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -126,6 +127,25 @@ bool TfrmLoadSettings::AskReplaceHoliday() {
 void TfrmLoadSettings::showEvent(QShowEvent *Event) {
   QDialog::showEvent(Event);
   FormShow();
+}
+
+void TfrmLoadSettings::changeEvent(QEvent *Event) {
+  QDialog::changeEvent(Event);
+  if (Event->type() == QEvent::LanguageChange)
+    UiLanguageChanged();
+}
+
+void TfrmLoadSettings::UiLanguageChanged() {
+  const QString None = NoneText();
+  for (TSetKind Kind : {skHoliday, skNameDay}) {
+    QComboBox *Combo = SetCombo(Kind);
+    const QSignalBlocker Block(Combo);
+    if (Combo->count() == 0)
+      Combo->addItem(None);
+    if (SetName(Kind) == Combo->itemText(0))
+      SetName(Kind) = None;
+    Combo->setItemText(0, None);
+  }
 }
 
 void TfrmLoadSettings::FormShow() {

@@ -29,6 +29,9 @@ public:
   // The handlers, public for the shell's direct calls and for tests.
   void FormShow();
   void LanguageChanged();
+  // The user-interface language changed: the set lists get the translated "strNone" as
+  // their first item, and a stored set name that was "strNone" follows.
+  void UiLanguageChanged();
   void NameDaySetChanged();
   void HolidaySetChanged();
   void ApplyClicked();
@@ -41,6 +44,7 @@ public:
 
 protected:
   void showEvent(QShowEvent *Event) override;
+  void changeEvent(QEvent *Event) override;
   void done(int Result) override;
 
 private:

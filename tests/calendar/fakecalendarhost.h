@@ -23,6 +23,7 @@ public:
   bool External = false;
   int FirstTabSelections = 0;
   QString ChosenFile; // answer of every file choice
+  QString NoneText = QStringLiteral("(none)"); // the translated "strNone"
   std::function<void()> OnShowPaperFormats;
 
   void DocumentProgress(TdtpProgressType, float Fraction, int Max, int Position) override {
@@ -35,7 +36,7 @@ public:
   }
   void ShowMessage(const QString &Text) override { Messages << Text; }
   QString Translate(const QString &Constant) override {
-    return Constant == u"strNone" ? QStringLiteral("(none)") : Constant;
+    return Constant == u"strNone" ? NoneText : Constant;
   }
   void SetStatusText(const QString &Text) override { StatusTexts << Text; }
   QString EventsFolder() override { return Events; }
@@ -59,12 +60,16 @@ public:
 };
 
 #include <QApplication>
+#include <QInputDevice>
 
 // The one application object of a widget test executable.
 inline QApplication &TestApp() {
   static int Argc = 1;
   static char Name[] = "test";
   static char *Argv[] = {Name, nullptr};
+  // The device registry first, so that it outlives the devices the application owns at exit.
+  static const bool Devices = !QInputDevice::devices().isEmpty();
+  (void)Devices;
   static QApplication App(Argc, Argv);
   return App;
 }

@@ -12,8 +12,14 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
+#include <QLabel>
+#include <QPointingDevice>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -171,4 +177,95 @@ TEST_F(SettingsDialogTest, HolidayDialogEditsImportsAndExports) {
   EXPECT_FALSE(Settings.HolidaysEditedInProject);
   EXPECT_EQ(Dialog.Model(etHoliday).rowCount(), int(Events->RowCount(etHoliday)));
   EXPECT_GT(Events->RowCount(etHoliday), 0);
+}
+
+TEST_F(SettingsDialogTest, UiLanguageChangeTranslatesTheNoneItems) {
+  Settings.HolidaySet = QStringLiteral("(none)");
+  TfrmLoadSettings Dialog(Context(), nullptr);
+  Dialog.FormShow();
+  const int64_t Imiona = Events->RowCount(etImiona);
+  ASSERT_GT(Imiona, 0);
+  Host.NoneText = QStringLiteral("(brak)");
+  QEvent Change(QEvent::LanguageChange);
+  QApplication::sendEvent(&Dialog, &Change);
+  for (const char *Name : {"cHolDays1", "cbNamedays1"}) {
+    EXPECT_EQ(Combo(Dialog, Name)->itemText(0), QStringLiteral("(brak)")) << Name;
+    EXPECT_EQ(Combo(Dialog, Name)->findText(QStringLiteral("(none)")), -1) << Name;
+  }
+  EXPECT_EQ(Combo(Dialog, "cHolDays1")->currentIndex(), 0);
+  EXPECT_EQ(Combo(Dialog, "cbNamedays1")->currentText(), QStringLiteral("Imieniny"));
+  EXPECT_EQ(Settings.HolidaySet, QStringLiteral("(brak)"));
+  EXPECT_EQ(Settings.NameDaySet, QStringLiteral("Imieniny"));
+  EXPECT_EQ(Events->RowCount(etImiona), Imiona);
+}
+
+TEST_F(SettingsDialogTest, EmptyPictureBoxShowsThePlaceholder) {
+  TCalendarU1 Dialog(Context());
+  Dialog.show();
+  Dialog.findChild<QTabWidget *>()->setCurrentIndex(1);
+  auto *Box = Dialog.findChild<QLabel *>(QStringLiteral("ImageEnDBView1"));
+  auto *X = Dialog.findChild<QLabel *>(QStringLiteral("sLabel2"));
+  ASSERT_TRUE(Box && X);
+  Events->Clear(etHoliday);
+  TEventRow Row = TEventsDatabase::NewRecord(2017);
+  Events->Append(etHoliday, Row);
+  QImage Picture(8, 8, QImage::Format_RGB32);
+  Picture.fill(Qt::red);
+  Row.Plik = Home.filePath(QStringLiteral("red.png"));
+  ASSERT_TRUE(Picture.save(Row.Plik));
+  Events->Append(etHoliday, Row);
+  Dialog.Model(etHoliday).Reload();
+
+  const QImage Placeholder = TCalendarU1::PlaceholderImage().toImage();
+  ASSERT_EQ(Placeholder.size(), QSize(32, 32));
+  QImage Shown = Box->grab().toImage();
+  ASSERT_EQ(Shown.size(), QSize(46, 46));
+  for (QPoint P : {QPoint(1, 1), QPoint(16, 16), QPoint(16, 9), QPoint(30, 30)})
+    EXPECT_EQ(Shown.pixel(P + QPoint(7, 7)), Placeholder.pixel(P)) << P.x() << "," << P.y();
+  EXPECT_EQ(QColor(Shown.pixel(3, 3)), QColor(Qt::white));
+  EXPECT_FALSE(X->isVisibleTo(&Dialog));
+
+  auto *Grid = Dialog.findChild<QTableView *>(QStringLiteral("HolidayGrid"));
+  Grid->setCurrentIndex(Grid->model()->index(1, 0));
+  Shown = Box->grab().toImage();
+  EXPECT_EQ(QColor(Shown.pixel(23, 23)), QColor(Qt::red));
+  EXPECT_EQ(QColor(Shown.pixel(8, 8)), QColor(Qt::red));
+  EXPECT_TRUE(X->isVisibleTo(&Dialog));
+}
+
+TEST_F(SettingsDialogTest, OneWheelNotchOnAGridIsAnArrowKey) {
+  TCalendarU1 Dialog(Context());
+  Dialog.findChild<QTabWidget *>()->setCurrentIndex(2);
+  Dialog.show();
+  Dialog.activateWindow();
+  if (!QTest::qWaitForWindowActive(&Dialog))
+    GTEST_SKIP() << "the window cannot be activated here";
+  auto *Grid = Dialog.findChild<QTableView *>(QStringLiteral("ImionaGrid"));
+  ASSERT_GT(Grid->model()->rowCount(), 5);
+  Grid->setFocus();
+  Grid->setCurrentIndex(Grid->model()->index(2, 0));
+  ASSERT_EQ(QApplication::focusWidget(), Grid);
+  // A wheel mouse of the test's own.
+  static const auto *Mouse = new QPointingDevice(
+      QStringLiteral("wheel"), 1, QInputDevice::DeviceType::Mouse, QPointingDevice::PointerType::Generic,
+      QInputDevice::Capability::Position | QInputDevice::Capability::Scroll, 1, 3);
+  const struct {
+    int Delta;
+    Qt::KeyboardModifiers Keys;
+    int Row;
+  } Cases[] = {{-120, Qt::NoModifier, 3}, {-120, Qt::NoModifier, 4}, {120, Qt::NoModifier, 3},
+               {240, Qt::NoModifier, 3},  {-240, Qt::NoModifier, 3}, {-120, Qt::ControlModifier, 3},
+               {120, Qt::ShiftModifier, 3}};
+  for (const auto &Case : Cases) {
+    QWheelEvent Wheel(QPointF(5, 5), Grid->viewport()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, Case.Delta),
+                      Qt::NoButton, Case.Keys, Qt::NoScrollPhase, false, Qt::MouseEventNotSynthesized, Mouse);
+    QApplication::sendEvent(Grid->viewport(), &Wheel);
+    EXPECT_EQ(Grid->currentIndex().row(), Case.Row) << Case.Delta << " " << int(Case.Keys);
+  }
+  // Without the focus on the grid a notch moves nothing.
+  Dialog.findChild<QWidget *>(QStringLiteral("ImionaDay"))->setFocus();
+  QWheelEvent Wheel(QPointF(5, 5), Grid->viewport()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false, Qt::MouseEventNotSynthesized, Mouse);
+  QApplication::sendEvent(Grid->viewport(), &Wheel);
+  EXPECT_EQ(Grid->currentIndex().row(), 3);
 }
