@@ -14,8 +14,9 @@ QApplication &App() {
   static int Argc = 1;
   static char Name[] = "test";
   static char *Argv[] = {Name, nullptr};
-  static QApplication A(Argc, Argv);
-  return A;
+  // Never destroyed: tearing it down at exit crashes once a mouse event made a pointing device.
+  static QApplication *A = new QApplication(Argc, Argv);
+  return *A;
 }
 
 void Mouse(QWidget &W, QEvent::Type Type, QPoint At) {

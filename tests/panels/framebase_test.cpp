@@ -1,0 +1,194 @@
+#include "panels/framebase.h"
+
+#include "engine/document/document.h"
+#include "tests/engine/shapetestkit.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+QApplication &App() {
+  static int Argc = 1;
+  static char Name[] = "test";
+  static char *Argv[] = {Name, nullptr};
+  // Never destroyed: tearing it down at exit crashes once a mouse event made a pointing device.
+  static QApplication *A = new QApplication(Argc, Argv);
+  return *A;
+}
+
+// Records what UpdateControls saw.
+class TProbePanel : public TfrBase {
+public:
+  std::function<void()> OnUpdate;
+  std::vector<TdtpShape *> Seen;
+  bool SawUpdating = false;
+
+protected:
+  void UpdateControls() override {
+    SawUpdating = Updating();
+    Seen.clear();
+    for (int i = 0; i < ShapeCount(); ++i)
+      Seen.push_back(GetShapes(i));
+    if (OnUpdate) OnUpdate();
+  }
+};
+
+class FrameBaseTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    RegisterTestShapeClasses();
+    RegisterPageClasses();
+  }
+  TdtpShape *Add(float Left, bool Selected) {
+    auto s = std::make_unique<TTestPictureShape>();
+    s->SetBounds(Left, 0, 10, 10);
+    TdtpShape *p = s.get();
+    Doc.AddShape(std::move(s));
+    p->SetSelected(Selected);
+    return p;
+  }
+  void ExpectBalanced() {
+    EXPECT_EQ(Doc.UpdateCount(), 0);
+    EXPECT_EQ(Doc.UndoStack().GroupCount(), 0);
+  }
+  QApplication &Application = App(); // before the first widget
+  TdtpDocument Doc;
+  TProbePanel Panel;
+};
+
+TEST_F(FrameBaseTest, FocusedShapeComesFirst) {
+  TdtpShape *A = Add(0, true), *B = Add(10, true), *Unselected = Add(20, false), *C = Add(30, true);
+  struct Case {
+    TdtpShape *Focused;
+    std::vector<TdtpShape *> Expected;
+  };
+  const std::vector<Case> Cases = {
+      {C, {C, B, A}},          // focused last: swapped with entry 0, the rest in page order
+      {B, {B, A, C}},          // focused in the middle
+      {A, {A, B, C}},          // already first
+      {Unselected, {A, B, C}}, // a focused shape that is not selected is not listed
+      {nullptr, {A, B, C}},
+  };
+  for (const Case &K : Cases) {
+    Doc.SetFocusedShape(K.Focused);
+    Panel.SetDocument(&Doc);
+    EXPECT_EQ(Panel.Seen, K.Expected);
+    EXPECT_TRUE(Panel.SawUpdating);
+    EXPECT_FALSE(Panel.Updating());
+  }
+  EXPECT_EQ(Panel.GetShapes(-1), nullptr);
+  EXPECT_EQ(Panel.GetShapes(3), nullptr);
+
+  Panel.SetDocument(nullptr);
+  EXPECT_EQ(Panel.ShapeCount(), 0);
+  EXPECT_EQ(Panel.Document(), nullptr);
+}
+
+TEST_F(FrameBaseTest, UpdatingClearsWhenTheRefillRaises) {
+  Add(0, true);
+  Panel.OnUpdate = [] { throw std::runtime_error("refill failed"); };
+  EXPECT_THROW(Panel.SetDocument(&Doc), std::runtime_error);
+  EXPECT_FALSE(Panel.Updating());
+  EXPECT_EQ(Panel.ShapeCount(), 1);
+}
+
+TEST_F(FrameBaseTest, AChangeIsOneUndoStep) {
+  TdtpShape *A = Add(0, true), *B = Add(10, true);
+  Panel.SetDocument(&Doc);
+  Doc.ClearUndo();
+  {
+    TChangeScope Change(Panel);
+    A->SetDocLeft(50);
+    B->SetDocLeft(60);
+    EXPECT_GT(Doc.UpdateCount(), 0);
+  }
+  ExpectBalanced();
+  ASSERT_TRUE(Doc.Undo());
+  EXPECT_FLOAT_EQ(A->DocLeft(), 0);
+  EXPECT_FLOAT_EQ(B->DocLeft(), 10);
+  EXPECT_EQ(Doc.UndoCount(), 0);
+
+  // The plain bracket does the same.
+  Panel.BeginChange();
+  A->SetDocLeft(5);
+  B->SetDocLeft(6);
+  Panel.EndChange();
+  ExpectBalanced();
+  ASSERT_TRUE(Doc.Undo());
+  EXPECT_FLOAT_EQ(A->DocLeft(), 0);
+  EXPECT_FLOAT_EQ(B->DocLeft(), 10);
+  EXPECT_EQ(Doc.UndoCount(), 0);
+}
+
+TEST_F(FrameBaseTest, NoBracketWhileUpdatingOrWithoutShapes) {
+  TdtpShape *A = Add(0, false);
+  Panel.SetDocument(&Doc); // nothing selected
+  {
+    TChangeScope Change(Panel);
+    EXPECT_EQ(Doc.UpdateCount(), 0);
+  }
+  Panel.BeginChange();
+  EXPECT_EQ(Doc.UpdateCount(), 0);
+  Panel.EndChange();
+  ExpectBalanced();
+
+  // Handlers raised by the refill itself open nothing.
+  A->SetSelected(true);
+  int Inside = -1;
+  Panel.OnUpdate = [&] {
+    TChangeScope Change(Panel);
+    Inside = Doc.UpdateCount();
+  };
+  Panel.SetDocument(&Doc);
+  EXPECT_EQ(Inside, 0);
+  ExpectBalanced();
+
+  TProbePanel Unbound;
+  Unbound.BeginChange();
+  Unbound.EndChange();
+  TChangeScope Change(Unbound);
+}
+
+// A setter that raises inside the step leaves the document's counters balanced, and the step
+// closes on the document it opened on even when the panel is rebound meanwhile.
+TEST_F(FrameBaseTest, ScopeClosesOnEveryExit) {
+  TdtpShape *A = Add(0, true);
+  Panel.SetDocument(&Doc);
+  Doc.ClearUndo();
+  EXPECT_THROW(
+      {
+        TChangeScope Change(Panel);
+        A->SetDocLeft(40);
+        throw std::runtime_error("setter failed");
+      },
+      std::runtime_error);
+  ExpectBalanced();
+  ASSERT_TRUE(Doc.Undo());
+  EXPECT_FLOAT_EQ(A->DocLeft(), 0);
+
+  {
+    TChangeScope Change(Panel);
+    A->SetDocLeft(41);
+    Panel.SetDocument(nullptr);
+  }
+  ExpectBalanced();
+}
+
+TEST_F(FrameBaseTest, PendingEffectIndexIsTakenOnce) {
+  EXPECT_FALSE(Panel.slabefekt1->isVisibleTo(&Panel));
+  EXPECT_EQ(Panel.slabefekt1->text(), QStringLiteral("1000"));
+  EXPECT_EQ(Panel.TakePendingEffectIndex(), TfrBase::NoPendingEffect);
+  Panel.SetPendingEffectIndex(3);
+  EXPECT_EQ(Panel.slabefekt1->text(), QStringLiteral("3"));
+  EXPECT_EQ(Panel.TakePendingEffectIndex(), 3);
+  EXPECT_EQ(Panel.TakePendingEffectIndex(), TfrBase::NoPendingEffect);
+}
+
+} // namespace
