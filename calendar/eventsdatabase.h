@@ -44,7 +44,7 @@ struct TCalendarFormatSettings {
 
 class TEventsDatabase {
 public:
-  // Opens DataFolder + "events.adb". A missing file is made and seeded: Language from the
+  // Opens DataFolder + "events.adb". A missing file is made and filled: Language from the
   // system language and English, Holiday and Imiona from the default sets of the shipped
   // folder, which are copied into DataFolder + "events/" where absent. A foreign file is set
   // aside (SetAsideName) and a new one made; a newer schema raises ENewerDatabase.

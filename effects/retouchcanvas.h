@@ -27,7 +27,7 @@ public:
   void SetZoom(int Percent);
   // The picture point under a point of the view.
   TPoint ToPicture(QPointF P) const;
-  // Repaints the part of the view that shows the picture rectangle R.
+  // Repaints the area of the view that shows the picture rectangle R.
   void UpdatePictureRect(const TRect &R);
   // The selection's outline from its mask (pixels of 128 and more), nil for none.
   void SetSelection(const TByteMap *Mask);
@@ -63,7 +63,7 @@ private:
   int FAntsPhase = 0;
 };
 
-// The whole picture scaled into the widget with the part the view shows framed; a press or
+// The whole picture scaled into the widget with the area the view shows framed; a press or
 // drag centres the view there.
 class TRetouchNavigator : public QWidget {
 public:

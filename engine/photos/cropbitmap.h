@@ -91,7 +91,7 @@ int CropResamplerQuality(bool DraftRender, bool Printing, int PictureWidth, int 
 
 // Stretches Crop of Picture (picture pixels, may reach outside it) into Dest, whose width
 // stands for N pixels of output: where the crop leaves the picture, Dest is pulled in by
-// the part that lies outside, so the uncovered margins keep what Target holds. Clipped to
+// the area that lies outside, so the uncovered margins keep what Target holds. Clipped to
 // Target; blended over it.
 void CropDraw(TBitmap32 &Target, TRect Dest, int N, const TBitmap32 &Picture, const TRect &Crop,
               TResamplerKind Kind);

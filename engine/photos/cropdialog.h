@@ -1,6 +1,6 @@
 #pragma once
 // The crop dialog ("Select Crop Area"): the picture with a rubber band of the crop rectangle
-// that keeps its proportions and may reach CropMargin pixels beyond the picture, the parts
+// that keeps its proportions and may reach CropMargin pixels beyond the picture, the areas
 // outside it darkened, the shape's masks and frame shown inside it.
 
 #include "engine/shapes/effect.h"
