@@ -1,9 +1,10 @@
 #include "library/imageindex.h"
 
+#include "platform/core/filetime.h"
+
 #include <QDir>
 #include <QFileInfo>
 
-#include <sys/stat.h>
 
 namespace {
 
@@ -76,12 +77,7 @@ QString TImageIndex::FolderKey(const QString &Folder) {
   return Key;
 }
 
-int64_t TImageIndex::FileModifyTime(const QString &Path) {
-  struct stat Info {};
-  if (::stat(QFile::encodeName(Path).constData(), &Info) != 0)
-    return 0;
-  return int64_t(Info.st_mtim.tv_sec) * 1000000000 + int64_t(Info.st_mtim.tv_nsec);
-}
+int64_t TImageIndex::FileModifyTime(const QString &Path) { return FileModifyTimeNs(Path); }
 
 std::optional<int64_t> TImageIndex::FindFolder(const QString &Folder) {
   auto Query = FDatabase->Prepare(QStringLiteral("SELECT TableID FROM Foldery WHERE TableName = ?1"));
