@@ -10,6 +10,7 @@
 #include "platform/gfx/bitmap32.h"
 #include "platform/imaging/jpegcodec.h"
 #include "platform/lang/langmanager.h"
+#include "platform/xml/packedxml.h"
 #include "platform/xml/xmlnode.h"
 
 #include <QBuffer>
@@ -19,7 +20,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstring>
-#include <zlib.h>
 
 namespace {
 
@@ -87,32 +87,6 @@ QSize TProjectFiles::PreviewSize(float PageWidth, float PageHeight) {
   return QSize(300, 300);
 }
 
-QByteArray TProjectFiles::Inflate(QIODevice &Source, qint64 MaxSize) {
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) throw EInvalidFile(QStringLiteral("Compressed data is damaged"));
-  TFinally end([&z] { inflateEnd(&z); });
-  QByteArray out;
-  char in[65536], chunk[65536];
-  int result = Z_OK;
-  while (result != Z_STREAM_END) {
-    const qint64 got = Source.read(in, sizeof(in));
-    if (got <= 0) break;
-    z.next_in = reinterpret_cast<Bytef *>(in);
-    z.avail_in = uInt(got);
-    while (z.avail_in > 0 && result != Z_STREAM_END) {
-      z.next_out = reinterpret_cast<Bytef *>(chunk);
-      z.avail_out = sizeof(chunk);
-      result = inflate(&z, Z_NO_FLUSH);
-      if (result != Z_OK && result != Z_STREAM_END) throw EInvalidFile(QStringLiteral("Compressed data is damaged"));
-      const qint64 produced = qint64(sizeof(chunk) - z.avail_out);
-      if (out.size() + produced > MaxSize) throw EInvalidFile(QStringLiteral("Compressed data is too large"));
-      out.append(chunk, produced);
-    }
-  }
-  if (result != Z_STREAM_END) throw EInvalidFile(QStringLiteral("Compressed data is damaged"));
-  return out;
-}
-
 void TProjectFiles::ReadFile(const QString &Name) {
   if (!QFileInfo(Name).isFile()) throw EFileNoExists(QStringLiteral("File not found"));
   if (HasStorageSignature(Name)) {
@@ -130,7 +104,7 @@ void TProjectFiles::ReadFile(const QString &Name) {
       FProjectStorage.ReadStream(stream, data);
       if (stream == QStringLiteral("pagepf")) {
         data.seek(0);
-        LoadDocumentFrom(FDocument, Inflate(data));
+        LoadDocumentFrom(FDocument, InflateZlib(data, MaxInflatedSize));
       } else {
         LoadDocumentFrom(FDocument, data.data());
       }
@@ -143,7 +117,7 @@ void TProjectFiles::ReadFile(const QString &Name) {
   }
   QFile f(Name);
   if (!f.open(QIODevice::ReadOnly)) throw EFileStreamError(QStringLiteral("Cannot open file %1").arg(Name));
-  LoadDocumentFrom(FDocument, Inflate(f));
+  LoadDocumentFrom(FDocument, InflateZlib(f, MaxInflatedSize));
 }
 
 void TProjectFiles::ResetToNewDocument() {

@@ -91,8 +91,6 @@ public:
   static QSize PreviewSize(float PageWidth, float PageHeight);
   // The JPEG preview of page 1 (quality 80).
   QByteArray RenderPreview();
-  // Inflates a zlib stream chunk by chunk; raises EInvalidFile beyond MaxSize or on damage.
-  static QByteArray Inflate(QIODevice &Source, qint64 MaxSize = MaxInflatedSize);
 
 private:
   TdtpDocument &FDocument;

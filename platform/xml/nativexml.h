@@ -51,6 +51,8 @@ public:
   TXmlNode *RootNodes(int Index) const { return FRootNodes->Nodes(Index); }
   TXmlNode *RootNodeAdd(std::unique_ptr<TXmlNode> Node) { return FRootNodes->NodeAdd(std::move(Node)); }
   void RootNodeDelete(int Index) { FRootNodes->NodeDelete(Index); }
+  // Removes the top-level node at Index and hands it to the caller.
+  std::unique_ptr<TXmlNode> RootNodeExtract(int Index) { return FRootNodes->NodeExtract(FRootNodes->Nodes(Index)); }
 
   TXmlFormat XmlFormat() const { return FXmlFormat; }
   void SetXmlFormat(TXmlFormat Format) { FXmlFormat = Format; }

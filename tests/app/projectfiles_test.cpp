@@ -8,6 +8,7 @@
 #include "engine/engine.h"
 #include "engine/shapes/polygonshape.h"
 #include "engine/storage/sdstorage.h"
+#include "platform/xml/packedxml.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -18,7 +19,6 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <zlib.h>
 
 namespace {
 
@@ -67,14 +67,7 @@ void WriteAll(const QString &Name, const QByteArray &Bytes) {
   f.write(Bytes);
 }
 
-QByteArray Compress(const QByteArray &Bytes) {
-  uLongf size = compressBound(uLong(Bytes.size()));
-  QByteArray out(qsizetype(size), '\0');
-  compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(Bytes.constData()),
-            uLong(Bytes.size()), 6);
-  out.resize(qsizetype(size));
-  return out;
-}
+QByteArray Compress(const QByteArray &Bytes) { return DeflateZlib(Bytes); }
 
 class ProjectFilesTest : public ::testing::Test {
 protected:
@@ -209,7 +202,7 @@ TEST_F(ProjectFilesTest, FilesThatAreNoProjectAreReported) {
   // Inflation stops at its cap.
   QFile bomb(Path("bomb.ovp"));
   ASSERT_TRUE(bomb.open(QIODevice::ReadOnly));
-  EXPECT_THROW(TProjectFiles::Inflate(bomb, 1 << 20), EInvalidFile);
+  EXPECT_THROW(InflateZlib(bomb, 1 << 20), EInvalidFile);
 }
 
 TEST_F(ProjectFilesTest, AFailedSaveKeepsTheOldFileAndTheModifiedFlag) {
