@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/exceptionhandler.h"
+#include "app/mainediting.h"
 #include "app/optionsmanager.h"
 #include "app/progresswindow.h"
 #include "engine/document/document.h"
@@ -110,6 +111,7 @@ TfrmMain::TfrmMain(const TProgramFolders &Folders, std::unique_ptr<TMainDialogs>
   CreateActions();
   CreateMenus();
   CreateLayout();
+  FEditing = std::make_unique<TMainEditing>(*this);
   ConnectDocument();
   CheckSingleInstance();
 
@@ -187,11 +189,7 @@ TfrmMain::~TfrmMain() {
 // ---- Construction ----------------------------------------------------------------------
 
 QAction *TfrmMain::AddAction(const QString &Name, const QString &Caption, const QKeySequence &Shortcut) {
-  auto *a = new QAction(Caption, this);
-  a->setObjectName(Name);
-  if (!Shortcut.isEmpty()) a->setShortcut(Shortcut);
-  FActions.insert(Name, a);
-  return a;
+  return FActions.Add(this, Name, Caption, Shortcut.isEmpty() ? QList<QKeySequence>{} : QList<QKeySequence>{Shortcut});
 }
 
 void TfrmMain::CreateActions() {
@@ -213,7 +211,7 @@ void TfrmMain::CreateActions() {
   QAction *grid = AddAction(QStringLiteral("acHelpersGrid"), QStringLiteral("Show Grid"),
                             QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Apostrophe));
   grid->setCheckable(true);
-  connect(grid, &QAction::toggled, this, [this](bool On) {
+  connect(grid, &QAction::triggered, this, [this](bool On) {
     FDocument->SetHelperMethod(On ? TdtpHelperMethodType::hmGrid : TdtpHelperMethodType::hmNone);
     Settings.ShowGrid = On;
     UpdateActionStates();
@@ -221,7 +219,7 @@ void TfrmMain::CreateActions() {
   QAction *snap = AddAction(QStringLiteral("acSnapToGrid"), QStringLiteral("Snap To Grid"),
                             QKeySequence(Qt::CTRL | Qt::Key_Semicolon));
   snap->setCheckable(true);
-  connect(snap, &QAction::toggled, this, [this](bool On) {
+  connect(snap, &QAction::triggered, this, [this](bool On) {
     FDocument->SetSnapToGrid(On);
     UpdateActionStates();
   });
@@ -730,7 +728,7 @@ void TfrmMain::UpdateCaption() {
 }
 
 void TfrmMain::UpdateActionStates() {
-  if (QAction *save = Action(QStringLiteral("acFileSave"))) save->setEnabled(FDocument->Modified());
+  if (FEditing) FEditing->UpdateActionStates();
 }
 
 void TfrmMain::RefreshCaptionAndState() {

@@ -6,6 +6,7 @@
 // of the shell. Commands are QActions registered by objectName (Action); menus are the QMenus
 // mniFile1, mniEdit1, mniView1, mniInsert1, mniPage1 and mniHelp1.
 
+#include "app/actionregistry.h"
 #include "app/historyfiles.h"
 #include "app/maindialogs.h"
 #include "app/programfolders.h"
@@ -39,6 +40,7 @@ class QTabWidget;
 class TdtpDocument;
 class TExceptionHandler;
 class TfrmProgress;
+class TMainEditing;
 class TOptionsManager;
 
 class TfrmMain : public QMainWindow,
@@ -65,7 +67,10 @@ public:
   TfrmProgress *Progress() const { return FProgress.get(); }
   TExceptionHandler &ExceptionHandler1() { return *FExceptionHandler; }
   // Nil when no action of that objectName exists.
-  QAction *Action(const QString &Name) const { return FActions.value(Name); }
+  QAction *Action(const QString &Name) const { return FActions.Find(Name); }
+  TActionRegistry &Actions() { return FActions; }
+  QTabWidget *EditPages() const { return pcEdit; }
+  TMainEditing &Editing() { return *FEditing; }
 
   // Program-wide state.
   bool AskBeforeReplace = true;
@@ -149,7 +154,8 @@ private:
   std::unique_ptr<TOptionsManager> FOptions;
   std::unique_ptr<TProjectFiles> FProject;
   std::unique_ptr<TfrmProgress> FProgress;
-  QHash<QString, QAction *> FActions;
+  TActionRegistry FActions;
+  std::unique_ptr<TMainEditing> FEditing;
   QElapsedTimer FStartTime;
   bool FSuppressControlEvents = false;
   bool FClosing = false;

@@ -304,3 +304,25 @@ TEST(PaperTextTest, ReadsTheLinesThatHoldAFormat) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, EveryShortcutHasOneOwnerAndEditActionsFollowTheDocument) {
+  auto w = Start();
+  QHash<QString, QString> owner;
+  for (QAction *a : w->findChildren<QAction *>())
+    for (const QKeySequence &k : a->shortcuts()) {
+      const QString key = k.toString();
+      EXPECT_FALSE(owner.contains(key)) << key.toStdString() << " of " << a->objectName().toStdString() << " and "
+                                        << owner.value(key).toStdString();
+      owner.insert(key, a->objectName());
+    }
+  for (const char *name : {"acUndo", "acMoveToBg", "acAlignCtr", "acZoomWidth", "acHotZoneNever", "mniLockShape1"})
+    EXPECT_TRUE(w->Action(QString::fromLatin1(name))) << name;
+  w->UpdateActionStates();
+  EXPECT_FALSE(w->Action(QStringLiteral("acUndo"))->isEnabled());
+  EXPECT_FALSE(w->Action(QStringLiteral("acCopy"))->isEnabled());
+  EXPECT_TRUE(w->Action(QStringLiteral("acHotZoneNever"))->isChecked());
+}
+
+} // namespace

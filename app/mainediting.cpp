@@ -1,0 +1,321 @@
+#include "app/mainediting.h"
+
+#include "app/actionregistry.h"
+#include "app/actionstates.h"
+#include "app/mainwindow.h"
+#include "engine/document/document.h"
+#include "engine/document/documentcontrol.h"
+#include "engine/photos/bitmapshape.h"
+#include "engine/photos/cropbitmap.h"
+#include "engine/shapes/polygonshape.h"
+#include "engine/text/textbaseshape.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPrinterInfo>
+#include <QTabWidget>
+#include <QUrl>
+
+namespace {
+
+struct TActionDef {
+  const char *Name;
+  const char *Caption;
+  QList<QKeySequence> Shortcuts;
+  bool Checkable = false;
+  bool Checked = false;
+};
+
+QKeySequence Keys(QKeyCombination Combination) { return QKeySequence(Combination); }
+
+const QList<TActionDef> &EditActionDefs() {
+  static const QList<TActionDef> defs = {
+      {"acUndo", "&Undo", {Keys(Qt::CTRL | Qt::Key_Z)}},
+      {"acRedo", "Redo", {Keys(Qt::SHIFT | Qt::CTRL | Qt::Key_Z)}},
+      {"acCut", "Cut", {Keys(Qt::CTRL | Qt::Key_X)}},
+      {"acCopy", "Copy", {Keys(Qt::CTRL | Qt::Key_C)}},
+      {"acPaste", "Paste", {Keys(Qt::CTRL | Qt::Key_V)}},
+      {"acDelete", "Delete", {}},
+      {"acShapeDelete", "Delete Shape(s)", {Keys(Qt::SHIFT | Qt::Key_Delete)}},
+      {"acSelectAllShape", "Select All ", {Keys(Qt::CTRL | Qt::Key_A)}},
+      {"acGroup", "Group", {Keys(Qt::CTRL | Qt::Key_G)}},
+      {"acUngroup", "Ungroup", {Keys(Qt::SHIFT | Qt::CTRL | Qt::Key_G)}},
+      {"acMoveBack", "Move Back", {Keys(Qt::CTRL | Qt::Key_BracketLeft), Keys(Qt::CTRL | Qt::Key_PageDown)}},
+      {"acMoveFwd", "Move Fwd", {Keys(Qt::CTRL | Qt::Key_BracketRight), Keys(Qt::CTRL | Qt::Key_PageUp)}},
+      {"acMoveToBg", "To Bkgnd", {Keys(Qt::SHIFT | Qt::CTRL | Qt::Key_BracketLeft), Keys(Qt::CTRL | Qt::Key_End)}},
+      {"acMoveToFg", "To Fgnd", {Keys(Qt::SHIFT | Qt::CTRL | Qt::Key_BracketRight), Keys(Qt::CTRL | Qt::Key_Home)}},
+      {"acAlignLft", "Align Left", {}},
+      {"acAlignRgt", "Align Right", {}},
+      {"acAlignTop", "Align Top", {}},
+      {"acAlignBtm", "Align Bottom", {}},
+      {"acAlignCtr", "Align Center", {}},
+      {"acAlignMid", "Align Middle", {}},
+      {"acAlign", "Align", {}},
+      {"acFitToPage", "Fit To Page", {}},
+      {"acZoomPlus", "Zoom In", {Keys(Qt::CTRL | Qt::Key_Equal)}},
+      {"acZoomMinus", "Zoom out", {Keys(Qt::CTRL | Qt::Key_Minus)}},
+      {"acZoomPage", "Zoom Page", {Keys(Qt::CTRL | Qt::Key_0)}},
+      {"acZoomWidth", "Zoom Width", {}},
+      {"acRulers", "Rulers", {}, true, true},
+      {"acMargin", "Show Margins", {}, true},
+      {"acHelpersNone", "No Helpers", {}, true, true},
+      {"acHelpersDots", "Show Dots", {}, true},
+      {"acHelpersPattern", "Show Pattern", {}, true},
+      {"acStepRotation", "Step-Rotation", {}, true},
+      {"acStyleLayout", "Print Layout", {}, true, true},
+      {"acStyleNormal", "No borders", {}, true},
+      {"acHandlesWK", "Word2003 Handles", {}, true, true},
+      {"acHotZoneAlways", "Always", {}, true},
+      {"acHotZoneMouseDown", "When mouse down", {}, true},
+      {"acHotZoneNever", "Never", {}, true, true},
+      {"acRenderAtScreenRes", "Render at screen resolution", {}, true},
+      {"acAutoThumbUpdate", "Automatic Thumbnail update", {}, true},
+      {"acViewEditpane", "Edit panel", {}, true, true},
+      {"acViewThumbs", "Page thumbnails", {}, true, true},
+      {"acViewToolBar", "ToolBar", {}, true, true},
+      {"mniLockShape1", "Lock", {}},
+      {"mniUnlockShape1", "Unlock", {}},
+  };
+  return defs;
+}
+
+const QString BackgroundName = QStringLiteral("BackGr");
+
+} // namespace
+
+TMainEditing::TMainEditing(TfrmMain &Main)
+    : QObject(&Main), FMain(Main), FDocument(Main.Document()),
+      FCommands(std::make_unique<TMainCommands>(Main.Document(), *this)) {
+  FCommands->HelpFile = Main.Folders().ProgramFolder + QStringLiteral("help/index.html");
+  CreateActions();
+  CreateMenus();
+  CreatePopup();
+  if (QClipboard *clipboard = QGuiApplication::clipboard())
+    connect(clipboard, &QClipboard::dataChanged, this, [this] {
+      RefreshCachedStates();
+      UpdateActionStates();
+    });
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState State) {
+    if (State != Qt::ApplicationActive) return;
+    RefreshCachedStates();
+    UpdateActionStates();
+  });
+  RefreshCachedStates();
+}
+
+TMainEditing::~TMainEditing() = default;
+
+QAction *TMainEditing::Act(const char *Name) const { return FMain.Action(QString::fromLatin1(Name)); }
+
+void TMainEditing::CreateActions() {
+  TActionRegistry &reg = FMain.Actions();
+  for (const TActionDef &d : EditActionDefs()) {
+    QAction *a = reg.Add(&FMain, QString::fromLatin1(d.Name), QString::fromLatin1(d.Caption), d.Shortcuts);
+    a->setCheckable(d.Checkable);
+    a->setChecked(d.Checked);
+    // Shortcuts work wherever the window has the focus, also with the menus closed.
+    FMain.addAction(a);
+  }
+  TMainCommands &c = *FCommands;
+  auto on = [this](const char *Name, auto Fn) { connect(Act(Name), &QAction::triggered, this, Fn); };
+  on("acUndo", [&c] { c.acUndoExecute(); });
+  on("acRedo", [&c] { c.acRedoExecute(); });
+  on("acCut", [&c] { c.acCutExecute(); });
+  on("acCopy", [&c] { c.acCopyExecute(); });
+  on("acPaste", [&c] { c.acPasteExecute(); });
+  on("acDelete", [&c] { c.acDeleteExecute(); });
+  on("acShapeDelete", [&c] { c.acShapeDeleteExecute(); });
+  on("acSelectAllShape", [&c] { c.acSelectAllShapeExecute(); });
+  on("acGroup", [&c] { c.acGroupExecute(); });
+  on("acUngroup", [&c] { c.acUngroupExecute(); });
+  on("acMoveBack", [&c] { c.acMoveBackExecute(); });
+  on("acMoveFwd", [&c] { c.acMoveFwdExecute(); });
+  on("acMoveToBg", [&c] { c.acMoveToBgExecute(); });
+  on("acMoveToFg", [&c] { c.acMoveToFgExecute(); });
+  for (const char *name : {"acAlignLft", "acAlignRgt", "acAlignTop", "acAlignBtm", "acAlignCtr", "acAlignMid"}) {
+    const QString n = QString::fromLatin1(name);
+    on(name, [this, &c, n] {
+      c.AlignExecute(n);
+      if (QAction *a = Act("acAlign")) a->setToolTip(FMain.Action(n)->text());
+    });
+  }
+  on("acAlign", [&c] { c.acAlignExecute(); });
+  on("acFitToPage", [&c] { c.acFitToPageExecute(); });
+  on("acZoomPlus", [&c] { c.acZoomPlusExecute(); });
+  on("acZoomMinus", [&c] { c.acZoomMinusExecute(); });
+  on("acZoomPage", [&c] { c.acZoomPageExecute(); });
+  on("acZoomWidth", [&c] { c.acZoomWidthExecute(); });
+  on("acMargin", [&c] { c.acMarginExecute(); });
+  on("acHelpersNone", [&c] { c.HelpersExecute(int(TdtpHelperMethodType::hmNone)); });
+  on("acHelpersDots", [&c] { c.HelpersExecute(int(TdtpHelperMethodType::hmDots)); });
+  on("acHelpersPattern", [&c] { c.HelpersExecute(int(TdtpHelperMethodType::hmPattern)); });
+  on("acStepRotation", [&c] { c.acStepRotationExecute(); });
+  on("acStyleLayout", [&c] { c.ViewStyleExecute(0); });
+  on("acStyleNormal", [&c] { c.ViewStyleExecute(1); });
+  connect(Act("acHandlesWK"), &QAction::triggered, this, [&c](bool On) { c.acHandlesWKExecute(On); });
+  on("acHotZoneAlways", [this, &c] { c.HotZoneExecute(int(TdtpHZScrollingType::hzsAlways), EditorRefreshing); });
+  on("acHotZoneMouseDown",
+     [this, &c] { c.HotZoneExecute(int(TdtpHZScrollingType::hzsWhenMouseDown), EditorRefreshing); });
+  on("acHotZoneNever", [this, &c] { c.HotZoneExecute(int(TdtpHZScrollingType::hzsNoScroll), EditorRefreshing); });
+  on("acRenderAtScreenRes", [this, &c] { c.acRenderAtScreenResExecute(EditorRefreshing); });
+  on("acAutoThumbUpdate", [this] { UpdateActionStates(); });
+  on("acViewToolBar", [this] { UpdateActionStates(); });
+  connect(Act("acRulers"), &QAction::triggered, this, [this](bool On) {
+    for (const char *name : {"pnlRulerTop", "pnlRulerLeft", "RulerCorner"})
+      if (auto *w = FMain.findChild<QWidget *>(QString::fromLatin1(name))) w->setVisible(On);
+  });
+  connect(Act("acViewEditpane"), &QAction::triggered, this, [this](bool On) {
+    if (auto *w = FMain.findChild<QWidget *>(QStringLiteral("pnlLeft"))) w->setVisible(On);
+    UpdateActionStates();
+  });
+  connect(Act("acViewThumbs"), &QAction::triggered, this, [this](bool On) {
+    if (auto *w = FMain.findChild<QWidget *>(QStringLiteral("lvThumbs"))) w->setVisible(On);
+    UpdateActionStates();
+  });
+  on("mniLockShape1", [&c] { c.mniLockShape1Click(); });
+  on("mniUnlockShape1", [&c] { c.mniUnlockShape1Click(); });
+  if (QAction *help = Act("acHelpContents")) connect(help, &QAction::triggered, this, [&c] { c.acHelpContentsExecute(); });
+
+  // Exclusive choices; the grid helper may also be switched off by itself.
+  auto group = [this](std::initializer_list<const char *> Names, QActionGroup::ExclusionPolicy Policy) {
+    auto *g = new QActionGroup(this);
+    g->setExclusionPolicy(Policy);
+    for (const char *name : Names)
+      if (QAction *a = Act(name)) g->addAction(a);
+  };
+  group({"acHelpersNone", "acHelpersDots", "acHelpersGrid", "acHelpersPattern"},
+        QActionGroup::ExclusionPolicy::ExclusiveOptional);
+  group({"acHotZoneNever", "acHotZoneAlways", "acHotZoneMouseDown"}, QActionGroup::ExclusionPolicy::Exclusive);
+  group({"acStyleLayout", "acStyleNormal"}, QActionGroup::ExclusionPolicy::Exclusive);
+}
+
+void TMainEditing::CreateMenus() {
+  auto add = [this](QMenu *Menu, std::initializer_list<const char *> Names) {
+    for (const char *name : Names) {
+      if (!*name) Menu->addSeparator();
+      else if (QAction *a = Act(name)) Menu->addAction(a);
+    }
+  };
+  if (auto *edit = FMain.findChild<QMenu *>(QStringLiteral("mniEdit1"))) {
+    add(edit, {"acUndo", "acRedo", "", "acCut", "acCopy", "acPaste", "acShapeDelete", "", "acSelectAllShape", "",
+               "acGroup", "acUngroup", "", "acMoveFwd", "acMoveBack", "acMoveToFg", "acMoveToBg", ""});
+    QMenu *align = edit->addMenu(QStringLiteral("Align"));
+    align->setObjectName(QStringLiteral("mniAlign2"));
+    add(align, {"acAlignLft", "acAlignRgt", "acAlignTop", "acAlignBtm", "acAlignCtr", "acAlignMid"});
+    add(edit, {"acFitToPage"});
+  }
+  if (auto *view = FMain.findChild<QMenu *>(QStringLiteral("mniView1"))) {
+    QList<QAction *> existing = view->actions();
+    QAction *first = existing.isEmpty() ? nullptr : existing.first();
+    for (const char *name : {"acZoomPlus", "acZoomMinus", "acZoomPage", "acZoomWidth"}) view->insertAction(first, Act(name));
+    view->insertSeparator(first);
+    add(view, {"acHelpersNone", "acHelpersDots", "acHelpersPattern", "", "acStepRotation", "acMargin", "acRulers", "",
+               "acStyleLayout", "acStyleNormal", "acHandlesWK", ""});
+    QMenu *hot = view->addMenu(QStringLiteral("Hot zone scrolling"));
+    hot->setObjectName(QStringLiteral("mniHotZone1"));
+    add(hot, {"acHotZoneAlways", "acHotZoneMouseDown", "acHotZoneNever"});
+    add(view, {"acRenderAtScreenRes", "acAutoThumbUpdate", "", "acViewEditpane", "acViewThumbs", "acViewToolBar"});
+  }
+}
+
+void TMainEditing::CreatePopup() {
+  FPopupEdit = new QMenu(&FMain);
+  FPopupEdit->setObjectName(QStringLiteral("pmPopupEdit"));
+  for (const char *name : {"acUndo", "acRedo", "", "acCopy", "acCut", "acPaste", "acShapeDelete", "", "acMoveFwd",
+                           "acMoveBack", "acMoveToFg", "acMoveToBg", "", "acGroup", "acUngroup"}) {
+    if (!*name) FPopupEdit->addSeparator();
+    else FPopupEdit->addAction(Act(name));
+  }
+  QMenu *align = FPopupEdit->addMenu(QStringLiteral("Align"));
+  align->setObjectName(QStringLiteral("mniAlign3"));
+  for (const char *name : {"acAlignLft", "acAlignRgt", "acAlignTop", "acAlignBtm", "acAlignCtr", "acAlignMid"})
+    align->addAction(Act(name));
+  for (const char *name : {"acFitToPage", "acSaveShapeToFile", "acSwapImage", "acLoadFromFile", "mniLockShape1",
+                           "mniUnlockShape1"})
+    if (QAction *a = Act(name)) FPopupEdit->addAction(a);
+  connect(FPopupEdit, &QMenu::aboutToShow, this, [this] {
+    UpdateActionStates();
+    // A background is never cut or copied from here.
+    const TdtpShape *focused = FDocument.GetFocusedShape();
+    if (FDocument.HasSelection() && focused && focused->GetName() == BackgroundName)
+      for (const char *name : {"acCut", "acCopy"}) Act(name)->setEnabled(false);
+  });
+}
+
+void TMainEditing::RefreshCachedStates() {
+  FHasPrinter = !QPrinterInfo::availablePrinterNames().isEmpty();
+  bool picture = false;
+  if (QClipboard *clipboard = QGuiApplication::clipboard())
+    if (const QMimeData *data = clipboard->mimeData()) picture = data->hasImage();
+  bool own = false;
+  try {
+    own = FDocument.CanPaste();
+  } catch (...) {
+    own = false;
+  }
+  FCanPaste = own || picture;
+}
+
+void TMainEditing::UpdateActionStates() {
+  if (FInUpdate) return;
+  FInUpdate = true;
+  TActionSnapshot s = SnapshotDocument(FDocument);
+  s.CanPaste = FCanPaste;
+  s.HasPrinter = FHasPrinter;
+  if (auto *left = FMain.findChild<QWidget *>(QStringLiteral("pnlLeft"))) s.EditPanelVisible = !left->isHidden();
+  const TPoint p = FCommands->LastMouseDownPoint;
+  if (PointInView(p)) {
+    s.PressInView = true;
+    uint8_t kind = 0;
+    const TdtpShape *hit = FDocument.HitTest(p, kind);
+    const bool kindOk = dynamic_cast<const TdtpBitmapShape *>(hit) || dynamic_cast<const TdtpTextBaseShape *>(hit) ||
+                        dynamic_cast<const TdtpPolygonShape *>(hit);
+    s.UnlockableHit = hit && kindOk && !hit->CanSelect();
+  }
+  ApplyActionStates(FMain.Actions(), ComputeActionStates(s));
+  FInUpdate = false;
+}
+
+int TMainEditing::Message(const QString &Text, TMsgDlgType Type, TMsgDlgButtons Buttons) {
+  return FMain.LocalizedMessageDlg(Text, Type, Buttons);
+}
+
+QString TMainEditing::Constant(const QString &Name) { return FMain.Lang().Constant(Name); }
+
+QImage TMainEditing::ClipboardPicture() {
+  QClipboard *clipboard = QGuiApplication::clipboard();
+  const QMimeData *data = clipboard ? clipboard->mimeData() : nullptr;
+  return data && data->hasImage() ? clipboard->image() : QImage();
+}
+
+void TMainEditing::RefreshCaptionAndState() { FMain.RefreshCaptionAndState(); }
+
+bool TMainEditing::LayersTabActive() {
+  QTabWidget *tabs = FMain.EditPages();
+  return tabs && tabs->currentWidget() && tabs->currentWidget()->objectName() == QStringLiteral("tsLayer");
+}
+
+void TMainEditing::ShowLayersTab() {
+  if (QTabWidget *tabs = FMain.EditPages())
+    if (auto *layers = tabs->findChild<QWidget *>(QStringLiteral("tsLayer"))) tabs->setCurrentWidget(layers);
+}
+
+void TMainEditing::ShapeInsertClosed(TdtpShape *Shape) {
+  FDocument.DoShapeInsertClosed(Shape);
+  UpdateActionStates();
+}
+
+void TMainEditing::Fade() { FDocument.Invalidate(); }
+
+bool TMainEditing::OpenUrl(const QString &Url) { return QDesktopServices::openUrl(QUrl(Url)); }
+
+bool TMainEditing::PointInView(TPoint Point) {
+  const TdtpDocumentControl *control = FDocument.Control();
+  return control && control->rect().contains(Point.X, Point.Y);
+}
