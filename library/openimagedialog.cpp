@@ -105,6 +105,18 @@ QImage ReadReduced(QImageReader &Reader, QSize Box) {
 
 } // namespace
 
+QString FileTypeMasks(const TPictureFileType &Type) {
+  QStringList Masks;
+  for (const QString &Ext : Type.Extensions)
+    Masks.append(QStringLiteral("*.") + Ext);
+  return Masks.join(u';');
+}
+
+QString FileTypeFilterEntry(const TPictureFileType &Type) {
+  const QString Masks = FileTypeMasks(Type);
+  return Type.Description + QStringLiteral(" (") + Masks + QStringLiteral(")|") + Masks;
+}
+
 QString ByteSizeText(qint64 Bytes) {
   return Bytes >= 1024 ? QStringLiteral("%1 KB").arg(Bytes / 1024) : QStringLiteral("%1 bytes").arg(Bytes);
 }
@@ -185,11 +197,8 @@ QString TOpenImageEnDialog::BuildFilter() const {
   for (const TPictureFileType &Type : PictureFileTypes()) {
     if (!Type.CanRead)
       continue;
-    QStringList Masks;
-    for (const QString &Ext : Type.Extensions)
-      Masks.append(QStringLiteral("*.") + Ext);
-    const QString Joined = Masks.join(u';');
-    Entries += u'|' + Type.Description + QStringLiteral(" (") + Joined + QStringLiteral(")|") + Joined;
+    const QString Joined = FileTypeMasks(Type);
+    Entries += u'|' + FileTypeFilterEntry(Type);
     if (Type.InAllPictures)
       All.append(Joined);
   }

@@ -47,6 +47,10 @@ QString InfoLabel1Text(const TPreviewParams &Params);
 QString InfoLabel2Text(const TPreviewParams &Params);
 // A byte count in whole kilobytes when at least 1024, else in bytes.
 QString ByteSizeText(qint64 Bytes);
+struct TPictureFileType;
+// "*.ext" for each extension of the type, joined by ";", and its "description (masks)|masks".
+QString FileTypeMasks(const TPictureFileType &Type);
+QString FileTypeFilterEntry(const TPictureFileType &Type);
 // Qt's "description (masks)" list of a "description|masks|..." filter.
 QStringList QtNameFilters(const QString &Filter);
 // The masks of the FilterIndex-th entry (from 1) of a "description|masks|..." filter.

@@ -83,11 +83,7 @@ QString TSaveImageEnDialog::BuildFilter() const {
   for (const TPictureFileType &Type : PictureFileTypes()) {
     if (!Type.CanWrite)
       continue;
-    QStringList Masks;
-    for (const QString &Ext : Type.Extensions)
-      Masks.append(QStringLiteral("*.") + Ext);
-    const QString Joined = Masks.join(u';');
-    Entries.append(Type.Description + QStringLiteral(" (") + Joined + QStringLiteral(")|") + Joined);
+    Entries.append(FileTypeFilterEntry(Type));
   }
   return Entries.join(u'|');
 }
