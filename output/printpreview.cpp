@@ -286,15 +286,7 @@ void TfrmPrint::ShowMessageText(const QString &Text) {
   FServices.LocalizedMessageDlg(Text, TMsgDlgType::mtInformation, mbOK);
 }
 
-void TfrmPrint::UpdatePreview() {
-  TdtpDocument &doc = FServices.Document();
-  sg1->setMaximum(80);
-  sg1->setValue(10);
-  const int index = FPrinters.IndexOf(labprinter1->text());
-  if (index >= 0) FPrinters.SetPrinterIndex(index);
-  sg1->setValue(20);
-  if (TdtpPage *current = doc.GetCurrentPage()) FPrinters.ApplyPageOrientation(current->DocWidth(), current->DocHeight());
-  sg1->setValue(30);
+TPrintGeometryInput TfrmPrint::GeometryInput() const {
   const QRect full = FPrinters.FullRect(), paint = FPrinters.PaintRect();
   TPrintGeometryInput in;
   in.Dpi = FPrinters.Dpi();
@@ -304,6 +296,19 @@ void TfrmPrint::UpdatePreview() {
   in.MarginX = FServices.OutputSettings().marginx;
   in.MarginY = FServices.OutputSettings().marginy;
   in.Fit = FServices.OutputSettings().AdjustPrinter;
+  return in;
+}
+
+void TfrmPrint::UpdatePreview() {
+  TdtpDocument &doc = FServices.Document();
+  sg1->setMaximum(80);
+  sg1->setValue(10);
+  const int index = FPrinters.IndexOf(labprinter1->text());
+  if (index >= 0) FPrinters.SetPrinterIndex(index);
+  sg1->setValue(20);
+  if (TdtpPage *current = doc.GetCurrentPage()) FPrinters.ApplyPageOrientation(current->DocWidth(), current->DocHeight());
+  sg1->setValue(30);
+  TPrintGeometryInput in = GeometryInput();
   if (TdtpPage *current = doc.GetCurrentPage()) in.PageWidth = current->DocWidth(), in.PageHeight = current->DocHeight();
   FGeometry.emplace(in);
   labust1->setText(FGeometry->SettingsLabel(doc.RulerUnits(), FServices.UIFormatSettings()));
@@ -405,16 +410,7 @@ void TfrmPrint::btnPrintClick() {
   int first = 0, last = count - 1;
   if (from > 0 && to > 0) first = std::max(0, from - 1), last = std::min(count - 1, to - 1);
   sg1->setMaximum(from > 0 && to > 0 ? to : count);
-  const QRect full = FPrinters.FullRect(), paint = FPrinters.PaintRect();
-  TPrintGeometryInput in;
-  in.Dpi = FPrinters.Dpi();
-  in.PW = full.width(), in.PH = full.height();
-  in.HR = paint.width(), in.VR = paint.height();
-  in.OffX = paint.left(), in.OffY = paint.top();
-  in.MarginX = FServices.OutputSettings().marginx;
-  in.MarginY = FServices.OutputSettings().marginy;
-  in.Fit = FServices.OutputSettings().AdjustPrinter;
-  const TPrintGeometry geometry(in);
+  const TPrintGeometry geometry(GeometryInput());
   FPrinters.BeginDoc();
   for (int g = first; g <= last && !FPrinters.Aborted(); ++g) {
     sg1->setValue(g + 1);

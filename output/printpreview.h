@@ -85,6 +85,8 @@ public:
   QRadioButton *FIntent[2] = {};
 
 private:
+  // The current printer's geometry with the stored margins and fit choice.
+  TPrintGeometryInput GeometryInput() const;
   void UpdatePageButtons();
   void UpdatePrintEnabled();
   void ShowMessageText(const QString &Text);
