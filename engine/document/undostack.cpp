@@ -2,6 +2,8 @@
 
 #include "platform/core/finally.h"
 
+#include <utility>
+
 namespace {
 bool Mergeable(uint8_t Kind) { return Kind == ckProperty || Kind == ckEffectProperty; }
 
@@ -17,13 +19,21 @@ void TdtpUndoStack::AddUndoCommand(std::unique_ptr<TdtpCommand> Command) {
   if (!UndoEnabled() || !Command) return;
   Group(*Command);
   // Redo's reverse commands are never folded: each of them restores a state of its own.
+  const bool merge = std::exchange(FMerge, false);
   if (FRedos.empty() && !FRedoing && !FUndos.empty() && Mergeable(Command->Kind)) {
-    const TdtpCommand &last = *FUndos.back();
-    if (last.Kind == Command->Kind && last.ShapeID == Command->ShapeID && last.Name == Command->Name &&
-        (last.Value == Command->Value || FMerge))
+    auto same = [&](const TdtpCommand &c) {
+      return c.Kind == Command->Kind && c.ShapeID == Command->ShapeID && c.Name == Command->Name;
+    };
+    if (same(*FUndos.back()) && FUndos.back()->Value == Command->Value)
       return; // The last command keeps the oldest value.
+    // A requested merge folds into the command of that shape and property anywhere in the
+    // last step, so that a drag over several shapes stays one command per shape.
+    if (merge)
+      for (size_t i = FUndos.size(); i-- > 0;) {
+        if (same(*FUndos[i])) return;
+        if (!FUndos[i]->ContinuesGroup) break;
+      }
   }
-  FMerge = false;
   if (!FRedoing) FRedos.clear();
   FUndoSize += Command->GetSize();
   FUndos.push_back(std::move(Command));

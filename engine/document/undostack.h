@@ -36,7 +36,8 @@ public:
 
   // Takes ownership. Frees the command unless recording is on; groups it inside an open
   // BeginUndo; folds it into the last command when that is a change of the same property
-  // (or effect property) of the same shape with the same old value or after MergeNextUndo;
+  // (or effect property) of the same shape with the same old value, and after MergeNextUndo
+  // into the command of that shape and property anywhere in the last step;
   // a new change (not a redo) empties the redo list; then trims the oldest commands to the
   // budget.
   void AddUndoCommand(std::unique_ptr<TdtpCommand> Command);
@@ -52,7 +53,8 @@ public:
   // Raises "ResumeUndo called more often than SuspendUndo" (nothing changed) when recording
   // is not suspended.
   void ResumeUndo();
-  // The next property change of the same shape and property folds into the last command.
+  // The next command folds into the last step's command of the same shape and property;
+  // the request is used up by that next command, folded or not.
   void MergeNextUndo() { FMerge = true; }
 
   // One step each. Both raise while the host is busy and do nothing (false) unless

@@ -14,6 +14,8 @@ enum TdtpCommandKind : uint8_t {
   ckEffectProperty = 5, // Name = "index.property", Value = old value
   ckEffectExchange = 6, // Name, Value = the two swapped indexes; kept in memory, never filed
   ckChildExchanged = 7, // Name, Value = the two child indices; kept in memory only, never filed
+  ckEffectState = 8,    // Name = index, Data = effect blob; restored in place; memory only
+  ckShapeState = 9,     // Name = state flag ("Mirrored", "Flipped"), Value = old value; memory only
 };
 
 class TdtpCommand {

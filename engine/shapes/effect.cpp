@@ -152,6 +152,10 @@ void TdtpEffect::RecordPropertyChange(const QString &Name, const QString &OldVal
   if (FShape) FShape->RecordEffectUndo(ckEffectProperty, this, OldValue, Name, GetIndex());
 }
 
+void TdtpEffect::RecordState() {
+  if (FShape) FShape->RecordEffectUndo(ckEffectState, this, QString(), QString(), GetIndex());
+}
+
 void TdtpEffect::MergeUndo() {
   if (FShape) FShape->MergeNextUndo();
 }

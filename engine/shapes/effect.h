@@ -114,6 +114,9 @@ public:
   void Update();
   // Records an effect property command (old value as text) when the shape records undo.
   void RecordPropertyChange(const QString &Name, const QString &OldValue);
+  // Records the whole effect as it stands (memory only), for setters that record nothing;
+  // undo restores it in place.
+  void RecordState();
   // Asks the document to merge the next change into the last undo command.
   void MergeUndo();
   // Position in the owning shape's list; -1 without a shape.

@@ -297,6 +297,13 @@ void TdtpEffectShape::RecordEffectUndo(uint8_t Kind, TdtpEffect *Effect, const Q
   case ckEffectExchange:
     command = std::make_unique<TdtpCommand>(Kind, FShapeID, QString::number(Index), OldValue);
     break;
+  case ckEffectState: {
+    QBuffer data;
+    data.open(QIODevice::WriteOnly);
+    WriteSizedStream(SaveEffectToBlob(*Effect), data);
+    command = std::make_unique<TdtpCommand>(Kind, FShapeID, QString::number(Index), Effect->ClassName(), data.data());
+    break;
+  }
   default:
     return;
   }
@@ -307,7 +314,8 @@ void TdtpEffectShape::RecordEffectUndo(uint8_t Kind, TdtpEffect *Effect, const Q
 }
 
 bool TdtpEffectShape::ApplyCommand(const TdtpCommand *Command) {
-  if (!Command || Command->ShapeID != FShapeID || Command->Kind < ckEffectAdded || Command->Kind > ckEffectExchange)
+  if (!Command || Command->ShapeID != FShapeID ||
+      !((Command->Kind >= ckEffectAdded && Command->Kind <= ckEffectExchange) || Command->Kind == ckEffectState))
     return TdtpShape::ApplyCommand(Command);
   switch (Command->Kind) {
   case ckEffectAdded:
@@ -336,6 +344,18 @@ bool TdtpEffectShape::ApplyCommand(const TdtpCommand *Command) {
   case ckEffectExchange:
     ExchangeEffects(TextToInt(Command->Name), TextToInt(Command->Value));
     break;
+  case ckEffectState: {
+    TdtpEffect *e = GetEffects(TextToInt(Command->Name));
+    if (!e || e->ClassName() != Command->Value) break;
+    RecordEffectUndo(ckEffectState, e, QString(), QString(), e->GetIndex());
+    QByteArray bytes = Command->Data;
+    QBuffer data(&bytes);
+    data.open(QIODevice::ReadOnly);
+    e->Invalidate();
+    LoadEffectFromBlob(*e, ReadSizedStream(data));
+    e->Update();
+    break;
+  }
   default:
     break;
   }

@@ -75,7 +75,7 @@ protected:
 
 private:
   friend class TdtpEffect;
-  // Kinds 3, 4, 5 and the exchange record, made when the document records undo or
+  // Kinds 3, 4, 5, the exchange and the effect-state records, made when the document records undo or
   // collects the reverse commands of a replay.
   void RecordEffectUndo(uint8_t Kind, TdtpEffect *Effect, const QString &OldValue, const QString &PropertyName,
                         int Index);

@@ -479,6 +479,18 @@ void TdtpShape::RecordUndoShowOptions(uint8_t Kind, const QString &Name, int32_t
   RecordUndoText(Kind, Name, ShowOptionsToText(OldValue));
 }
 
+namespace {
+bool *StateFlag(const QString &Name, bool &Mirrored, bool &Flipped) {
+  if (Name == QLatin1String("Mirrored")) return &Mirrored;
+  if (Name == QLatin1String("Flipped")) return &Flipped;
+  return nullptr;
+}
+} // namespace
+
+void TdtpShape::RecordState(const QString &Flag) {
+  if (const bool *f = StateFlag(Flag, FMirrored, FFlipped)) RecordUndoBoolean(ckShapeState, Flag, *f);
+}
+
 void TdtpShape::RecordUndoDeleteChild(uint8_t Kind, TdtpShape *Child) {
   if (Kind != ckChildDeleted) return;
   RecordChildDeletion(Child, true);
@@ -1101,6 +1113,15 @@ bool TdtpShape::ApplyCommand(const TdtpCommand *Command) {
       break;
     case ckChildDeleted:
       ApplyChildDeleted(*Command);
+      break;
+    case ckShapeState:
+      // The geometry the flag's setter moved is restored by its own commands of the step.
+      if (bool *f = StateFlag(Command->Name, FMirrored, FFlipped)) {
+        RecordUndoBoolean(ckShapeState, Command->Name, *f);
+        *f = Command->Value == BoolToText(true);
+        InvalidateCaches();
+        Changed();
+      }
       break;
     default:
       break;

@@ -286,6 +286,10 @@ public:
   virtual void RecordUndoBoolean(uint8_t Kind, const QString &Name, bool OldValue);
   virtual void RecordUndoFontStyle(uint8_t Kind, const QString &Name, TFontStyles OldValue);
   virtual void RecordUndoShowOptions(uint8_t Kind, const QString &Name, int32_t OldValue);
+  // Records a shape-state flag whose setter records nothing ("Mirrored", "Flipped") with its
+  // current value (memory only); undo puts the flag back without moving the shape. Other
+  // names are ignored.
+  void RecordState(const QString &Flag);
   // Records a child-deleted command holding a complete copy of Child and takes Child's
   // temporary streams out of the archive (the record now holds them).
   virtual void RecordUndoDeleteChild(uint8_t Kind, TdtpShape *Child);

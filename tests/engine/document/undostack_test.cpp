@@ -116,6 +116,32 @@ TEST_F(UndoStackTest, MergeRules) {
   }
 }
 
+// A drag over several shapes: each change is a group of one command per shape, and a
+// requested merge folds into that shape's command of the last step only.
+TEST_F(UndoStackTest, AMergeFoldsIntoTheLastStepOnly) {
+  auto Group = [&](std::initializer_list<int> Ids, const char *Value, bool Merge) {
+    Doc.Stack.BeginUndo();
+    for (int Id : Ids) {
+      if (Merge) Doc.Stack.MergeNextUndo();
+      Doc.Stack.AddUndoCommand(Property(Id, "MasterAlpha", Value));
+    }
+    Doc.Stack.EndUndo();
+  };
+  Group({1, 2, 3}, "255", false);
+  Group({1, 2, 3}, "200", true);
+  Group({1, 2, 3}, "150", true);
+  EXPECT_EQ(Doc.Stack.UndoCount(), 3);
+  EXPECT_EQ(Doc.Stack.Undos(0)->Value, QStringLiteral("255"));
+  EXPECT_FALSE(Doc.Stack.MergePending()); // used up by each command
+  // An earlier step is never reached: shape 4 is not in the last step.
+  Group({4}, "10", false);
+  Group({1}, "20", true);
+  EXPECT_EQ(Doc.Stack.UndoCount(), 5);
+  // Without the request only the last command with the same old value folds.
+  Group({1}, "20", false);
+  EXPECT_EQ(Doc.Stack.UndoCount(), 5);
+}
+
 TEST_F(UndoStackTest, MergedSeriesUndoesToTheFirstValue) {
   TTestPictureShape *s = AddShape();
   // A slider drag: every change after the first asks to be merged.

@@ -1,0 +1,374 @@
+#include "panels/propertybinding.h"
+
+#include "engine/shapes/effect.h"
+#include "engine/shapes/shape.h"
+#include "panels/decimalspinedit.h"
+#include "platform/ui/colorselectex.h"
+#include "platform/ui/knob.h"
+
+#include <QAbstractSlider>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QSignalBlocker>
+
+#include <cmath>
+#include <exception>
+#include <map>
+
+double RoundTo(double Value, int Decimals) {
+  if (Decimals < 0) return Value;
+  const double Scale = std::pow(10.0, Decimals);
+  return std::nearbyint(Value * Scale) / Scale;
+}
+
+QString FormatValue(const char *Format, double Value) {
+  const QByteArray F(Format);
+  if (F.contains('d')) return QString::asprintf(Format, int(std::nearbyint(Value)));
+  return QString::asprintf(Format, Value);
+}
+
+namespace {
+
+void MergeTarget(TdtpShape &Shape) { Shape.MergeNextUndo(); }
+void MergeTarget(TdtpEffect &Effect) { Effect.MergeUndo(); }
+void RecordTargetState(TdtpShape &Shape, const QString &Name) { Shape.RecordState(Name); }
+void RecordTargetState(TdtpEffect &Effect, const QString &) { Effect.RecordState(); }
+
+// Runs End on every exit; an End that raises while another exception unwinds is dropped.
+class TEndGuard {
+public:
+  explicit TEndGuard(const std::function<void()> &End) : FEnd(End), FExceptions(std::uncaught_exceptions()) {}
+  ~TEndGuard() noexcept(false) {
+    if (!FEnd) return;
+    if (std::uncaught_exceptions() > FExceptions) {
+      try {
+        FEnd();
+      } catch (...) {
+      }
+    } else
+      FEnd();
+  }
+
+private:
+  const std::function<void()> &FEnd;
+  int FExceptions;
+};
+
+bool IsTypingKey(int Key) {
+  switch (Key) {
+  case Qt::Key_Tab:
+  case Qt::Key_Backtab:
+  case Qt::Key_Shift:
+  case Qt::Key_Control:
+  case Qt::Key_Alt:
+  case Qt::Key_Meta:
+  case Qt::Key_Escape:
+    return false;
+  default:
+    return true;
+  }
+}
+
+} // namespace
+
+template <class T> struct TPropertyBinding<T>::TState : QObject {
+  struct TRowState {
+    TBindingRow<T> Row;
+    bool Dragging = false;
+    bool First = true;
+    bool Syncing = false;
+  };
+
+  TContext Context;
+  std::vector<TRowState> Rows;
+  std::map<int, bool> TypingGroups;
+
+  bool Updating() const { return Context.Updating && Context.Updating(); }
+
+  std::vector<T *> Targets(const TBindingRow<T> &Row) const {
+    std::vector<T *> Result;
+    if (!Context.Targets) return Result;
+    for (T *Target : Context.Targets())
+      if (Target && (!Row.Accepts || Row.Accepts(*Target))) Result.push_back(Target);
+    return Result;
+  }
+
+  int IndexOf(const QObject *Control) const {
+    for (size_t i = 0; i < Rows.size(); ++i)
+      if (Rows[i].Row.Control == Control || Rows[i].Row.Edit == Control) return int(i);
+    return -1;
+  }
+
+  double Position(const TBindingRow<T> &Row, double Value) const {
+    return Row.ToPosition ? Row.ToPosition(Value) : Value;
+  }
+
+  // Shows a control value without letting the control report it.
+  void Show(TBindingRow<T> &Row, double Position) {
+    QWidget *C = Row.Control;
+    const QSignalBlocker Block(C);
+    if (auto *Spin = dynamic_cast<TsDecimalSpinEdit *>(C))
+      Spin->SetValueQuietly(RoundTo(Position, Spin->DisplayDecimals()));
+    else if (auto *Slider = dynamic_cast<QAbstractSlider *>(C))
+      Slider->setValue(int(std::nearbyint(Position)));
+    else if (auto *Check = dynamic_cast<QCheckBox *>(C))
+      Check->setChecked(Position != 0);
+    else if (auto *Combo = dynamic_cast<QComboBox *>(C))
+      Combo->setCurrentIndex(int(Position));
+    else if (auto *Knob = dynamic_cast<TmKnob *>(C)) {
+      auto Keep = std::move(Knob->OnChange);
+      Knob->SetPosition(int(std::nearbyint(Position)));
+      Knob->OnChange = std::move(Keep);
+      Knob->UpdatePositionAngle();
+    } else if (auto *Swatch = dynamic_cast<TsColorSelectEx *>(C))
+      Swatch->SetColorValue(TColor(uint32_t(Position)));
+  }
+
+  void ShowEdit(TRowState &S, double Value) {
+    if (!S.Row.Edit || S.Syncing) return;
+    S.Row.Edit->SetValueQuietly(S.Row.EditFromValue ? S.Row.EditFromValue(Value) : Value);
+  }
+
+  QString LabelText(const TBindingRow<T> &Row, double Value) const {
+    return Row.LabelText ? Row.LabelText(Value) : QString::number(Value);
+  }
+
+  void Apply(int Index, double ControlValue, bool Merge) {
+    if (Updating()) return;
+    TBindingRow<T> &Row = Rows[size_t(Index)].Row;
+    double V = ControlValue;
+    if (Row.Filter) {
+      const double Before = V;
+      if (!Row.Filter(V)) return;
+      if (V != Before) Show(Row, V);
+    }
+    const double Value = Row.ToValue ? Row.ToValue(V) : V;
+    const std::vector<T *> List = Targets(Row);
+    if (List.empty()) return;
+    if (Row.Remember) Row.Remember(Value);
+    if (Context.BeginChange) Context.BeginChange();
+    TEndGuard End(Context.EndChange);
+    for (T *Target : List) {
+      switch (Row.Undo) {
+      case TBindUndo::buMerge:
+        if (Merge) MergeTarget(*Target);
+        break;
+      case TBindUndo::buEffectState:
+      case TBindUndo::buShapeState:
+        if (!Merge) RecordTargetState(*Target, Row.StateName);
+        break;
+      case TBindUndo::buSetter:
+        break;
+      }
+      Row.Set(*Target, Value);
+    }
+  }
+
+  // A slider moved: by the user's drag, a key, a click on the groove or the partner edit.
+  void SliderMoved(int Index, QAbstractSlider *Slider, int Position) {
+    TRowState &S = Rows[size_t(Index)];
+    if (Updating()) return;
+    ShowEdit(S, S.Row.ToValue ? S.Row.ToValue(Position) : Position);
+    if (Slider->isSliderDown()) {
+      if (S.Row.Trigger == TBindTrigger::btRelease) return;
+      const bool Merge = !S.First;
+      S.First = false;
+      Apply(Index, Position, Merge);
+    } else
+      Apply(Index, Position, false);
+  }
+
+  void SliderPressed(int Index) {
+    TRowState &S = Rows[size_t(Index)];
+    S.Dragging = true;
+    S.First = true;
+    if (S.Row.FastPreview && Context.DraftRender) Context.DraftRender(true);
+  }
+
+  void SliderReleased(int Index, QAbstractSlider *Slider) {
+    TRowState &S = Rows[size_t(Index)];
+    if (!S.Dragging) return;
+    S.Dragging = false;
+    if (S.Row.FastPreview && Context.DraftRender) Context.DraftRender(false);
+    if (S.Row.Trigger == TBindTrigger::btRelease) Apply(Index, Slider->value(), false);
+  }
+
+  void EditChanged(int Index, double EditValue) {
+    TRowState &S = Rows[size_t(Index)];
+    if (S.Syncing || Updating()) return;
+    auto *Slider = dynamic_cast<QAbstractSlider *>(S.Row.Control);
+    if (!Slider) return;
+    const double Value = S.Row.ValueFromEdit ? S.Row.ValueFromEdit(EditValue) : EditValue;
+    S.Syncing = true;
+    struct TClear {
+      bool &Flag;
+      ~TClear() { Flag = false; }
+    } Clear{S.Syncing};
+    const int Before = Slider->value();
+    Slider->setValue(int(std::nearbyint(Position(S.Row, Value))));
+    if (Slider->value() == Before) Apply(Index, Before, false);
+  }
+
+  void SpinChanged(int Index, double Value) {
+    const TBindingRow<T> &Row = Rows[size_t(Index)].Row;
+    if (Row.Trigger == TBindTrigger::btCommit && TypingGroups[Row.TypingGroup]) return;
+    Apply(Index, Value, false);
+  }
+
+  bool eventFilter(QObject *Watched, QEvent *Event) override {
+    const int Index = IndexOf(Watched);
+    if (Index < 0) return false;
+    TRowState &S = Rows[size_t(Index)];
+    auto *Spin = dynamic_cast<TsDecimalSpinEdit *>(Watched);
+    if (Spin && Watched == S.Row.Control && S.Row.Trigger == TBindTrigger::btCommit) {
+      bool &Typing = TypingGroups[S.Row.TypingGroup];
+      if (Event->type() == QEvent::KeyPress) {
+        const int Key = static_cast<QKeyEvent *>(Event)->key();
+        if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
+          Typing = false;
+          {
+            const QSignalBlocker Block(Spin);
+            Spin->interpretText();
+          }
+          if (!Spin->IsEmpty()) Apply(Index, Spin->value(), false);
+          return true;
+        }
+        if (Key == Qt::Key_Up || Key == Qt::Key_Down)
+          Typing = false;
+        else if (IsTypingKey(Key))
+          Typing = true;
+      } else if (Event->type() == QEvent::FocusOut) {
+        // Leaving the edit does not apply typed text, and does not keep waiting for it.
+        Typing = false;
+      }
+    } else if (auto *Slider = dynamic_cast<QAbstractSlider *>(Watched)) {
+      // A drag that loses the mouse ends like a release.
+      if (Event->type() == QEvent::UngrabMouse && Slider->isSliderDown()) Slider->setSliderDown(false);
+    } else if (auto *Knob = dynamic_cast<TmKnob *>(Watched)) {
+      if (Event->type() == QEvent::MouseButtonPress) S.Dragging = true;
+      if ((Event->type() == QEvent::MouseButtonRelease || Event->type() == QEvent::UngrabMouse) && S.Dragging) {
+        S.Dragging = false;
+        Apply(Index, Knob->Position(), false);
+      }
+    }
+    return false;
+  }
+
+  void Connect(int Index) {
+    TBindingRow<T> &Row = Rows[size_t(Index)].Row;
+    QWidget *C = Row.Control;
+    if (auto *Spin = dynamic_cast<TsDecimalSpinEdit *>(C)) {
+      if (Row.Min != Row.Max) Spin->setRange(Row.Min, Row.Max);
+      if (Row.Decimals >= 0) Spin->SetDisplayDecimals(Row.Decimals);
+      if (Row.Step > 0) Spin->setSingleStep(Row.Step);
+      QObject::connect(Spin, &QDoubleSpinBox::valueChanged, this, [this, Index](double V) { SpinChanged(Index, V); });
+      Spin->installEventFilter(this);
+    } else if (auto *Slider = dynamic_cast<QAbstractSlider *>(C)) {
+      if (Row.Min != Row.Max) Slider->setRange(int(Row.Min), int(Row.Max));
+      if (Row.Step > 0) Slider->setSingleStep(int(Row.Step));
+      QObject::connect(Slider, &QAbstractSlider::valueChanged, this,
+                       [this, Index, Slider](int V) { SliderMoved(Index, Slider, V); });
+      QObject::connect(Slider, &QAbstractSlider::sliderPressed, this, [this, Index] { SliderPressed(Index); });
+      QObject::connect(Slider, &QAbstractSlider::sliderReleased, this,
+                       [this, Index, Slider] { SliderReleased(Index, Slider); });
+      Slider->installEventFilter(this);
+    } else if (auto *Check = dynamic_cast<QCheckBox *>(C)) {
+      QObject::connect(Check, &QCheckBox::toggled, this, [this, Index](bool On) { Apply(Index, On ? 1 : 0, false); });
+    } else if (auto *Combo = dynamic_cast<QComboBox *>(C)) {
+      QObject::connect(Combo, &QComboBox::currentIndexChanged, this, [this, Index](int I) {
+        if (I >= 0) Apply(Index, I, false);
+      });
+    } else if (auto *Knob = dynamic_cast<TmKnob *>(C)) {
+      if (Row.Min != Row.Max) {
+        Knob->SetMin(int(Row.Min));
+        Knob->SetMax(int(Row.Max));
+      }
+      Knob->OnChange = [this, Index](TmKnob *, int Value) {
+        TRowState &S = Rows[size_t(Index)];
+        if (Updating()) return;
+        if (S.Row.Label) S.Row.Label->setText(LabelText(S.Row, S.Row.ToValue ? S.Row.ToValue(Value) : Value));
+        // A turn by the mouse applies on release; a position set by the program at once.
+        if (!S.Dragging || S.Row.Trigger != TBindTrigger::btRelease) Apply(Index, Value, false);
+      };
+      Knob->installEventFilter(this);
+    } else if (auto *Swatch = dynamic_cast<TsColorSelectEx *>(C)) {
+      Swatch->OnChange = [this, Index](TsColorSelectEx *Sender) { Apply(Index, Sender->ColorValue().Value, false); };
+    }
+    if (Row.Edit) {
+      QObject::connect(Row.Edit, &QDoubleSpinBox::valueChanged, this, [this, Index](double V) { EditChanged(Index, V); });
+    }
+  }
+
+  void Refill() {
+    for (TRowState &S : Rows) {
+      TBindingRow<T> &Row = S.Row;
+      const std::vector<T *> List = Targets(Row);
+      if (List.empty() || !Row.Get) continue;
+      if (Row.Prepare) Row.Prepare(Row, *List[0]);
+      const double V0 = Row.Get(*List[0]);
+      const double P0 = Position(Row, V0);
+      Show(Row, P0);
+      ShowEdit(S, V0);
+      const QString L0 = LabelText(Row, V0);
+      if (Row.Label) Row.Label->setText(L0);
+      if (Row.Multi == TMultiDisplay::mdFirst) continue;
+      auto *Spin = dynamic_cast<TsDecimalSpinEdit *>(Row.Control);
+      for (size_t i = 1; i < List.size(); ++i) {
+        const double Vi = Row.Get(*List[i]);
+        if (Row.Multi == TMultiDisplay::mdEmpty) {
+          if (Spin && RoundTo(Position(Row, Vi), Spin->DisplayDecimals()) != RoundTo(P0, Spin->DisplayDecimals()))
+            Spin->Clear();
+        } else if (Row.Label && LabelText(Row, Vi) != L0)
+          Row.Label->setText(Row.Multi == TMultiDisplay::mdVarious ? QStringLiteral("Various") : QStringLiteral(" "));
+      }
+    }
+  }
+};
+
+template <class T> TPropertyBinding<T>::TPropertyBinding(TContext Context) : FState(std::make_unique<TState>()) {
+  FState->Context = std::move(Context);
+}
+
+template <class T> TPropertyBinding<T>::~TPropertyBinding() = default;
+
+template <class T> int TPropertyBinding<T>::Add(TBindingRow<T> Row) {
+  FState->Rows.push_back({std::move(Row)});
+  const int Index = int(FState->Rows.size()) - 1;
+  FState->Connect(Index);
+  return Index;
+}
+
+template <class T> int TPropertyBinding<T>::RowCount() const { return int(FState->Rows.size()); }
+template <class T> TBindingRow<T> &TPropertyBinding<T>::Row(int Index) { return FState->Rows[size_t(Index)].Row; }
+template <class T> int TPropertyBinding<T>::IndexOf(const QObject *Control) const { return FState->IndexOf(Control); }
+template <class T> void TPropertyBinding<T>::Refill() { FState->Refill(); }
+
+template <class T> void TPropertyBinding<T>::Apply(int Index, double ControlValue, bool Merge) {
+  FState->Apply(Index, ControlValue, Merge);
+}
+
+template <class T> double TPropertyBinding<T>::ControlValue(int Index) const {
+  QWidget *C = FState->Rows[size_t(Index)].Row.Control;
+  if (auto *Spin = dynamic_cast<QDoubleSpinBox *>(C)) return Spin->value();
+  if (auto *Slider = dynamic_cast<QAbstractSlider *>(C)) return Slider->value();
+  if (auto *Check = dynamic_cast<QCheckBox *>(C)) return Check->isChecked() ? 1 : 0;
+  if (auto *Combo = dynamic_cast<QComboBox *>(C)) return Combo->currentIndex();
+  if (auto *Knob = dynamic_cast<TmKnob *>(C)) return Knob->Position();
+  if (auto *Swatch = dynamic_cast<TsColorSelectEx *>(C)) return Swatch->ColorValue().Value;
+  return 0;
+}
+
+template <class T> bool TPropertyBinding<T>::Typing(int Group) const {
+  const auto It = FState->TypingGroups.find(Group);
+  return It != FState->TypingGroups.end() && It->second;
+}
+
+template <class T> bool TPropertyBinding<T>::Dragging(int Index) const {
+  return FState->Rows[size_t(Index)].Dragging;
+}
+
+template class TPropertyBinding<TdtpShape>;
+template class TPropertyBinding<TdtpEffect>;

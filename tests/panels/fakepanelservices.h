@@ -1,0 +1,69 @@
+#pragma once
+// TPanelServices for tests: fixed captions, a chosen display unit, counted progress and
+// message boxes, and answers set by the test.
+
+#include "panels/panelservices.h"
+
+#include <QApplication>
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+// The application of a panel test; never destroyed (tearing it down at exit crashes once a
+// mouse event made a pointing device).
+inline QApplication &PanelTestApp() {
+  static int Argc = 1;
+  static char Name[] = "test";
+  static char *Argv[] = {Name, nullptr};
+  static QApplication *A = new QApplication(Argc, Argv);
+  return *A;
+}
+
+class TFakeMessages : public TdtpMessageService {
+public:
+  int MessageDlg(const QString &Text, TdtpMessageType, uint8_t, int, int) override {
+    Shown.push_back(Text);
+    return 1;
+  }
+  std::vector<QString> Shown;
+};
+
+class TFakePanelServices : public TPanelServices {
+public:
+  QString ActionCaption(const QString &Name) override { return Name + QStringLiteral(" caption"); }
+  QString TabCaption(const QString &Name) override { return Name == QLatin1String("tsShape") ? QStringLiteral("Shape") : Name; }
+  QString TranslatedConstant(const QString &Name) override { return Name; }
+  void TranslatePanel(QWidget *, const QString &Section) override { Translated.push_back(Section); }
+  QString FolderSetting(const QString &Key) override { return Folder + Key + QLatin1Char('/'); }
+  QString ProgramFolder() override { return Folder; }
+  QString SettingsFolder() override { return Folder; }
+  TDisplayUnit DisplayUnit() override { return Unit; }
+  TdtpMessageService &Messages() override { return Boxes; }
+  void Progress(int Kind, float Fraction, int Step) override { ProgressCalls.push_back({Kind, Fraction, Step}); }
+  QString OpenPicture(QWidget *, const QString &) override { return PictureToOpen; }
+  QString SaveFile(QWidget *, const QString &InFolder, const QString &, const QString &) override {
+    SaveFolders.push_back(InFolder);
+    return FileToSave;
+  }
+  bool EditGradient(QWidget *, TdtpEffect &) override { return ++GradientEdits, GradientAnswer; }
+  QString BrowseTemplates(QWidget *, const QString &Mode) override {
+    BrowseModes.push_back(Mode);
+    return TemplateChoice;
+  }
+  void CloseAdvancedView() override { ++AdvancedCloses; }
+
+  struct TProgress {
+    int Kind;
+    float Fraction;
+    int Step;
+  };
+  QString Folder = QStringLiteral("/nonexistent/");
+  TDisplayUnit Unit;
+  TFakeMessages Boxes;
+  std::vector<QString> Translated, SaveFolders, BrowseModes;
+  std::vector<TProgress> ProgressCalls;
+  QString PictureToOpen, FileToSave, TemplateChoice;
+  bool GradientAnswer = false;
+  int GradientEdits = 0, AdvancedCloses = 0;
+};
