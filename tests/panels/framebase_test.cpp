@@ -2,6 +2,7 @@
 
 #include "engine/document/document.h"
 #include "tests/engine/shapetestkit.h"
+#include "tests/panels/fakepanelservices.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +15,6 @@
 
 namespace {
 
-QApplication &App() {
-  static int Argc = 1;
-  static char Name[] = "test";
-  static char *Argv[] = {Name, nullptr};
-  // Never destroyed: tearing it down at exit crashes once a mouse event made a pointing device.
-  static QApplication *A = new QApplication(Argc, Argv);
-  return *A;
-}
 
 // Records what UpdateControls saw.
 class TProbePanel : public TfrBase {
@@ -58,7 +51,7 @@ protected:
     EXPECT_EQ(Doc.UpdateCount(), 0);
     EXPECT_EQ(Doc.UndoStack().GroupCount(), 0);
   }
-  QApplication &Application = App(); // before the first widget
+  QApplication &Application = PanelTestApp(); // before the first widget
   TdtpDocument Doc;
   TProbePanel Panel;
 };
