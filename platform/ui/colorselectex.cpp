@@ -1,42 +1,69 @@
 #include "platform/ui/colorselectex.h"
 
-#include <QColorDialog>
+#include "platform/ui/colordialogex.h"
+
 #include <QPainter>
-#include <QStyleOptionToolButton>
-
-namespace {
-
-QColor ToQColor(TColor Color) {
-  return QColor(int(Color.Value & 0xFF), int((Color.Value >> 8) & 0xFF), int((Color.Value >> 16) & 0xFF));
-}
-
-} // namespace
 
 TsColorSelectEx::TsColorSelectEx(QWidget *Parent) : QToolButton(Parent) {
   setMinimumSize(24, 20);
-  connect(this, &QToolButton::clicked, this, [this] { ChooseColor(); });
+  BuildGlyph();
+  connect(this, &QToolButton::clicked, this, [this] { Click(); });
 }
 
 void TsColorSelectEx::SetColorValue(TColor Value) {
-  if (Value == FColorValue)
-    return;
+  if (Value == FColorValue) return;
   FColorValue = Value;
+  BuildGlyph();
+}
+
+void TsColorSelectEx::SetImgWidth(int Value) {
+  if (Value == FImgWidth) return;
+  FImgWidth = Value;
+  BuildGlyph();
+}
+
+void TsColorSelectEx::SetImgHeight(int Value) {
+  if (Value == FImgHeight) return;
+  FImgHeight = Value;
+  BuildGlyph();
+}
+
+void TsColorSelectEx::BuildGlyph() {
+  if (FImgWidth <= 0 || FImgHeight <= 0) {
+    FGlyph = QImage();
+    update();
+    return;
+  }
+  FGlyph = QImage(FImgWidth, FImgHeight, QImage::Format_ARGB32);
+  const TColor32 Fill(0xFF000000u | ((FColorValue.Value & 0xFF) << 16) | (FColorValue.Value & 0xFF00) |
+                      ((FColorValue.Value >> 16) & 0xFF));
+  FGlyph.fill(QColor::fromRgba(Fill.ARGB));
+  // The corners take the glyph's transparent colour, which rounds the swatch.
+  const QRgb Magenta = qRgb(255, 0, 255);
+  for (QPoint P : {QPoint(0, 0), QPoint(FImgWidth - 1, 0), QPoint(0, FImgHeight - 1), QPoint(FImgWidth - 1, FImgHeight - 1)})
+    FGlyph.setPixel(P, Magenta);
   update();
-  if (OnChange)
-    OnChange(this);
 }
 
 void TsColorSelectEx::paintEvent(QPaintEvent *Event) {
   QToolButton::paintEvent(Event);
+  if (FGlyph.isNull()) return;
   QPainter Painter(this);
-  const QRect Swatch = rect().adjusted(4, 4, -4, -4);
-  Painter.fillRect(Swatch, ToQColor(FColorValue));
-  Painter.setPen(palette().color(QPalette::Mid));
-  Painter.drawRect(Swatch.adjusted(0, 0, -1, -1));
+  QImage Shown = FGlyph;
+  const QRgb Magenta = qRgb(255, 0, 255);
+  for (int Y : {0, Shown.height() - 1})
+    for (int X : {0, Shown.width() - 1})
+      if (Shown.pixel(X, Y) == Magenta) Shown.setPixel(X, Y, qRgba(0, 0, 0, 0));
+  const QRect Target(QPoint(0, 0), Shown.size().boundedTo(rect().adjusted(3, 3, -3, -3).size()));
+  Painter.drawImage(Target.translated(rect().center() - Target.center()), Shown);
 }
 
-void TsColorSelectEx::ChooseColor() {
-  const QColor Chosen = QColorDialog::getColor(ToQColor(FColorValue), this);
-  if (Chosen.isValid())
-    SetColorValue(TColor::FromRGB(uint8_t(Chosen.red()), uint8_t(Chosen.green()), uint8_t(Chosen.blue())));
+void TsColorSelectEx::Click() {
+  TColor Color = FColorValue;
+  TsColorDialogEx Own;
+  Own.StandardDlg = StandardDlg;
+  TColorChooser *Chooser = Dialog ? Dialog : &Own;
+  if (!Chooser->Choose(window(), Color)) return;
+  SetColorValue(Color);
+  if (OnChange) OnChange(this);
 }

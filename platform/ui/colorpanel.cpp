@@ -1,0 +1,162 @@
+#include "platform/ui/colorpanel.h"
+
+#include "platform/ui/colorconv.h"
+#include "platform/ui/colordialogex.h"
+#include "platform/ui/colorgrid.h"
+#include "platform/ui/colorselectex.h"
+#include "platform/ui/hsvbox.h"
+#include "platform/ui/screenpicker.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+const QStringList &StandardPanelColors() {
+  static const QStringList Colors = {
+      QStringLiteral("000000"), QStringLiteral("993300"), QStringLiteral("333300"), QStringLiteral("003300"),
+      QStringLiteral("003366"), QStringLiteral("000080"), QStringLiteral("333399"), QStringLiteral("333333"),
+      QStringLiteral("800000"), QStringLiteral("FF6600"), QStringLiteral("808000"), QStringLiteral("008000"),
+      QStringLiteral("008080"), QStringLiteral("0000FF"), QStringLiteral("666699"), QStringLiteral("808080"),
+      QStringLiteral("FF0000"), QStringLiteral("FF9900"), QStringLiteral("99CC00"), QStringLiteral("339966"),
+      QStringLiteral("33CCCC"), QStringLiteral("3366FF"), QStringLiteral("800080"), QStringLiteral("969696"),
+      QStringLiteral("FF00FF"), QStringLiteral("FFCC00"), QStringLiteral("FFFF00"), QStringLiteral("00FF00"),
+      QStringLiteral("00FFFF"), QStringLiteral("00CCFF"), QStringLiteral("993366"), QStringLiteral("C0C0C0"),
+      QStringLiteral("FF99CC"), QStringLiteral("FFCC99"), QStringLiteral("FFFF99"), QStringLiteral("CCFFCC"),
+      QStringLiteral("CCFFFF"), QStringLiteral("99CCFF"), QStringLiteral("CC99FF"), QStringLiteral("FFFFFF")};
+  return Colors;
+}
+
+namespace {
+// Keys a hex edit takes: hex digits and the control characters of copy, paste, backspace,
+// Enter, Esc and delete.
+bool HexKey(const QString &Text) {
+  if (Text.isEmpty()) return true;
+  const char16_t C = Text[0].unicode();
+  if (C == 3 || C == 8 || C == 13 || C == 22 || C == 27 || C == 127) return true;
+  return (C >= u'0' && C <= u'9') || (C >= u'A' && C <= u'F') || (C >= u'a' && C <= u'f');
+}
+} // namespace
+
+TsColorPanel::TsColorPanel(QWidget *Parent) : QFrame(Parent) {
+  resize(233, 95);
+  ColorPanel = new THSVBoxEx(this);
+  ColorPanel->setObjectName(QStringLiteral("colorpal"));
+  ColorPanel->setGeometry(4, 4, 108, 70);
+  MainPal = new TsColorGrid(8, 5, QSize(13, 11), 1, this);
+  MainPal->setObjectName(QStringLiteral("mainpal"));
+  MainPal->move(116, 3);
+  MainPal->SetColors(StandardPanelColors());
+  sEditHex = new QLineEdit(this);
+  sEditHex->setObjectName(QStringLiteral("hex"));
+  sEditHex->setGeometry(140, 68, 48, 21);
+  sEditHex->setMaxLength(6);
+  auto *HexLabel = new QLabel(QStringLiteral("Hex"), this);
+  HexLabel->setBuddy(sEditHex);
+  HexLabel->move(116, 71);
+  sSpeedButton1 = new QToolButton(this);
+  sSpeedButton1->setObjectName(QStringLiteral("picker"));
+  sSpeedButton1->setGeometry(190, 67, 37, 23);
+  sSpeedButton1->setAutoRaise(true);
+  sSpeedButton1->setEnabled(ScreenPickerAvailable());
+  SelectedPanel = new QFrame(this);
+  SelectedPanel->setObjectName(QStringLiteral("select"));
+  SelectedPanel->setGeometry(4, 84, 108, 6);
+  SelectedPanel->hide();
+  sColorSelect = new TsColorSelectEx(this);
+  sColorSelect->setObjectName(QStringLiteral("colorselect"));
+  sColorSelect->setGeometry(4, 76, 109, 16);
+  sColorSelect->SetImgWidth(101);
+  sColorSelect->SetImgHeight(10);
+
+  ColorPanel->OnChange = [this](THSVBoxEx *Box) {
+    if (!PanelUpdating) SetPanelColor(Box->Color(), true);
+  };
+  MainPal->OnChange = [this](TsColorGrid *Grid) {
+    if (!PanelUpdating && Grid->ItemIndex() >= 0) SetPanelColor(Grid->CellColor(Grid->ItemIndex()));
+  };
+  sColorSelect->OnChange = [this](TsColorSelectEx *Swatch) {
+    if (!PanelUpdating) SetPanelColor(Swatch->ColorValue());
+  };
+  connect(sEditHex, &QLineEdit::textChanged, this, [this] { HexChanged(); });
+  connect(sSpeedButton1, &QToolButton::clicked, this, [this] { RunPicker(); });
+  sEditHex->installEventFilter(this);
+  sSpeedButton1->installEventFilter(this);
+  SetPanelColor(TColor(0));
+}
+
+TsColorPanel::~TsColorPanel() = default;
+
+TColor TsColorPanel::Color() const { return sColorSelect->ColorValue(); }
+
+void TsColorPanel::Notify() {
+  PanelNotifying = true;
+  struct TClear {
+    bool &F;
+    ~TClear() { F = false; }
+  } Clear{PanelNotifying};
+  if (OnChange) OnChange(this);
+}
+
+void TsColorPanel::SetPanelColor(TColor Color, bool FromHsv) {
+  if (!PanelNotifying) {
+    PanelUpdating = true;
+    struct TClear {
+      bool &F;
+      ~TClear() { F = false; }
+    } Clear{PanelUpdating};
+    if (!sEditHex->hasFocus() || sEditHex->text().size() != 6) sEditHex->setText(TColorToHex(Color));
+    sColorSelect->SetColorValue(Color);
+    if (!FromHsv) ColorPanel->SetColor(Color);
+    if (MainPal->ItemIndex() >= 0 && MainPal->CellColor(MainPal->ItemIndex()) != Color) MainPal->SetItemIndex(-1);
+  }
+  Notify();
+}
+
+void TsColorPanel::HexChanged() {
+  if (PanelUpdating || sEditHex->text().size() != 6) return;
+  // Pasted text that is not hexadecimal is refused; the colour stays.
+  const std::optional<TColor> C = HexToTColor(sEditHex->text());
+  if (!C) return;
+  MainPal->SetItemIndex(-1);
+  SetPanelColor(*C);
+}
+
+void TsColorPanel::RunPicker() {
+  if (OnPickerStart) OnPickerStart(this);
+  struct TEnd {
+    TsColorPanel &P;
+    ~TEnd() {
+      if (P.OnPickerEnd) P.OnPickerEnd(&P);
+    }
+  } End{*this};
+  auto Preview = [this](TColor C) {
+    FLastPicked = C;
+    Notify();
+  };
+  const std::optional<TColor> Picked = Pick ? Pick(Preview) : PickScreenColor(Preview);
+  if (!Picked) return;
+  FLastPicked = *Picked;
+  SetPanelColor(*Picked);
+}
+
+bool TsColorPanel::eventFilter(QObject *Watched, QEvent *Event) {
+  if (Watched == sEditHex) {
+    if (Event->type() == QEvent::KeyPress) {
+      auto *Key = static_cast<QKeyEvent *>(Event);
+      if (!Key->text().isEmpty() && !HexKey(Key->text()) && !Key->matches(QKeySequence::Paste) &&
+          !Key->matches(QKeySequence::Copy))
+        return true;
+    } else if (Event->type() == QEvent::MouseButtonDblClick) {
+      TColor C = Color();
+      TsColorDialogEx Own;
+      TColorChooser *Chooser = Dialog ? Dialog : &Own;
+      if (Chooser->Choose(window(), C)) {
+        SetPanelColor(C);
+        Notify();
+      }
+      return true;
+    }
+  }
+  return QFrame::eventFilter(Watched, Event);
+}

@@ -1,0 +1,64 @@
+#pragma once
+// TsColorPanel: a composite colour chooser: an HSV picker, a small palette, a hex edit, a
+// screen-picker button and a swatch button. Every part that gives a colour sets the panel's
+// colour, which the other parts then show, and fires OnChange. Editors hide the parts they
+// do not need.
+
+#include "platform/gfx/types.h"
+
+#include <QFrame>
+
+#include <functional>
+#include <optional>
+
+class QLineEdit;
+class QToolButton;
+class TColorChooser;
+class THSVBoxEx;
+class TsColorGrid;
+class TsColorSelectEx;
+
+class TsColorPanel : public QFrame {
+public:
+  explicit TsColorPanel(QWidget *Parent = nullptr);
+  ~TsColorPanel() override;
+
+  THSVBoxEx *ColorPanel = nullptr;
+  TsColorGrid *MainPal = nullptr;
+  QLineEdit *sEditHex = nullptr;
+  QToolButton *sSpeedButton1 = nullptr;
+  QFrame *SelectedPanel = nullptr;
+  TsColorSelectEx *sColorSelect = nullptr;
+  // The dialog of a double click on the hex edit; nil makes one. Not owned.
+  TColorChooser *Dialog = nullptr;
+
+  // Shows Color in every part (the HSV picker unless it gave the colour), then OnChange.
+  void SetPanelColor(TColor Color, bool FromHsv = false);
+  TColor Color() const;
+  // The screen picker as the button runs it; Pick stands in for the platform's picker in
+  // tests (it previews through the callback and answers the pick).
+  void RunPicker();
+  std::function<std::optional<TColor>(std::function<void(TColor)> Preview)> Pick;
+  // The last colour previewed or picked from the screen.
+  TColor LastPicked() const { return FLastPicked; }
+
+  // Fired whenever the panel's colour changes, also while the picker previews.
+  std::function<void(TsColorPanel *Sender)> OnChange;
+  // Fired when the picker button is pressed, before the picker shows, and when the picker
+  // has closed, whatever its outcome.
+  std::function<void(TsColorPanel *Sender)> OnPickerStart, OnPickerEnd;
+
+protected:
+  bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+private:
+  void HexChanged();
+  void Notify();
+
+  bool PanelUpdating = false;
+  bool PanelNotifying = false;
+  TColor FLastPicked{0};
+};
+
+// The 40 colours of the panel's 8 x 5 palette.
+const QStringList &StandardPanelColors();

@@ -1,0 +1,172 @@
+// Colour conversions, palette files, the HSV box and the colour panel.
+
+#include "platform/ui/colorconv.h"
+#include "platform/ui/colorgrid.h"
+#include "platform/ui/colorpanel.h"
+#include "platform/ui/colorselectex.h"
+#include "platform/ui/hsvbox.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QApplication &App() {
+  static int Argc = 1;
+  static char Name[] = "test";
+  static char *Argv[] = {Name, nullptr};
+  static QApplication *A = new QApplication(Argc, Argv);
+  return *A;
+}
+
+TEST(ColorConv, HexTexts) {
+  EXPECT_EQ(TColorToHex(TColor::FromRGB(255, 128, 1)), QStringLiteral("FF8001"));
+  struct Case {
+    const char *Text;
+    std::optional<TColor> Expected;
+  } Cases[] = {
+      {"FF0000", TColor::FromRGB(255, 0, 0)}, {"00ff80", TColor::FromRGB(0, 255, 128)},
+      {"FFFFF", TColor(0)},                  {"", TColor(0)},
+      {"GG0000", std::nullopt},              {"+F0000", std::nullopt},
+      {" F0000", std::nullopt},
+  };
+  for (const Case &K : Cases) {
+    SCOPED_TRACE(K.Text);
+    EXPECT_EQ(HexToTColor(QString::fromLatin1(K.Text)), K.Expected);
+  }
+}
+
+TEST(ColorConv, HsvAndCmyk) {
+  const THSV Red = RGBToHSV({255, 0, 0});
+  EXPECT_EQ(Red.Hue, 0);
+  EXPECT_DOUBLE_EQ(Red.Sat, 1);
+  EXPECT_DOUBLE_EQ(Red.Val, 1);
+  EXPECT_EQ(RGBToHSV({0, 0, 255}).Hue, 240);
+  EXPECT_EQ(RGBToHSV({255, 0, 128}).Hue, 329); // a negative hue wraps
+  // Saturation 0 is a grey of trunc(V x 2.55).
+  EXPECT_EQ(HSVToRGB(200, 0, 0.5), (TRGBTriple{127, 127, 127}));
+  EXPECT_EQ(HSVToRGB(360, 1, 1), (TRGBTriple{255, 0, 0}));
+  EXPECT_EQ(HSVToRGB(120, 1, 1), (TRGBTriple{0, 255, 0}));
+  EXPECT_EQ(RGBTripleToCMYK({255, 128, 0}), (TCMYK{0, 127, 255, 0}));
+  EXPECT_EQ(CMYKToRGBTriple({0, 127, 255, 0}), (TRGBTriple{255, 128, 0}));
+  // The box's whole-number model goes round for pure colours.
+  for (TRGBTriple T : {TRGBTriple{255, 0, 0}, TRGBTriple{0, 255, 0}, TRGBTriple{0, 0, 255}, TRGBTriple{0, 0, 0}}) {
+    const TBoxHSV H = BoxRGBToHSV(T);
+    EXPECT_EQ(BoxHSVToRGB(H.Hue, H.Sat, H.Val), T);
+  }
+}
+
+TEST(ColorGrid, PaletteFiles) {
+  QTemporaryDir Dir;
+  auto Write = [&](const QByteArray &Text) {
+    QFile F(Dir.filePath(QStringLiteral("p.pal")));
+    F.open(QIODevice::WriteOnly);
+    F.write(Text);
+    F.close();
+    return ReadPaletteFile(F.fileName(), 289);
+  };
+  EXPECT_EQ(Write("ff8000 orange\r\nFFBF00H\nnot a colour\n\n0040FF"),
+            (QStringList{QStringLiteral("FF8000"), QStringLiteral("FFBF00"), QStringLiteral("FFFFFF"),
+                         QStringLiteral("FFFFFF"), QStringLiteral("0040FF")}));
+  QByteArray Many;
+  for (int i = 0; i < 400; ++i)
+    Many += "000000\n";
+  EXPECT_EQ(Write(Many).size(), 289); // lines beyond the grid are not read
+  EXPECT_TRUE(ReadPaletteFile(Dir.filePath(QStringLiteral("missing.pal")), 289).isEmpty());
+
+  App();
+  TsColorGrid Grid(17, 17, QSize(8, 8), 1);
+  Grid.SetColors(QStringList(10, QStringLiteral("FF0000")));
+  EXPECT_EQ(Grid.CellColor(9), TColor::FromRGB(255, 0, 0));
+  EXPECT_EQ(Grid.CellColor(10), TColor(0xFFFFFF)); // cells without a line are white
+  EXPECT_EQ(Grid.CellAt(Grid.CellRect(18).center()), 18);
+  EXPECT_EQ(Grid.CellRect(18).topLeft(), QPoint(10, 10));
+}
+
+TEST(HSVBox, PicksAndClamps) {
+  App();
+  THSVBoxEx Box;
+  Box.resize(125, 100); // square 100 wide
+  int Changes = 0;
+  Box.OnChange = [&](THSVBoxEx *) { ++Changes; };
+  Box.SetColor(TColor::FromRGB(255, 0, 0));
+  EXPECT_EQ((TBoxHSV{Box.Hue(), Box.Sat(), Box.Val()}), (TBoxHSV{0, 99, 99}));
+  EXPECT_EQ(Changes, 0);
+  QTest::mousePress(&Box, Qt::LeftButton, {}, QPoint(0, 50));
+  EXPECT_EQ(Box.DragMode(), 1);
+  EXPECT_EQ(Box.Sat(), 0);
+  QTest::mouseMove(&Box, QPoint(50, 300)); // below the bottom edge
+  Box.PickAt(QPoint(50, 300), 1);
+  EXPECT_EQ(Box.Val(), 0);
+  QTest::mouseRelease(&Box, Qt::LeftButton, {}, QPoint(50, 99));
+  Box.PickAt(QPoint(120, -10), 2); // top of the hue bar
+  EXPECT_EQ(Box.Hue(), 359);
+  EXPECT_GE(Changes, 3);
+  Box.SetHue(400);
+  Box.SetSat(-5);
+  EXPECT_EQ(Box.Hue(), 359);
+  EXPECT_EQ(Box.Sat(), 0);
+  // A box with no room for its square draws and picks nothing.
+  Box.resize(20, 0);
+  Box.SetBarsDistance(5); // a hidden box redraws on its setters
+  Box.PickAt(QPoint(0, 0), 1);
+  EXPECT_TRUE(Box.Picture().isNull());
+}
+
+TEST(ColorPanel, PartsAgreeAndHexWaitsForSixDigits) {
+  App();
+  TsColorPanel Panel;
+  std::vector<TColor> Seen;
+  Panel.OnChange = [&](TsColorPanel *P) { Seen.push_back(P->Color()); };
+  Panel.sEditHex->setText(QStringLiteral("FF00"));
+  Panel.sEditHex->setText(QStringLiteral("FF000"));
+  EXPECT_TRUE(Seen.empty());
+  Panel.sEditHex->setText(QStringLiteral("FF0000"));
+  ASSERT_EQ(Seen.size(), 1u);
+  EXPECT_EQ(Panel.Color(), TColor::FromRGB(255, 0, 0));
+  EXPECT_EQ(Panel.ColorPanel->Color(), TColor::FromRGB(255, 0, 0));
+  // Pasted text that is not hexadecimal is refused.
+  Panel.sEditHex->setText(QStringLiteral("ZZZZZZ"));
+  EXPECT_EQ(Panel.Color(), TColor::FromRGB(255, 0, 0));
+  // Keys other than hex digits are dropped.
+  Panel.sEditHex->clear();
+  QTest::keyClicks(Panel.sEditHex, QStringLiteral("x0g0F"));
+  EXPECT_EQ(Panel.sEditHex->text(), QStringLiteral("00F"));
+  // A palette cell sets the colour; another colour deselects it.
+  Panel.MainPal->SetItemIndex(16);
+  Panel.MainPal->OnChange(Panel.MainPal);
+  EXPECT_EQ(Panel.Color(), TColor::FromRGB(255, 0, 0));
+  Panel.SetPanelColor(TColor::FromRGB(1, 2, 3));
+  EXPECT_EQ(Panel.MainPal->ItemIndex(), -1);
+  EXPECT_EQ(Panel.sEditHex->text(), QStringLiteral("010203"));
+}
+
+TEST(ColorPanel, ThePickerAlwaysEndsAndEscKeepsTheColour) {
+  App();
+  TsColorPanel Panel;
+  Panel.SetPanelColor(TColor::FromRGB(9, 9, 9));
+  int Starts = 0, Ends = 0, Changes = 0;
+  Panel.OnPickerStart = [&](TsColorPanel *) { ++Starts; };
+  Panel.OnPickerEnd = [&](TsColorPanel *) { ++Ends; };
+  Panel.OnChange = [&](TsColorPanel *) { ++Changes; };
+  Panel.Pick = [](std::function<void(TColor)> Preview) -> std::optional<TColor> {
+    Preview(TColor::FromRGB(50, 60, 70));
+    return std::nullopt; // Esc
+  };
+  Panel.RunPicker();
+  EXPECT_EQ(Panel.Color(), TColor::FromRGB(9, 9, 9));
+  EXPECT_EQ(Panel.LastPicked(), TColor::FromRGB(50, 60, 70));
+  EXPECT_EQ(Changes, 1); // the preview
+  Panel.Pick = [](std::function<void(TColor)>) -> std::optional<TColor> { return TColor::FromRGB(1, 1, 1); };
+  Panel.RunPicker();
+  EXPECT_EQ(Panel.Color(), TColor::FromRGB(1, 1, 1));
+  EXPECT_EQ(Starts, 2);
+  EXPECT_EQ(Ends, 2);
+}
+
+} // namespace
