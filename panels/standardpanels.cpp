@@ -1,9 +1,14 @@
 #include "panels/standardpanels.h"
 
+#include "panels/freffect.h"
 #include "panels/frshape.h"
 #include "panels/panelfactory.h"
 
 void RegisterStandardPanels(TPanelFactory &Factory, TPanelServices &Services) {
   Factory.Register(QStringLiteral("TfrShape"),
                    [&Services](QWidget *Parent) { return std::make_unique<TfrShape>(Services, Parent); });
+  Factory.Register(QStringLiteral("TfrEffectBase"),
+                   [&Services](QWidget *Parent) { return std::make_unique<TfrEffectBase>(Services, Parent); });
+  Factory.Register(QStringLiteral("TfrEffect"),
+                   [&Services](QWidget *Parent) { return std::make_unique<TfrEffect>(Services, Parent); });
 }
