@@ -1,6 +1,7 @@
 #include "panels/framebase.h"
 
 #include "engine/document/document.h"
+#include "engine/shapes/shape.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -119,4 +120,17 @@ TChangeScope::~TChangeScope() noexcept(false) {
     FDocument->EndUndo();
     FDocument->EndUpdate();
   }
+}
+
+TShapeBinding::TContext TfrBase::BindingContext() {
+  TShapeBinding::TContext C;
+  C.Targets = [this] { return FShapes; };
+  C.Updating = [this] { return FUpdating; };
+  C.BeginChange = [this] { BeginChange(); };
+  C.EndChange = [this] { EndChange(); };
+  C.DraftRender = [this](bool On) {
+    for (TdtpShape *S : FShapes)
+      if (S->DraftRender() != On) S->SetDraftRender(On);
+  };
+  return C;
 }

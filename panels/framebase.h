@@ -2,6 +2,8 @@
 // TfrBase: the base of every property panel. It edits the selected shapes of the bound
 // document's current page, the focused one first, and brackets each change as one undo step.
 
+#include "panels/propertybinding.h"
+
 #include <QFrame>
 
 #include <vector>
@@ -47,6 +49,9 @@ public:
 protected:
   // Fills the controls from the edited shapes; called only by SetDocument.
   virtual void UpdateControls() {}
+  // The binding context of a shape panel: the edited shapes, the updating flag, the undo
+  // bracket and draft rendering of the edited shapes.
+  TShapeBinding::TContext BindingContext();
 
 private:
   bool CanChange() const;

@@ -10,6 +10,8 @@
 #include "panels/panelservices.h"
 #include "platform/core/exception.h"
 
+#include "platform/core/finally.h"
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -68,17 +70,7 @@ TfrEffectBase::TfrEffectBase(TPanelServices &Services, QWidget *Parent) : TfrBas
   Flags->addStretch();
   Layout->addLayout(Flags);
 
-  TShapeBinding::TContext C;
-  C.Targets = [this] {
-    std::vector<TdtpShape *> List;
-    for (int i = 0; i < ShapeCount(); ++i)
-      List.push_back(GetShapes(i));
-    return List;
-  };
-  C.Updating = [this] { return Updating(); };
-  C.BeginChange = [this] { BeginChange(); };
-  C.EndChange = [this] { EndChange(); };
-  FBinding = std::make_unique<TShapeBinding>(std::move(C));
+  FBinding = std::make_unique<TShapeBinding>(BindingContext());
   // The flags' setters record only the turn they make; the flags go in shape-state records.
   TShapeRow Mirrored;
   Mirrored.Control = chbMirrored;
@@ -284,10 +276,7 @@ void TfrEffect::btnAddEffectsClick() {
   try {
     FSelectedIndex = Index;
     pnlEffect->hide();
-    struct TShow {
-      QWidget *W;
-      ~TShow() { W->show(); }
-    } Show{pnlEffect};
+    const TFinally Show([this] { pnlEffect->show(); });
     SetDocument(Document());
   } catch (const std::exception &) {
     throw Exception(QStringLiteral("effect error !!!"));
@@ -308,10 +297,7 @@ void TfrEffect::Move(int Delta) {
   TdtpEffect *E = RowEffect(clbInstalled->item(Row));
   TdtpEffect *F = RowEffect(clbInstalled->item(Other));
   FReordering = true;
-  struct TClear {
-    bool &F;
-    ~TClear() { F = false; }
-  } Clear{FReordering};
+  const TFinally Clear([this] { FReordering = false; });
   // Recorded by the shape, so that undo puts them back before it undoes older steps.
   FEffectShape->ExchangeEffects(E->GetIndex(), F->GetIndex());
   FSelectedIndex = E->GetIndex();
@@ -321,10 +307,7 @@ void TfrEffect::Move(int Delta) {
 
 void TfrEffect::SaveLook(bool TextEffect) {
   const TStyleKind Kind = TextEffect ? TStyleKind::skTextEffect : TStyleKind::skStyle;
-  struct TDone {
-    TPanelServices &S;
-    ~TDone() { S.Progress(7, 1.0f, 10); }
-  } Done{FServices};
+  const TFinally Done([this] { FServices.Progress(7, 1.0f, 10); });
   const QString Folder = FServices.ProgramFolder() + (TextEffect ? QStringLiteral("textfx/") : QStringLiteral("styles/"));
   const QString Chosen = TextEffect ? FServices.SaveFile(this, Folder, QStringLiteral("tfx"), QStringLiteral(".tfx |*.tfx"))
                                     : FServices.SaveFile(this, Folder, QStringLiteral("vsl"), QStringLiteral(".vsl |*.vsl"));

@@ -4,6 +4,8 @@
 #include "engine/shapes/effectshape.h"
 #include "panels/panelservices.h"
 
+#include "platform/core/finally.h"
+
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -51,10 +53,7 @@ TfrInlay::~TfrInlay() = default;
 void TfrInlay::SetEffect(TdtpEffect *Effect) {
   FEffect = Effect;
   FUpdating = true;
-  struct TClear {
-    bool &F;
-    ~TClear() { F = false; }
-  } Clear{FUpdating};
+  const TFinally Clear([this] { FUpdating = false; });
   UpdateControls();
 }
 

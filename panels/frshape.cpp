@@ -88,24 +88,6 @@ TfrShape::TfrShape(TPanelServices &Services, QWidget *Parent) : TfrBase(Parent),
 
 TfrShape::~TfrShape() = default;
 
-TShapeBinding::TContext TfrShape::BindingContext() {
-  TShapeBinding::TContext C;
-  C.Targets = [this] {
-    std::vector<TdtpShape *> List;
-    for (int i = 0; i < ShapeCount(); ++i)
-      List.push_back(GetShapes(i));
-    return List;
-  };
-  C.Updating = [this] { return Updating(); };
-  C.BeginChange = [this] { BeginChange(); };
-  C.EndChange = [this] { EndChange(); };
-  C.DraftRender = [this](bool On) {
-    for (int i = 0; i < ShapeCount(); ++i)
-      if (GetShapes(i)->DraftRender() != On) GetShapes(i)->SetDraftRender(On);
-  };
-  return C;
-}
-
 TsDecimalSpinEdit *TfrShape::AddLength(const QString &Name, float (TdtpShape::*Get)() const,
                                       void (TdtpShape::*Set)(float), bool StarSquare) {
   auto *Edit = new TsDecimalSpinEdit(sGroupBox1);

@@ -4,7 +4,6 @@
 // is a binding row; typed numbers apply on Enter, Up or Down.
 
 #include "panels/framebase.h"
-#include "panels/propertybinding.h"
 
 #include <memory>
 
@@ -39,8 +38,6 @@ public:
 
 protected:
   void UpdateControls() override;
-  // The binding context of this panel: its edited shapes and its undo bracket.
-  TShapeBinding::TContext BindingContext();
   TPanelServices &FServices;
   std::unique_ptr<TShapeBinding> FBinding;
 

@@ -3,6 +3,7 @@
 #include "engine/shapes/effect.h"
 #include "engine/shapes/shape.h"
 #include "panels/decimalspinedit.h"
+#include "platform/core/finally.h"
 #include "platform/ui/colorselectex.h"
 #include "platform/ui/knob.h"
 
@@ -15,7 +16,6 @@
 #include <QSignalBlocker>
 
 #include <cmath>
-#include <exception>
 #include <map>
 
 double RoundTo(double Value, int Decimals) {
@@ -36,26 +36,6 @@ void MergeTarget(TdtpShape &Shape) { Shape.MergeNextUndo(); }
 void MergeTarget(TdtpEffect &Effect) { Effect.MergeUndo(); }
 void RecordTargetState(TdtpShape &Shape, const QString &Name) { Shape.RecordState(Name); }
 void RecordTargetState(TdtpEffect &Effect, const QString &) { Effect.RecordState(); }
-
-// Runs End on every exit; an End that raises while another exception unwinds is dropped.
-class TEndGuard {
-public:
-  explicit TEndGuard(const std::function<void()> &End) : FEnd(End), FExceptions(std::uncaught_exceptions()) {}
-  ~TEndGuard() noexcept(false) {
-    if (!FEnd) return;
-    if (std::uncaught_exceptions() > FExceptions) {
-      try {
-        FEnd();
-      } catch (...) {
-      }
-    } else
-      FEnd();
-  }
-
-private:
-  const std::function<void()> &FEnd;
-  int FExceptions;
-};
 
 bool IsTypingKey(int Key) {
   switch (Key) {
@@ -150,7 +130,9 @@ template <class T> struct TPropertyBinding<T>::TState : QObject {
     if (List.empty()) return;
     if (Row.Remember) Row.Remember(Value);
     if (Context.BeginChange) Context.BeginChange();
-    TEndGuard End(Context.EndChange);
+    const TFinally End([this] {
+      if (Context.EndChange) Context.EndChange();
+    });
     for (T *Target : List) {
       switch (Row.Undo) {
       case TBindUndo::buMerge:
@@ -203,10 +185,7 @@ template <class T> struct TPropertyBinding<T>::TState : QObject {
     if (!Slider) return;
     const double Value = S.Row.ValueFromEdit ? S.Row.ValueFromEdit(EditValue) : EditValue;
     S.Syncing = true;
-    struct TClear {
-      bool &Flag;
-      ~TClear() { Flag = false; }
-    } Clear{S.Syncing};
+    const TFinally Clear([&S] { S.Syncing = false; });
     const int Before = Slider->value();
     Slider->setValue(int(std::nearbyint(Position(S.Row, Value))));
     if (Slider->value() == Before) Apply(Index, Before, false);

@@ -7,6 +7,8 @@
 #include "platform/ui/hsvbox.h"
 #include "platform/ui/screenpicker.h"
 
+#include "platform/core/finally.h"
+
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -91,20 +93,14 @@ TColor TsColorPanel::Color() const { return sColorSelect->ColorValue(); }
 
 void TsColorPanel::Notify() {
   PanelNotifying = true;
-  struct TClear {
-    bool &F;
-    ~TClear() { F = false; }
-  } Clear{PanelNotifying};
+  const TFinally Clear([this] { PanelNotifying = false; });
   if (OnChange) OnChange(this);
 }
 
 void TsColorPanel::SetPanelColor(TColor Color, bool FromHsv) {
   if (!PanelNotifying) {
     PanelUpdating = true;
-    struct TClear {
-      bool &F;
-      ~TClear() { F = false; }
-    } Clear{PanelUpdating};
+    const TFinally Clear([this] { PanelUpdating = false; });
     if (!sEditHex->hasFocus() || sEditHex->text().size() != 6) sEditHex->setText(TColorToHex(Color));
     sColorSelect->SetColorValue(Color);
     if (!FromHsv) ColorPanel->SetColor(Color);
@@ -124,12 +120,9 @@ void TsColorPanel::HexChanged() {
 
 void TsColorPanel::RunPicker() {
   if (OnPickerStart) OnPickerStart(this);
-  struct TEnd {
-    TsColorPanel &P;
-    ~TEnd() {
-      if (P.OnPickerEnd) P.OnPickerEnd(&P);
-    }
-  } End{*this};
+  const TFinally End([this] {
+    if (OnPickerEnd) OnPickerEnd(this);
+  });
   auto Preview = [this](TColor C) {
     FLastPicked = C;
     Notify();
