@@ -1,0 +1,472 @@
+#include "library/imagescanner.h"
+
+#include "engine/storage/sdstorage.h"
+#include "library/imageindex.h"
+#include "library/imagesearch.h"
+#include "library/indexcontent.h"
+#include "platform/core/exception.h"
+#include "platform/core/filetime.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QThread>
+
+#include <atomic>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+// A batch goes out at least this often, so the first thumbnails show at once.
+constexpr qint64 FlushMs = 100;
+constexpr int SearchBatch = 100;
+constexpr int TemplatesBatch = 3;
+
+QString WithSlash(const QString &Folder) { return TImageIndex::FolderKey(QDir::fromNativeSeparators(Folder)); }
+
+// The picture files of a folder in name order.
+QStringList PictureFilesOf(const QString &Folder) {
+  QDir Dir(Folder);
+  const QStringList Names =
+      Dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase | QDir::LocaleAware);
+  QStringList Paths;
+  for (const QString &Name : Names)
+    if (IsPictureFile(Name))
+      Paths.append(Folder + Name);
+  return Paths;
+}
+
+QStringList SubfoldersOf(const QString &Folder) {
+  QDir Dir(Folder);
+  return Dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+}
+
+int RoundHalfEven(double X) { return int(std::nearbyint(X)); }
+
+} // namespace
+
+int CountSubfolderEntries(const QString &Folder) {
+  int Count = 0;
+  for (const QString &Sub : SubfoldersOf(WithSlash(Folder))) {
+    QDirIterator It(WithSlash(Folder) + Sub, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (It.hasNext()) {
+      It.next();
+      ++Count;
+    }
+  }
+  return Count;
+}
+
+struct TImageScanner::TShared {
+  std::atomic<int> Latest{0};
+  std::atomic<bool> StopAsked{true};
+  std::atomic<bool> Terminating{false};
+  std::atomic<int> Pending{0}; // requests posted and not yet finished
+  std::atomic<int> VisibleGeneration{0};
+  std::atomic<int> VisibleFirst{0};
+  std::atomic<int> VisibleLast{-1};
+};
+
+class TImageScanner::TWorker : public QObject {
+public:
+  TWorker(TImageScanner &Scanner, std::shared_ptr<TShared> Shared, QString SettingsFolder, bool ReadOnly,
+          QString NoImageFile)
+      : FScanner(Scanner), FShared(std::move(Shared)), FSettingsFolder(std::move(SettingsFolder)),
+        FReadOnly(ReadOnly), FNoImageFile(std::move(NoImageFile)) {}
+
+  TImageScanner &Scanner() { return FScanner; }
+  int G = 0; // generation of the job in hand
+
+  // Runs the scanner's event on its own thread.
+  template <class TEvent, class... TArgs> void Deliver(TEvent TImageScanner::*Event, TArgs... Args) {
+    QMetaObject::invokeMethod(
+        &FScanner,
+        [S = &FScanner, Event, Args...] {
+          if (S->*Event)
+            (S->*Event)(Args...);
+        },
+        Qt::QueuedConnection);
+  }
+
+  bool Stopped() const { return FShared->StopAsked || FShared->Latest != G || FShared->Terminating; }
+
+  TImageIndex &Index() {
+    if (!FIndex)
+      FIndex = std::make_unique<TImageIndex>(FSettingsFolder, FReadOnly);
+    return *FIndex;
+  }
+  TImageIndex *IndexOrNull() {
+    try {
+      return &Index();
+    } catch (const Exception &) {
+      return nullptr;
+    }
+  }
+  bool ReadOnly() const { return FReadOnly; }
+
+  // The rows of a folder by path; none when the folder has no row.
+  QHash<QString, TIndexedFile> FolderRows(const QString &Folder, std::optional<int64_t> &TableID) {
+    QHash<QString, TIndexedFile> Rows;
+    TableID = Index().FindFolder(Folder);
+    if (TableID)
+      for (TIndexedFile &Row : Index().FolderFiles(*TableID))
+        Rows.insert(Row.Path, std::move(Row));
+    return Rows;
+  }
+
+  // The file index step: a new or changed file gets its row written (unless read-only).
+  // Returns the row as it now stands.
+  TIndexedFile IndexFile(const QString &Path, const QString &Folder, std::optional<int64_t> &TableID,
+                         const TIndexedFile *Known, int64_t Modify) {
+    TIndexedFile Row = Known ? *Known : TIndexedFile{};
+    Row.Path = Path;
+    if (Known && Known->Modify == Modify)
+      return Row;
+    if (FReadOnly) {
+      // Shown, not stored: the view reads the file itself.
+      Row.Keywords = ReadIndexedContent(Path).Keywords;
+      Row.Thumb.clear();
+      return Row;
+    }
+    const TIndexedContent Content = ReadIndexedContent(Path);
+    Row.Modify = Modify;
+    Row.Keywords = Content.Keywords;
+    Row.Thumb = Content.Thumb;
+    if (!TableID)
+      TableID = Index().EnsureFolder(Folder);
+    Row.TableID = TableID.value_or(0);
+    Begin();
+    if (Known)
+      Index().UpdateFile(Row);
+    else
+      Row.ID = Index().InsertFile(Row);
+    return Row;
+  }
+
+  // Writes are grouped in transactions that end with each batch sent.
+  void Begin() {
+    if (!FTransaction)
+      FTransaction = std::make_unique<TSqliteTransaction>(Index().Database());
+  }
+  void Commit() {
+    if (FTransaction) {
+      FTransaction->Commit();
+      FTransaction.reset();
+    }
+  }
+
+  void Send(QList<TScanEntry> &Batch) {
+    Commit();
+    if (!Batch.isEmpty())
+      Deliver(&TImageScanner::OnEntriesReady, G, Batch);
+    Batch.clear();
+    FSent.restart();
+  }
+
+  void ViewDir(const QString &Folder) {
+    const QStringList Paths = PictureFilesOf(Folder);
+    Deliver(&TImageScanner::OnListed, G, Folder, Paths);
+    std::optional<int64_t> TableID;
+    const QHash<QString, TIndexedFile> Rows = FolderRows(Folder, TableID);
+    QList<TScanEntry> Batch;
+    std::vector<int> Missing;
+    std::vector<int64_t> Times(size_t(Paths.size()));
+    for (int I = 0; I < Paths.size(); ++I) {
+      Times[size_t(I)] = FileModifyTimeNs(Paths[I]);
+      const auto It = Rows.constFind(Paths[I]);
+      if (It != Rows.cend() && It->Modify == Times[size_t(I)])
+        Batch.append(Entry(I, Paths[I], It->Thumb));
+      else
+        Missing.push_back(I);
+    }
+    Send(Batch);
+    const int PerBatch = std::max(1, RoundHalfEven(Paths.size() / 3.0));
+    std::vector<bool> Done(size_t(Paths.size()), false);
+    for (size_t Made = 0; Made < Missing.size(); ++Made) {
+      if (Stopped())
+        break;
+      const int I = NextMissing(Missing, Done);
+      Done[size_t(I)] = true;
+      const auto It = Rows.constFind(Paths[I]);
+      const TIndexedFile Row =
+          IndexFile(Paths[I], Folder, TableID, It == Rows.cend() ? nullptr : &*It, Times[size_t(I)]);
+      Batch.append(Entry(I, Paths[I], Row.Thumb));
+      if (Batch.size() >= PerBatch || FSent.elapsed() >= FlushMs || VisibleDone(Missing, Done))
+        Send(Batch);
+    }
+    Send(Batch);
+  }
+
+  // The next missing entry, those on screen first.
+  int NextMissing(const std::vector<int> &Missing, const std::vector<bool> &Done) const {
+    if (FShared->VisibleGeneration == G) {
+      const int First = FShared->VisibleFirst, Last = FShared->VisibleLast;
+      for (const int I : Missing)
+        if (I >= First && I <= Last && !Done[size_t(I)])
+          return I;
+    }
+    for (const int I : Missing)
+      if (!Done[size_t(I)])
+        return I;
+    return Missing.front();
+  }
+  // True when every missing entry on screen is made (checked once per file; the lists are short).
+  bool VisibleDone(const std::vector<int> &Missing, const std::vector<bool> &Done) const {
+    if (FShared->VisibleGeneration != G)
+      return false;
+    const int First = FShared->VisibleFirst, Last = FShared->VisibleLast;
+    bool Any = false;
+    for (const int I : Missing)
+      if (I >= First && I <= Last) {
+        if (!Done[size_t(I)])
+          return false;
+        Any = true;
+      }
+    // Once sent, later files stay batched until the next flush.
+    if (Any && !FVisibleSent) {
+      FVisibleSent = true;
+      return true;
+    }
+    return false;
+  }
+
+  TScanEntry Entry(int Index, const QString &Path, const QByteArray &Image, const QString &Top = QStringLiteral("0")) {
+    TScanEntry E;
+    E.Index = Index;
+    E.Path = Path;
+    E.BottomText = QFileInfo(Path).fileName();
+    E.TopText = Top;
+    E.Image = Image;
+    return E;
+  }
+
+  void Check(const QString &Root, int &Position, int Maximum) {
+    for (const QString &Sub : SubfoldersOf(Root)) {
+      const QString Folder = Root + Sub + u'/';
+      std::optional<int64_t> TableID;
+      const QHash<QString, TIndexedFile> Rows = FolderRows(Folder, TableID);
+      for (const QString &Path : PictureFilesOf(Folder)) {
+        if (Stopped())
+          return;
+        const auto It = Rows.constFind(Path);
+        IndexFile(Path, Folder, TableID, It == Rows.cend() ? nullptr : &*It, FileModifyTimeNs(Path));
+        Deliver(&TImageScanner::OnProgress, G, ++Position, Maximum);
+        if (FSent.elapsed() >= 1000) {
+          Commit();
+          FSent.restart();
+        }
+      }
+      Commit();
+      Check(Folder, Position, Maximum);
+      if (Stopped())
+        return;
+    }
+  }
+
+  void Templates(const QString &Folder) {
+    QDir Dir(Folder);
+    const QStringList Names = Dir.entryList({QStringLiteral("*.ovp")}, QDir::Files,
+                                            QDir::Name | QDir::IgnoreCase);
+    QList<TScanEntry> Batch;
+    for (const QString &Name : Names) {
+      if (FShared->Terminating || FShared->Latest != G)
+        break;
+      const QString Path = Folder + Name;
+      TsdStorage Storage;
+      try {
+        Storage.OpenFile(Path);
+        if (Storage.StreamExists(QStringLiteral("thumb"))) {
+          QByteArray Bytes;
+          QBuffer Buffer(&Bytes);
+          Buffer.open(QIODevice::ReadWrite);
+          Storage.ReadStream(QStringLiteral("thumb"), Buffer);
+          Batch.append(Entry(-1, Path, Bytes, QStringLiteral("none")));
+        }
+      } catch (const Exception &) {
+        Batch.append(Entry(-1, Path, NoImage(), QStringLiteral("none")));
+      }
+      Storage.Clear();
+      if (Batch.size() >= TemplatesBatch)
+        Send(Batch);
+    }
+    Send(Batch);
+  }
+
+  QByteArray NoImage() {
+    if (FNoImage.isEmpty()) {
+      QFile File(FNoImageFile);
+      if (File.open(QIODevice::ReadOnly))
+        FNoImage = File.readAll();
+    }
+    return FNoImage;
+  }
+
+  QStringList ListFolders(const QString &Root) {
+    QStringList Result;
+    ListFoldersInto(Root, Result);
+    return Result;
+  }
+  void ListFoldersInto(const QString &Root, QStringList &List) {
+    const QStringList Subs = SubfoldersOf(Root);
+    for (const QString &Sub : Subs)
+      if (!PictureFilesOf(Root + Sub + u'/').isEmpty())
+        List.append(Root + Sub);
+    for (const QString &Sub : Subs) {
+      if (Stopped())
+        return;
+      ListFoldersInto(Root + Sub + u'/', List);
+    }
+  }
+
+  void Search(const QString &Folder, bool AllBelow, const QString &Text) {
+    const QStringList Words = SplitSearchWords(Text);
+    if (Words.isEmpty())
+      return;
+    QStringList Folders;
+    if (AllBelow)
+      Folders = ListFolders(Folder);
+    Folders.append(Folder);
+    QList<TScanEntry> Batch;
+    const bool Single = Folders.size() == 1;
+    for (int F = 0; F < Folders.size() && !Stopped(); ++F) {
+      const QString Dir = WithSlash(Folders[F]);
+      std::optional<int64_t> TableID;
+      const QHash<QString, TIndexedFile> Rows = FolderRows(Dir, TableID);
+      const QStringList Paths = PictureFilesOf(Dir);
+      const int Maximum = Single ? std::max(1, RoundHalfEven(Paths.size() / 10.0)) : int(Folders.size());
+      for (int I = 0; I < Paths.size(); ++I) {
+        if (Stopped())
+          break;
+        const QString &Path = Paths[I];
+        const auto It = Rows.constFind(Path);
+        const TIndexedFile Row = IndexFile(Path, Dir, TableID, It == Rows.cend() ? nullptr : &*It, FileModifyTimeNs(Path));
+        if (MatchesSearch(Words, Row.Keywords, QFileInfo(Path).fileName())) {
+          Batch.append(Entry(-1, Path, Row.Thumb));
+          if (Batch.size() >= SearchBatch)
+            Send(Batch);
+        }
+        if (Single && (I + 1) % 10 == 0)
+          Deliver(&TImageScanner::OnProgress, G, (I + 1) / 10, Maximum);
+      }
+      Commit();
+      if (!Single)
+        Deliver(&TImageScanner::OnProgress, G, F + 1, Maximum);
+    }
+    Send(Batch);
+  }
+
+  // Runs one request unless a later one replaced it.
+  void Run(int Generation, const std::function<void(TWorker &)> &Job) {
+    G = Generation;
+    bool WasStopped = true;
+    if (!FShared->Terminating && FShared->Latest == G) {
+      FSent.start();
+      FVisibleSent = false;
+      try {
+        Job(*this);
+        Commit();
+        WasStopped = Stopped();
+      } catch (const std::exception &E) {
+        FTransaction.reset();
+        const auto *Own = dynamic_cast<const Exception *>(&E);
+        Deliver(&TImageScanner::OnFailed, G, Own ? Own->Message() : QString::fromLocal8Bit(E.what()));
+      }
+    }
+    --FShared->Pending;
+    Deliver(&TImageScanner::OnFinished, G, WasStopped);
+  }
+
+private:
+  TImageScanner &FScanner;
+  std::shared_ptr<TShared> FShared;
+  QString FSettingsFolder;
+  bool FReadOnly;
+  QString FNoImageFile;
+  QByteArray FNoImage;
+  std::unique_ptr<TImageIndex> FIndex;
+  std::unique_ptr<TSqliteTransaction> FTransaction;
+  QElapsedTimer FSent;
+  mutable bool FVisibleSent = false;
+};
+
+TImageScanner::TImageScanner(const QString &SettingsFolder, bool ReadOnly, const QString &NoImageFile,
+                             QObject *Parent)
+    : QObject(Parent), FShared(std::make_shared<TShared>()), FThread(std::make_unique<QThread>()) {
+  qRegisterMetaType<TScanEntry>();
+  qRegisterMetaType<QList<TScanEntry>>();
+  FThread->setObjectName(QStringLiteral("ImageScanner"));
+  FWorker = new TWorker(*this, FShared, SettingsFolder, ReadOnly, NoImageFile);
+  FWorker->moveToThread(FThread.get());
+  FThread->start(QThread::LowPriority);
+}
+
+TImageScanner::~TImageScanner() {
+  FShared->Terminating = true;
+  FThread->quit();
+  FThread->wait();
+  delete FWorker;
+}
+
+int TImageScanner::Post(std::function<void(TWorker &)> Job) {
+  const int Generation = ++FShared->Latest;
+  FShared->StopAsked = false;
+  ++FShared->Pending;
+  QMetaObject::invokeMethod(
+      FWorker, [W = FWorker, Generation, Job = std::move(Job)] { W->Run(Generation, Job); }, Qt::QueuedConnection);
+  return Generation;
+}
+
+int TImageScanner::FillImage(const QString &Folder, const QString &Mode) {
+  const QString Dir = WithSlash(Folder);
+  if (Mode == u"viewdir")
+    return Post([Dir](TWorker &W) { W.ViewDir(Dir); });
+  if (Mode == u"check")
+    return Post([Dir](TWorker &W) {
+      int Position = 0;
+      const int Maximum = CountSubfolderEntries(Dir);
+      W.Deliver(&TImageScanner::OnProgress, W.G, 0, Maximum);
+      W.Check(Dir, Position, Maximum);
+    });
+  if (Mode == u"templates")
+    return Post([Dir](TWorker &W) { W.Templates(Dir); });
+  return -1;
+}
+
+int TImageScanner::SearchImageIndex(const QString &Folder, bool AllBelow, const QString &Text) {
+  const QString Dir = WithSlash(Folder);
+  return Post([Dir, AllBelow, Text](TWorker &W) { W.Search(Dir, AllBelow, Text); });
+}
+
+int TImageScanner::ListPictureFolders(const QString &Root) {
+  const QString Dir = WithSlash(Root);
+  return Post([Dir](TWorker &W) {
+    const QStringList Folders = W.ListFolders(Dir);
+    W.Deliver(&TImageScanner::OnFoldersListed, W.G, Folders);
+  });
+}
+
+int TImageScanner::RunJob(std::function<QString(TImageIndex *)> Fn) {
+  return Post([Fn = std::move(Fn)](TWorker &W) {
+    const QString Message = Fn(W.IndexOrNull());
+    if (!Message.isEmpty())
+      W.Deliver(&TImageScanner::OnFailed, W.G, Message);
+  });
+}
+
+bool TImageScanner::ScanStopped() const { return FShared->StopAsked || FShared->Pending == 0; }
+
+void TImageScanner::Stop() { FShared->StopAsked = true; }
+
+int TImageScanner::Generation() const { return FShared->Latest; }
+
+void TImageScanner::SetVisibleRange(int Generation, int First, int Last) {
+  FShared->VisibleFirst = First;
+  FShared->VisibleLast = Last;
+  FShared->VisibleGeneration = Generation;
+}
