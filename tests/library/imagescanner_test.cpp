@@ -17,7 +17,10 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
+
+#include <atomic>
 
 #include <map>
 
@@ -284,18 +287,35 @@ TEST_F(ImageScannerTest, ANewFolderOrAStopEndsTheRunningScan) {
   Write(QStringLiteral("b/x.jpg"), JpegOf(PhotoLike(64, 64)));
   auto Scanner = Make();
   EXPECT_TRUE(Scanner->ScanStopped());
+  // Holds the worker until the requests under test are posted.
+  std::atomic<bool> Started{false}, Release{false};
+  auto Hold = [&] {
+    Started = Release = false;
+    Scanner->RunJob([&](TImageIndex *) {
+      Started = true;
+      while (!Release)
+        QThread::msleep(1);
+      return QString();
+    });
+    while (!Started)
+      QThread::msleep(1);
+  };
+  Hold();
   const int A = Scanner->FillImage(Pic(QStringLiteral("a")), QStringLiteral("viewdir"));
   EXPECT_FALSE(Scanner->ScanStopped());
   const int B = Scanner->FillImage(Pic(QStringLiteral("b")), QStringLiteral("viewdir"));
+  Release = true;
   const TResult &RB = Wait(B);
   EXPECT_TRUE(Results[A].Finished && Results[A].Stopped);
   EXPECT_TRUE(Results[A].Entries.isEmpty());
   EXPECT_FALSE(RB.Stopped);
   EXPECT_EQ(RB.Entries.size(), 1);
 
+  Hold();
   const int C = Scanner->FillImage(Pic(QStringLiteral("a")), QStringLiteral("viewdir"));
   Scanner->Stop();
   EXPECT_TRUE(Scanner->ScanStopped());
+  Release = true;
   const TResult &RC = Wait(C);
   EXPECT_TRUE(RC.Stopped);
   EXPECT_EQ(RC.Listed.size(), 6) << "every name shows even when stopped";
