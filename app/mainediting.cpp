@@ -2,23 +2,28 @@
 
 #include "app/actionregistry.h"
 #include "app/actionstates.h"
+#include "app/effecttab.h"
 #include "app/mainwindow.h"
+#include "app/panelhost.h"
 #include "engine/document/document.h"
 #include "engine/document/documentcontrol.h"
 #include "engine/photos/bitmapshape.h"
 #include "engine/photos/cropbitmap.h"
 #include "engine/shapes/polygonshape.h"
 #include "engine/text/textbaseshape.h"
+#include "platform/core/finally.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPrinterInfo>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QUrl>
 
@@ -96,6 +101,19 @@ TMainEditing::TMainEditing(TfrmMain &Main)
   CreateActions();
   CreateMenus();
   CreatePopup();
+  FEvents = std::make_unique<TDocumentEvents>(FDocument, *this, FState);
+  QTabWidget *tabs = FMain.EditPages();
+  auto *shapeTab = tabs->findChild<QWidget *>(QStringLiteral("tsShape"));
+  auto *effectTab = tabs->findChild<QWidget *>(QStringLiteral("tsEffect"));
+  FPanelHost = std::make_unique<TEditPanelHost>(FDocument, FPanelFactory, *shapeTab, *effectTab);
+  FEffectTab = std::make_unique<TEffectTab>(*effectTab, Main.Folders().ProgramFolder + QStringLiteral("styles/"),
+                                            Main.Folders().SettingsFolder + QStringLiteral("objects/"));
+  connect(FEffectTab->sAdvanced1, &QPushButton::clicked, this, [this] {
+    FEffectTab->ToggleTiles();
+    ShowShapeEditor();
+  });
+  connect(tabs, &QTabWidget::currentChanged, this, [this] { pcEditChange(); });
+  qApp->installEventFilter(this);
   if (QClipboard *clipboard = QGuiApplication::clipboard())
     connect(clipboard, &QClipboard::dataChanged, this, [this] {
       RefreshCachedStates();
@@ -109,7 +127,11 @@ TMainEditing::TMainEditing(TfrmMain &Main)
   RefreshCachedStates();
 }
 
-TMainEditing::~TMainEditing() = default;
+TMainEditing::~TMainEditing() {
+  qApp->removeEventFilter(this);
+  FEvents.reset();
+  FPanelHost.reset();
+}
 
 QAction *TMainEditing::Act(const char *Name) const { return FMain.Action(QString::fromLatin1(Name)); }
 
@@ -179,7 +201,10 @@ void TMainEditing::CreateActions() {
     UpdateActionStates();
   });
   on("mniLockShape1", [&c] { c.mniLockShape1Click(); });
-  on("mniUnlockShape1", [&c] { c.mniUnlockShape1Click(); });
+  on("mniUnlockShape1", [this, &c] {
+    c.LastMouseDownPoint = FState.LastMouseDownPoint;
+    c.mniUnlockShape1Click();
+  });
   if (QAction *help = Act("acHelpContents")) connect(help, &QAction::triggered, this, [&c] { c.acHelpContentsExecute(); });
 
   // Exclusive choices; the grid helper may also be switched off by itself.
@@ -269,7 +294,7 @@ void TMainEditing::UpdateActionStates() {
   s.CanPaste = FCanPaste;
   s.HasPrinter = FHasPrinter;
   if (auto *left = FMain.findChild<QWidget *>(QStringLiteral("pnlLeft"))) s.EditPanelVisible = !left->isHidden();
-  const TPoint p = FCommands->LastMouseDownPoint;
+  const TPoint p = FState.LastMouseDownPoint;
   if (PointInView(p)) {
     s.PressInView = true;
     uint8_t kind = 0;
@@ -279,7 +304,48 @@ void TMainEditing::UpdateActionStates() {
     s.UnlockableHit = hit && kindOk && !hit->CanSelect();
   }
   ApplyActionStates(FMain.Actions(), ComputeActionStates(s));
+  if (FEffectTab) FEffectTab->sAdvanced1->setVisible(s.SelectionCount > 0);
   FInUpdate = false;
+}
+
+void TMainEditing::ShowShapeEditor() {
+  if (!FPanelHost) return;
+  const bool refreshing = EditorRefreshing, suppressed = FMain.SuppressControlEvents();
+  EditorRefreshing = true;
+  FMain.SuppressControlEvents() = true;
+  TFinally restore([this, refreshing, suppressed] {
+    EditorRefreshing = refreshing;
+    FMain.SuppressControlEvents() = suppressed;
+  });
+  FDocument.SetAutoPageUpdate(EditTab() == QStringLiteral("sTabSheet7"));
+  FPanelHost->ShowShapeEditor(FEffectTab && FEffectTab->TilesShowing());
+}
+
+void TMainEditing::pcEditChange() {
+  const QString tab = EditTab();
+  if ((tab == QStringLiteral("tsShape") || tab == QStringLiteral("tsEffect")) && FDocument.HasSelection()) {
+    if (TdtpShape *first = FDocument.Selection(0)) FDocument.SetFocusedShape(first);
+    ShowEditTab(tab);
+  }
+  FDocument.SetAutoPageUpdate(tab == QStringLiteral("sTabSheet7"));
+  if (tab == QStringLiteral("tsEffect") && FEffectTab) FEffectTab->Activate(FDocument.HasSelection());
+}
+
+bool TMainEditing::eventFilter(QObject *Watched, QEvent *Event) {
+  const QEvent::Type type = Event->type();
+  if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress) return QObject::eventFilter(Watched, Event);
+  auto *widget = qobject_cast<QWidget *>(Watched);
+  if (!widget || widget->window() != &FMain) return QObject::eventFilter(Watched, Event);
+  auto *key = static_cast<QKeyEvent *>(Event);
+  const Qt::KeyboardModifiers mods = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  if (mods != Qt::ControlModifier || (key->key() != Qt::Key_C && key->key() != Qt::Key_V))
+    return QObject::eventFilter(Watched, Event);
+  const TdtpShape *focused = FDocument.GetFocusedShape();
+  if (!FDocument.HasSelection() || !focused || focused->GetName() != BackgroundName)
+    return QObject::eventFilter(Watched, Event);
+  // Taken as a plain key, so the shortcut does not run, and then dropped.
+  Event->accept();
+  return true;
 }
 
 int TMainEditing::Message(const QString &Text, TMsgDlgType Type, TMsgDlgButtons Buttons) {
@@ -296,15 +362,9 @@ QImage TMainEditing::ClipboardPicture() {
 
 void TMainEditing::RefreshCaptionAndState() { FMain.RefreshCaptionAndState(); }
 
-bool TMainEditing::LayersTabActive() {
-  QTabWidget *tabs = FMain.EditPages();
-  return tabs && tabs->currentWidget() && tabs->currentWidget()->objectName() == QStringLiteral("tsLayer");
-}
+bool TMainEditing::LayersTabActive() { return EditTab() == QStringLiteral("tsLayer"); }
 
-void TMainEditing::ShowLayersTab() {
-  if (QTabWidget *tabs = FMain.EditPages())
-    if (auto *layers = tabs->findChild<QWidget *>(QStringLiteral("tsLayer"))) tabs->setCurrentWidget(layers);
-}
+void TMainEditing::ShowLayersTab() { ShowEditTab(QStringLiteral("tsLayer")); }
 
 void TMainEditing::ShapeInsertClosed(TdtpShape *Shape) {
   FDocument.DoShapeInsertClosed(Shape);
@@ -312,6 +372,37 @@ void TMainEditing::ShapeInsertClosed(TdtpShape *Shape) {
 }
 
 void TMainEditing::Fade() { FDocument.Invalidate(); }
+
+QString TMainEditing::EditTab() {
+  QTabWidget *tabs = FMain.EditPages();
+  return tabs && tabs->currentWidget() ? tabs->currentWidget()->objectName() : QString();
+}
+
+void TMainEditing::ShowEditTab(const QString &Name) {
+  if (QTabWidget *tabs = FMain.EditPages())
+    if (auto *page = tabs->findChild<QWidget *>(Name)) tabs->setCurrentWidget(page);
+}
+
+void TMainEditing::SetStatusText(int Panel, const QString &Text) { FMain.SetStatusPanel(Panel, Text); }
+
+void TMainEditing::DeleteShapes() { FCommands->acShapeDeleteExecute(); }
+
+void TMainEditing::ShowPopup(QPoint Global) { FPopupEdit->popup(Global); }
+
+float TMainEditing::DisplayUnitFactor() { return FMain.DisplayUnitFactor; }
+
+int TMainEditing::DisplayUnitDecimals() { return FMain.DisplayUnitDecimals; }
+
+void TMainEditing::SetClipboardShortcuts(bool On) {
+  const std::pair<const char *, Qt::Key> keys[] = {{"acCut", Qt::Key_X}, {"acCopy", Qt::Key_C}, {"acPaste", Qt::Key_V}};
+  for (const auto &[name, key] : keys)
+    if (QAction *a = Act(name)) a->setShortcut(On ? QKeySequence(Qt::CTRL | key) : QKeySequence());
+}
+
+void TMainEditing::SetCursor(int Cursor) {
+  FDocument.SetCursor(Cursor);
+  FMain.SetScreenCursor(Cursor);
+}
 
 bool TMainEditing::OpenUrl(const QString &Url) { return QDesktopServices::openUrl(QUrl(Url)); }
 

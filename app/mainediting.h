@@ -1,36 +1,48 @@
 #pragma once
 // TMainEditing: the editing side of the main window. It creates the edit, arrange and view
 // actions with their menus and the edit pop-up pmPopupEdit, runs them through TMainCommands,
-// implements what the commands ask of the window, and keeps the action states
-// (UpdateActionStates) with the cached printer and clipboard state.
+// handles the document's events (TDocumentEvents), hosts the Shape and Effect tab panels
+// (TEditPanelHost, TEffectTab) and keeps the action states (UpdateActionStates) with the
+// cached printer and clipboard state. It implements what those parts ask of the window.
 
+#include "app/documentevents.h"
 #include "app/maincommands.h"
+#include "panels/panelfactory.h"
 
 #include <QObject>
 #include <memory>
 
 class QAction;
 class QMenu;
-class TActionRegistry;
 class TdtpDocument;
+class TEditPanelHost;
+class TEffectTab;
 class TfrmMain;
 
-class TMainEditing : public QObject, public TCommandHost {
+class TMainEditing : public QObject, public TCommandHost, public TDocumentEventsHost {
 public:
   explicit TMainEditing(TfrmMain &Main);
   ~TMainEditing() override;
 
   TMainCommands &Commands() { return *FCommands; }
+  TDocumentEvents &Events() { return *FEvents; }
+  TEditState &State() { return FState; }
+  // The property panels by class name; the panel library registers into it.
+  TPanelFactory &PanelFactory() { return FPanelFactory; }
+  TEditPanelHost &PanelHost() { return *FPanelHost; }
+  TEffectTab &EffectTab() { return *FEffectTab; }
   QMenu *PopupEdit() const { return FPopupEdit; }
   // Set by ShowShapeEditor for its whole run.
   bool EditorRefreshing = false;
 
-  // UpdateActionStates of the main window (also TCommandHost's).
+  // UpdateActionStates of the main window (also the commands' and the handlers').
   void UpdateActionStates() override;
+  // ShowShapeEditor of the main window.
+  void ShowShapeEditor() override;
+  // The edit tab changed.
+  void pcEditChange();
   // Printers and the clipboard looked at again (the application became active).
   void RefreshCachedStates();
-  bool ClipboardCanPaste() const { return FCanPaste; }
-  bool HasPrinter() const { return FHasPrinter; }
 
   // TCommandHost
   int Message(const QString &Text, TMsgDlgType Type, TMsgDlgButtons Buttons) override;
@@ -43,11 +55,30 @@ public:
   void Fade() override;
   bool OpenUrl(const QString &Url) override;
   bool PointInView(TPoint Point) override;
+  // TDocumentEventsHost
+  QString EditTab() override;
+  void ShowEditTab(const QString &Name) override;
+  void SetStatusText(int Panel, const QString &Text) override;
+  void DeleteShapes() override;
+  void ShowPopup(QPoint Global) override;
+  float DisplayUnitFactor() override;
+  int DisplayUnitDecimals() override;
+  void SetClipboardShortcuts(bool On) override;
+  void SetCursor(int Cursor) override;
+
+protected:
+  // Key preview: Ctrl+C and Ctrl+V do nothing while the selected background is focused.
+  bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
   TfrmMain &FMain;
   TdtpDocument &FDocument;
+  TEditState FState;
+  TPanelFactory FPanelFactory;
   std::unique_ptr<TMainCommands> FCommands;
+  std::unique_ptr<TDocumentEvents> FEvents;
+  std::unique_ptr<TEditPanelHost> FPanelHost;
+  std::unique_ptr<TEffectTab> FEffectTab;
   QMenu *FPopupEdit = nullptr;
   bool FCanPaste = false;
   bool FHasPrinter = false;

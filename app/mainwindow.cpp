@@ -528,7 +528,6 @@ void TfrmMain::ConnectDocument() {
   doc.OnSaveAdditionalInfo = [this](TdtpDocument *, TXmlNode &Node) { FProject->DocumentSaveAdditionalInfo(Node); };
   doc.OnLoadAdditionalInfo = [this](TdtpDocument *, TXmlNode &Node) { FProject->DocumentLoadAdditionalInfo(Node); };
   doc.OnShapeEditClosed = [this](TdtpDocument *, TdtpShape *) { SetStatusText(QString()); };
-  doc.OnDocumentChanged = [this](TdtpDocument *) { UpdateActionStates(); };
 }
 
 void TfrmMain::CheckSingleInstance() {
@@ -708,6 +707,10 @@ void TfrmMain::ProcessMessages() { QCoreApplication::processEvents(); }
 
 void TfrmMain::SetStatusText(const QString &Text) { FStatusPanels[1]->setText(Text); }
 
+void TfrmMain::SetStatusPanel(int Panel, const QString &Text) {
+  if (Panel >= 0 && Panel < 3) FStatusPanels[Panel]->setText(Text);
+}
+
 QString TfrmMain::StatusText(int Panel) const {
   return Panel >= 0 && Panel < 3 ? FStatusPanels[Panel]->text() : QString();
 }
@@ -735,6 +738,7 @@ void TfrmMain::RefreshCaptionAndState() {
   UpdateCaption();
   UpdateActionStates();
   UpdateSettingsControls();
+  if (FEditing) FEditing->ShowShapeEditor();
 }
 
 void TfrmMain::DocumentProgress(TdtpProgressType Kind, float Fraction, int Total, int Current) {

@@ -71,6 +71,10 @@ public:
   TActionRegistry &Actions() { return FActions; }
   QTabWidget *EditPages() const { return pcEdit; }
   TMainEditing &Editing() { return *FEditing; }
+  // Set while the edit panel refills its controls: their handlers write nothing back.
+  bool &SuppressControlEvents() { return FSuppressControlEvents; }
+  // A status bar panel's text (0 pointer position, 1 status texts, 2 file name).
+  void SetStatusPanel(int Panel, const QString &Text);
 
   // Program-wide state.
   bool AskBeforeReplace = true;

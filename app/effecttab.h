@@ -1,0 +1,66 @@
+#pragma once
+// The Effect tab's own controls: the category box sComboEF1 (the subfolders of the program's
+// "styles/"), the "Advanced" button sAdvanced1 and the tile view ImageEnMView2 with the
+// pictures of the chosen category. The "objects" category also shows the objects the user
+// saved. The effect panel of the focused shape sits below them.
+
+#include <QListView>
+#include <QString>
+#include <QStringList>
+
+class QComboBox;
+class QPushButton;
+class QStandardItemModel;
+class QVBoxLayout;
+class QWidget;
+
+// The names of the folders in Folder, sorted, without names that begin with ".".
+QStringList ListSubfolders(const QString &Folder);
+
+// The tiles of pictures: filled from folders, the current tile's file.
+class TEffectTileView {
+public:
+  virtual ~TEffectTileView() = default;
+  virtual void FillFromFolders(const QStringList &Folders) = 0;
+  virtual void ClearTiles() = 0;
+  // The file of the current tile; empty when none.
+  virtual QString CurrentTile() const = 0;
+  virtual int TileCount() const = 0;
+};
+
+// The tile view until the image library's thumbnail grid replaces it: a list view in icon mode.
+class TEffectTileList : public QListView, public TEffectTileView {
+public:
+  explicit TEffectTileList(QWidget *Parent = nullptr);
+  void FillFromFolders(const QStringList &Folders) override;
+  void ClearTiles() override;
+  QString CurrentTile() const override;
+  int TileCount() const override;
+
+private:
+  QStandardItemModel *FModel;
+};
+
+class TEffectTab {
+public:
+  // Builds the controls at the top of Tab's layout. StylesFolder is the program's "styles/",
+  // UserObjectsFolder the settings folder's "objects/".
+  TEffectTab(QWidget &Tab, const QString &StylesFolder, const QString &UserObjectsFolder);
+
+  QComboBox *sComboEF1 = nullptr;
+  QPushButton *sAdvanced1 = nullptr;
+  TEffectTileList *ImageEnMView2 = nullptr;
+
+  // The tab became active: the categories again, the remembered one selected (the first when
+  // there was none), then the tiles of that category.
+  void Activate(bool HasSelection);
+  // The tiles of the chosen category.
+  void sComboEF1Change();
+  // Shows or hides the category box with the tiles.
+  void ToggleTiles();
+  bool TilesShowing() const;
+  QString Category() const;
+
+private:
+  QString FStylesFolder, FUserObjectsFolder;
+};
