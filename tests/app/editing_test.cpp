@@ -131,7 +131,9 @@ TEST(ActionStates, ChecksVisibilityAndTheUnlockItem) {
   s.PressInView = true;
   s.UnlockableHit = true;
   for (const TActionState &a : ComputeActionStates(s)) {
-    if (a.Name == QStringLiteral("mniUnlockShape1")) EXPECT_TRUE(*a.Enabled);
+    if (a.Name == QStringLiteral("mniUnlockShape1")) {
+      EXPECT_TRUE(*a.Enabled);
+    }
   }
 }
 
