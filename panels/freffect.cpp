@@ -7,6 +7,7 @@
 #include "engine/shapes/effectshape.h"
 #include "engine/text/textbaseshape.h"
 #include "panels/frinlay.h"
+#include "panels/inlays.h"
 #include "panels/panelservices.h"
 #include "platform/core/exception.h"
 
@@ -247,8 +248,12 @@ void TfrEffect::UpdateControls() {
 void TfrEffect::ShowEffectFrame() {
   if (FReordering) return;
   TdtpEffect *E = SelectedEffect();
-  if (!FInlay) {
-    FInlay = std::make_unique<TfrInlay>(FServices, pnlEffect);
+  const QString Class = InlayClassForEffect(E);
+  // An inlay of the same class is bound again.
+  if (!FInlay || FInlayClass != Class) {
+    FInlay.reset();
+    FInlay = CreateInlay(Class, FServices, pnlEffect);
+    FInlayClass = Class;
     pnlEffect->layout()->addWidget(FInlay.get());
   }
   FInlay->SetEffect(E);

@@ -77,4 +77,5 @@ private:
   int FSelectedIndex = 0;
   bool FReordering = false;
   std::unique_ptr<TfrInlay> FInlay;
+  QString FInlayClass;
 };

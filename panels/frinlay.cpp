@@ -41,6 +41,8 @@ TfrInlay::TfrInlay(TPanelServices &Services, QWidget *Parent) : QFrame(Parent), 
   C.EndChange = [this] {
     if (FEffect && FEffect->Shape()) FEffect->Shape()->EndUndo();
   };
+  // The other controls show what the change did (the angle of a knob, the partner edit).
+  C.AfterApply = [this](int Index) { FBinding->RefillExcept(Index); };
   C.DraftRender = [this](bool On) {
     TdtpEffectShape *S = FEffect ? FEffect->Shape() : nullptr;
     if (S && S->DraftRender() != On) S->SetDraftRender(On);

@@ -4,11 +4,12 @@
 #include "engine/shapes/shape.h"
 #include "panels/decimalspinedit.h"
 #include "platform/core/finally.h"
+#include "platform/ui/colorpanel.h"
 #include "platform/ui/colorselectex.h"
 #include "platform/ui/knob.h"
 
+#include <QAbstractButton>
 #include <QAbstractSlider>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
@@ -94,7 +95,7 @@ template <class T> struct TPropertyBinding<T>::TState : QObject {
       Spin->SetValueQuietly(RoundTo(Position, Spin->DisplayDecimals()));
     else if (auto *Slider = dynamic_cast<QAbstractSlider *>(C))
       Slider->setValue(int(std::nearbyint(Position)));
-    else if (auto *Check = dynamic_cast<QCheckBox *>(C))
+    else if (auto *Check = dynamic_cast<QAbstractButton *>(C); Check && Check->isCheckable())
       Check->setChecked(Position != 0);
     else if (auto *Combo = dynamic_cast<QComboBox *>(C))
       Combo->setCurrentIndex(int(Position));
@@ -105,6 +106,11 @@ template <class T> struct TPropertyBinding<T>::TState : QObject {
       Knob->UpdatePositionAngle();
     } else if (auto *Swatch = dynamic_cast<TsColorSelectEx *>(C))
       Swatch->SetColorValue(TColor(uint32_t(Position)));
+    else if (auto *Panel = dynamic_cast<TsColorPanel *>(C)) {
+      auto Keep = std::move(Panel->OnChange);
+      Panel->SetPanelColor(TColor(uint32_t(Position)));
+      Panel->OnChange = std::move(Keep);
+    }
   }
 
   void ShowEdit(TRowState &S, double Value) {
@@ -147,6 +153,7 @@ template <class T> struct TPropertyBinding<T>::TState : QObject {
       }
       Row.Set(*Target, Value);
     }
+    if (Context.AfterApply) Context.AfterApply(Index);
   }
 
   // A slider moved: by the user's drag, a key, a click on the groove or the partner edit.
@@ -227,10 +234,13 @@ template <class T> struct TPropertyBinding<T>::TState : QObject {
       // A drag that loses the mouse ends like a release.
       if (Event->type() == QEvent::UngrabMouse && Slider->isSliderDown()) Slider->setSliderDown(false);
     } else if (auto *Knob = dynamic_cast<TmKnob *>(Watched)) {
-      if (Event->type() == QEvent::MouseButtonPress) S.Dragging = true;
+      if (Event->type() == QEvent::MouseButtonPress && Knob->AllowUserDrag()) {
+        S.Dragging = true;
+        S.First = true;
+      }
       if ((Event->type() == QEvent::MouseButtonRelease || Event->type() == QEvent::UngrabMouse) && S.Dragging) {
         S.Dragging = false;
-        Apply(Index, Knob->Position(), false);
+        if (S.Row.Trigger == TBindTrigger::btRelease) Apply(Index, Knob->Position(), false);
       }
     }
     return false;
@@ -254,8 +264,9 @@ template <class T> struct TPropertyBinding<T>::TState : QObject {
       QObject::connect(Slider, &QAbstractSlider::sliderReleased, this,
                        [this, Index, Slider] { SliderReleased(Index, Slider); });
       Slider->installEventFilter(this);
-    } else if (auto *Check = dynamic_cast<QCheckBox *>(C)) {
-      QObject::connect(Check, &QCheckBox::toggled, this, [this, Index](bool On) { Apply(Index, On ? 1 : 0, false); });
+    } else if (auto *Check = dynamic_cast<QAbstractButton *>(C); Check && Check->isCheckable()) {
+      QObject::connect(Check, &QAbstractButton::toggled, this,
+                       [this, Index](bool On) { Apply(Index, On ? 1 : 0, false); });
     } else if (auto *Combo = dynamic_cast<QComboBox *>(C)) {
       QObject::connect(Combo, &QComboBox::currentIndexChanged, this, [this, Index](int I) {
         if (I >= 0) Apply(Index, I, false);
@@ -269,20 +280,30 @@ template <class T> struct TPropertyBinding<T>::TState : QObject {
         TRowState &S = Rows[size_t(Index)];
         if (Updating()) return;
         if (S.Row.Label) S.Row.Label->setText(LabelText(S.Row, S.Row.ToValue ? S.Row.ToValue(Value) : Value));
-        // A turn by the mouse applies on release; a position set by the program at once.
-        if (!S.Dragging || S.Row.Trigger != TBindTrigger::btRelease) Apply(Index, Value, false);
+        // A turn by the mouse applies on release, or at once folded into the turn's first
+        // change; a position set by the program applies at once.
+        if (!S.Dragging) {
+          Apply(Index, Value, false);
+        } else if (S.Row.Trigger != TBindTrigger::btRelease) {
+          const bool Merge = !S.First;
+          S.First = false;
+          Apply(Index, Value, Merge);
+        }
       };
       Knob->installEventFilter(this);
     } else if (auto *Swatch = dynamic_cast<TsColorSelectEx *>(C)) {
       Swatch->OnChange = [this, Index](TsColorSelectEx *Sender) { Apply(Index, Sender->ColorValue().Value, false); };
+    } else if (auto *Panel = dynamic_cast<TsColorPanel *>(C)) {
+      Panel->OnChange = [this, Index](TsColorPanel *Sender) { Apply(Index, Sender->Color().Value, false); };
     }
     if (Row.Edit) {
       QObject::connect(Row.Edit, &QDoubleSpinBox::valueChanged, this, [this, Index](double V) { EditChanged(Index, V); });
     }
   }
 
-  void Refill() {
+  void Refill(int Except = -1) {
     for (TRowState &S : Rows) {
+      if (&S - Rows.data() == Except) continue;
       TBindingRow<T> &Row = S.Row;
       const std::vector<T *> List = Targets(Row);
       if (List.empty() || !Row.Get) continue;
@@ -324,6 +345,7 @@ template <class T> int TPropertyBinding<T>::RowCount() const { return int(FState
 template <class T> TBindingRow<T> &TPropertyBinding<T>::Row(int Index) { return FState->Rows[size_t(Index)].Row; }
 template <class T> int TPropertyBinding<T>::IndexOf(const QObject *Control) const { return FState->IndexOf(Control); }
 template <class T> void TPropertyBinding<T>::Refill() { FState->Refill(); }
+template <class T> void TPropertyBinding<T>::RefillExcept(int Index) { FState->Refill(Index); }
 
 template <class T> void TPropertyBinding<T>::Apply(int Index, double ControlValue, bool Merge) {
   FState->Apply(Index, ControlValue, Merge);
@@ -333,10 +355,11 @@ template <class T> double TPropertyBinding<T>::ControlValue(int Index) const {
   QWidget *C = FState->Rows[size_t(Index)].Row.Control;
   if (auto *Spin = dynamic_cast<QDoubleSpinBox *>(C)) return Spin->value();
   if (auto *Slider = dynamic_cast<QAbstractSlider *>(C)) return Slider->value();
-  if (auto *Check = dynamic_cast<QCheckBox *>(C)) return Check->isChecked() ? 1 : 0;
+  if (auto *Swatch = dynamic_cast<TsColorSelectEx *>(C)) return Swatch->ColorValue().Value;
+  if (auto *Check = dynamic_cast<QAbstractButton *>(C)) return Check->isChecked() ? 1 : 0;
   if (auto *Combo = dynamic_cast<QComboBox *>(C)) return Combo->currentIndex();
   if (auto *Knob = dynamic_cast<TmKnob *>(C)) return Knob->Position();
-  if (auto *Swatch = dynamic_cast<TsColorSelectEx *>(C)) return Swatch->ColorValue().Value;
+  if (auto *Panel = dynamic_cast<TsColorPanel *>(C)) return Panel->Color().Value;
   return 0;
 }
 

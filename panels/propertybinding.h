@@ -6,8 +6,9 @@
 // and the last-used cell the value is remembered in. Shape panels bind TdtpShape targets
 // (every edited shape), effect editors one TdtpEffect.
 //
-// Controls: TsDecimalSpinEdit (its value), QAbstractSlider (its position), QCheckBox (0/1),
-// QComboBox (its index), TmKnob (its position) and TsColorSelectEx (its colour value).
+// Controls: TsDecimalSpinEdit (its value), QAbstractSlider (its position), checkable buttons
+// such as QCheckBox and QRadioButton (0/1), QComboBox (its index), TmKnob (its position),
+// TsColorSelectEx and TsColorPanel (the colour value).
 
 #include <QString>
 
@@ -95,6 +96,8 @@ public:
     std::function<void()> BeginChange, EndChange;
     // Draft rendering of the targets' shapes while a fast-preview slider is held.
     std::function<void(bool)> DraftRender;
+    // Run after a row applied (an editor shows the new value in its other controls).
+    std::function<void(int Index)> AfterApply;
   };
 
   explicit TPropertyBinding(TContext Context);
@@ -109,8 +112,11 @@ public:
   // -1 when no row has that control.
   int IndexOf(const QObject *Control) const;
 
-  // Fills every row from the targets; the owner calls it under its updating flag.
+  // Fills every row from the targets; the owner calls it under its updating flag. Rows
+  // that show without reporting need no flag.
   void Refill();
+  // Every row but one.
+  void RefillExcept(int Index);
   // Applies a control value of a row as its trigger would (Filter, conversion, undo).
   // Merge folds it into the row's command of the last step.
   void Apply(int Index, double ControlValue, bool Merge = false);
