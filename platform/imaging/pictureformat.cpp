@@ -117,6 +117,11 @@ bool CanDecodePictureFormat(TPictureFormat F) {
   case TPictureFormat::pfPnm:
   case TPictureFormat::pfTga:
   case TPictureFormat::pfWbmp:
+  case TPictureFormat::pfPcx:
+  case TPictureFormat::pfPsd:
+  case TPictureFormat::pfPdf:
+  case TPictureFormat::pfEmf:
+  case TPictureFormat::pfCameraRaw:
     return true;
   default:
     return false;

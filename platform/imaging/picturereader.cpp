@@ -3,11 +3,17 @@
 #include "platform/gfx/bitmap32.h"
 #include "platform/imaging/jp2codec.h"
 #include "platform/imaging/jpegcodec.h"
+#include "platform/imaging/magickreader.h"
+#include "platform/imaging/metafilereader.h"
+#include "platform/imaging/pdfreader.h"
 #include "platform/imaging/pictureerror.h"
 #include "platform/imaging/pngcodec.h"
 #include "platform/imaging/qtpicturereader.h"
+#include "platform/imaging/rawreader.h"
 
 #include <QIODevice>
+#include <algorithm>
+#include <cmath>
 
 std::unique_ptr<TPictureReader> TPictureReader::Open(QIODevice *Stream) {
   if (!Stream || !Stream->isReadable()) throw EPictureError(PictureMessages::Corrupted());
@@ -20,11 +26,31 @@ std::unique_ptr<TPictureReader> TPictureReader::Open(QIODevice *Stream) {
   case TPictureFormat::pfJp2:
   case TPictureFormat::pfJ2k:
     return std::make_unique<TJp2Reader>(Stream);
+  case TPictureFormat::pfPsd:
+  case TPictureFormat::pfPcx:
+    return std::make_unique<TMagickReader>(Stream, Format);
+  case TPictureFormat::pfPdf:
+    return std::make_unique<TPdfReader>(Stream);
+  case TPictureFormat::pfEmf:
+    return std::make_unique<TMetafilePictureReader>(Stream);
+  case TPictureFormat::pfCameraRaw:
+    return std::make_unique<TCameraRawReader>(Stream);
+  case TPictureFormat::pfTiff:
+    if (MayBeCameraRawTiff(Stream)) {
+      // A TIFF that LibRaw does not take as raw is read as the ordinary picture it is.
+      const qint64 Start = Stream->pos();
+      try {
+        return std::make_unique<TCameraRawReader>(Stream);
+      } catch (const EPictureError &E) {
+        if (E.Message() != PictureMessages::Unsupported(PictureFormatName(TPictureFormat::pfCameraRaw))) throw;
+        if (!Stream->seek(Start)) throw EPictureError(PictureMessages::Corrupted());
+      }
+    }
+    return std::make_unique<TQtPictureReader>(Stream);
   case TPictureFormat::pfUnknown:
   case TPictureFormat::pfBmp:
   case TPictureFormat::pfGif:
   case TPictureFormat::pfIco:
-  case TPictureFormat::pfTiff:
   case TPictureFormat::pfWebp:
   case TPictureFormat::pfPnm:
   case TPictureFormat::pfTga:
@@ -36,3 +62,26 @@ std::unique_ptr<TPictureReader> TPictureReader::Open(QIODevice *Stream) {
 }
 
 void LoadPicture(QIODevice *Stream, TBitmap32 &Bitmap) { TPictureReader::Open(Stream)->Read(Bitmap); }
+
+QByteArray ReadPictureBytes(QIODevice *Stream, qint64 MaxBytes) {
+  if (!Stream->isSequential() && Stream->size() - Stream->pos() > MaxBytes)
+    throw EPictureError(PictureMessages::TooLarge());
+  QByteArray Bytes = Stream->read(MaxBytes + 1);
+  if (Bytes.size() > MaxBytes) throw EPictureError(PictureMessages::TooLarge());
+  return Bytes;
+}
+
+QSize VectorPictureSize(double WidthInches, double HeightInches) {
+  const double W = std::round(WidthInches * VectorPictureDpi), H = std::round(HeightInches * VectorPictureDpi);
+  if (!std::isfinite(W) || !std::isfinite(H) || W < 0 || H < 0) throw EPictureError(PictureMessages::Corrupted());
+  const int64_t Width = int64_t(std::min(std::max(W, 1.0), 1e12)), Height = int64_t(std::min(std::max(H, 1.0), 1e12));
+  CheckPictureSize(Width, Height);
+  return QSize(int(Width), int(Height));
+}
+
+QSize ReducedVectorSize(QSize Natural, int MinWidth, int MinHeight) {
+  if (MinWidth <= 0 || MinHeight <= 0 || Natural.isEmpty()) return Natural;
+  const double S = std::min(1.0, std::max(double(MinWidth) / Natural.width(), double(MinHeight) / Natural.height()));
+  return QSize(std::clamp(int(std::ceil(Natural.width() * S - 1e-9)), 1, Natural.width()),
+               std::clamp(int(std::ceil(Natural.height() * S - 1e-9)), 1, Natural.height()));
+}

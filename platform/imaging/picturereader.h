@@ -5,6 +5,9 @@
 
 #include "platform/imaging/pictureformat.h"
 
+#include <QByteArray>
+#include <QSize>
+
 #include <memory>
 
 class QIODevice;
@@ -45,3 +48,19 @@ protected:
 
 // Decodes the whole picture at full size; raises as TPictureReader does.
 void LoadPicture(QIODevice *Stream, TBitmap32 &Bitmap);
+
+// Helpers of the readers that need the whole file in memory or render vector pictures.
+
+// The rest of the stream; more than MaxBytes raises EPictureError "Picture is too large".
+QByteArray ReadPictureBytes(QIODevice *Stream, qint64 MaxBytes);
+
+// Vector pictures (PDF pages, metafiles) are rendered at this resolution unless a smaller size
+// is asked for.
+constexpr int VectorPictureDpi = 300;
+// The pixel size of a vector picture of the given size in inches at VectorPictureDpi (each
+// side at least 1), checked against the pixel cap; raises EPictureError.
+QSize VectorPictureSize(double WidthInches, double HeightInches);
+// The size a vector picture of Natural size is rendered at for a read asking for at least
+// MinWidth x MinHeight: Natural scaled down, aspect kept, until one side meets its minimum;
+// Natural itself when nothing smaller is asked.
+QSize ReducedVectorSize(QSize Natural, int MinWidth, int MinHeight);

@@ -6,6 +6,7 @@
 #include "platform/gfx/bitmap32.h"
 #include "platform/imaging/jpegcodec.h"
 #include "platform/imaging/pngcodec.h"
+#include "tests/platform/pdfsample.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -107,10 +108,19 @@ TEST_F(RasterTest, LookupsByFileName) {
   struct TRow {
     const char *Name;
     const TRasterClass *Class;
-  } Rows[] = {{"a.PNG", All},     {"photo.jpg", All}, {"x/y/scan.TIFF", All}, {"a.tst", Test}, {"b.HCK", RasterClassOf<THckImage>()},
-              {"a.xyz", nullptr}, {"", nullptr},      {"noext", nullptr},     {"dir.png/file", nullptr},
+  } Rows[] = {{"a.PNG", All},
+              {"photo.jpg", All},
+              {"x/y/scan.TIFF", All},
+              {"a.tst", Test},
+              {"b.HCK", RasterClassOf<THckImage>()},
+              {"a.xyz", nullptr},
+              {"", nullptr},
+              {"noext", nullptr},
+              {"dir.png/file", nullptr},
               {"a.if", nullptr}, // the lookup includes the dot, so ".if;" is no part of ".jif;"
-              {"a.tar.JPE", All}, {"a.msk", All},     {"a.jp2", All}};
+              {"a.tar.JPE", All},
+              {"a.msk", All},
+              {"a.jp2", All}};
   for (const TRow &R : Rows)
     EXPECT_EQ(FindRasterClassByFileName(QString::fromUtf8(R.Name)), R.Class) << R.Name;
   EXPECT_EQ(GetRasterFlags(All), 0x0E1F);
@@ -206,7 +216,7 @@ TEST_F(RasterTest, ErrorsAndMessages) {
   struct TRow {
     QByteArray Bytes;
     const char *Message;
-  } Rows[] = {{QByteArray("8BPS\0\1\0\0\0\0\0\0", 12), "Unsupported picture format: PSD"},
+  } Rows[] = {{QByteArray("8BPS\0\1\0\0\0\0\0\0", 12), "Picture data is corrupted"},
               {QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n"), "Unsupported picture format: PS"},
               {QByteArray("\xD7\xCD\xC6\x9A\0\0", 6), "Unsupported picture format: WMF"},
               {Jpeg(Smooth(32, 32)).left(300), "Picture data is corrupted"},
@@ -311,6 +321,22 @@ void JpegSampling(const QByteArray &Bytes, int &H, int &V, int &MaxQuant) {
   jpeg_destroy_decompress(&C);
 }
 } // namespace
+
+TEST_F(RasterTest, PdfPageIsRenderedAtTheSizeTheDocumentNeeds) {
+  // A page of 2 x 1 inches shown 25.4 x 12.7 mm at 200 dpi: rendered at 200 x 100, not
+  // rendered at 600 x 300 and reduced.
+  QBuffer S;
+  S.setData(Pdf(144, 72));
+  S.open(QIODevice::ReadOnly);
+  TBitmap32 B;
+  LoadImage(&S, QStringLiteral(".pdf"), &B, 200, 12.7f, 25.4f, 0, QSize());
+  EXPECT_EQ(B.Width(), 200);
+  EXPECT_EQ(B.Height(), 100);
+  // The blue square of half an inch at the lower left, sharp at its edge.
+  EXPECT_EQ(B.Pixel(10, 90), TColor32::FromChannels(0, 0, 255));
+  EXPECT_EQ(B.Pixel(60, 90), TColor32::FromChannels(255, 255, 255));
+  EXPECT_EQ(B.Pixel(10, 40), TColor32::FromChannels(255, 255, 255));
+}
 
 TEST_F(RasterTest, SavesPngWithAlphaUncompressedElseJpeg100) {
   // Opaque: JPEG, quality 100 (every quantiser 1), 4:4:4.

@@ -1,0 +1,95 @@
+#include "platform/imaging/magickreader.h"
+
+#include "platform/gfx/bitmap32.h"
+#include "platform/imaging/pictureerror.h"
+
+#include <QIODevice>
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include <Magick++.h>
+
+namespace {
+void StartMagick() {
+  static std::once_flag Once;
+  std::call_once(Once, [] {
+    Magick::InitializeMagick(nullptr);
+    // Pixels never spill into temporary files: what does not fit in memory is refused.
+    Magick::ResourceLimits::disk(0);
+  });
+  // The cap may change between reads. ImageMagick keeps the lower of these and the system's
+  // policy, which can only lower them further.
+  const int64_t Cap = PictureMaxPixels();
+  Magick::ResourceLimits::width(MagickCore::MagickSizeType(std::min<int64_t>(Cap, 65536)));
+  Magick::ResourceLimits::height(MagickCore::MagickSizeType(std::min<int64_t>(Cap, 65536)));
+  // Room for a second picture of the largest size (a PSD's layers beside its merged picture).
+  Magick::ResourceLimits::area(MagickCore::MagickSizeType(Cap) * 2);
+}
+
+// Runs an ImageMagick step; its errors become the picture error (resource limits as "too
+// large"), its warnings are ignored.
+template <typename F> void Guarded(F &&Step) {
+  try {
+    Step();
+  } catch (const Magick::ErrorResourceLimit &) {
+    throw EPictureError(PictureMessages::TooLarge());
+  } catch (const Magick::Error &E) {
+    // The library's own width and height limits are reported as image errors.
+    if (std::strstr(E.what(), "exceeds limit")) throw EPictureError(PictureMessages::TooLarge());
+    throw EPictureError(PictureMessages::Corrupted());
+  } catch (const Magick::Warning &) {
+  } catch (const std::exception &) {
+    throw EPictureError(PictureMessages::Corrupted());
+  }
+}
+
+Magick::Image NewImage(TPictureFormat Format) {
+  Magick::Image Image;
+  Image.quiet(true);
+  Image.subRange(1);
+  Image.magick(MagickCoderName(Format));
+  return Image;
+}
+} // namespace
+
+const char *MagickCoderName(TPictureFormat Format) {
+  switch (Format) {
+  case TPictureFormat::pfPsd:
+    return "PSD";
+  case TPictureFormat::pfPcx:
+    return "PCX";
+  default:
+    return nullptr;
+  }
+}
+
+TMagickReader::TMagickReader(QIODevice *Stream, TPictureFormat Format) {
+  if (!Stream || !MagickCoderName(Format)) throw EPictureError(PictureMessages::Corrupted());
+  FBytes = ReadPictureBytes(Stream, MaxBytes);
+  StartMagick();
+  size_t Width = 0, Height = 0;
+  Guarded([&] {
+    Magick::Image Image = NewImage(Format);
+    Image.ping(Magick::Blob(FBytes.constData(), size_t(FBytes.size())));
+    Width = Image.columns(), Height = Image.rows();
+  });
+  CheckPictureSize(int64_t(std::min<size_t>(Width, INT64_MAX)), int64_t(std::min<size_t>(Height, INT64_MAX)));
+  FInfo.Format = Format;
+  FInfo.Width = int(Width);
+  FInfo.Height = int(Height);
+}
+
+void TMagickReader::Read(TBitmap32 &Bitmap, int, int) {
+  StartMagick();
+  Magick::Image Image = NewImage(FInfo.Format);
+  Guarded([&] { Image.read(Magick::Blob(FBytes.constData(), size_t(FBytes.size()))); });
+  const size_t Width = Image.columns(), Height = Image.rows();
+  if (Width == 0 || Height == 0) throw EPictureError(PictureMessages::Corrupted());
+  CheckPictureSize(int64_t(Width), int64_t(Height));
+  Bitmap.SetSizeUninitialised(int(Width), int(Height));
+  // TColor32 lies in memory as blue, green, red, alpha.
+  Guarded([&] { Image.write(0, 0, Width, Height, "BGRA", Magick::CharPixel, Bitmap.Bits()); });
+  FInfo.Width = int(Width);
+  FInfo.Height = int(Height);
+}

@@ -1,0 +1,271 @@
+// The readers behind libraries made for one family of formats: camera raw (LibRaw), PDF
+// (Poppler), PSD and PCX (ImageMagick), and enhanced metafiles (our player). Each test file is made here, small; each
+// has a twin whose header claims a picture far over the pixel cap.
+#include "platform/gfx/bitmap32.h"
+#include "platform/imaging/pictureerror.h"
+#include "platform/imaging/picturereader.h"
+#include "tests/engine/emfwriter.h"
+#include "tests/platform/pdfsample.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+void PrintTo(const QString &S, std::ostream *Out) { *Out << '"' << S.toStdString() << '"'; }
+
+namespace {
+// Little- and big-endian words appended to a byte array.
+struct TBytes {
+  QByteArray B;
+  TBytes &Le(uint64_t V, int N) {
+    for (int I = 0; I < N; ++I)
+      B.append(char(V >> (8 * I)));
+    return *this;
+  }
+  TBytes &Be(uint64_t V, int N) {
+    for (int I = N - 1; I >= 0; --I)
+      B.append(char(V >> (8 * I)));
+    return *this;
+  }
+  TBytes &Raw(const QByteArray &A) {
+    B.append(A);
+    return *this;
+  }
+};
+
+uint8_t Sample(int X, int Y, int Channel) { return uint8_t((X * 40 + Y * 25 + Channel * 90) & 0xFF); }
+
+// An RGB Photoshop file with raw planar channels.
+QByteArray Psd(uint32_t W, uint32_t H, bool WithPixels = true) {
+  TBytes P;
+  P.Raw(QByteArray("8BPS", 4)).Be(1, 2).Be(0, 6).Be(3, 2).Be(H, 4).Be(W, 4).Be(8, 2).Be(3, 2);
+  P.Be(0, 4).Be(0, 4).Be(0, 4).Be(0, 2);
+  if (WithPixels)
+    for (int C = 0; C < 3; ++C)
+      for (uint32_t Y = 0; Y < H; ++Y)
+        for (uint32_t X = 0; X < W; ++X)
+          P.B.append(char(Sample(int(X), int(Y), C)));
+  return P.B;
+}
+
+// A 24-bit PCX file (three planes, run-length coded).
+QByteArray Pcx(uint32_t W, uint32_t H, bool WithPixels = true) {
+  const uint32_t Line = (W + 1) & ~1u;
+  TBytes P;
+  P.Le(0x0A, 1).Le(5, 1).Le(1, 1).Le(8, 1).Le(0, 2).Le(0, 2).Le(W - 1, 2).Le(H - 1, 2).Le(72, 2).Le(72, 2);
+  P.Raw(QByteArray(48, 0)).Le(0, 1).Le(3, 1).Le(Line, 2).Le(1, 2).Raw(QByteArray(58, 0));
+  if (WithPixels)
+    for (uint32_t Y = 0; Y < H; ++Y)
+      for (int C = 0; C < 3; ++C)
+        for (uint32_t X = 0; X < Line; ++X) {
+          const uint8_t V = X < W ? Sample(int(X), int(Y), C) : 0;
+          if (V >= 0xC0) P.Le(0xC1, 1);
+          P.Le(V, 1);
+        }
+  return P.B;
+}
+
+// A digital negative of W x H 16-bit sensor values under an RGGB filter, with an orientation tag.
+QByteArray Dng(uint32_t W, uint32_t H, uint16_t Orientation = 1, bool WithPixels = true) {
+  struct TEntry {
+    uint16_t Tag, Type;
+    uint32_t Count, Value;
+  };
+  const uint32_t Entries = 17, After = 8 + 2 + Entries * 12 + 4;
+  const QByteArray Extra = QByteArray("Canon\0Test\0\0", 12); // maker at After, model at After + 6
+  const uint32_t Data = After + uint32_t(Extra.size()), DataBytes = W * H * 2;
+  const TEntry Table[Entries] = {{254, 4, 1, 0},
+                                 {256, 4, 1, W},
+                                 {257, 4, 1, H},
+                                 {258, 3, 1, 16},
+                                 {259, 3, 1, 1},
+                                 {262, 3, 1, 32803},
+                                 {271, 2, 6, After},
+                                 {272, 2, 5, After + 6},
+                                 {273, 4, 1, Data},
+                                 {274, 3, 1, Orientation},
+                                 {277, 3, 1, 1},
+                                 {278, 4, 1, H},
+                                 {279, 4, 1, DataBytes},
+                                 {33421, 3, 2, 0x00020002},
+                                 {33422, 1, 4, 0x02010100},
+                                 {50706, 1, 4, 0x00000401},
+                                 {50717, 3, 1, 4095}};
+  TBytes P;
+  P.Raw(QByteArray("II*\0", 4)).Le(8, 4).Le(Entries, 2);
+  for (const TEntry &E : Table)
+    P.Le(E.Tag, 2).Le(E.Type, 2).Le(E.Count, 4).Le(E.Value, 4);
+  P.Le(0, 4).Raw(Extra);
+  if (WithPixels)
+    for (uint32_t Y = 0; Y < H; ++Y)
+      for (uint32_t X = 0; X < W; ++X)
+        P.Le(X % 2 == 0 && Y % 2 == 0 ? 1000 + X * 90 : 2000, 2);
+  return P.B;
+}
+
+// A red square on a 50 x 20 mm metafile frame (1000 x 400 reference pixels).
+QByteArray Emf(int32_t FrameW = 5000, int32_t FrameH = 2000) {
+  TEmfWriter W(FrameW, FrameH, 1000, 50);
+  W.Brush(1, 0, 0x0000FF).Select(1).Pen(2, 5, 0, 0).Select(2).Rectangle(0, 0, 200, 200);
+  return W.Finish();
+}
+
+// Decodes Bytes (asking for MinW x MinH); the error message, empty on success.
+QString Decode(const QByteArray &Bytes, TBitmap32 &Out, int MinW = 0, int MinH = 0) {
+  QByteArray Copy = Bytes;
+  QBuffer Buffer(&Copy);
+  Buffer.open(QIODevice::ReadOnly);
+  try {
+    TPictureReader::Open(&Buffer)->Read(Out, MinW, MinH);
+    return QString();
+  } catch (const EPictureError &E) {
+    return E.Message();
+  }
+}
+
+QString DecodeError(const QByteArray &Bytes) {
+  TBitmap32 Unused;
+  return Decode(Bytes, Unused);
+}
+
+struct TSample {
+  const char *Name;
+  TPictureFormat Format;
+  QByteArray Bytes;
+  QSize Size;
+  QByteArray Bomb;
+};
+
+std::vector<TSample> Samples() {
+  return {
+      {"psd", TPictureFormat::pfPsd, Psd(7, 5), QSize(7, 5), Psd(30000, 30000, false)},
+      {"pcx", TPictureFormat::pfPcx, Pcx(7, 5), QSize(7, 5), Pcx(65535, 65535, false)},
+      {"dng", TPictureFormat::pfTiff, Dng(32, 24), QSize(32, 24), Dng(20000, 10000, 1, false)},
+      {"dng turned", TPictureFormat::pfTiff, Dng(32, 24, 6), QSize(24, 32), Dng(16000, 16000, 6, false)},
+      // 72 x 36 points at 300 dpi.
+      {"pdf", TPictureFormat::pfPdf, Pdf(72, 36), QSize(300, 150), Pdf(200000, 200000)},
+      // 50 x 20 mm at 300 dpi.
+      {"emf", TPictureFormat::pfEmf, Emf(), QSize(591, 236), Emf(1000000000, 1000000000)},
+  };
+}
+
+bool Near(TColor32 C, int R, int G, int B, int Tolerance = 6) {
+  return std::abs(C.R() - R) <= Tolerance && std::abs(C.G() - G) <= Tolerance && std::abs(C.B() - B) <= Tolerance;
+}
+} // namespace
+
+TEST(LibraryReaders, EachFormatDecodesToItsSize) {
+  for (const TSample &S : Samples()) {
+    SCOPED_TRACE(S.Name);
+    EXPECT_EQ(DetectPictureFormat(S.Bytes.constData(), S.Bytes.size()), S.Format);
+    TBitmap32 B;
+    ASSERT_EQ(Decode(S.Bytes, B), QString());
+    EXPECT_EQ(QSize(B.Width(), B.Height()), S.Size);
+  }
+}
+
+TEST(LibraryReaders, PixelsComeThroughInPlace) {
+  TBitmap32 B;
+  // The raster formats keep every sample.
+  for (const auto &[Name, Bytes] : {std::pair{"psd", Psd(7, 5)}, std::pair{"pcx", Pcx(7, 5)}}) {
+    SCOPED_TRACE(Name);
+    ASSERT_EQ(Decode(Bytes, B), QString());
+    for (int Y = 0; Y < 5; ++Y)
+      for (int X = 0; X < 7; ++X) {
+        const TColor32 C = B.Pixel(X, Y);
+        ASSERT_TRUE(Near(C, Sample(X, Y, 0), Sample(X, Y, 1), Sample(X, Y, 2), 0))
+            << X << "," << Y << " " << std::hex << C.ARGB;
+      }
+  }
+  // The PDF's blue square covers its lower left half on white paper.
+  ASSERT_EQ(Decode(Pdf(72, 36), B), QString());
+  EXPECT_TRUE(Near(B.Pixel(75, 75), 0, 0, 255));
+  EXPECT_TRUE(Near(B.Pixel(225, 75), 255, 255, 255));
+  EXPECT_EQ(B.Pixel(75, 75).A(), 255);
+  // The metafile's red square on a transparent ground.
+  ASSERT_EQ(Decode(Emf(), B), QString());
+  EXPECT_TRUE(Near(B.Pixel(50, 50), 255, 0, 0));
+  EXPECT_EQ(B.Pixel(50, 50).A(), 255);
+  EXPECT_EQ(B.Pixel(400, 150).A(), 0);
+}
+
+TEST(LibraryReaders, VectorPicturesRenderAtTheSizeAsked) {
+  TBitmap32 B;
+  ASSERT_EQ(Decode(Pdf(72, 36), B, 100, 40), QString());
+  EXPECT_EQ(QSize(B.Width(), B.Height()), QSize(100, 50));
+  EXPECT_TRUE(Near(B.Pixel(25, 25), 0, 0, 255));
+  ASSERT_EQ(Decode(Emf(), B, 60, 60), QString());
+  EXPECT_EQ(QSize(B.Width(), B.Height()), QSize(151, 60));
+  // Nothing larger than the natural size.
+  ASSERT_EQ(Decode(Pdf(72, 36), B, 3000, 3000), QString());
+  EXPECT_EQ(QSize(B.Width(), B.Height()), QSize(300, 150));
+  EXPECT_EQ(ReducedVectorSize(QSize(300, 150), 0, 40), QSize(300, 150));
+}
+
+TEST(LibraryReaders, CameraRawDevelopsAtHalfSizeWhenThatIsEnough) {
+  TBitmap32 B;
+  ASSERT_EQ(Decode(Dng(64, 48), B, 30, 20), QString());
+  EXPECT_EQ(QSize(B.Width(), B.Height()), QSize(32, 24));
+  ASSERT_EQ(Decode(Dng(64, 48), B, 40, 20), QString());
+  EXPECT_EQ(QSize(B.Width(), B.Height()), QSize(64, 48));
+}
+
+TEST(LibraryReaders, HugeHeadersAreRefusedBeforeDecoding) {
+  for (const TSample &S : Samples()) {
+    SCOPED_TRACE(S.Name);
+    QElapsedTimer Clock;
+    Clock.start();
+    EXPECT_EQ(DecodeError(S.Bomb), PictureMessages::TooLarge());
+    EXPECT_LT(Clock.elapsed(), 2000);
+  }
+}
+
+TEST(LibraryReaders, EveryReaderHonoursTheCap) {
+  for (const TSample &S : Samples()) {
+    SCOPED_TRACE(S.Name);
+    SetPictureMaxPixels(int64_t(S.Size.width()) * S.Size.height() - 1);
+    EXPECT_EQ(DecodeError(S.Bytes), PictureMessages::TooLarge());
+    SetPictureMaxPixels(int64_t(S.Size.width()) * S.Size.height());
+    EXPECT_EQ(DecodeError(S.Bytes), QString());
+  }
+  SetPictureMaxPixels(DefaultPictureMaxPixels);
+}
+
+TEST(LibraryReaders, TruncatedAndDamagedFilesRaiseThePictureError) {
+  std::mt19937 Rng(5);
+  for (const TSample &S : Samples()) {
+    SCOPED_TRACE(S.Name);
+    // A metafile cut between records plays the records it still has.
+    for (int Percent : {2, 10, 50})
+      if (S.Format != TPictureFormat::pfEmf || Percent < 50) {
+        EXPECT_FALSE(DecodeError(S.Bytes.left(std::max<qsizetype>(S.Bytes.size() * Percent / 100, 2))).isEmpty())
+            << Percent << "%";
+      }
+    // Deeper damage is the fuzz target's job; developing a raw file takes a while.
+    const int Rounds = S.Format == TPictureFormat::pfTiff ? 6 : 30;
+    for (int Round = 0; Round < Rounds; ++Round) {
+      QByteArray Bad = S.Bytes;
+      for (int I = 0, N = 1 + int(Rng() % 6); I < N; ++I)
+        Bad[int(Rng() % Bad.size())] = char(Rng());
+      DecodeError(Bad); // either outcome, but no crash
+    }
+  }
+}
+
+TEST(LibraryReaders, PlainTiffIsNotTakenForRaw) {
+  // A TIFF naming a camera maker but holding an ordinary picture goes to the TIFF reader.
+  QByteArray Tiff = Dng(32, 24);
+  const qsizetype Photometric = Tiff.indexOf(QByteArray("\x06\x01\x03\x00\x01\x00\x00\x00\x23\x80", 10));
+  ASSERT_GT(Photometric, 0);
+  Tiff[Photometric + 8] = 1, Tiff[Photometric + 9] = 0; // black is zero, one grey sample
+  const qsizetype Dng = Tiff.indexOf(QByteArray("\x12\xC6", 2));
+  ASSERT_GT(Dng, 0);
+  Tiff[Dng] = char(0xFF), Tiff[Dng + 1] = char(0xFE); // no raw format version
+  TBitmap32 B;
+  EXPECT_EQ(Decode(Tiff, B), QString());
+  EXPECT_EQ(QSize(B.Width(), B.Height()), QSize(32, 24));
+}
