@@ -122,6 +122,7 @@ bool CanDecodePictureFormat(TPictureFormat F) {
   case TPictureFormat::pfPdf:
   case TPictureFormat::pfEmf:
   case TPictureFormat::pfCameraRaw:
+  case TPictureFormat::pfJpegXr:
     return true;
   default:
     return false;

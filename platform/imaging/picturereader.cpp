@@ -3,6 +3,7 @@
 #include "platform/gfx/bitmap32.h"
 #include "platform/imaging/jp2codec.h"
 #include "platform/imaging/jpegcodec.h"
+#include "platform/imaging/jxrreader.h"
 #include "platform/imaging/magickreader.h"
 #include "platform/imaging/metafilereader.h"
 #include "platform/imaging/pdfreader.h"
@@ -35,6 +36,8 @@ std::unique_ptr<TPictureReader> TPictureReader::Open(QIODevice *Stream) {
     return std::make_unique<TMetafilePictureReader>(Stream);
   case TPictureFormat::pfCameraRaw:
     return std::make_unique<TCameraRawReader>(Stream);
+  case TPictureFormat::pfJpegXr:
+    return std::make_unique<TJpegXrReader>(Stream);
   case TPictureFormat::pfTiff:
     if (MayBeCameraRawTiff(Stream)) {
       // A TIFF that LibRaw does not take as raw is read as the ordinary picture it is.

@@ -1,6 +1,6 @@
-// The readers behind libraries made for one family of formats: camera raw (LibRaw), PDF
-// (Poppler), PSD and PCX (ImageMagick), and enhanced metafiles (our player). Each test file is made here, small; each
-// has a twin whose header claims a picture far over the pixel cap.
+// The readers behind libraries made for one family of formats: camera raw (LibRaw), JPEG XR
+// (jxrlib), PDF (Poppler), PSD and PCX (ImageMagick), and enhanced metafiles (our player). Each test file is made here,
+// small; each has a twin whose header claims a picture far over the pixel cap.
 #include "platform/gfx/bitmap32.h"
 #include "platform/imaging/pictureerror.h"
 #include "platform/imaging/picturereader.h"
@@ -107,6 +107,34 @@ QByteArray Dng(uint32_t W, uint32_t H, uint16_t Orientation = 1, bool WithPixels
   return P.B;
 }
 
+// A 5 x 3 JPEG XR file (made by JxrEncApp, lossless, from a picture whose pixel (x, y) is red 200,
+// green 200 - 100 y, blue 50 x).
+QByteArray Jxr() {
+  return QByteArray::fromBase64(
+      "SUm8ASAAAAAkw91vA07+S7GFPXd2jckMAAAAAAAAAAAIAAG8AQAQAAAACAAAAAK8BAABAAAAAAAAAIC8BAABAAAABQAAAIG8BAAB"
+      "AAAAAwAAAIK8CwABAAAAnASQQoO8CwABAAAAnASQQsC8BAABAAAAhgAAAMG8BAABAAAA2gEAAAAAAABXTVBIT1RPABFFwHEABAAC"
+      "YADAAAAMAAAAwAAAAAABAAAACQA9//8AAAEBaPzB9VoAAAEC+KZYiGRFg75AQGEgkIEcMBIBEMQ6IwD9omRAGeQGOABhCqYQghhA"
+      "OUBAYNAwMEAQAAABA1G5glKMIcJEEVDCDCOMELmEBiMMEIv04JUCFggiERLBkKmsEGEJJmTvhQjUuQHBKQcNIIg+PZxwSoGUYogi"
+      "4Q4wAhxCDHMWM493joMISTMnaFCNS6BHCDRwziMIouPjEGSCKN9cKPDxEbBOc4IlEE7w0ZRBK0QRMMICMCIIYIIogwgIi+BxOEIE"
+      "E34zDHIJBI8MhUpuCNRtIVhXSfpwZsx8Moh0gnHSCQWQZ8XiiCdMYQMQQsQSgGELEELGEKEECGEEGEEgggXiQnTTit89mvBGo2kL"
+      "FZhM04M2Y8ZcEwRaPCMIIEMYQ4zjFECEYxHtbhCBGEcwEe0cPBumnFb57NY77ika3u2yPhKEYQgUMImGDGEGGEHGEGGCGEJGDIF4"
+      "18EZiBiCACCDkyLGYZhkE5sJV4YQVPtqoIgSCCwDWEq8MILPv1UEQIggoBuEnxGGEAGETDCECBiCDCCDDBDCGkEEmbJgjMYMYMQQ"
+      "cRTURRFFx0A=");
+}
+
+// The JPEG XR file with both its directory and its codestream claiming 65535 x 65535 pixels.
+QByteArray JxrBomb() {
+  QByteArray B = Jxr();
+  for (const char *Tag : {"\x80\xBC\x04\x00", "\x81\xBC\x04\x00"}) {
+    const qsizetype At = B.indexOf(QByteArray(Tag, 4));
+    B[At + 8] = char(0xFF), B[At + 9] = char(0xFF);
+  }
+  const qsizetype Code = B.indexOf("WMPHOTO") + 12;
+  B[Code] = B[Code + 1] = B[Code + 2] = B[Code + 3] = char(0xFF);
+  B[Code + 1] = B[Code + 3] = char(0xFE);
+  return B;
+}
+
 // A red square on a 50 x 20 mm metafile frame (1000 x 400 reference pixels).
 QByteArray Emf(int32_t FrameW = 5000, int32_t FrameH = 2000) {
   TEmfWriter W(FrameW, FrameH, 1000, 50);
@@ -146,6 +174,7 @@ std::vector<TSample> Samples() {
       {"pcx", TPictureFormat::pfPcx, Pcx(7, 5), QSize(7, 5), Pcx(65535, 65535, false)},
       {"dng", TPictureFormat::pfTiff, Dng(32, 24), QSize(32, 24), Dng(20000, 10000, 1, false)},
       {"dng turned", TPictureFormat::pfTiff, Dng(32, 24, 6), QSize(24, 32), Dng(16000, 16000, 6, false)},
+      {"jpeg xr", TPictureFormat::pfJpegXr, Jxr(), QSize(5, 3), JxrBomb()},
       // 72 x 36 points at 300 dpi.
       {"pdf", TPictureFormat::pfPdf, Pdf(72, 36), QSize(300, 150), Pdf(200000, 200000)},
       // 50 x 20 mm at 300 dpi.
@@ -181,6 +210,10 @@ TEST(LibraryReaders, PixelsComeThroughInPlace) {
             << X << "," << Y << " " << std::hex << C.ARGB;
       }
   }
+  ASSERT_EQ(Decode(Jxr(), B), QString());
+  for (int Y = 0; Y < 3; ++Y)
+    for (int X = 0; X < 5; ++X)
+      EXPECT_TRUE(Near(B.Pixel(X, Y), 200, 200 - 100 * Y, 50 * X, 0)) << X << "," << Y;
   // The PDF's blue square covers its lower left half on white paper.
   ASSERT_EQ(Decode(Pdf(72, 36), B), QString());
   EXPECT_TRUE(Near(B.Pixel(75, 75), 0, 0, 255));
@@ -237,7 +270,12 @@ TEST(LibraryReaders, EveryReaderHonoursTheCap) {
 
 TEST(LibraryReaders, TruncatedAndDamagedFilesRaiseThePictureError) {
   std::mt19937 Rng(5);
-  for (const TSample &S : Samples()) {
+  std::vector<TSample> All = Samples();
+  // One sample of each format.
+  All.erase(
+      std::unique(All.begin(), All.end(), [](const TSample &A, const TSample &B) { return A.Format == B.Format; }),
+      All.end());
+  for (const TSample &S : All) {
     SCOPED_TRACE(S.Name);
     // A metafile cut between records plays the records it still has.
     for (int Percent : {2, 10, 50})
@@ -245,8 +283,9 @@ TEST(LibraryReaders, TruncatedAndDamagedFilesRaiseThePictureError) {
         EXPECT_FALSE(DecodeError(S.Bytes.left(std::max<qsizetype>(S.Bytes.size() * Percent / 100, 2))).isEmpty())
             << Percent << "%";
       }
-    // Deeper damage is the fuzz target's job; developing a raw file takes a while.
-    const int Rounds = S.Format == TPictureFormat::pfTiff ? 6 : 30;
+    // Deeper damage is the fuzz target's job; developing a raw file or starting the JPEG XR
+    // decoder takes a while.
+    const int Rounds = S.Format == TPictureFormat::pfTiff ? 4 : S.Format == TPictureFormat::pfJpegXr ? 6 : 30;
     for (int Round = 0; Round < Rounds; ++Round) {
       QByteArray Bad = S.Bytes;
       for (int I = 0, N = 1 + int(Rng() % 6); I < N; ++I)

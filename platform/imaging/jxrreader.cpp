@@ -1,0 +1,104 @@
+#include "platform/imaging/jxrreader.h"
+
+#include "platform/gfx/bitmap32.h"
+#include "platform/imaging/pictureerror.h"
+#include "platform/imaging/qtpicturereader.h"
+
+#include <QFile>
+#include <QIODevice>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstring>
+
+namespace {
+[[noreturn]] void Corrupted() { throw EPictureError(PictureMessages::Corrupted()); }
+
+uint64_t Le(const uint8_t *P, int Bytes) {
+  uint64_t V = 0;
+  for (int I = Bytes - 1; I >= 0; --I)
+    V = V << 8 | P[I];
+  return V;
+}
+
+} // namespace
+
+QSize JpegXrHeaderSize(const QByteArray &Bytes) {
+  const auto *D = reinterpret_cast<const uint8_t *>(Bytes.constData());
+  const uint64_t N = uint64_t(Bytes.size());
+  if (N < 8 || D[0] != 'I' || D[1] != 'I' || D[2] != 0xBC) Corrupted();
+  const uint64_t Ifd = Le(D + 4, 4);
+  if (Ifd + 2 > N) Corrupted();
+  const uint64_t Count = Le(D + Ifd, 2);
+  if (Ifd + 2 + Count * 12 > N) Corrupted();
+  uint64_t Width = 0, Height = 0, Offset = 0, Length = 0;
+  for (uint64_t I = 0; I < Count; ++I) {
+    const uint8_t *E = D + Ifd + 2 + I * 12;
+    const uint32_t Tag = uint32_t(Le(E, 2)), Type = uint32_t(Le(E + 2, 2));
+    const uint64_t Value = Type == 3 ? Le(E + 8, 2) : Type == 1 ? E[8] : Le(E + 8, 4);
+    if (Tag == 0xBC80)
+      Width = Value;
+    else if (Tag == 0xBC81)
+      Height = Value;
+    else if (Tag == 0xBCC0)
+      Offset = Value;
+    else if (Tag == 0xBCC1)
+      Length = Value;
+  }
+  // The whole codestream must be there: the library decodes a cut one without complaint.
+  if (Width == 0 || Height == 0 || Offset == 0 || Offset + 16 > N || Length < 16 || Offset + Length > N) Corrupted();
+  // The codestream header: signature, two flag bytes, the short-header flag, the colour byte,
+  // then width and height minus one in 16 or 32 bits.
+  const uint8_t *H = D + Offset;
+  if (std::memcmp(H, "WMPHOTO", 8) != 0) Corrupted();
+  const bool Short = (H[10] & 0x80) != 0;
+  auto Be = [&](int At, int Bytes) {
+    uint64_t V = 0;
+    for (int I = 0; I < Bytes; ++I)
+      V = V << 8 | H[At + I];
+    return V;
+  };
+  if (!Short && Offset + 20 > N) Corrupted();
+  const uint64_t CodeWidth = Be(12, Short ? 2 : 4) + 1, CodeHeight = Be(Short ? 14 : 16, Short ? 2 : 4) + 1;
+  CheckPictureSize(int64_t(std::min<uint64_t>(Width, INT32_MAX)), int64_t(std::min<uint64_t>(Height, INT32_MAX)));
+  CheckPictureSize(int64_t(CodeWidth), int64_t(CodeHeight));
+  if (CodeWidth != Width || CodeHeight != Height) Corrupted();
+  return QSize(int(Width), int(Height));
+}
+
+TJpegXrReader::TJpegXrReader(QIODevice *Stream) {
+  if (!Stream) Corrupted();
+  FBytes = ReadPictureBytes(Stream, MaxBytes);
+  const QSize Size = JpegXrHeaderSize(FBytes);
+  FInfo.Format = TPictureFormat::pfJpegXr;
+  FInfo.Width = Size.width();
+  FInfo.Height = Size.height();
+}
+
+void TJpegXrReader::Read(TBitmap32 &Bitmap, int, int) {
+  const QString Decoder = QStandardPaths::findExecutable(QStringLiteral("JxrDecApp"));
+  if (Decoder.isEmpty()) throw EPictureError(PictureMessages::Unsupported(PictureFormatName(TPictureFormat::pfJpegXr)));
+  QTemporaryDir Folder;
+  if (!Folder.isValid()) Corrupted();
+  const QString In = Folder.filePath(QStringLiteral("in.jxr")), Out = Folder.filePath(QStringLiteral("out.tif"));
+  QFile InFile(In);
+  if (!InFile.open(QIODevice::WriteOnly) || InFile.write(FBytes) != FBytes.size()) Corrupted();
+  InFile.close();
+  // The decoder writes the picture in its own pixel format (alpha kept) as a TIFF file.
+  QProcess Process;
+  Process.setProcessChannelMode(QProcess::MergedChannels);
+  Process.setStandardOutputFile(QProcess::nullDevice());
+  Process.start(Decoder, {QStringLiteral("-i"), In, QStringLiteral("-o"), Out});
+  if (!Process.waitForFinished(TimeoutMs)) {
+    Process.kill();
+    Process.waitForFinished();
+    Corrupted();
+  }
+  if (Process.exitStatus() != QProcess::NormalExit || Process.exitCode() != 0) Corrupted();
+  QFile OutFile(Out);
+  if (!OutFile.open(QIODevice::ReadOnly)) Corrupted();
+  TQtPictureReader Tiff(&OutFile);
+  if (Tiff.Info().Width != FInfo.Width || Tiff.Info().Height != FInfo.Height) Corrupted();
+  Tiff.Read(Bitmap);
+}
