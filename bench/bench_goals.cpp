@@ -1,17 +1,19 @@
 // The speed goals, each measured against its anchor in the same run (medians of jobs run in
 // turns; see goals.h). Outside tools are found on PATH or given by the variables ORV_VIPS and
 // ORV_DJPEG; a goal whose tool is missing is reported as not met.
-//   bench_goals [--quick] [SECTION...]   --quick runs fewer turns; sections: blur vips decode render scaling
+//   bench_goals [--quick | --turns N] [SECTION...]   --quick runs fewer turns; sections: blur vips decode render calendar scaling
 
+#include "bench/benchcalendar.h"
 #include "bench/benchpage.h"
 #include "bench/benchphoto.h"
 #include "bench/goals.h"
+#include "engine/engine.h"
 #include "engine/pixels/bitmapops.h"
 #include "platform/gfx/blurs.h"
 #include "platform/imaging/jpegcodec.h"
 #include "platform/imaging/picturereader.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -126,6 +129,30 @@ void RenderGoals() {
   Goal("50 rectangles warm / QPainter", t[1] / t[2], 1.5);
 }
 
+// An A4 calendar page at 300 dpi through the page output, cold (every cache made again) and
+// warm, against QPainter drawing the same content into a QImage.
+void CalendarGoals() {
+  std::printf("\nAn A4 calendar page (3 photos, 6 shapes, 39 texts) at 300 dpi through the page output against "
+              "QPainter drawing the same content\n");
+  const float dpm = 300 / 25.4f;
+  TBenchCalendar calendar;
+  QImage output = TBenchCalendar::PageImage(dpm), painted = TBenchCalendar::PageImage(dpm);
+  TBitmap32 pass(output.width(), output.height());
+  const std::vector<double> t = MedianTimesMs(
+      {{"page output cold (caches made again)",
+        [&] {
+          calendar.Page().FreeCaches();
+          calendar.Output(output, dpm);
+        }},
+       {"page output warm", [&] { calendar.Output(output, dpm); }},
+       {"QPainter into a QImage", [&] { calendar.Paint(painted, dpm); }},
+       {"one full-page pass (a clear)", [&] { pass.Clear(clWhite32); }}},
+      GRuns * 2);
+  std::printf("  full-page passes: cold %.1f, warm %.1f, QPainter %.1f\n", t[0] / t[3], t[1] / t[3], t[2] / t[3]);
+  Goal("calendar page cold / QPainter", t[0] / t[2], 3.0);
+  Goal("calendar page warm / QPainter", t[1] / t[2], 1.5);
+}
+
 // The same page rendered cold at 150, 300 and 600 dpi: the time per megapixel at the higher
 // resolutions against that at 150 dpi.
 void ScalingGoals() {
@@ -155,19 +182,26 @@ void ScalingGoals() {
 } // namespace
 
 int main(int argc, char **argv) {
-  QCoreApplication app(argc, argv);
+  // The painter anchors draw text, which needs a GUI application; no screen is needed.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  StartEngine();
   std::vector<std::string> sections;
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--quick") == 0)
       GRuns = 3;
+    else if (std::strcmp(argv[i], "--turns") == 0 && i + 1 < argc)
+      GRuns = std::max(1, std::atoi(argv[++i]));
     else if (std::strncmp(argv[i], "--", 2) != 0)
       sections.push_back(argv[i]);
   auto wanted = [&](const char *Name) {
     return sections.empty() || std::find(sections.begin(), sections.end(), Name) != sections.end();
   };
   TFiles files;
-  const TBitmap32 photo = MakeBenchPhoto(PhotoWidth, PhotoHeight);
-  {
+  // The 24 MP photo, made only for the sections that use it.
+  TBitmap32 photo;
+  if (wanted("blur") || wanted("vips") || wanted("decode")) {
+    photo = MakeBenchPhoto(PhotoWidth, PhotoHeight);
     QFile f(files.Jpeg);
     if (!f.open(QIODevice::WriteOnly)) return 2;
     WriteJpeg(&f, photo, {90, TJpegSubsampling::jss420});
@@ -177,6 +211,9 @@ int main(int argc, char **argv) {
   if (wanted("vips")) VipsGoals(files);
   if (wanted("decode")) DecodeGoals(files);
   if (wanted("render")) RenderGoals();
+  if (wanted("calendar")) CalendarGoals();
   if (wanted("scaling")) ScalingGoals();
-  return GoalSummary();
+  const int result = GoalSummary();
+  StopEngine();
+  return result;
 }

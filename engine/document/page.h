@@ -141,6 +141,11 @@ public:
   void Render(TBitmap32 &Bitmap, const TFloatRect &R, TDeviceContext &Device) override;
   // The page box less Inset mm at the right and bottom, in pixels of the render transform.
   TRect PageRectPixels(float Inset) const;
+  // True when rendering R on its own (RenderTo in local coordinates) into a Width x Height
+  // bitmap paints the opaque paper over every pixel before anything else, so that the bitmap
+  // need not be cleared first: an uncached page on a printer or picture whose paper covers
+  // the bitmap. Sets the render transform.
+  bool PaperCovers(const TFloatRect &R, int Width, int Height, const TDeviceContext &Device);
 
 private:
   TColor FGridColor{0xFFFFC0};

@@ -189,9 +189,10 @@ void TdtpPage::OutputBands(TOutputCanvas &Canvas, const TRect &Rect, float R, in
     if (!Printer || Canvas.Printing()) {
       TBitmap32 bitmap;
       bitmap.SetSizeUninitialised(band.Source.Width(), band.Source.Height());
-      bitmap.Clear(Transparent(FBHandleEdgeColor));
       const TFloatRect mm{band.Source.Left / place.Dpm, band.Source.Top / place.Dpm, band.Source.Right / place.Dpm,
                           band.Source.Bottom / place.Dpm};
+      // The paper, painted first, covers what a clear would write.
+      if (!PaperCovers(mm, bitmap.Width(), bitmap.Height(), dc)) bitmap.Clear(Transparent(FBHandleEdgeColor));
       RenderTo(bitmap, mm, dc, true);
       OrientBandBitmap(bitmap, Orientation, MirrorLeftRight, MirrorTopBottom);
       Canvas.StretchBitmap(BandDeviceRect(place.Target, band.Target, Orientation, MirrorLeftRight, MirrorTopBottom),

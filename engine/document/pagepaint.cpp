@@ -52,6 +52,15 @@ TRect TdtpPage::PageRectPixels(float Inset) const {
   return TRect{a.X, a.Y, b.X, b.Y};
 }
 
+bool TdtpPage::PaperCovers(const TFloatRect &R, int Width, int Height, const TDeviceContext &Device) {
+  if (Device.DeviceType == TDeviceType::dtScreen || Device.DeviceType == TDeviceType::dtTransparent ||
+      NeedsTransform() || Opaque(GetPageColor()).A() != 255 || Width <= 0 || Height <= 0)
+    return false;
+  SetTransformMatrix(MakeRectTransform(R, Width, Height));
+  const TRect page = PageRectPixels(0);
+  return page.Left <= 0 && page.Top <= 0 && page.Right >= Width && page.Bottom >= Height;
+}
+
 void TdtpPage::Paint(TBitmap32 &Bitmap, TDeviceContext &Device) {
   LastPagePaint = Device;
   const TRect page = PageRectPixels(0);

@@ -2,6 +2,7 @@
 
 #include "platform/core/numeric.h"
 #include "platform/core/rowpool.h"
+#include "platform/core/vectorclones.h"
 #include "platform/gfx/blend.h"
 
 #include <algorithm>
@@ -375,11 +376,11 @@ void TdtpMapSampler::Render(const TFloatRect &Rect) {
   const uint8_t master = FSource->MasterAlpha;
   if (FRowPath == TRowPath::rpFast) {
     TUniformTiles tiles;
-    // The tiles serve the oversampled and the scaled or turned rows; they cover the source
-    // area under the destination rectangle, a pixel wider for the reads' neighbours.
+    // The tiles serve the scaled or turned rows; they cover the source area under the
+    // destination rectangle, a pixel wider for the reads' neighbours. Translated rows (the
+    // matrix keeps the axes and the scale) need none.
     if (FInverse->IsAffine() && FInverseMatrix &&
-        !(FOversampling == 1 && FInverseMatrix->A == 1 && FInverseMatrix->B == 0 && FInverseMatrix->C == 0 &&
-          FInverseMatrix->D == 1)) {
+        !(FInverseMatrix->A == 1 && FInverseMatrix->B == 0 && FInverseMatrix->C == 0 && FInverseMatrix->D == 1)) {
       double sMinX = INFINITY, sMaxX = -INFINITY, sMinY = INFINITY, sMaxY = -INFINITY;
       for (const auto &[dx, dy] :
            {std::pair{x0, y0}, std::pair{x1 + 1, y0}, std::pair{x0, y1 + 1}, std::pair{x1 + 1, y1 + 1}}) {
@@ -410,18 +411,6 @@ void TdtpMapSampler::RenderRowReference(int X, int Y, int Count, uint8_t Master)
 }
 
 namespace {
-
-// Dst[k] = BlendRegEx(Src[k], Dst[k], M), one run of equal colours at a time.
-void BlendRuns(const TColor32 *Src, TColor32 *Dst, int Count, uint8_t M) {
-  for (int k = 0; k < Count;) {
-    const TColor32 c = Src[k];
-    int j = k + 1;
-    while (j < Count && Src[j] == c)
-      ++j;
-    BlendColorRun(c, Dst + k, j - k, M);
-    k = j;
-  }
-}
 
 std::pair<int, int> Intersect(std::pair<int, int> A, std::pair<int, int> B) {
   const int first = std::max(A.first, B.first), last = std::min(A.second, B.second);
@@ -492,6 +481,27 @@ struct TColourRun {
 // reductions, where the samples rarely agree.
 constexpr int MaxUniformFootprint = 16;
 
+// The pixels of a shifted row worked on at once, and their channel bytes.
+constexpr int ShiftBlock = 16;
+constexpr int ShiftBytes = 4 * ShiftBlock;
+
+// One sample of ShiftBlock pixels of a shifted row, channel by channel: Top and Bottom are the
+// two source rows at the sample's first pixel, Fx and Fy its fractions (0..255). Adds
+// Lerp(Lerp(top, next top, Fx), Lerp(bottom, next bottom, Fx), Fy) to Sums; every 16-bit
+// term stays below 65536.
+ORV_VECTOR_CLONES void ShiftedSample(const uint8_t *__restrict Top, const uint8_t *__restrict Bottom, uint16_t Fx,
+                                     uint16_t Fy, uint16_t *__restrict Sums) {
+  // Every step is kept in 16 bits, so that the loop runs in 16-bit lanes.
+  const uint16_t gx = uint16_t(256 - Fx), gy = uint16_t(256 - Fy);
+  auto lerp = [](uint16_t A, uint16_t B, uint16_t G, uint16_t F) {
+    return uint16_t(uint16_t(uint16_t(A * G) + uint16_t(B * F) + 128) >> 8);
+  };
+  for (int j = 0; j < ShiftBytes; ++j) {
+    const uint16_t t = lerp(Top[j], Top[j + 4], gx, Fx), b = lerp(Bottom[j], Bottom[j + 4], gx, Fx);
+    Sums[j] = uint16_t(Sums[j] + lerp(t, b, gy, Fy));
+  }
+}
+
 // One affine row with K samples per pixel, the same values as the reference routines. Sample i
 // of pixel k lies at (BaseX[i] + StepsX(k), BaseY[i] + StepsY(k)); the steps are monotone, so
 // the pixels whose samples all read the outer colour lie at the row's ends, and those whose
@@ -512,6 +522,8 @@ public:
       FMinY = std::min(FMinY, BaseY[i]), FMaxY = std::max(FMaxY, BaseY[i]);
     }
     FDirY = StepsY.Magnitude == 0 ? 0 : StepsY.Sign;
+    // One source pixel per pixel along the source row: a translation, whatever its fraction.
+    FShifted = Count > 1 && StepsX.Sign > 0 && StepsX.Magnitude == int64_t(256) * (Count - 1) && StepsY.Magnitude == 0;
   }
 
   void Sample(const TdtpMapSampler::TUniformTiles &Tiles, TColor32 *Out, std::vector<TColourRun> &Runs, int &First,
@@ -535,6 +547,11 @@ public:
     std::pair<int, int> inner = Intersect(near, Within(c.Left, c.Right - 1, c.Top, c.Bottom - 1));
     if (inner.first >= inner.second) inner = {Last, Last};
     Checked(First, inner.first, Out);
+    if (FShifted) {
+      Shifted(inner.first, inner.second, Out);
+      Checked(std::max(inner.second, First), Last, Out);
+      return;
+    }
     TStepCursor cx(FStepsX), cy(FStepsY);
     if (!Tiles.Any) {
       cx.Seek(inner.first);
@@ -633,6 +650,49 @@ private:
     return Interpolated(Dx, Dy);
   }
 
+  // Pixels [From, To) of a shifted row, every neighbourhood inside the clip rectangle: pixel k
+  // has its samples at (BaseX[i] + 256 k, BaseY[i]), so each sample keeps its fractions along
+  // the row and its reads are two rows of horizontal interpolations and one vertical, the
+  // arithmetic of Interpolated channel by channel. Blocks of ShiftBlock pixels go through
+  // loops of a fixed length that the compiler vectorises; the rest through Interpolated.
+  void Shifted(int From, int To, TColor32 *Out) const {
+    const int w = FS.Width;
+    // The source rows and columns the block at pixel 0 reads.
+    const int32_t x0 = (FMinX - 128) >> 8, x1 = ((FMaxX - 128) >> 8) + ShiftBlock;
+    const int32_t y0 = (FMinY - 128) >> 8, y1 = ((FMaxY - 128) >> 8) + 1;
+    int k = From;
+    for (; k + ShiftBlock <= To; k += ShiftBlock) {
+      // A block whose reads all meet one colour is that colour.
+      uint32_t v;
+      if (UniformBlock(x0 + k, x1 + k, y0, y1, v)) {
+        std::fill_n(Out + k, ShiftBlock, TColor32(v));
+        continue;
+      }
+      uint16_t sums[ShiftBytes] = {};
+      for (int i = 0; i < K; ++i) {
+        const int32_t px = FBaseX[i] + 256 * k - 128, py = FBaseY[i] - 128;
+        const TColor32 *p = FS.Bits + size_t(py >> 8) * size_t(w) + (px >> 8);
+        ShiftedSample(reinterpret_cast<const uint8_t *>(p), reinterpret_cast<const uint8_t *>(p + w),
+                      uint16_t(px & 255), uint16_t(py & 255), sums);
+      }
+      uint8_t *o = reinterpret_cast<uint8_t *>(Out + k);
+      for (int j = 0; j < ShiftBytes; ++j)
+        o[j] = uint8_t(sums[j] / K);
+    }
+    for (; k < To; ++k)
+      Out[k] = Interpolated(256 * k, 0);
+  }
+
+  // True when the source pixels of columns X0..X1 and rows Y0..Y1 hold one colour, V.
+  bool UniformBlock(int32_t X0, int32_t X1, int32_t Y0, int32_t Y1, uint32_t &V) const {
+    const TColor32 *row = FS.Bits + size_t(Y0) * size_t(FS.Width);
+    V = row[X0].ARGB;
+    for (int32_t y = Y0; y <= Y1; ++y, row += FS.Width)
+      for (int32_t x = X0; x <= X1; ++x)
+        if (row[x].ARGB != V) return false;
+    return true;
+  }
+
   // The average of the samples' bilinear reads, every neighbourhood inside the clip rectangle.
   TColor32 Interpolated(int32_t Dx, int32_t Dy) const {
     const int w = FS.Width;
@@ -655,6 +715,7 @@ private:
   int FCount;
   int32_t FMinX, FMaxX, FMinY, FMaxY;
   int FDirY; // the way the row moves through the source rows: -1, 0 or 1
+  bool FShifted; // the row steps one source pixel per pixel along one source row
 };
 
 template <int K>
@@ -705,7 +766,7 @@ void TdtpMapSampler::RenderRowFast(int X, int Y, int Count, uint8_t Master, cons
     }
     BlendColorRun(src.Outer, dst, first, Master);
     if (last > first)
-      BlendRuns(src.Bits + (size_t(sy) * size_t(src.Width) + size_t(int64_t(sx) + first)), dst + first, last - first,
+      BlendLineEx(src.Bits + (size_t(sy) * size_t(src.Width) + size_t(int64_t(sx) + first)), dst + first, last - first,
                 Master);
     BlendColorRun(src.Outer, dst + last, Count - last, Master);
     return;
@@ -717,10 +778,10 @@ void TdtpMapSampler::RenderRowFast(int X, int Y, int Count, uint8_t Master, cons
   BlendColorRun(src.Outer, dst, first, Master);
   int k = first;
   for (const TColourRun &r : runs) {
-    if (r.First > k) BlendRuns(row + k, dst + k, r.First - k, Master);
+    if (r.First > k) BlendLineEx(row + k, dst + k, r.First - k, Master);
     BlendColorRun(r.Colour, dst + r.First, r.Last - r.First, Master);
     k = r.Last;
   }
-  if (last > k) BlendRuns(row + k, dst + k, last - k, Master);
+  if (last > k) BlendLineEx(row + k, dst + k, last - k, Master);
   BlendColorRun(src.Outer, dst + std::max(first, last), Count - std::max(first, last), Master);
 }

@@ -93,10 +93,12 @@ public:
 
   // How Render works through a row; both routes give the same pixels. rpFast takes the fast
   // row routine for affine rows: an unscaled row at a whole-pixel offset with one sample per
-  // pixel blends the source row itself, other rows read without per-sample edge checks where
-  // every sample lies inside, and a pixel whose samples all fall into one colour takes that
-  // colour; runs of one colour are blended at once. rpReference samples through the row
-  // routines below and blends with BlendLine or BlendLineEx.
+  // pixel blends the source row itself, a translated row (one source pixel per pixel, any
+  // fraction and oversampling) interpolates blocks of pixels channel by channel in vectorised
+  // loops, other rows read without per-sample edge checks where every sample lies inside, and
+  // a pixel whose samples all fall into one colour takes that colour; runs of one colour are
+  // blended at once. rpReference samples through the row routines below and blends with
+  // BlendLine or BlendLineEx.
   enum class TRowPath : uint8_t { rpFast, rpReference };
   void SetRowPath(TRowPath Path) { FRowPath = Path; }
   TRowPath RowPath() const { return FRowPath; }

@@ -76,6 +76,9 @@ void RegisterShapeBaseClasses();
 // with their classes; without one, AddPlaceHolder does nothing.
 using TPlaceHolderFactory = std::unique_ptr<TdtpShape> (*)();
 void RegisterPlaceHolderFactory(TPlaceHolderFactory Factory);
+// The render transform of a Width x Height bitmap showing R: translate by (-R.Left, -R.Top),
+// then scale R onto the bitmap.
+TFloatMatrix MakeRectTransform(const TFloatRect &R, int Width, int Height);
 
 // ---------------------------------------------------------------------------------------
 // Value types of the shape base.

@@ -23,13 +23,6 @@ bool Overlaps(const TFloatRect &A, const TFloatRect &B) {
   return A.Left < B.Right && B.Left < A.Right && A.Top < B.Bottom && B.Top < A.Bottom;
 }
 
-// Translate by (-R.Left, -R.Top), then scale R onto a Width x Height bitmap.
-TFloatMatrix MakeRectTransform(const TFloatRect &R, int Width, int Height) {
-  const double sx = double(Width) / (double(R.Right) - R.Left);
-  const double sy = double(Height) / (double(R.Bottom) - R.Top);
-  return MakeMatrix(sx, 0, 0, sy, -double(R.Left) * sx, -double(R.Top) * sy);
-}
-
 QPolygon ScreenPolygon(const std::array<TFloatPoint, 4> &Corners) {
   QPolygon p;
   for (const TFloatPoint &c : Corners)
@@ -40,6 +33,12 @@ QPolygon ScreenPolygon(const std::array<TFloatPoint, 4> &Corners) {
 bool IsLineShape(const TdtpShape &S) { return S.GetClass().InheritsFrom("TdtpLineShape"); }
 
 } // namespace
+
+TFloatMatrix MakeRectTransform(const TFloatRect &R, int Width, int Height) {
+  const double sx = double(Width) / (double(R.Right) - R.Left);
+  const double sy = double(Height) / (double(R.Bottom) - R.Top);
+  return MakeMatrix(sx, 0, 0, sy, -double(R.Left) * sx, -double(R.Top) * sy);
+}
 
 // ---------------------------------------------------------------------------------------
 // Painting

@@ -123,7 +123,11 @@ void TBitmap32::FillRect(const TRect &R, TColor32 Color) {
   int l = std::max(R.Left, 0), t = std::max(R.Top, 0);
   int r = std::min(R.Right, FWidth), b = std::min(R.Bottom, FHeight);
   if (l >= r || t >= b) return;
-  for (int y = t; y < b; ++y) std::fill(ScanLine(y) + l, ScanLine(y) + r, Color);
+  if (size_t(r - l) * size_t(b - t) * sizeof(TColor32) < ParallelFillBytes) {
+    for (int y = t; y < b; ++y) std::fill(ScanLine(y) + l, ScanLine(y) + r, Color);
+  } else {
+    ParallelRows(t, b, [&](int y) { std::fill(ScanLine(y) + l, ScanLine(y) + r, Color); }, MinRowsFor(r - l));
+  }
   Changed();
 }
 

@@ -43,13 +43,36 @@ TColor32 MergeRegEx(TColor32 F, TColor32 B, uint8_t M) {
 
 TColor32 MergeReg(TColor32 F, TColor32 B) { return MergeRegEx(F, B, 255); }
 
-void BlendLine(const TColor32 *Src, TColor32 *Dst, int Count) {
-  for (int i = 0; i < Count; ++i)
-    Dst[i] = BlendReg(Src[i], Dst[i]);
-}
+void BlendLine(const TColor32 *Src, TColor32 *Dst, int Count) { BlendLineEx(Src, Dst, Count, 255); }
 
 void BlendLineEx(const TColor32 *Src, TColor32 *Dst, int Count, uint8_t M) {
-  for (int i = 0; i < Count; ++i)
+  int i = 0;
+#if defined(__SSE2__)
+  // BlendRegEx four pixels at a time: with a = Div255(source alpha x M), every channel is
+  // Div255(f x a + b x (255 - a)), f being 255 for alpha (see BlendColorRun); a = 0 and a = 255
+  // give the background and the source exactly, as BlendRegEx's shortcuts do. Every 16-bit
+  // lane stays below 65536.
+  const __m128i zero = _mm_setzero_si128(), master = _mm_set1_epi16(short(M)), c128 = _mm_set1_epi16(128);
+  const __m128i c255 = _mm_set1_epi16(255), alphaLanes = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
+  auto div255 = [&](__m128i V) {
+    V = _mm_add_epi16(V, c128);
+    return _mm_srli_epi16(_mm_add_epi16(V, _mm_srli_epi16(V, 8)), 8);
+  };
+  // Two pixels in 16-bit lanes, B, G, R, A each.
+  auto mix = [&](__m128i F, __m128i B) {
+    const __m128i a = div255(_mm_mullo_epi16(_mm_shufflehi_epi16(_mm_shufflelo_epi16(F, 0xFF), 0xFF), master));
+    const __m128i f = _mm_or_si128(F, alphaLanes);
+    return div255(_mm_add_epi16(_mm_mullo_epi16(f, a), _mm_mullo_epi16(B, _mm_sub_epi16(c255, a))));
+  };
+  for (; i + 4 <= Count; i += 4) {
+    const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Src + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Dst + i));
+    const __m128i lo = mix(_mm_unpacklo_epi8(f, zero), _mm_unpacklo_epi8(b, zero));
+    const __m128i hi = mix(_mm_unpackhi_epi8(f, zero), _mm_unpackhi_epi8(b, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(Dst + i), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; i < Count; ++i)
     Dst[i] = BlendRegEx(Src[i], Dst[i], M);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/core/numeric.h"
 #include "platform/core/rowpool.h"
+#include "platform/core/vectorclones.h"
 
 #include <algorithm>
 #include <cassert>
@@ -9,14 +10,6 @@
 #include <cstring>
 #include <memory>
 #include <vector>
-
-// The loops of a box pass are compiled for AVX2 beside the baseline, and the one the
-// processor supports is chosen when the program starts.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define ORV_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define ORV_VECTOR_CLONES
-#endif
 
 namespace {
 

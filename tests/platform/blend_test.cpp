@@ -60,7 +60,7 @@ TEST(Blend, LinesApplyTheRegisterRule) {
     c = TColor32(uint32_t(rng()));
   for (auto draw : {TDrawMode::dmOpaque, TDrawMode::dmBlend})
     for (auto combine : {TCombineMode::cmBlend, TCombineMode::cmMerge})
-      for (int m : {0, 77, 255}) {
+      for (int m : {0, 1, 77, 128, 254, 255}) {
         auto out = dst;
         CombineLine(src.data(), out.data(), int(out.size()), draw, combine, uint8_t(m));
         for (size_t i = 0; i < out.size(); ++i) {

@@ -131,6 +131,43 @@ TEST_F(PageRenderTest, DeviceBandsFollowTheFittedScale) {
   EXPECT_TRUE(Doc.Percents.empty());
 }
 
+TEST_F(PageRenderTest, PaperCoversOnlyAnUncachedOpaquePrintOfThePage) {
+  // Page output leaves the band uncleared when this holds, so a wrong yes shows old memory.
+  Page.SetSize(20, 10);
+  TDeviceContext print;
+  print.DeviceType = TDeviceType::dtPrinter;
+  TDeviceContext screen = print, transparent = print;
+  screen.DeviceType = TDeviceType::dtScreen;
+  transparent.DeviceType = TDeviceType::dtTransparent;
+  const struct {
+    const char *Name;
+    TFloatRect R;
+    const TDeviceContext &Device;
+    int Alpha;
+    bool Covers;
+  } cases[] = {
+      {"whole page", {0, 0, 20, 10}, print, 255, true},
+      {"a band inside", {5, 2, 12, 9}, print, 255, true},
+      {"beyond the right edge", {0, 0, 21, 10}, print, 255, false},
+      {"before the top", {0, -1, 20, 10}, print, 255, false},
+      {"on the screen", {0, 0, 20, 10}, screen, 255, false},
+      {"transparent picture", {0, 0, 20, 10}, transparent, 255, false},
+      {"a cached page", {0, 0, 20, 10}, print, 128, false},
+  };
+  for (const auto &c : cases) {
+    Page.SetMasterAlpha(c.Alpha);
+    EXPECT_EQ(Page.PaperCovers(c.R, 80, 40, c.Device), c.Covers) << c.Name;
+  }
+  Page.SetMasterAlpha(255);
+  // Uncleared band memory full of red does not show through the paper.
+  TBitmap32 band(80, 40);
+  band.Clear(Red);
+  ASSERT_TRUE(Page.PaperCovers({0, 0, 20, 10}, 80, 40, print));
+  Page.RenderTo(band, {0, 0, 20, 10}, print, true);
+  for (size_t i = 0; i < band.CellCount(); ++i)
+    ASSERT_EQ(band.Bits()[i], White) << i;
+}
+
 TEST_F(PageRenderTest, GuidesInFrontAreDrawnOnEveryTarget) {
   Page.SetSize(20, 10);
   AddQuadrant();
