@@ -1,0 +1,516 @@
+#include "library/imagebrowser.h"
+
+#include "library/imagescanner.h"
+#include "library/imagesearch.h"
+#include "library/indexcontent.h"
+#include "platform/core/exception.h"
+#include "platform/core/filetime.h"
+#include "platform/core/savefile.h"
+#include "platform/imaging/pictureerror.h"
+#include "platform/imaging/picturemeta.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTimer>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+QString NoSlash(QString Folder) {
+  while (Folder.size() > 1 && Folder.endsWith(u'/'))
+    Folder.chop(1);
+  return Folder;
+}
+
+bool SameFolder(const QString &A, const QString &B) { return NoSlash(A) == NoSlash(B); }
+
+QString WithSlash(const QString &Folder) { return NoSlash(Folder) == u"/" ? Folder : NoSlash(Folder) + u'/'; }
+
+} // namespace
+
+QString TabSheetName(int Tab) {
+  static const char *const Names[BrowserTabCount] = {"sTabSheet1", "sTabSheet3", "sTabSheet4",
+                                                     "sTabSheet5", "sTabSheet6", "sTabSheet8"};
+  return Tab >= 0 && Tab < BrowserTabCount ? QString::fromLatin1(Names[Tab]) : QString();
+}
+
+QStringList UpdateFolderList(QStringList List, const QString &Folder) {
+  bool Listed = false;
+  for (qsizetype I = List.size() - 1; I >= 0; --I) {
+    if (SameFolder(List[I], Folder))
+      Listed = true;
+    if (!QFileInfo(List[I]).isDir() || I >= FolderListMax)
+      List.removeAt(I);
+  }
+  if (!Listed)
+    List.insert(std::min<qsizetype>(1, List.size()), Folder);
+  return List;
+}
+
+TImageBrowser::TImageBrowser(TImageScanner &Scanner, TBrowserHost &Host, const QString &ProgramFolder,
+                             const QString &DataFolder, QWidget *Parent)
+    : QWidget(Parent), FScanner(Scanner), FHost(Host), FProgramFolder(WithSlash(ProgramFolder)),
+      FDataFolder(WithSlash(DataFolder)) {
+  setObjectName(QStringLiteral("ImageBrowser"));
+  CreateControls();
+  HookScanner();
+}
+
+TImageBrowser::~TImageBrowser() {
+  FScanner.Stop();
+  FScanner.OnListed = nullptr;
+  FScanner.OnEntriesReady = nullptr;
+  FScanner.OnProgress = nullptr;
+  FScanner.OnFinished = nullptr;
+}
+
+QString TImageBrowser::DefaultRoot(int Tab) const {
+  switch (Tab) {
+  case btPhotos: {
+    const QString Pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return WithSlash(Pictures.isEmpty() ? QDir::homePath() : Pictures);
+  }
+  case btFrames: return FProgramFolder + QStringLiteral("frames/");
+  case btBackgrounds: return FProgramFolder + QStringLiteral("backgrounds/");
+  case btMasks: return FProgramFolder + QStringLiteral("masks/");
+  case btCliparts: return FProgramFolder + QStringLiteral("cliparts/");
+  default: return FProgramFolder + QStringLiteral("textfx/");
+  }
+}
+
+QString TImageBrowser::FolderListFile(int Tab) const { return FDataFolder + TabSheetName(Tab) + QStringLiteral(".ini"); }
+
+void TImageBrowser::CreateControls() {
+  auto *Layout = new QVBoxLayout(this);
+  Layout->setContentsMargins(0, 0, 0, 0);
+  Layout->setSpacing(2);
+  sPageControl1 = new QTabBar(this);
+  sPageControl1->setObjectName(QStringLiteral("sPageControl1"));
+  for (const char *Caption : {"Zdjęcia", "Ramki", "Tła", "Maska", "Kliparty", "Text FX"})
+    sPageControl1->addTab(QString::fromUtf8(Caption));
+  // The frames and clip-art tabs are not offered; their folders are still indexed.
+  sPageControl1->setTabVisible(btFrames, false);
+  sPageControl1->setTabVisible(btCliparts, false);
+  Layout->addWidget(sPageControl1);
+  QObject::connect(sPageControl1, &QTabBar::currentChanged, this, [this] { TabChange(); });
+
+  auto *Body = new QHBoxLayout;
+  FModel = new QFileSystemModel(this);
+  FModel->setFilter(QDir::Dirs | QDir::NoDotAndDotDot);
+  FModel->setReadOnly(true);
+  FTree = new QTreeView(this);
+  FTree->setObjectName(QStringLiteral("sShellTreeView1"));
+  FTree->setModel(FModel);
+  for (int C = 1; C < FModel->columnCount(); ++C)
+    FTree->hideColumn(C);
+  FTree->header()->hide();
+  FTree->setFixedWidth(211);
+  FTreeDelay = new QTimer(this);
+  FTreeDelay->setSingleShot(true);
+  FTreeDelay->setInterval(100);
+  QObject::connect(FTreeDelay, &QTimer::timeout, this, [this] {
+    const QModelIndex Index = FTree->currentIndex();
+    if (Index.isValid())
+      BrowseFolder(FModel->filePath(Index));
+  });
+  QObject::connect(FTree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { FTreeDelay->start(); });
+  QObject::connect(FTree, &QTreeView::clicked, this, [this](const QModelIndex &Index) {
+    const int Tab = ActiveTab();
+    if (Tab < 5) {
+      TabRootFolder[size_t(Tab)] = WithSlash(FModel->rootPath());
+      TabLastFolder[size_t(Tab)] = WithSlash(FModel->filePath(Index));
+    }
+  });
+  QObject::connect(FTree, &QTreeView::doubleClicked, this,
+                   [this](const QModelIndex &Index) { BrowseFolder(FModel->filePath(Index)); });
+  Body->addWidget(FTree);
+
+  auto *Right = new QVBoxLayout;
+  FGrid = new TThumbnailGrid(this);
+  Right->addWidget(FGrid, 1);
+  auto *Bar = new QHBoxLayout;
+  LabelDir = new QLabel(this);
+  LabelDir->setObjectName(QStringLiteral("LabelDir"));
+  sselfolder1 = new QPushButton(QStringLiteral("Zmień folder"), this);
+  sselfolder1->setObjectName(QStringLiteral("sselfolder1"));
+  QObject::connect(sselfolder1, &QPushButton::clicked, this, [this] { ChangeRootFolder(); });
+  FSearch = new QLineEdit(this);
+  FSearch->setObjectName(QStringLiteral("sEdit1"));
+  FSearchButton = new QPushButton(QStringLiteral("Search"), this);
+  FSearchButton->setObjectName(QStringLiteral("sBitBtn1"));
+  auto *Menu = new QMenu(FSearchButton);
+  Menu->setObjectName(QStringLiteral("pmSearchMenu"));
+  Menu->addAction(QStringLiteral("Current Folder"), this, [this] { Search(false); })
+      ->setObjectName(QStringLiteral("mniSearchCurrent"));
+  Menu->addAction(QStringLiteral("All"), this, [this] { Search(true); })->setObjectName(QStringLiteral("mniSearchAll"));
+  FSearchButton->setMenu(Menu);
+  QObject::connect(FSearch, &QLineEdit::returnPressed, this, [this] { Search(false); });
+  sSpdel1 = new QPushButton(QStringLiteral("Clear"), this);
+  sSpdel1->setObjectName(QStringLiteral("sSpdel1"));
+  QObject::connect(sSpdel1, &QPushButton::clicked, this, [this] { ClearButton(); });
+  sSpeedButton2 = new QPushButton(this);
+  sSpeedButton2->setObjectName(QStringLiteral("sSpeedButton2"));
+  sSpeedButton2->setText(QStringLiteral("▾"));
+  QObject::connect(sSpeedButton2, &QPushButton::clicked, this, [this] { ToggleLayout(); });
+  spgbimage1 = new QProgressBar(this);
+  spgbimage1->setObjectName(QStringLiteral("spgbimage1"));
+  spgbimage1->setMaximumWidth(120);
+  spgbimage1->hide();
+  Bar->addWidget(sselfolder1);
+  Bar->addWidget(LabelDir, 1);
+  Bar->addWidget(spgbimage1);
+  Bar->addWidget(FSearch);
+  Bar->addWidget(FSearchButton);
+  Bar->addWidget(sSpdel1);
+  Bar->addWidget(sSpeedButton2);
+  Right->addLayout(Bar);
+
+  sKeywords1 = new QWidget(this);
+  sKeywords1->setObjectName(QStringLiteral("sKeywords1"));
+  auto *KeywordsLayout = new QVBoxLayout(sKeywords1);
+  KeywordsLayout->setContentsMargins(0, 0, 0, 0);
+  KeywordsLayout->addWidget(new QLabel(QStringLiteral("Edit Keywords"), sKeywords1));
+  skeywordsBox1 = new QTableWidget(1, 1, sKeywords1);
+  skeywordsBox1->setObjectName(QStringLiteral("skeywordsBox1"));
+  skeywordsBox1->horizontalHeader()->hide();
+  skeywordsBox1->horizontalHeader()->setStretchLastSection(true);
+  skeywordsBox1->installEventFilter(this);
+  KeywordsLayout->addWidget(skeywordsBox1);
+  auto *Save = new QPushButton(QStringLiteral("Save Changes"), sKeywords1);
+  Save->setObjectName(QStringLiteral("skeywordsbtn1"));
+  QObject::connect(Save, &QPushButton::clicked, this, [this] { SaveKeywords(); });
+  KeywordsLayout->addWidget(Save);
+  sKeywords1->hide();
+  Right->addWidget(sKeywords1);
+  Body->addLayout(Right, 1);
+
+  Browser1 = new QLabel(this);
+  Browser1->setObjectName(QStringLiteral("Browser1"));
+  Browser1->setAlignment(Qt::AlignCenter);
+  Browser1->setMinimumWidth(200);
+  Browser1->hide();
+  Body->addWidget(Browser1, 2);
+  Layout->addLayout(Body, 1);
+
+  FGrid->OnImageSelect = [this](int Index) {
+    if (Index < 0)
+      return;
+    LabelDir->setText(FGrid->Item(Index).Path);
+    DraggedThumbnailIndex = Index;
+    if (FullWindow())
+      Preview(Index);
+  };
+  FGrid->OnDblClick = [this](int Index) {
+    if (Index >= 0)
+      FHost.DropThumbnail(Index, FGrid->Item(Index).Path);
+  };
+  FGrid->OnStartDrag = [this](int Index) {
+    DraggedThumbnailIndex = Index;
+    FGrid->LockUpdate();
+  };
+  // A drag that is dropped or cancelled alike releases the lock.
+  FGrid->OnEndDrag = [this] { FGrid->UnlockUpdate(); };
+  FGrid->OnKeyDown = [this](QKeyEvent *Event) {
+    const Qt::KeyboardModifiers Mods = Event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    if (Mods == (Qt::ControlModifier | Qt::AltModifier) && FGrid->SelectedIndex() >= 0) {
+      FHost.ShowSlideShow(FGrid->Item(FGrid->SelectedIndex()).Path);
+      return true;
+    }
+    return false;
+  };
+  FGrid->OnVisibleRange = [this](int First, int Last) { FScanner.SetVisibleRange(FGeneration, First, Last); };
+}
+
+void TImageBrowser::HookScanner() {
+  FScanner.OnListed = [this](int G, const QString &, const QStringList &Paths) {
+    if (G != FGeneration)
+      return;
+    FGrid->SetPaths(Paths);
+    if (FGrid->Count() > 0)
+      FGrid->SetSelectedIndex(0);
+    const auto Range = FGrid->VisibleRange();
+    FScanner.SetVisibleRange(G, Range.first, Range.second);
+  };
+  FScanner.OnEntriesReady = [this](int G, const QList<TScanEntry> &Entries) {
+    if (G != FGeneration)
+      return;
+    FGrid->LockUpdate();
+    for (const TScanEntry &E : Entries) {
+      if (E.Index >= 0) {
+        FGrid->SetImage(E.Index, E.Image);
+      } else {
+        TThumbnailItem Item;
+        Item.Path = E.Path;
+        Item.BottomText = E.BottomText;
+        Item.TopText = E.TopText;
+        Item.Image = E.Image;
+        FGrid->Append(Item);
+      }
+    }
+    FGrid->UnlockUpdate();
+    if (FSearching && FGrid->SelectedIndex() < 0 && FGrid->Count() > 0)
+      FGrid->SetSelectedIndex(0);
+  };
+  FScanner.OnProgress = [this](int G, int Position, int Maximum) {
+    if (G != FGeneration)
+      return;
+    spgbimage1->setMaximum(std::max(1, Maximum));
+    spgbimage1->setValue(std::min(Position, spgbimage1->maximum()));
+  };
+  FScanner.OnFinished = [this](int G, bool) {
+    if (G != FGeneration)
+      return;
+    spgbimage1->setValue(0);
+    if (FSearching) {
+      FSearching = false;
+      spgbimage1->setVisible(FullWindow());
+      LabelDir->clear();
+    }
+    UpdateThumbnailUsageCounts();
+  };
+}
+
+int TImageBrowser::ActiveTab() const { return sPageControl1->currentIndex(); }
+
+void TImageBrowser::SetActiveTab(int Tab) {
+  if (Tab == ActiveTab())
+    TabChange();
+  else
+    sPageControl1->setCurrentIndex(Tab);
+}
+
+void TImageBrowser::TabChange() {
+  for (int Tab = 0; Tab < 5; ++Tab)
+    if (TabRootFolder[size_t(Tab)].isEmpty() || !QFileInfo(TabRootFolder[size_t(Tab)]).isDir())
+      TabRootFolder[size_t(Tab)] = DefaultRoot(Tab);
+  const int Tab = ActiveTab();
+  const bool TextFx = Tab == btTextFx;
+  sselfolder1->setVisible(!TextFx);
+  FGrid->SetTextsVisible(!TextFx);
+  const QString Root = TextFx ? DefaultRoot(btTextFx) : TabRootFolder[size_t(Tab)];
+  const QString Last = TextFx ? Root : TabLastFolder[size_t(Tab)];
+  const QSignalBlocker Block(FTree->selectionModel());
+  FTree->setRootIndex(FModel->setRootPath(NoSlash(Root)));
+  if (FLayout == 48)
+    ToggleLayout();
+  if (!Last.isEmpty() && QFileInfo(Last).isDir()) {
+    FTree->setCurrentIndex(FModel->index(NoSlash(Last)));
+    BrowseFolder(Last);
+  }
+}
+
+void TImageBrowser::BrowseFolder(const QString &Folder) {
+  FScanner.Stop();
+  if (!QFileInfo(Folder).isDir())
+    return;
+  FFolder = WithSlash(Folder);
+  FSearching = false;
+  LabelDir->setText(FFolder);
+  FGrid->Clear();
+  FGeneration = FScanner.FillImage(FFolder, QStringLiteral("viewdir"));
+}
+
+void TImageBrowser::ClearButton() {
+  if (FScanner.ScanStopped() && !FFolder.isEmpty())
+    BrowseFolder(FFolder);
+  else
+    FScanner.Stop();
+  while (FGrid->UpdateLock() > 0)
+    FGrid->UnlockUpdate();
+  spgbimage1->hide();
+}
+
+void TImageBrowser::Search(bool AllFolders) {
+  spgbimage1->show();
+  FScanner.Stop();
+  const QString Text = FSearch->text();
+  if (SplitSearchWords(Text).isEmpty())
+    return;
+  const QString Folder = AllFolders ? WithSlash(FModel->rootPath()) : FFolder;
+  if (Folder.isEmpty())
+    return;
+  FGrid->Clear();
+  FSearching = true;
+  FGeneration = FScanner.SearchImageIndex(Folder, true, Text);
+}
+
+void TImageBrowser::ChangeRootFolder() {
+  const int Tab = ActiveTab();
+  if (Tab >= 5)
+    return;
+  QStringList List;
+  QFile File(FolderListFile(Tab));
+  if (File.open(QIODevice::ReadOnly | QIODevice::Text))
+    List = QString::fromUtf8(File.readAll()).split(u'\n', Qt::SkipEmptyParts);
+  File.close();
+  if (List.isEmpty())
+    List.append(WithSlash(FModel->rootPath()));
+  const QString Chosen =
+      FHost.ChooseFolder(sselfolder1->text(), sPageControl1->tabText(Tab), List, WithSlash(FModel->rootPath()));
+  if (Chosen.isEmpty() || !QFileInfo(Chosen).isDir())
+    return;
+  if (!SameFolder(Chosen, FModel->rootPath())) {
+    TabRootFolder[size_t(Tab)] = WithSlash(Chosen);
+    FTree->setRootIndex(FModel->setRootPath(NoSlash(Chosen)));
+  }
+  List = UpdateFolderList(List, WithSlash(Chosen));
+  QSaveFile Out(FolderListFile(Tab));
+  QDir().mkpath(FDataFolder);
+  if (!Out.open(QIODevice::WriteOnly) || Out.write(List.join(u'\n').toUtf8() + '\n') < 0 || !CommitSaveFile(Out))
+    FHost.ShowMessage(QStringLiteral("The folder list could not be saved: ") + FolderListFile(Tab));
+  TabRootFolder[size_t(Tab)] = WithSlash(FModel->rootPath());
+}
+
+void TImageBrowser::UpdateThumbnailUsageCounts() {
+  if (ActiveTab() == btTextFx)
+    return;
+  const QHash<QString, int> Usage = FHost.ThumbnailUsage(ActiveTab() == btMasks);
+  FGrid->LockUpdate();
+  for (int I = 0; I < FGrid->Count(); ++I)
+    if (FGrid->Item(I).TopText != u"none")
+      FGrid->SetTopText(I, QString::number(Usage.value(FGrid->Item(I).Path)));
+  FGrid->UnlockUpdate();
+}
+
+void TImageBrowser::SetThumbnailSize(int Slider) { FGrid->SetThumbnailSize(Slider + 60, Slider + 60); }
+
+void TImageBrowser::ToggleLayout() {
+  switch (FLayout) {
+  case 47: FLayout = 48; break;
+  case 48: FLayout = 47; break;
+  case 82: FLayout = 81; break;
+  default: FLayout = 82; break;
+  }
+  const bool Collapsed = FLayout == 48;
+  FSearch->setVisible(!Collapsed);
+  FSearchButton->setVisible(!Collapsed);
+  sSpdel1->setVisible(!Collapsed);
+  Browser1->setVisible(FLayout == 82);
+  if (FLayout == 82 && FGrid->SelectedIndex() >= 0)
+    Preview(FGrid->SelectedIndex());
+  FHost.LayoutChanged(FLayout);
+}
+
+void TImageBrowser::SetFullWindow(bool On) {
+  if (On == FullWindow())
+    return;
+  FLayout = On ? 82 : 47;
+  sPageControl1->setTabVisible(btTextFx, !On);
+  FSearch->setVisible(true);
+  FSearchButton->setVisible(true);
+  sSpdel1->setVisible(true);
+  Browser1->setVisible(On);
+  if (On && FGrid->SelectedIndex() >= 0) {
+    Preview(FGrid->SelectedIndex());
+    FGrid->ScrollTo(FGrid->SelectedIndex());
+  }
+  if (!On) {
+    Browser1->clear();
+    FPreviewed.clear();
+    sKeywords1->hide();
+  }
+  FHost.LayoutChanged(FLayout);
+}
+
+void TImageBrowser::Preview(int Index) {
+  const QString Path = FGrid->Item(Index).Path;
+  if (Path == FPreviewed)
+    return;
+  FPreviewed = Path;
+  FPreviewedModify = FileModifyTimeNs(Path);
+  Browser1->clear();
+  if (FLayout == 82) {
+    try {
+      ApplyQtAllocationLimit();
+      QImageReader Reader(Path);
+      const QSize Size = Reader.size();
+      if (Size.isValid()) {
+        CheckPictureSize(Size.width(), Size.height());
+        const QSize Box = Browser1->size().expandedTo(QSize(200, 200));
+        if (Size.width() > Box.width() || Size.height() > Box.height())
+          Reader.setScaledSize(Size.scaled(Box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+      }
+      const QImage Picture = Reader.read();
+      if (!Picture.isNull())
+        Browser1->setPixmap(QPixmap::fromImage(Picture));
+    } catch (const Exception &) {
+      // A bad file gives an empty preview.
+    }
+  }
+  const TPictureFormat Format = KeywordFormatOf(Path);
+  const bool Editable = Format == TPictureFormat::pfJpeg || Format == TPictureFormat::pfTiff;
+  sKeywords1->setVisible(Editable);
+  if (Editable)
+    FillKeywordGrid(Path);
+}
+
+void TImageBrowser::FillKeywordGrid(const QString &Path) {
+  QStringList Keywords;
+  try {
+    Keywords = ReadPictureMetadata(Path).IptcKeywords;
+  } catch (const Exception &) {
+  }
+  SetEditedKeywords(Keywords);
+}
+
+QStringList TImageBrowser::EditedKeywords() const {
+  QStringList Result;
+  for (int Row = 0; Row < skeywordsBox1->rowCount(); ++Row) {
+    const QTableWidgetItem *Item = skeywordsBox1->item(Row, 0);
+    Result.append(Item ? Item->text() : QString());
+  }
+  return Result;
+}
+
+void TImageBrowser::SetEditedKeywords(const QStringList &Keywords) {
+  skeywordsBox1->clearContents();
+  skeywordsBox1->setRowCount(std::max<int>(1, int(Keywords.size())));
+  for (int Row = 0; Row < Keywords.size(); ++Row)
+    skeywordsBox1->setItem(Row, 0, new QTableWidgetItem(Keywords[Row]));
+}
+
+bool TImageBrowser::KeywordEditorShown() const { return sKeywords1->isVisible(); }
+
+bool TImageBrowser::SaveKeywords() {
+  if (FPreviewed.isEmpty())
+    return false;
+  try {
+    WriteIptcKeywords(FPreviewed, EditedKeywords(), FPreviewedModify);
+  } catch (const Exception &E) {
+    FHost.ShowMessage(E.Message());
+    return false;
+  }
+  FPreviewedModify = FileModifyTimeNs(FPreviewed);
+  FillKeywordGrid(FPreviewed);
+  return true;
+}
+
+bool TImageBrowser::eventFilter(QObject *Watched, QEvent *Event) {
+  if (Watched == skeywordsBox1 && Event->type() == QEvent::KeyPress) {
+    auto *Key = static_cast<QKeyEvent *>(Event);
+    const bool Plain = !(Key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
+    const bool LastRow = skeywordsBox1->currentRow() == skeywordsBox1->rowCount() - 1;
+    const bool Adds = Key->key() == Qt::Key_Tab || Key->key() == Qt::Key_Right || Key->key() == Qt::Key_Down;
+    if (Plain && LastRow && Adds) {
+      skeywordsBox1->setRowCount(skeywordsBox1->rowCount() + 1);
+      skeywordsBox1->setCurrentCell(skeywordsBox1->rowCount() - 1, 0);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(Watched, Event);
+}
