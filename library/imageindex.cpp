@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 
 
 namespace {
@@ -144,4 +145,39 @@ std::vector<TIndexedFile> TImageIndex::FolderFiles(int64_t TableID) {
   while (Query.Step())
     Result.push_back(ReadFile(Query));
   return Result;
+}
+
+std::vector<TImageIndex::TFolderRow> TImageIndex::AllFolders() {
+  auto Query = FDatabase->Prepare(QStringLiteral("SELECT ID, TableName, TableID FROM Foldery ORDER BY ID"));
+  std::vector<TFolderRow> Result;
+  while (Query.Step())
+    Result.push_back({Query.ColumnInt64(0), Query.ColumnText(1), Query.IsNull(2) ? 0 : Query.ColumnInt64(2)});
+  return Result;
+}
+
+std::vector<std::pair<int64_t, QString>> TImageIndex::AllFilePaths() {
+  auto Query = FDatabase->Prepare(QStringLiteral("SELECT ID, Path FROM Pliki ORDER BY ID"));
+  std::vector<std::pair<int64_t, QString>> Result;
+  while (Query.Step())
+    Result.emplace_back(Query.ColumnInt64(0), Query.ColumnText(1));
+  return Result;
+}
+
+void TImageIndex::DeleteFolder(int64_t ID) {
+  CheckWritable();
+  auto Query = FDatabase->Prepare(QStringLiteral("DELETE FROM Foldery WHERE ID = ?1"));
+  Query.Bind(1, ID);
+  Query.Execute();
+}
+
+void TImageIndex::CheckAndCompact() {
+  CheckWritable();
+  auto Check = FDatabase->Prepare(QStringLiteral("PRAGMA integrity_check"));
+  QStringList Problems;
+  while (Check.Step())
+    if (Check.ColumnText(0) != u"ok")
+      Problems.append(Check.ColumnText(0));
+  if (!Problems.isEmpty())
+    throw EDatabaseError(QStringLiteral("The image index is damaged: ") + Problems.join(QStringLiteral("; ")));
+  FDatabase->ExecuteSql(QStringLiteral("VACUUM"));
 }

@@ -64,6 +64,20 @@ public:
   // The rows of one folder in ID order.
   std::vector<TIndexedFile> FolderFiles(int64_t TableID);
 
+  // For the rebuild: every folder row (TableID 0 when null) and every file row's ID and
+  // path, in ID order.
+  struct TFolderRow {
+    int64_t ID = 0;
+    QString TableName;
+    int64_t TableID = 0;
+  };
+  std::vector<TFolderRow> AllFolders();
+  std::vector<std::pair<int64_t, QString>> AllFilePaths();
+  void DeleteFolder(int64_t ID);
+  // Checks the file's integrity and rewrites it compactly; raises EDatabaseError "The image
+  // index is damaged: ..." when the check fails.
+  void CheckAndCompact();
+
 private:
   void CheckWritable() const;
 

@@ -83,6 +83,14 @@ public:
   TImageScanner &Scanner() { return FScanner; }
   int G = 0; // generation of the job in hand
 
+  // Reports to the scanner's and the request's events.
+  void Progress(int Position, int Maximum) {
+    Deliver(&TImageScanner::OnProgress, G, Position, Maximum);
+    if (FEvents.OnProgress)
+      QMetaObject::invokeMethod(
+          &FScanner, [F = FEvents.OnProgress, Position, Maximum] { F(Position, Maximum); }, Qt::QueuedConnection);
+  }
+
   // Runs the scanner's event on its own thread.
   template <class TEvent, class... TArgs> void Deliver(TEvent TImageScanner::*Event, TArgs... Args) {
     QMetaObject::invokeMethod(
@@ -256,7 +264,7 @@ public:
           return;
         const auto It = Rows.constFind(Path);
         IndexFile(Path, Folder, TableID, It == Rows.cend() ? nullptr : &*It, FileModifyTimeNs(Path));
-        Deliver(&TImageScanner::OnProgress, G, ++Position, Maximum);
+        Progress(++Position, Maximum);
         if (FSent.elapsed() >= 1000) {
           Commit();
           FSent.restart();
@@ -352,19 +360,21 @@ public:
             Send(Batch);
         }
         if (Single && (I + 1) % 10 == 0)
-          Deliver(&TImageScanner::OnProgress, G, (I + 1) / 10, Maximum);
+          Progress((I + 1) / 10, Maximum);
       }
       Commit();
       if (!Single)
-        Deliver(&TImageScanner::OnProgress, G, F + 1, Maximum);
+        Progress(F + 1, Maximum);
     }
     Send(Batch);
   }
 
   // Runs one request unless a later one replaced it.
-  void Run(int Generation, const std::function<void(TWorker &)> &Job) {
+  void Run(int Generation, const std::function<void(TWorker &)> &Job, const TRequestEvents &Events) {
     G = Generation;
+    FEvents = Events;
     bool WasStopped = true;
+    QString Failure;
     if (!FShared->Terminating && FShared->Latest == G) {
       FSent.start();
       FVisibleSent = false;
@@ -375,12 +385,20 @@ public:
       } catch (const std::exception &E) {
         FTransaction.reset();
         const auto *Own = dynamic_cast<const Exception *>(&E);
-        Deliver(&TImageScanner::OnFailed, G, Own ? Own->Message() : QString::fromLocal8Bit(E.what()));
+        Failure = Own ? Own->Message() : QString::fromLocal8Bit(E.what());
+        Deliver(&TImageScanner::OnFailed, G, Failure);
       }
     }
     --FShared->Pending;
     Deliver(&TImageScanner::OnFinished, G, WasStopped);
+    if (FEvents.OnDone)
+      QMetaObject::invokeMethod(
+          &FScanner, [F = FEvents.OnDone, WasStopped, Failure] { F(WasStopped, Failure); }, Qt::QueuedConnection);
+    FEvents = {};
   }
+
+  // The failure of a job that reports one itself.
+  void Fail(const QString &Message) { throw EDatabaseError(Message); }
 
 private:
   TImageScanner &FScanner;
@@ -393,6 +411,7 @@ private:
   std::unique_ptr<TSqliteTransaction> FTransaction;
   QElapsedTimer FSent;
   mutable bool FVisibleSent = false;
+  TRequestEvents FEvents;
 };
 
 TImageScanner::TImageScanner(const QString &SettingsFolder, bool ReadOnly, const QString &NoImageFile,
@@ -413,28 +432,28 @@ TImageScanner::~TImageScanner() {
   delete FWorker;
 }
 
-int TImageScanner::Post(std::function<void(TWorker &)> Job) {
+int TImageScanner::Post(std::function<void(TWorker &)> Job, TRequestEvents Events) {
   const int Generation = ++FShared->Latest;
   FShared->StopAsked = false;
   ++FShared->Pending;
   QMetaObject::invokeMethod(
-      FWorker, [W = FWorker, Generation, Job = std::move(Job)] { W->Run(Generation, Job); }, Qt::QueuedConnection);
+      FWorker, [W = FWorker, Generation, Job = std::move(Job), Events = std::move(Events)] { W->Run(Generation, Job, Events); }, Qt::QueuedConnection);
   return Generation;
 }
 
-int TImageScanner::FillImage(const QString &Folder, const QString &Mode) {
+int TImageScanner::FillImage(const QString &Folder, const QString &Mode, TRequestEvents Events) {
   const QString Dir = WithSlash(Folder);
   if (Mode == u"viewdir")
-    return Post([Dir](TWorker &W) { W.ViewDir(Dir); });
+    return Post([Dir](TWorker &W) { W.ViewDir(Dir); }, std::move(Events));
   if (Mode == u"check")
     return Post([Dir](TWorker &W) {
       int Position = 0;
       const int Maximum = CountSubfolderEntries(Dir);
-      W.Deliver(&TImageScanner::OnProgress, W.G, 0, Maximum);
+      W.Progress(0, Maximum);
       W.Check(Dir, Position, Maximum);
-    });
+    }, std::move(Events));
   if (Mode == u"templates")
-    return Post([Dir](TWorker &W) { W.Templates(Dir); });
+    return Post([Dir](TWorker &W) { W.Templates(Dir); }, std::move(Events));
   return -1;
 }
 
@@ -451,12 +470,14 @@ int TImageScanner::ListPictureFolders(const QString &Root) {
   });
 }
 
-int TImageScanner::RunJob(std::function<QString(TImageIndex *)> Fn) {
-  return Post([Fn = std::move(Fn)](TWorker &W) {
-    const QString Message = Fn(W.IndexOrNull());
-    if (!Message.isEmpty())
-      W.Deliver(&TImageScanner::OnFailed, W.G, Message);
-  });
+int TImageScanner::RunJob(std::function<QString(TImageIndex *, const TJobProgress &)> Fn, TRequestEvents Events) {
+  return Post(
+      [Fn = std::move(Fn)](TWorker &W) {
+        const QString Message = Fn(W.IndexOrNull(), [&W](int Position, int Maximum) { W.Progress(Position, Maximum); });
+        if (!Message.isEmpty())
+          W.Fail(Message);
+      },
+      std::move(Events));
 }
 
 bool TImageScanner::ScanStopped() const { return FShared->StopAsked || FShared->Pending == 0; }

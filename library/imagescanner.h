@@ -27,6 +27,16 @@ struct TScanEntry {
   QByteArray Image;
 };
 
+// Events of one request, besides the scanner's own (run on the scanner's thread).
+struct TRequestEvents {
+  std::function<void(int Position, int Maximum)> OnProgress;
+  // Failure is empty unless the request raised.
+  std::function<void(bool Stopped, const QString &Failure)> OnDone;
+};
+
+// A job's report of its progress, callable on the worker thread.
+using TJobProgress = std::function<void(int Position, int Maximum)>;
+
 // Entries (files and folders) in every subfolder below Folder at every depth; the entries
 // directly in Folder are not counted.
 int CountSubfolderEntries(const QString &Folder);
@@ -45,7 +55,7 @@ public:
   // depth (not those of Folder itself), with OnProgress per file. "templates": one entry per
   // "*.ovp" project of the folder with its "thumb", "noimage" for a bad project. Returns the
   // generation; -1 for an unknown mode.
-  int FillImage(const QString &Folder, const QString &Mode);
+  int FillImage(const QString &Folder, const QString &Mode, TRequestEvents Events = {});
   // Searches the folder (AllBelow: and every folder below it that holds pictures) for files
   // whose keywords or name hold every word of Text; matches come in batches of 100.
   int SearchImageIndex(const QString &Folder, bool AllBelow, const QString &Text);
@@ -60,9 +70,9 @@ public:
   // The entries of a "viewdir" listing now on screen; their thumbnails are made first.
   void SetVisibleRange(int Generation, int First, int Last);
   // Runs a job on the worker thread with its index connection (the rebuild dialog's jobs).
-  // Fn receives the index (nil when it cannot be opened) and returns a message, empty for
-  // success; OnFinished or OnFailed follow.
-  int RunJob(std::function<QString(class TImageIndex *)> Fn);
+  // Fn receives the index (nil when it cannot be opened) and a progress report, and returns
+  // a message, empty for success; Events.OnDone receives it as the failure.
+  int RunJob(std::function<QString(class TImageIndex *, const TJobProgress &)> Fn, TRequestEvents Events = {});
 
   // Events, each with the generation of its request.
   std::function<void(int, const QString &Folder, const QStringList &Paths)> OnListed;
@@ -78,7 +88,7 @@ public:
   class TWorker;
 
 private:
-  int Post(std::function<void(TWorker &)> Job);
+  int Post(std::function<void(TWorker &)> Job, TRequestEvents Events = {});
 
   std::shared_ptr<TShared> FShared;
   std::unique_ptr<class QThread> FThread;

@@ -85,7 +85,7 @@ TEST_F(ImageBrowserTest, AFolderOf200PicturesIsListedAndTheClearButtonStopsThenR
 
   // The worker is held, so the fill is still running when the button is pressed.
   std::atomic<bool> Started{false}, Release{false};
-  Scanner.RunJob([&](TImageIndex *) {
+  Scanner.RunJob([&](TImageIndex *, const TJobProgress &) {
     Started = true;
     while (!Release)
       QThread::msleep(1);

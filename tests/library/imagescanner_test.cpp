@@ -291,7 +291,7 @@ TEST_F(ImageScannerTest, ANewFolderOrAStopEndsTheRunningScan) {
   std::atomic<bool> Started{false}, Release{false};
   auto Hold = [&] {
     Started = Release = false;
-    Scanner->RunJob([&](TImageIndex *) {
+    Scanner->RunJob([&](TImageIndex *, const TJobProgress &) {
       Started = true;
       while (!Release)
         QThread::msleep(1);
