@@ -5,6 +5,8 @@
 #include "platform/gfx/bitmap32.h"
 #include "tests/platform/testpictures.h"
 
+#include "tests/library/widgettest.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -18,11 +20,7 @@ namespace {
 class FrmDatabaseTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    static int Argc = 1;
-    static char Name[] = "library_dialogs_tests";
-    static char *Argv[] = {Name, nullptr};
-    if (!qApp)
-      new QApplication(Argc, Argv);
+    EnsureTestApplication();
     RegisterRasterFormats();
   }
   QTemporaryDir Settings, Pictures;
@@ -33,13 +31,7 @@ protected:
     Dialog.OnJobDone = [this](const QString &F) { Done.append(F.isEmpty() ? QStringLiteral("ok") : F); };
   }
   bool WaitIdle(TfrmDatabase &Dialog) {
-    QElapsedTimer T;
-    T.start();
-    while (Dialog.Running() && T.elapsed() < 20000) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-      QThread::msleep(1);
-    }
-    return !Dialog.Running();
+    return SpinUntil([&] { return !Dialog.Running(); });
   }
   QString Write(const QString &Name) {
     const QString Path = Pictures.filePath(Name);

@@ -5,6 +5,8 @@
 #include "platform/imaging/picturemeta.h"
 #include "tests/platform/testpictures.h"
 
+#include "tests/library/widgettest.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -39,27 +41,13 @@ public:
 class ImageBrowserTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    static int Argc = 1;
-    static char Name[] = "library_dialogs_tests";
-    static char *Argv[] = {Name, nullptr};
-    if (!qApp)
-      new QApplication(Argc, Argv);
+    EnsureTestApplication();
     RegisterRasterFormats();
   }
   QTemporaryDir Settings, Data, Pictures;
   TFakeHost Host;
   TImageScanner Scanner{Settings.path(), false, QString()};
 
-  // Processes events until Done holds or 20 seconds pass.
-  template <class F> bool SpinUntil(F Done) {
-    QElapsedTimer T;
-    T.start();
-    while (!Done() && T.elapsed() < 20000) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-      QThread::msleep(1);
-    }
-    return Done();
-  }
   QString Folder(const char *Name, int Pictures) {
     const QString Path = this->Pictures.filePath(QString::fromLatin1(Name));
     QDir().mkpath(Path);

@@ -6,6 +6,8 @@
 #include "platform/imaging/pictureerror.h"
 #include "tests/platform/testpictures.h"
 
+#include "tests/library/widgettest.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -19,11 +21,7 @@ namespace {
 class ImageDialogsTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    static int Argc = 1;
-    static char Name[] = "library_dialogs_tests";
-    static char *Argv[] = {Name, nullptr};
-    if (!qApp)
-      new QApplication(Argc, Argv);
+    EnsureTestApplication();
   }
   QTemporaryDir Dir;
   QString Path(const char *Name) const { return Dir.filePath(QString::fromLatin1(Name)); }
