@@ -3,6 +3,8 @@
 #include "app/actionregistry.h"
 #include "app/actionstates.h"
 #include "app/effecttab.h"
+#include "app/progresswindow.h"
+#include "library/openimagedialog.h"
 #include "app/mainwindow.h"
 #include "app/panelhost.h"
 #include "engine/document/document.h"
@@ -24,6 +26,9 @@
 #include <QMimeData>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
+#include <QFileDialog>
 #include <QTabWidget>
 #include <QUrl>
 
@@ -92,6 +97,31 @@ const QList<TActionDef> &EditActionDefs() {
 
 const QString BackgroundName = QStringLiteral("BackGr");
 
+struct TInsertDef {
+  const char *Name;
+  const char *Caption;
+};
+constexpr TInsertDef InsertDefs[] = {
+    {"acShapeAddPolygonText", "Add Text"},
+    {"acShapeAddCurvedText", "Add Curved Text"},
+    {"acShapeAddWavyText", "Add Wavy Text"},
+    {"acShapeAddProjectiveText", "Add Projective Text"},
+    {"acShapeAddText", "Add Text Shape"},
+    {"acShapeAddMemo", "Add Memo Shape"},
+    {"acShapeAddLine", "Add Line Shape"},
+    {"acShapeAddPolyline", "Add Polyline"},
+    {"acShapeAddFreehand", "Add Freehand"},
+    {"acShapeAddEllipse", "Add Ellipse"},
+    {"acShapeAddRectangle", "Add Rectangle"},
+    {"acShapeAddTriangle", "Add Triangle"},
+    {"acShapeAddRoundRect", "Add Rounded Rectangle"},
+    {"acShapeAddStar", "Add Star"},
+    {"acShapeAddBitmap", "Add Image"},
+    {"acShapeAddCalendar", "Calendar Vertical"},
+    {"acShapeAddCalendarH", "Calendar Horizontal"},
+    {"acShapeAddCalendarSQ", "Calendar Square"},
+};
+
 } // namespace
 
 TMainEditing::TMainEditing(TfrmMain &Main)
@@ -101,6 +131,9 @@ TMainEditing::TMainEditing(TfrmMain &Main)
   CreateActions();
   CreateMenus();
   CreatePopup();
+  FInsert = std::make_unique<TInsertCommands>(FDocument, *this, FState, Main.Folders().ProgramFolder,
+                                              Main.Folders().SettingsFolder);
+  CreateInsertActions();
   FEvents = std::make_unique<TDocumentEvents>(FDocument, *this, FState);
   QTabWidget *tabs = FMain.EditPages();
   auto *shapeTab = tabs->findChild<QWidget *>(QStringLiteral("tsShape"));
@@ -218,6 +251,53 @@ void TMainEditing::CreateActions() {
         QActionGroup::ExclusionPolicy::ExclusiveOptional);
   group({"acHotZoneNever", "acHotZoneAlways", "acHotZoneMouseDown"}, QActionGroup::ExclusionPolicy::Exclusive);
   group({"acStyleLayout", "acStyleNormal"}, QActionGroup::ExclusionPolicy::Exclusive);
+}
+
+void TMainEditing::CreateInsertActions() {
+  TActionRegistry &reg = FMain.Actions();
+  auto *insert = FMain.findChild<QMenu *>(QStringLiteral("mniInsert1"));
+  auto *shapes = new QMenu(&FMain);
+  shapes->setObjectName(QStringLiteral("pmShapes"));
+  for (const TInsertDef &d : InsertDefs) {
+    QAction *a = reg.Add(&FMain, QString::fromLatin1(d.Name), QString::fromLatin1(d.Caption));
+    const QString name = a->objectName();
+    connect(a, &QAction::triggered, this, [this, name] {
+      FInsert->Execute(name);
+      if (QAction *shape = Act("acShape")) shape->setToolTip(FMain.Action(FInsert->LastShapeAction.isEmpty() ? QStringLiteral("acShapeAddRectangle") : FInsert->LastShapeAction)->text());
+    });
+    if (insert) insert->addAction(a);
+    shapes->addAction(a);
+  }
+  QAction *shape = reg.Add(&FMain, QStringLiteral("acShape"), QStringLiteral("Add Rectangle"));
+  connect(shape, &QAction::triggered, this, [this] { FInsert->acShapeExecute(); });
+  QAction *picture = reg.Add(&FMain, QStringLiteral("acshapeaddbackground"), QStringLiteral("Back ground"));
+  connect(picture, &QAction::triggered, this, [this] { FInsert->acshapeaddbackgroundExecute(EditorRefreshing); });
+  QAction *colour = reg.Add(&FMain, QStringLiteral("acAddColorBackground"), QStringLiteral("Color"));
+  connect(colour, &QAction::triggered, this, [this] { FInsert->acAddColorBackgroundExecute(EditorRefreshing); });
+  QAction *save = reg.Add(&FMain, QStringLiteral("acSaveShapeToFile"), QStringLiteral("Save object"));
+  connect(save, &QAction::triggered, this, [this] { FInsert->acSaveShapeToFileExecute(); });
+  QAction *more = reg.Add(&FMain, QStringLiteral("AddMoreObject"), QStringLiteral("more objects..."));
+  connect(more, &QAction::triggered, this, [this] { FInsert->AddMoreObjectClick(); });
+  if (insert) {
+    insert->addSeparator();
+    insert->addAction(picture);
+    insert->addAction(colour);
+    insert->addSeparator();
+    insert->addAction(save);
+    insert->addAction(more);
+  }
+  shapes->addSeparator();
+  shapes->addAction(more);
+  // The "Add" tool button opens the shape commands.
+  if (auto *tools = FMain.findChild<QToolBar *>(QStringLiteral("ToolBar1"))) {
+    auto *add = new QToolButton(tools);
+    add->setObjectName(QStringLiteral("tbAdd"));
+    add->setText(QStringLiteral("Add"));
+    add->setMenu(shapes);
+    add->setPopupMode(QToolButton::InstantPopup);
+    tools->addWidget(add);
+    tools->addAction(shape);
+  }
 }
 
 void TMainEditing::CreateMenus() {
@@ -397,6 +477,33 @@ void TMainEditing::SetClipboardShortcuts(bool On) {
   const std::pair<const char *, Qt::Key> keys[] = {{"acCut", Qt::Key_X}, {"acCopy", Qt::Key_C}, {"acPaste", Qt::Key_V}};
   for (const auto &[name, key] : keys)
     if (QAction *a = Act(name)) a->setShortcut(On ? QKeySequence(Qt::CTRL | key) : QKeySequence());
+}
+
+std::unique_ptr<TdtpPictureOpenDialog> TMainEditing::CreatePictureOpenDialog() {
+  auto dialog = std::make_unique<TOpenImageEnDialog>(&FMain);
+  dialog->MsgLanguage = FMain.Lang().Constant(QStringLiteral("effectsdialog")).toInt();
+  return dialog;
+}
+
+QString TMainEditing::ChooseObjectSaveName(const QString &Folder) {
+  return QFileDialog::getSaveFileName(&FMain, QString(), Folder, QStringLiteral("Objects (*.qbw)"));
+}
+
+QString TMainEditing::ChooseObjectFile(const QStringList &Folders) {
+  const QString start = Folders.isEmpty() ? QString() : Folders.last();
+  return QFileDialog::getOpenFileName(&FMain, QString(), start, QStringLiteral("Objects (*.qbw);;Previews (*.jpg)"));
+}
+
+void TMainEditing::SetStatusText(const QString &Text) { FMain.SetStatusText(Text); }
+
+void TMainEditing::SaveProgress(float Fraction, int Step) {
+  FMain.DocumentProgress(TdtpProgressType::ptSaveFile, Fraction >= 1 ? 1.0f : std::max(Fraction, 0.01f), 10, Step);
+}
+
+int TMainEditing::FirstDay() { return FMain.Settings.FirstDay; }
+
+float TMainEditing::PictureLoadDpi() {
+  return FDocument.RenderDPI() * 2 / float(std::max(1, FMain.ResampleDivisor()));
 }
 
 void TMainEditing::SetCursor(int Cursor) {

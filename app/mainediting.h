@@ -6,6 +6,7 @@
 // cached printer and clipboard state. It implements what those parts ask of the window.
 
 #include "app/documentevents.h"
+#include "app/insertcommands.h"
 #include "app/maincommands.h"
 #include "panels/panelfactory.h"
 
@@ -19,12 +20,13 @@ class TEditPanelHost;
 class TEffectTab;
 class TfrmMain;
 
-class TMainEditing : public QObject, public TCommandHost, public TDocumentEventsHost {
+class TMainEditing : public QObject, public TCommandHost, public TDocumentEventsHost, public TInsertHost {
 public:
   explicit TMainEditing(TfrmMain &Main);
   ~TMainEditing() override;
 
   TMainCommands &Commands() { return *FCommands; }
+  TInsertCommands &Insert() { return *FInsert; }
   TDocumentEvents &Events() { return *FEvents; }
   TEditState &State() { return FState; }
   // The property panels by class name; the panel library registers into it.
@@ -65,6 +67,14 @@ public:
   int DisplayUnitDecimals() override;
   void SetClipboardShortcuts(bool On) override;
   void SetCursor(int Cursor) override;
+  // TInsertHost
+  std::unique_ptr<TdtpPictureOpenDialog> CreatePictureOpenDialog() override;
+  QString ChooseObjectSaveName(const QString &Folder) override;
+  QString ChooseObjectFile(const QStringList &Folders) override;
+  void SetStatusText(const QString &Text) override;
+  void SaveProgress(float Fraction, int Step) override;
+  int FirstDay() override;
+  float PictureLoadDpi() override;
 
 protected:
   // Key preview: Ctrl+C and Ctrl+V do nothing while the selected background is focused.
@@ -77,6 +87,7 @@ private:
   TPanelFactory FPanelFactory;
   std::unique_ptr<TMainCommands> FCommands;
   std::unique_ptr<TDocumentEvents> FEvents;
+  std::unique_ptr<TInsertCommands> FInsert;
   std::unique_ptr<TEditPanelHost> FPanelHost;
   std::unique_ptr<TEffectTab> FEffectTab;
   QMenu *FPopupEdit = nullptr;
@@ -87,5 +98,6 @@ private:
   void CreateActions();
   void CreateMenus();
   void CreatePopup();
+  void CreateInsertActions();
   QAction *Act(const char *Name) const;
 };
