@@ -1,21 +1,26 @@
 // The speed goals, each measured against its anchor in the same run (medians of jobs run in
 // turns; see goals.h). Outside tools are found on PATH or given by the variables ORV_VIPS and
 // ORV_DJPEG; a goal whose tool is missing is reported as not met.
-//   bench_goals [--quick | --turns N] [SECTION...]   --quick runs fewer turns; sections: blur vips decode render calendar scaling
+//   bench_goals [--quick | --turns N] [SECTION...]   --quick runs fewer turns; sections: blur vips decode render
+//   calendar scaling crop
 
 #include "bench/benchcalendar.h"
 #include "bench/benchpage.h"
 #include "bench/benchphoto.h"
 #include "bench/goals.h"
 #include "engine/engine.h"
+#include "engine/photos/cropbitmap.h"
 #include "engine/pixels/bitmapops.h"
+#include "engine/shapes/effectshape.h"
 #include "platform/gfx/blurs.h"
 #include "platform/imaging/jpegcodec.h"
 #include "platform/imaging/picturereader.h"
 
-#include <QGuiApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -42,16 +47,16 @@ int StackRadiusOfBoxes(int B) { return int(std::lround(std::sqrt(6.0 * B * (B + 
 int BoxRadius(float Radius) { return int(std::nearbyint(Radius / std::sqrt(-2 * std::log(1.0 / 255)))); }
 
 void BlurGoals(const TBitmap32 &Photo) {
-  std::printf("\nGaussianBlurFast on %d x %d in memory against StackBlur of the same standard deviation\n",
-              PhotoWidth, PhotoHeight);
+  std::printf("\nGaussianBlurFast on %d x %d in memory against StackBlur of the same standard deviation\n", PhotoWidth,
+              PhotoHeight);
   for (const int radius : {10, 33, 166}) {
     const int b = BoxRadius(float(radius)), stack = StackRadiusOfBoxes(b);
     TBitmap32 fast = Photo, slow = Photo;
-    const std::vector<double> t = MedianTimesMs(
-        {{"GaussianBlurFast radius " + std::to_string(radius) + " (boxes " + std::to_string(b) + ")",
-          [&] { GaussianBlurFast(fast, float(radius)); }},
-         {"StackBlur radius " + std::to_string(stack), [&] { StackBlur(slow, stack); }}},
-        GRuns);
+    const std::vector<double> t =
+        MedianTimesMs({{"GaussianBlurFast radius " + std::to_string(radius) + " (boxes " + std::to_string(b) + ")",
+                        [&] { GaussianBlurFast(fast, float(radius)); }},
+                       {"StackBlur radius " + std::to_string(stack), [&] { StackBlur(slow, stack); }}},
+                      GRuns);
     Goal("GaussianBlurFast " + std::to_string(radius) + " / StackBlur " + std::to_string(stack), t[0] / t[1], 2.0);
   }
 }
@@ -61,7 +66,8 @@ void VipsGoals(const TFiles &Files) {
   const QString vips = FindProgram("ORV_VIPS", QStringLiteral("vips"));
   const QString orvapply = QCoreApplication::applicationDirPath() + QStringLiteral("/orvapply");
   for (const auto &[sigma, radius] : {std::pair{10, 33}, std::pair{50, 166}}) {
-    const std::string text = "orvapply gaussblur " + std::to_string(radius) + " / vips gaussblur " + std::to_string(sigma);
+    const std::string text =
+        "orvapply gaussblur " + std::to_string(radius) + " / vips gaussblur " + std::to_string(sigma);
     if (vips.isEmpty()) {
       GoalSkipped(text, "vips not found; install libvips-tools or set ORV_VIPS");
       continue;
@@ -88,20 +94,20 @@ void DecodeGoals(const TFiles &Files) {
     GoalSkipped(text, "djpeg not found; install libjpeg-turbo-progs or set ORV_DJPEG");
     return;
   }
-  const std::vector<double> t = MedianTimesMs(
-      {{"LoadPicture photo.jpg",
-        [&] {
-          QFile f(Files.Jpeg);
-          f.open(QIODevice::ReadOnly);
-          TBitmap32 b;
-          LoadPicture(&f, b);
-          if (b.Width() != PhotoWidth) throw std::runtime_error("unexpected size");
-        }},
-       {"djpeg -outfile /dev/null photo.jpg",
-        [&] {
-          RunProgram(djpeg, {QStringLiteral("-outfile"), QStringLiteral("/dev/null"), Files.Jpeg});
-        }}},
-      GRuns);
+  const std::vector<double> t =
+      MedianTimesMs({{"LoadPicture photo.jpg",
+                      [&] {
+                        QFile f(Files.Jpeg);
+                        f.open(QIODevice::ReadOnly);
+                        TBitmap32 b;
+                        LoadPicture(&f, b);
+                        if (b.Width() != PhotoWidth) throw std::runtime_error("unexpected size");
+                      }},
+                     {"djpeg -outfile /dev/null photo.jpg",
+                      [&] {
+                        RunProgram(djpeg, {QStringLiteral("-outfile"), QStringLiteral("/dev/null"), Files.Jpeg});
+                      }}},
+                    GRuns);
   Goal(text, t[0] / t[1], 1.2);
 }
 
@@ -114,16 +120,15 @@ void RenderGoals() {
   auto page = MakeBenchPage();
   TBitmap32 target(int(BenchPageW * dpm), int(BenchPageH * dpm));
   QImage image(target.Width(), target.Height(), QImage::Format_ARGB32_Premultiplied);
-  const std::vector<double> t = MedianTimesMs(
-      {{"render cold (caches made again)",
-        [&] {
-          page->FreeCaches();
-          RenderBenchPage(*page, target, dpm);
-        }},
-       {"render warm", [&] { RenderBenchPage(*page, target, dpm); }},
-       {"QPainter into a QImage", [&] { PaintBenchPage(image, dpm); }},
-       {"one full-page pass (a clear)", [&] { target.Clear(clWhite32); }}},
-      GRuns * 2);
+  const std::vector<double> t = MedianTimesMs({{"render cold (caches made again)",
+                                                [&] {
+                                                  page->FreeCaches();
+                                                  RenderBenchPage(*page, target, dpm);
+                                                }},
+                                               {"render warm", [&] { RenderBenchPage(*page, target, dpm); }},
+                                               {"QPainter into a QImage", [&] { PaintBenchPage(image, dpm); }},
+                                               {"one full-page pass (a clear)", [&] { target.Clear(clWhite32); }}},
+                                              GRuns * 2);
   std::printf("  full-page passes: cold %.1f, warm %.1f, QPainter %.1f\n", t[0] / t[3], t[1] / t[3], t[2] / t[3]);
   Goal("50 rectangles cold / QPainter", t[0] / t[2], 2.0);
   Goal("50 rectangles warm / QPainter", t[1] / t[2], 1.5);
@@ -138,16 +143,15 @@ void CalendarGoals() {
   TBenchCalendar calendar;
   QImage output = TBenchCalendar::PageImage(dpm), painted = TBenchCalendar::PageImage(dpm);
   TBitmap32 pass(output.width(), output.height());
-  const std::vector<double> t = MedianTimesMs(
-      {{"page output cold (caches made again)",
-        [&] {
-          calendar.Page().FreeCaches();
-          calendar.Output(output, dpm);
-        }},
-       {"page output warm", [&] { calendar.Output(output, dpm); }},
-       {"QPainter into a QImage", [&] { calendar.Paint(painted, dpm); }},
-       {"one full-page pass (a clear)", [&] { pass.Clear(clWhite32); }}},
-      GRuns * 2);
+  const std::vector<double> t = MedianTimesMs({{"page output cold (caches made again)",
+                                                [&] {
+                                                  calendar.Page().FreeCaches();
+                                                  calendar.Output(output, dpm);
+                                                }},
+                                               {"page output warm", [&] { calendar.Output(output, dpm); }},
+                                               {"QPainter into a QImage", [&] { calendar.Paint(painted, dpm); }},
+                                               {"one full-page pass (a clear)", [&] { pass.Clear(clWhite32); }}},
+                                              GRuns * 2);
   std::printf("  full-page passes: cold %.1f, warm %.1f, QPainter %.1f\n", t[0] / t[3], t[1] / t[3], t[2] / t[3]);
   Goal("calendar page cold / QPainter", t[0] / t[2], 3.0);
   Goal("calendar page warm / QPainter", t[1] / t[2], 1.5);
@@ -179,6 +183,67 @@ void ScalingGoals() {
   Goal("time per megapixel at 600 dpi / at 150 dpi", t[2] / mpixels[2] / base, 1.25);
 }
 
+// A page holding one 24-megapixel photo in a crop bitmap (its centred crop over a box of 190
+// mm, 3:2), painted cold at screen zoom (96 dpi) and at 300 dpi, against QPainter drawing the
+// same crop of the same picture scaled smoothly into the same rectangle.
+void CropGoals(const TBitmap32 &Photo) {
+  std::printf("\nA page with a %d x %d photo in a crop bitmap against QPainter's smooth scaled draw\n", Photo.Width(),
+              Photo.Height());
+  TdtpShape page;
+  page.SetBounds(0, 0, BenchPageW, BenchPageH);
+  auto owned = std::make_unique<TdtpCropBitmap>();
+  TdtpCropBitmap *crop = owned.get();
+  page.AddShape(std::move(owned));
+  const float boxW = 190, boxH = boxW * Photo.Height() / Photo.Width();
+  crop->SetBounds(10, 20, boxW, boxH);
+  // The resource decodes to the photo itself: decoding is not what is timed.
+  crop->Image()->OnDecode = [&Photo](TdtpResource *, std::unique_ptr<TBitmap32> &B) {
+    B = std::make_unique<TBitmap32>(Photo.Width(), Photo.Height());
+    std::copy(Photo.Bits(), Photo.Bits() + Photo.CellCount(), B->Bits());
+  };
+  QByteArray data("photo");
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  crop->Image()->LoadFromStream(&buffer, QStringLiteral(".hck"), 0);
+  crop->SetCropRect(crop->GetCenteredCropRect());
+  const TRect c = crop->CropRect();
+  const QImage picture = Photo.AsQImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+
+  std::vector<TBenchJob> jobs;
+  std::vector<std::unique_ptr<TBitmap32>> targets;
+  std::vector<std::unique_ptr<QImage>> images;
+  for (const int dpi : {96, 300}) {
+    const float dpm = float(dpi) / 25.4f;
+    targets.push_back(std::make_unique<TBitmap32>(int(BenchPageW * dpm), int(BenchPageH * dpm)));
+    images.push_back(std::make_unique<QImage>(targets.back()->Width(), targets.back()->Height(),
+                                              QImage::Format_ARGB32_Premultiplied));
+    TBitmap32 *target = targets.back().get();
+    QImage *image = images.back().get();
+    const TDeviceType type = dpi == 96 ? TDeviceType::dtScreen : TDeviceType::dtPrinter;
+    jobs.push_back({"crop bitmap page at " + std::to_string(dpi) + " dpi", [&page, target, dpm, type] {
+                      page.FreeCaches();
+                      target->Clear(clWhite32);
+                      TDeviceContext dc = BenchPrintContext(dpm);
+                      dc.DeviceType = type;
+                      page.Render(*target, TFloatRect{0, 0, BenchPageW, BenchPageH}, dc);
+                    }});
+    jobs.push_back({"QPainter smooth draw at " + std::to_string(dpi) + " dpi", [image, &picture, c, dpm, boxW, boxH] {
+                      image->fill(Qt::white);
+                      QPainter p(image);
+                      p.setRenderHint(QPainter::SmoothPixmapTransform);
+                      p.drawImage(QRectF(10 * dpm, 20 * dpm, boxW * dpm, boxH * dpm), picture,
+                                  QRectF(c.Left, c.Top, c.Right - c.Left, c.Bottom - c.Top));
+                    }});
+  }
+  {
+    // The picture is decoded once, before the turns.
+    TResourceGuard guard(*crop->Image());
+  }
+  const std::vector<double> t = MedianTimesMs(jobs, GRuns);
+  Goal("crop bitmap page at screen zoom / QPainter", t[0] / t[1], 1.5);
+  Goal("crop bitmap page at 300 dpi / QPainter", t[2] / t[3], 1.5);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -200,7 +265,7 @@ int main(int argc, char **argv) {
   TFiles files;
   // The 24 MP photo, made only for the sections that use it.
   TBitmap32 photo;
-  if (wanted("blur") || wanted("vips") || wanted("decode")) {
+  if (wanted("blur") || wanted("vips") || wanted("decode") || wanted("crop")) {
     photo = MakeBenchPhoto(PhotoWidth, PhotoHeight);
     QFile f(files.Jpeg);
     if (!f.open(QIODevice::WriteOnly)) return 2;
@@ -213,6 +278,7 @@ int main(int argc, char **argv) {
   if (wanted("render")) RenderGoals();
   if (wanted("calendar")) CalendarGoals();
   if (wanted("scaling")) ScalingGoals();
+  if (wanted("crop")) CropGoals(photo);
   const int result = GoalSummary();
   StopEngine();
   return result;
