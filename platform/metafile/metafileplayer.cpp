@@ -2,6 +2,7 @@
 
 #include "platform/gfx/blend.h"
 #include "platform/gfx/polygon.h"
+#include "platform/gfx/resample.h"
 #include "platform/gfx/stroke.h"
 
 #include <QImage>
@@ -31,6 +32,8 @@ enum : uint32_t {
   emrSetPolyFillMode = 19,
   emrSetBkColor = 25,
   emrMoveToEx = 27,
+  emrOffsetClipRgn = 26,
+  emrExcludeClipRect = 29,
   emrIntersectClipRect = 30,
   emrScaleViewportExtEx = 31,
   emrScaleWindowExtEx = 32,
@@ -63,6 +66,10 @@ enum : uint32_t {
   emrSelectClipPath = 67,
   emrAbortPath = 68,
   emrExtSelectClipRgn = 75,
+  emrBitBlt = 76,
+  emrStretchBlt = 77,
+  emrSetDIBitsToDevice = 80,
+  emrStretchDIBits = 81,
   emrPolyBezier16 = 85,
   emrPolygon16 = 86,
   emrPolyline16 = 87,
@@ -81,6 +88,17 @@ constexpr uint32_t StockBit = 0x80000000u;
 constexpr double Pi = 3.14159265358979323846;
 // Pattern bitmaps beyond this size are not decoded.
 constexpr int64_t MaxPatternSide = 4096;
+// Nor pictures beyond these.
+constexpr int64_t MaxPictureSide = 16384;
+constexpr int64_t MaxPicturePixels = int64_t(32) << 20;
+
+// Raster operations of the bitmap records (the Windows values).
+enum : uint32_t {
+  ropSrcCopy = 0x00CC0020,
+  ropPatCopy = 0x00F00021,
+  ropBlackness = 0x00000042,
+  ropWhiteness = 0x00FF0062
+};
 
 // Little-endian reads inside one record; a read past its end fails the whole reader.
 class TRecordReader {
@@ -139,30 +157,47 @@ TGdiObjectRef StockObject(uint32_t Index) {
     return TGdiObjectRef(std::move(o));
   };
   switch (Index) {
-  case 0: return brush(bsSolidStyle, 0xFFFFFF);
-  case 1: return brush(bsSolidStyle, 0xC0C0C0);
-  case 2: return brush(bsSolidStyle, 0x808080);
-  case 3: return brush(bsSolidStyle, 0x404040);
-  case 4: return brush(bsSolidStyle, 0x000000);
-  case 5: return brush(bsNullStyle, 0);
-  case 6: return pen(psSolidStyle, 0xFFFFFF);
-  case 7: return pen(psSolidStyle, 0x000000);
-  case 8: return pen(psNullStyle, 0);
-  default: return nullptr;
+  case 0:
+    return brush(bsSolidStyle, 0xFFFFFF);
+  case 1:
+    return brush(bsSolidStyle, 0xC0C0C0);
+  case 2:
+    return brush(bsSolidStyle, 0x808080);
+  case 3:
+    return brush(bsSolidStyle, 0x404040);
+  case 4:
+    return brush(bsSolidStyle, 0x000000);
+  case 5:
+    return brush(bsNullStyle, 0);
+  case 6:
+    return pen(psSolidStyle, 0xFFFFFF);
+  case 7:
+    return pen(psSolidStyle, 0x000000);
+  case 8:
+    return pen(psNullStyle, 0);
+  default:
+    return nullptr;
   }
 }
 
 // A device-independent bitmap of a record (header and bits at the given offsets) through a
 // bitmap file in memory; nullptr when its pieces do not lie inside the record or do not decode.
 std::shared_ptr<const TBitmap32> DecodeDib(const uint8_t *Rec, uint32_t Size, uint32_t OffBmi, uint32_t CbBmi,
-                                           uint32_t OffBits, uint32_t CbBits) {
+                                           uint32_t OffBits, uint32_t CbBits, int64_t MaxSide = MaxPatternSide,
+                                           int64_t MaxPixels = MaxPatternSide * MaxPatternSide) {
   if (CbBmi < 40 || uint64_t(OffBmi) + CbBmi > Size || uint64_t(OffBits) + CbBits > Size) return nullptr;
   const uint8_t *bmi = Rec + OffBmi;
-  auto i32 = [](const uint8_t *p) { return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24); };
+  auto i32 = [](const uint8_t *p) {
+    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+  };
   // Only the information header and its later forms: their sizes are where they are read.
   if (uint32_t(i32(bmi)) < 40 || uint32_t(i32(bmi)) > CbBmi) return nullptr;
   const int64_t w = i32(bmi + 4), h = std::abs(int64_t(i32(bmi + 8)));
-  if (w <= 0 || h <= 0 || w > MaxPatternSide || h > MaxPatternSide) return nullptr;
+  if (w <= 0 || h <= 0 || w > MaxSide || h > MaxSide || w * h > MaxPixels) return nullptr;
+  // Uncompressed bits must all be there: the bitmap reader fills what is missing without a word.
+  const uint32_t bpp = uint32_t(bmi[14] | bmi[15] << 8), compression = uint32_t(i32(bmi + 16));
+  if ((compression == 0 || compression == 3) && (bpp == 0 || bpp > 32 || int64_t(CbBits) < (w * bpp + 31) / 32 * 4 * h))
+    return nullptr;
   QByteArray file;
   const uint32_t total = 14 + CbBmi + CbBits;
   file.reserve(total);
@@ -177,7 +212,7 @@ std::shared_ptr<const TBitmap32> DecodeDib(const uint8_t *Rec, uint32_t Size, ui
   file.append(reinterpret_cast<const char *>(bmi), CbBmi);
   file.append(reinterpret_cast<const char *>(Rec + OffBits), CbBits);
   const QImage image = QImage::fromData(file, "BMP");
-  if (image.isNull() || image.width() > MaxPatternSide || image.height() > MaxPatternSide) return nullptr;
+  if (image.isNull() || image.width() != w || image.height() != h) return nullptr;
   auto bitmap = std::make_shared<TBitmap32>();
   bitmap->Assign(image);
   return bitmap;
@@ -195,8 +230,10 @@ bool ClipSegment(TFloatPoint A, TFloatPoint B, const double Box[4], double &T0, 
       continue;
     }
     const double t = q[i] / p[i];
-    if (p[i] < 0) T0 = std::max(T0, t);
-    else T1 = std::min(T1, t);
+    if (p[i] < 0)
+      T0 = std::max(T0, t);
+    else
+      T1 = std::min(T1, t);
   }
   return T0 < T1;
 }
@@ -240,16 +277,85 @@ void FillPattern(TBitmap32 &Bitmap, const TArrayOfArrayOfFloatPoint &Polygons, T
   Bitmap.Changed();
 }
 
+// ---- Regions: lists of disjoint rectangles ------------------------------------------------
+
+using TRegion = std::vector<TRect>;
+
+TRect Intersection(const TRect &A, const TRect &B) {
+  return TRect{std::max(A.Left, B.Left), std::max(A.Top, B.Top), std::min(A.Right, B.Right),
+               std::min(A.Bottom, B.Bottom)};
+}
+
+// A - B as up to four disjoint pieces appended to Out.
+void SubtractRect(const TRect &A, const TRect &B, TRegion &Out) {
+  const TRect i = Intersection(A, B);
+  if (i.IsEmpty()) {
+    Out.push_back(A);
+    return;
+  }
+  const TRect pieces[4] = {{A.Left, A.Top, A.Right, i.Top},
+                           {A.Left, i.Bottom, A.Right, A.Bottom},
+                           {A.Left, i.Top, i.Left, i.Bottom},
+                           {i.Right, i.Top, A.Right, i.Bottom}};
+  for (const TRect &p : pieces)
+    if (!p.IsEmpty()) Out.push_back(p);
+}
+
+TRegion Subtract(const TRegion &A, const TRect &B) {
+  TRegion out;
+  for (const TRect &a : A)
+    SubtractRect(a, B, out);
+  return out;
+}
+
+TRegion SubtractAll(TRegion A, const TRegion &B, size_t Most) {
+  for (const TRect &b : B) {
+    A = Subtract(A, b);
+    if (A.size() > Most) break;
+  }
+  return A;
+}
+
+// The rectangles as a region: overlaps removed, empty ones dropped.
+TRegion Disjoint(const TRegion &Rects, size_t Most) {
+  TRegion out;
+  for (const TRect &r : Rects) {
+    if (r.IsEmpty()) continue;
+    TRegion piece = SubtractAll(TRegion{r}, out, Most);
+    out.insert(out.end(), piece.begin(), piece.end());
+    if (out.size() > Most) break;
+  }
+  return out;
+}
+
+TRegion IntersectRegions(const TRegion &A, const TRegion &B, size_t Most) {
+  TRegion out;
+  for (const TRect &a : A)
+    for (const TRect &b : B) {
+      const TRect i = Intersection(a, b);
+      if (!i.IsEmpty()) out.push_back(i);
+      if (out.size() > Most) return out;
+    }
+  return out;
+}
+
 bool HatchAt(uint32_t Hatch, int X, int Y) {
   const int x = X & 7, y = Y & 7;
   switch (Hatch) {
-  case hsHorizontal: return y == 0;
-  case hsVertical: return x == 0;
-  case hsFDiagonal: return x == y;
-  case hsBDiagonal: return x == 7 - y;
-  case hsCross: return x == 0 || y == 0;
-  case hsDiagCross: return x == y || x == 7 - y;
-  default: return false;
+  case hsHorizontal:
+    return y == 0;
+  case hsVertical:
+    return x == 0;
+  case hsFDiagonal:
+    return x == y;
+  case hsBDiagonal:
+    return x == 7 - y;
+  case hsCross:
+    return x == 0 || y == 0;
+  case hsDiagCross:
+    return x == y || x == 7 - y;
+  default:
+    return false;
   }
 }
 
@@ -276,7 +382,7 @@ TMetafileDC::TMetafileDC(TBitmap32 &Target, const TMetafile &Metafile, const TRe
   FPlayback = TXForm{sx, 0, 0, sy, Dest.Left - f.Left * sx, Dest.Top - f.Top * sy};
   FState.Pen = StockObject(7);
   FState.Brush = StockObject(0);
-  FState.Clip = FSavedClip;
+  FState.Region = {FSavedClip};
 }
 
 TMetafileDC::~TMetafileDC() { FTarget.SetClipRect(FSavedClip); }
@@ -308,11 +414,21 @@ TXForm TMetafileDC::PageTransform() const {
     sy = -dpmy / UnitsPerMm;
   };
   switch (s.MapMode) {
-  case mmLoMetric: metric(10); break;
-  case mmHiMetric: metric(100); break;
-  case mmLoEnglish: metric(100 / 25.4); break;
-  case mmHiEnglish: metric(1000 / 25.4); break;
-  case mmTwips: metric(1440 / 25.4); break;
+  case mmLoMetric:
+    metric(10);
+    break;
+  case mmHiMetric:
+    metric(100);
+    break;
+  case mmLoEnglish:
+    metric(100 / 25.4);
+    break;
+  case mmHiEnglish:
+    metric(1000 / 25.4);
+    break;
+  case mmTwips:
+    metric(1440 / 25.4);
+    break;
   case mmIsotropic:
   case mmAnisotropic:
     sx = s.WinExtX != 0 ? s.VpExtX / s.WinExtX : 1;
@@ -323,7 +439,8 @@ TXForm TMetafileDC::PageTransform() const {
       sy = std::copysign(m, sy);
     }
     break;
-  default: break;
+  default:
+    break;
   }
   return TXForm{sx, 0, 0, sy, s.VpOrgX - s.WinOrgX * sx, s.VpOrgY - s.WinOrgY * sy};
 }
@@ -348,11 +465,59 @@ void TMetafileDC::SetMapMode(uint32_t Mode) {
   FState.MapMode = Mode;
 }
 
-void TMetafileDC::ApplyClip() { FTarget.SetClipRect(FState.Clip); }
+void TMetafileDC::ApplyClip() {
+  const TRegion &r = FState.Region;
+  if (r.empty()) {
+    FTarget.SetClipRect(TRect{FSavedClip.Left, FSavedClip.Top, FSavedClip.Left, FSavedClip.Top});
+    return;
+  }
+  TRect box = r.front();
+  for (const TRect &k : r)
+    box = TRect{std::min(box.Left, k.Left), std::min(box.Top, k.Top), std::max(box.Right, k.Right),
+                std::max(box.Bottom, k.Bottom)};
+  FTarget.SetClipRect(box);
+}
+
+bool TMetafileDC::SetRegion(std::vector<TRect> Region) {
+  if (Region.size() > MaxRegionRects) return false;
+  FState.Region = std::move(Region);
+  ApplyClip();
+  return true;
+}
+
+void TMetafileDC::ForEachClip(const std::function<void(const TRect &Clip)> &Draw) {
+  if (FClipping || FState.Region.size() == 1) {
+    Draw(FTarget.ClipRect());
+    return;
+  }
+  FClipping = true;
+  for (const TRect &r : FState.Region) {
+    FTarget.SetClipRect(r);
+    Draw(r);
+  }
+  FClipping = false;
+  ApplyClip();
+}
+
+TRect TMetafileDC::DeviceBox(double L, double T, double R, double B) const {
+  const TXForm x = DeviceTransform();
+  const TFloatPoint c[4] = {ToDevice(x, L, T), ToDevice(x, R, T), ToDevice(x, R, B), ToDevice(x, L, B)};
+  double x0 = c[0].X, x1 = c[0].X, y0 = c[0].Y, y1 = c[0].Y;
+  for (const TFloatPoint &q : c) {
+    x0 = std::min(x0, double(q.X)), x1 = std::max(x1, double(q.X));
+    y0 = std::min(y0, double(q.Y)), y1 = std::max(y1, double(q.Y));
+  }
+  auto clampInt = [](double v) { return int32_t(std::clamp(std::isfinite(v) ? std::round(v) : 0.0, -1e9, 1e9)); };
+  return TRect{clampInt(x0), clampInt(y0), clampInt(x1), clampInt(y1)};
+}
 
 // ---- Drawing ------------------------------------------------------------------------------
 
 void TMetafileDC::FillFigures(const TFigures &Figures) {
+  if (!FClipping && FState.Region.size() != 1) {
+    ForEachClip([&](const TRect &) { FillFigures(Figures); });
+    return;
+  }
   const TLogBrush &b = FState.Brush->Brush;
   if (b.Style == bsNullStyle) return;
   TArrayOfArrayOfFloatPoint polys;
@@ -365,9 +530,12 @@ void TMetafileDC::FillFigures(const TFigures &Figures) {
     const bool opaque = FState.BkMode == 2;
     const uint32_t hatch = b.Hatch;
     FillPattern(FTarget, polys, mode, [=](int X, int Y, TColor32 &C) {
-      if (HatchAt(hatch, X, Y)) C = fore;
-      else if (opaque) C = back;
-      else return false;
+      if (HatchAt(hatch, X, Y))
+        C = fore;
+      else if (opaque)
+        C = back;
+      else
+        return false;
       return true;
     });
   } else if (b.Style == bsPatternStyle && b.Pattern && !b.Pattern->Empty()) {
@@ -390,6 +558,10 @@ bool TMetafileDC::FarBeyond(const std::vector<TFloatPoint> &Points) const {
 }
 
 void TMetafileDC::StrokeFigures(const TFigures &Figures) {
+  if (!FClipping && FState.Region.size() != 1) {
+    ForEachClip([&](const TRect &) { StrokeFigures(Figures); });
+    return;
+  }
   const TLogPen &pen = FState.Pen->Pen;
   const uint32_t style = pen.Style & psStyleMask;
   if (style == psNullStyle) return;
@@ -403,8 +575,12 @@ void TMetafileDC::StrokeFigures(const TFigures &Figures) {
   std::vector<double> dashes;
   const double u = width > 1.5 ? width : 1;
   switch (style) {
-  case psDashStyle: dashes = u > 1 ? std::vector<double>{3 * u, u} : std::vector<double>{18, 6}; break;
-  case psDotStyle: dashes = u > 1 ? std::vector<double>{u, u} : std::vector<double>{3, 3}; break;
+  case psDashStyle:
+    dashes = u > 1 ? std::vector<double>{3 * u, u} : std::vector<double>{18, 6};
+    break;
+  case psDotStyle:
+    dashes = u > 1 ? std::vector<double>{u, u} : std::vector<double>{3, 3};
+    break;
   case psDashDotStyle:
     dashes = u > 1 ? std::vector<double>{3 * u, u, u, u} : std::vector<double>{9, 6, 3, 6};
     break;
@@ -415,7 +591,8 @@ void TMetafileDC::StrokeFigures(const TFigures &Figures) {
     for (uint32_t d : pen.Dashes)
       dashes.push_back(geometric ? d * scale : double(d));
     break;
-  default: break;
+  default:
+    break;
   }
 
   const bool wide = width > 1.5;
@@ -546,7 +723,8 @@ std::vector<TFloatPoint> TMetafileDC::FlattenBezier(const TXForm &T, TFloatPoint
     const TFloatPoint b = ToDevice(T, Controls[i].X, Controls[i].Y);
     const TFloatPoint c = ToDevice(T, Controls[i + 1].X, Controls[i + 1].Y);
     const TFloatPoint d = ToDevice(T, Controls[i + 2].X, Controls[i + 2].Y);
-    const double len = std::hypot(double(b.X) - a.X, double(b.Y) - a.Y) + std::hypot(double(c.X) - b.X, double(c.Y) - b.Y) +
+    const double len = std::hypot(double(b.X) - a.X, double(b.Y) - a.Y) +
+                       std::hypot(double(c.X) - b.X, double(c.Y) - b.Y) +
                        std::hypot(double(d.X) - c.X, double(d.Y) - c.Y);
     const int n = std::isfinite(len) ? std::clamp(int(std::min(std::sqrt(len) * 2, 128.0)), 1, most) : 1;
     for (int k = 1; k <= n; ++k) {
@@ -598,9 +776,8 @@ std::vector<TFloatPoint> TMetafileDC::ArcPoints(const TXForm &T, double Cx, doub
   const double radius = std::max(std::hypot(Rx * T.M11, Rx * T.M12), std::hypot(Ry * T.M21, Ry * T.M22));
   const double turns = std::min(std::abs(Sweep) / (2 * Pi), 1.0);
   // Clamped as a double first: a huge radius would not fit an int.
-  const int n = std::isfinite(radius) && std::isfinite(Sweep)
-                    ? int(std::clamp(std::sqrt(radius) * 8 * turns, 2.0, 1024.0))
-                    : 2;
+  const int n =
+      std::isfinite(radius) && std::isfinite(Sweep) ? int(std::clamp(std::sqrt(radius) * 8 * turns, 2.0, 1024.0)) : 2;
   std::vector<TFloatPoint> out;
   for (int i = 0; i <= n; ++i) {
     const double a = Start + Sweep * i / n;
@@ -668,8 +845,10 @@ bool TMetafileDC::PlayPoly(uint32_t Type, const uint8_t *P, uint32_t Size) {
     TFigure f;
     for (const TFloatPoint &p : logical)
       f.Points.push_back(ToDevice(t, p.X, p.Y));
-    if (base == emrPolygon) DrawClosed(TFigures{std::move(f)});
-    else DrawOpen(TFigures{std::move(f)});
+    if (base == emrPolygon)
+      DrawClosed(TFigures{std::move(f)});
+    else
+      DrawOpen(TFigures{std::move(f)});
     return true;
   }
   case emrPolyBezier: {
@@ -681,9 +860,14 @@ bool TMetafileDC::PlayPoly(uint32_t Type, const uint8_t *P, uint32_t Size) {
     DrawOpen(TFigures{std::move(f)});
     return true;
   }
-  case emrPolylineTo: LineToPoints(logical, false); return true;
-  case emrPolyBezierTo: LineToPoints(logical, true); return true;
-  default: return false;
+  case emrPolylineTo:
+    LineToPoints(logical, false);
+    return true;
+  case emrPolyBezierTo:
+    LineToPoints(logical, true);
+    return true;
+  default:
+    return false;
   }
 }
 
@@ -718,8 +902,110 @@ bool TMetafileDC::PlayPolyPoly(uint32_t Type, const uint8_t *P, uint32_t Size) {
     }
     figures.push_back(std::move(f));
   }
-  if (Type == emrPolyPolygon || Type == emrPolyPolygon16) DrawClosed(std::move(figures));
-  else DrawOpen(std::move(figures));
+  if (Type == emrPolyPolygon || Type == emrPolyPolygon16)
+    DrawClosed(std::move(figures));
+  else
+    DrawOpen(std::move(figures));
+  return true;
+}
+
+void TMetafileDC::DrawPicture(const TBitmap32 &Picture, TRect Source, double X, double Y, double W, double H) {
+  // Only the box of the turned destination is kept: pictures are drawn upright.
+  const TXForm t = DeviceTransform();
+  const TFloatPoint a = ToDevice(t, X, Y), b = ToDevice(t, X + W, Y + H);
+  if (!Finite(a) || !Finite(b)) return;
+  auto clampInt = [](double v) { return int32_t(std::clamp(std::round(v), -1e9, 1e9)); };
+  // A negative extent on either side mirrors the picture.
+  const bool mirrorX = (b.X < a.X) != (Source.Right < Source.Left),
+             mirrorY = (b.Y < a.Y) != (Source.Bottom < Source.Top);
+  const TRect dest{clampInt(std::min(a.X, b.X)), clampInt(std::min(a.Y, b.Y)), clampInt(std::max(a.X, b.X)),
+                   clampInt(std::max(a.Y, b.Y))};
+  Source = TRect{std::min(Source.Left, Source.Right), std::min(Source.Top, Source.Bottom),
+                 std::max(Source.Left, Source.Right), std::max(Source.Top, Source.Bottom)};
+  if (dest.IsEmpty() || Source.IsEmpty()) return;
+  const TBitmap32 *from = &Picture;
+  TBitmap32 mirrored;
+  if (mirrorX || mirrorY) {
+    mirrored.SetSize(Picture.Width(), Picture.Height());
+    for (int y = 0; y < Picture.Height(); ++y) {
+      const TColor32 *src = Picture.ScanLine(mirrorY ? Picture.Height() - 1 - y : y);
+      TColor32 *dst = mirrored.ScanLine(y);
+      for (int x = 0; x < Picture.Width(); ++x)
+        dst[x] = src[mirrorX ? Picture.Width() - 1 - x : x];
+    }
+    if (mirrorX)
+      Source = TRect{Picture.Width() - Source.Right, Source.Top, Picture.Width() - Source.Left, Source.Bottom};
+    if (mirrorY)
+      Source = TRect{Source.Left, Picture.Height() - Source.Bottom, Source.Right, Picture.Height() - Source.Top};
+    from = &mirrored;
+  }
+  ForEachClip([&](const TRect &Clip) {
+    StretchTransfer(FTarget, dest, Clip, *from, Source, TResamplerKind::rkLinear, TDrawMode::dmBlend,
+                    FTarget.CombineMode, 255);
+  });
+}
+
+bool TMetafileDC::PlayBitmap(uint32_t Type, const uint8_t *P, uint32_t Size) {
+  TRecordReader r(P, Size);
+  r.Skip(16); // bounds
+  int32_t xDest, yDest, cxDest, cyDest, xSrc, ySrc, cxSrc = 0, cySrc = 0;
+  uint32_t rop = ropSrcCopy, offBmi, cbBmi, offBits, cbBits;
+  bool bottomUpSource = false;
+  if (Type == emrBitBlt || Type == emrStretchBlt) {
+    xDest = r.I32(), yDest = r.I32(), cxDest = r.I32(), cyDest = r.I32();
+    rop = r.U32();
+    xSrc = r.I32(), ySrc = r.I32();
+    r.Skip(24 + 4 + 4); // source transform, background colour, colour usage
+    offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
+    if (Type == emrStretchBlt)
+      cxSrc = r.I32(), cySrc = r.I32();
+    else
+      cxSrc = cxDest, cySrc = cyDest;
+  } else {
+    xDest = r.I32(), yDest = r.I32(), xSrc = r.I32(), ySrc = r.I32(), cxSrc = r.I32(), cySrc = r.I32();
+    offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
+    r.Skip(4); // colour usage
+    if (Type == emrStretchDIBits) {
+      rop = r.U32();
+      cxDest = r.I32(), cyDest = r.I32();
+    } else {
+      r.Skip(8); // first scan and scan count: the bits hold the whole picture
+      cxDest = cxSrc, cyDest = cySrc;
+    }
+    bottomUpSource = true;
+  }
+  if (!r.Ok()) return false;
+  if (cbBmi == 0) {
+    // No picture: a fill of the destination with the brush, black or white.
+    if (rop != ropPatCopy && rop != ropBlackness && rop != ropWhiteness) return false;
+    const TGdiObjectRef brush = FState.Brush;
+    if (rop != ropPatCopy) {
+      auto o = std::make_shared<TGdiObject>();
+      o->Kind = TGdiObject::goBrush;
+      o->Brush.Color = rop == ropBlackness ? 0 : 0xFFFFFF;
+      FState.Brush = std::move(o);
+    }
+    const TXForm x = DeviceTransform();
+    TFigure f;
+    f.Points = {ToDevice(x, xDest, yDest), ToDevice(x, double(xDest) + cxDest, yDest),
+                ToDevice(x, double(xDest) + cxDest, double(yDest) + cyDest),
+                ToDevice(x, xDest, double(yDest) + cyDest)};
+    FillFigures(TFigures{std::move(f)});
+    FState.Brush = brush;
+    return true;
+  }
+  if (rop != ropSrcCopy) return false;
+  const std::shared_ptr<const TBitmap32> picture =
+      DecodeDib(P, Size, offBmi, cbBmi, offBits, cbBits, MaxPictureSide, MaxPicturePixels);
+  if (!picture) return false;
+  // Source rows of a device-independent bitmap count from its bottom line.
+  const int64_t top =
+      bottomUpSource && int32_t(P[offBmi + 8] | P[offBmi + 9] << 8 | P[offBmi + 10] << 16 | P[offBmi + 11] << 24) > 0
+          ? int64_t(picture->Height()) - ySrc - cySrc
+          : ySrc;
+  auto clampInt = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, -1000000000, 1000000000)); };
+  const TRect source{clampInt(xSrc), clampInt(top), clampInt(int64_t(xSrc) + cxSrc), clampInt(top + cySrc)};
+  DrawPicture(*picture, source, xDest, yDest, cxDest, cyDest);
   return true;
 }
 
@@ -766,9 +1052,9 @@ bool TMetafileDC::PlayObject(THandleTable &Table, uint32_t Type, const uint8_t *
     o->Brush.Color = r.U32() & 0xFFFFFF;
     o->Brush.Hatch = r.U32();
     if (!r.Ok()) return false;
-    o->Brush.Style = style == bsNullStyle ? bsNullStyle : style == bsHatchedStyle && o->Brush.Hatch <= hsDiagCross
-                                                              ? bsHatchedStyle
-                                                              : bsSolidStyle;
+    o->Brush.Style = style == bsNullStyle                                       ? bsNullStyle
+                     : style == bsHatchedStyle && o->Brush.Hatch <= hsDiagCross ? bsHatchedStyle
+                                                                                : bsSolidStyle;
     break;
   }
   case emrCreateMonoBrush:
@@ -783,7 +1069,8 @@ bool TMetafileDC::PlayObject(THandleTable &Table, uint32_t Type, const uint8_t *
     o->Brush.Style = bsPatternStyle;
     break;
   }
-  default: return false;
+  default:
+    return false;
   }
   if (index == 0 || index >= uint32_t(Table.Count())) return false;
   Table.Set(index, std::move(o));
@@ -797,7 +1084,8 @@ bool TMetafileDC::Play(THandleTable &Table, const TMetafileRecord &Record) {
   TRecordReader r(p, size);
   switch (Record.Type) {
   case emrHeader:
-  case emrEof: return true;
+  case emrEof:
+    return true;
 
   case emrPolyBezier:
   case emrPolygon:
@@ -808,12 +1096,14 @@ bool TMetafileDC::Play(THandleTable &Table, const TMetafileRecord &Record) {
   case emrPolygon16:
   case emrPolyline16:
   case emrPolyBezierTo16:
-  case emrPolylineTo16: return PlayPoly(Record.Type, p, size);
+  case emrPolylineTo16:
+    return PlayPoly(Record.Type, p, size);
 
   case emrPolyPolyline:
   case emrPolyPolygon:
   case emrPolyPolyline16:
-  case emrPolyPolygon16: return PlayPolyPoly(Record.Type, p, size);
+  case emrPolyPolygon16:
+    return PlayPolyPoly(Record.Type, p, size);
 
   case emrRectangle:
   case emrEllipse:
@@ -861,8 +1151,10 @@ bool TMetafileDC::Play(THandleTable &Table, const TMetafileRecord &Record) {
     TFigure f;
     f.Points = std::move(arc);
     if (Record.Type == emrPie) f.Points.push_back(ToDevice(x, cx, cy));
-    if (Record.Type == emrArc) DrawOpen(TFigures{std::move(f)});
-    else DrawClosed(TFigures{std::move(f)});
+    if (Record.Type == emrArc)
+      DrawOpen(TFigures{std::move(f)});
+    else
+      DrawClosed(TFigures{std::move(f)});
     return true;
   }
   case emrAngleArc: {
@@ -916,7 +1208,8 @@ bool TMetafileDC::Play(THandleTable &Table, const TMetafileRecord &Record) {
       FFigureOpen = false;
     }
     return true;
-  case emrFlattenPath: return true; // paths are kept flat
+  case emrFlattenPath:
+    return true; // paths are kept flat
   case emrFillPath:
   case emrStrokePath:
   case emrStrokeAndFillPath:
@@ -929,7 +1222,9 @@ bool TMetafileDC::Play(THandleTable &Table, const TMetafileRecord &Record) {
     return Record.Type != emrSelectClipPath;
   }
 
-  case emrSetMapMode: SetMapMode(r.U32()); return r.Ok();
+  case emrSetMapMode:
+    SetMapMode(r.U32());
+    return r.Ok();
   case emrSetWindowExtEx:
   case emrSetViewportExtEx: {
     const double x = r.I32(), y = r.I32();
@@ -983,11 +1278,20 @@ bool TMetafileDC::Play(THandleTable &Table, const TMetafileRecord &Record) {
     for (double v : {x.M11, x.M12, x.M21, x.M22, x.Dx, x.Dy})
       if (!std::isfinite(v)) return false;
     switch (mode) {
-    case 1: FState.World = TXForm{}; return true;
-    case 2: FState.World = x.Then(FState.World); return true;
-    case 3: FState.World = FState.World.Then(x); return true;
-    case 4: FState.World = x; return true;
-    default: return false;
+    case 1:
+      FState.World = TXForm{};
+      return true;
+    case 2:
+      FState.World = x.Then(FState.World);
+      return true;
+    case 3:
+      FState.World = FState.World.Then(x);
+      return true;
+    case 4:
+      FState.World = x;
+      return true;
+    default:
+      return false;
     }
   }
 
@@ -1027,35 +1331,77 @@ bool TMetafileDC::Play(THandleTable &Table, const TMetafileRecord &Record) {
     return true;
   }
 
-  case emrIntersectClipRect: {
+  case emrIntersectClipRect:
+  case emrExcludeClipRect: {
     const double l = r.I32(), t = r.I32(), rt = r.I32(), b = r.I32();
     if (!r.Ok()) return false;
-    // The clip is kept as a device rectangle: the box around the turned rectangle.
+    // The rectangle is taken as the box around it in target pixels.
+    const TRect box = DeviceBox(l, t, rt, b);
+    if (Record.Type == emrIntersectClipRect) return SetRegion(IntersectRegions(FState.Region, {box}, MaxRegionRects));
+    return SetRegion(Subtract(FState.Region, box));
+  }
+  case emrOffsetClipRgn: {
+    const double dx = r.I32(), dy = r.I32();
+    if (!r.Ok()) return false;
     const TXForm x = DeviceTransform();
-    const TFloatPoint c[4] = {ToDevice(x, l, t), ToDevice(x, rt, t), ToDevice(x, rt, b), ToDevice(x, l, b)};
-    double x0 = c[0].X, x1 = c[0].X, y0 = c[0].Y, y1 = c[0].Y;
-    for (const TFloatPoint &q : c) {
-      x0 = std::min(x0, double(q.X)), x1 = std::max(x1, double(q.X));
-      y0 = std::min(y0, double(q.Y)), y1 = std::max(y1, double(q.Y));
+    const double ox = x.M11 * dx + x.M21 * dy, oy = x.M12 * dx + x.M22 * dy;
+    if (!std::isfinite(ox) || !std::isfinite(oy) || std::abs(ox) > 1e8 || std::abs(oy) > 1e8) return false;
+    const int32_t mx = int32_t(std::lround(ox)), my = int32_t(std::lround(oy));
+    TRegion moved;
+    for (const TRect &k : FState.Region) {
+      const TRect m{k.Left + mx, k.Top + my, k.Right + mx, k.Bottom + my};
+      const TRect i = Intersection(m, FSavedClip);
+      if (!i.IsEmpty()) moved.push_back(i);
     }
-    auto clampInt = [](double v) { return int32_t(std::clamp(std::round(v), -1e9, 1e9)); };
-    TRect &k = FState.Clip;
-    k.Left = std::max(k.Left, clampInt(x0));
-    k.Top = std::max(k.Top, clampInt(y0));
-    k.Right = std::min(k.Right, clampInt(x1));
-    k.Bottom = std::min(k.Bottom, clampInt(y1));
-    if (k.Right < k.Left) k.Right = k.Left;
-    if (k.Bottom < k.Top) k.Bottom = k.Top;
-    ApplyClip();
-    return true;
+    return SetRegion(std::move(moved));
   }
   case emrExtSelectClipRgn: {
     const uint32_t cb = r.U32(), mode = r.U32();
-    if (!r.Ok()) return false;
-    if (cb != 0 || mode != 5) return false; // regions are not played; only the reset
-    FState.Clip = FSavedClip;
-    ApplyClip();
-    return true;
+    if (!r.Ok() || mode < 1 || mode > 5) return false;
+    if (cb == 0) {
+      if (mode != 5) return false;
+      return SetRegion({FSavedClip}); // no region: the whole target
+    }
+    // The region data: a header of 32 bytes (its size, type, count, bytes, bounds), then the
+    // rectangles in reference-device pixels.
+    if (!r.Has(cb) || cb < 32) return false;
+    const uint32_t headerSize = r.U32(), type = r.U32(), count = r.U32();
+    r.Skip(4 + 16);
+    if (!r.Ok() || headerSize != 32 || type != 1 || uint64_t(count) * 16 > cb - 32 || count > 65536) return false;
+    TRegion rects;
+    const TXForm &p = FPlayback;
+    auto clampInt = [](double v) { return int32_t(std::clamp(std::isfinite(v) ? std::round(v) : 0.0, -1e9, 1e9)); };
+    for (uint32_t i = 0; i < count; ++i) {
+      const double l = r.I32(), t = r.I32(), rt = r.I32(), b = r.I32();
+      const TRect k{clampInt(p.X(l, t)), clampInt(p.Y(l, t)), clampInt(p.X(rt, b)), clampInt(p.Y(rt, b))};
+      const TRect i2 = Intersection(TRect{std::min(k.Left, k.Right), std::min(k.Top, k.Bottom),
+                                          std::max(k.Left, k.Right), std::max(k.Top, k.Bottom)},
+                                    FSavedClip);
+      if (!i2.IsEmpty()) rects.push_back(i2);
+    }
+    const TRegion fresh = Disjoint(rects, MaxRegionRects);
+    if (fresh.size() > MaxRegionRects) return false;
+    const TRegion &now = FState.Region;
+    switch (mode) {
+    case 1:
+      return SetRegion(IntersectRegions(now, fresh, MaxRegionRects));
+    case 2: { // or: what is new beside what there is
+      TRegion out = now;
+      TRegion extra = SubtractAll(fresh, now, MaxRegionRects);
+      out.insert(out.end(), extra.begin(), extra.end());
+      return SetRegion(std::move(out));
+    }
+    case 3: { // exclusive or
+      TRegion out = SubtractAll(now, fresh, MaxRegionRects);
+      TRegion extra = SubtractAll(fresh, now, MaxRegionRects);
+      out.insert(out.end(), extra.begin(), extra.end());
+      return SetRegion(std::move(out));
+    }
+    case 4:
+      return SetRegion(SubtractAll(now, fresh, MaxRegionRects));
+    default:
+      return SetRegion(fresh);
+    }
   }
 
   case emrSelectObject: {
@@ -1077,9 +1423,17 @@ bool TMetafileDC::Play(THandleTable &Table, const TMetafileRecord &Record) {
   case emrExtCreatePen:
   case emrCreateBrushIndirect:
   case emrCreateMonoBrush:
-  case emrCreateDibPatternBrushPt: return PlayObject(Table, Record.Type, p, size);
+  case emrCreateDibPatternBrushPt:
+    return PlayObject(Table, Record.Type, p, size);
 
-  default: return false;
+  case emrBitBlt:
+  case emrStretchBlt:
+  case emrSetDIBitsToDevice:
+  case emrStretchDIBits:
+    return PlayBitmap(Record.Type, p, size);
+
+  default:
+    return false;
   }
 }
 

@@ -12,9 +12,12 @@
 // EXTCREATEPEN with caps, joins and dash styles), brushes (solid, hatched, DIB pattern and
 // mono), stock objects, select and delete; save and restore of the state; map modes with
 // window and viewport origin and extent, world transforms; fill mode, background mode and
-// colour, mitre limit, arc direction; rectangular clipping (INTERSECTCLIPRECT, reset by
-// EXTSELECTCLIPRGN). Every other record (text, bitmaps, regions, palettes, comments) is
-// skipped. A record whose counts or offsets do not fit its size is skipped whole.
+// colour, mitre limit, arc direction; clipping regions (INTERSECTCLIPRECT, EXCLUDECLIPRECT,
+// OFFSETCLIPRGN, EXTSELECTCLIPRGN in every mode); pictures (BITBLT, STRETCHBLT,
+// SETDIBITSTODEVICE, STRETCHDIBITS with a source copy, and the brush, black and white fills
+// without a picture), drawn upright over the box of their destination. Every other record
+// (text, palettes, comments, clipping paths) is skipped. A record whose counts or offsets do
+// not fit its size is skipped whole.
 
 #include "platform/metafile/drawtools.h"
 #include "platform/metafile/metafile.h"
@@ -65,6 +68,8 @@ public:
   bool Play(THandleTable &Table, const TMetafileRecord &Record);
 
   static constexpr int MaxSavedStates = 1024;
+  // Clipping regions of more pieces are refused.
+  static constexpr size_t MaxRegionRects = 4096;
 
 private:
   struct TState {
@@ -79,7 +84,8 @@ private:
     double MiterLimit = 10;
     bool ArcClockwise = false;
     double CurX = 0, CurY = 0; // logical
-    TRect Clip;
+    // The clipping region: disjoint rectangles in target pixels, inside the target's own clip.
+    std::vector<TRect> Region;
   };
   struct TFigure {
     std::vector<TFloatPoint> Points; // target pixels
@@ -113,11 +119,23 @@ private:
                                          size_t Count) const;
   TFigure Ellipse(const TXForm &T, double L, double Tp, double R, double B) const;
   TFigure RoundRect(const TXForm &T, double L, double Tp, double R, double B, double W, double H) const;
+  // Clips the target to the box around the clipping region.
   void ApplyClip();
+  // Makes Region the clipping region; false (nothing changed) when it has too many pieces.
+  bool SetRegion(std::vector<TRect> Region);
+  // The box around the logical rectangle, in target pixels.
+  TRect DeviceBox(double L, double T, double R, double B) const;
 
   bool PlayPoly(uint32_t Type, const uint8_t *P, uint32_t Size);
   bool PlayPolyPoly(uint32_t Type, const uint8_t *P, uint32_t Size);
   bool PlayObject(THandleTable &Table, uint32_t Type, const uint8_t *P, uint32_t Size);
+  bool PlayBitmap(uint32_t Type, const uint8_t *P, uint32_t Size);
+  // Stretches Source of Picture (picture pixels; reversed edges mirror it) over the logical
+  // rectangle X, Y, W, H.
+  void DrawPicture(const TBitmap32 &Picture, TRect Source, double X, double Y, double W, double H);
+  // Runs Draw once for every rectangle of the clipping region (disjoint, so nothing is drawn
+  // twice), with the target clipped to it.
+  void ForEachClip(const std::function<void(const TRect &Clip)> &Draw);
 
   TBitmap32 &FTarget;
   const TMetafile &FMetafile;
@@ -128,6 +146,7 @@ private:
   bool FInPath = false;
   TFigures FPath;
   bool FFigureOpen = false;
+  bool FClipping = false; // inside ForEachClip
 };
 
 // Plays one record into the device context, as the platform's record playback does.

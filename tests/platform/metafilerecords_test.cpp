@@ -1,0 +1,198 @@
+// Metafile playback of pictures (the bitmap records) and of clipping regions.
+#include "platform/metafile/metafileplayer.h"
+#include "tests/engine/emfwriter.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+constexpr uint32_t RefRed = 0x0000FF, RefBlue = 0xFF0000;
+const TColor32 Red = TColor32::FromChannels(255, 0, 0), Green = TColor32::FromChannels(0, 255, 0),
+               Blue = TColor32::FromChannels(0, 0, 255), White = TColor32::FromChannels(255, 255, 255),
+               Black = TColor32::FromChannels(0, 0, 0);
+
+// 1000 x 1000 reference pixels on a 100 x 100 mm frame, played onto 100 x 100 target pixels.
+TEmfWriter Picture() { return TEmfWriter(10000, 10000, 1000, 100); }
+
+TBitmap32 Play(const TEmfWriter &W) {
+  TBitmap32 b(100, 100);
+  PlayEnhMetaFile(b, TMetafile(W.Finish()), TRect{0, 0, 100, 100});
+  return b;
+}
+
+// The words of a 24-bit bottom-up device-independent bitmap: its information header and its
+// rows (Rows[0] is the top row), each padded to whole words.
+std::vector<uint32_t> Dib(const std::vector<std::vector<TColor32>> &Rows) {
+  const int w = int(Rows[0].size()), h = int(Rows.size());
+  const int stride = (w * 3 + 3) / 4 * 4;
+  std::vector<uint32_t> words = {40, uint32_t(w), uint32_t(h), 1 | 24 << 16, 0, uint32_t(stride * h), 0, 0, 0, 0};
+  std::vector<uint8_t> bytes;
+  for (int y = h - 1; y >= 0; --y) {
+    for (TColor32 c : Rows[size_t(y)])
+      bytes.insert(bytes.end(), {c.B(), c.G(), c.R()});
+    bytes.resize(bytes.size() + size_t(stride - w * 3) % 4, 0);
+    while (bytes.size() % 4)
+      bytes.push_back(0);
+  }
+  for (size_t i = 0; i < bytes.size(); i += 4)
+    words.push_back(uint32_t(bytes[i]) | uint32_t(bytes[i + 1]) << 8 | uint32_t(bytes[i + 2]) << 16 |
+                    uint32_t(bytes[i + 3]) << 24);
+  return words;
+}
+
+// STRETCHDIBITS of the source rectangle (from the bottom row, as the record counts) over the
+// destination rectangle.
+void StretchDib(TEmfWriter &W, std::vector<int32_t> Dest, std::vector<int32_t> Source,
+                const std::vector<uint32_t> &Bitmap) {
+  const uint32_t bits = uint32_t(Bitmap.size() - 10) * 4;
+  std::vector<uint32_t> words = {0,
+                                 0,
+                                 0,
+                                 0,
+                                 TEmfWriter::W(Dest[0]),
+                                 TEmfWriter::W(Dest[1]),
+                                 TEmfWriter::W(Source[0]),
+                                 TEmfWriter::W(Source[1]),
+                                 TEmfWriter::W(Source[2]),
+                                 TEmfWriter::W(Source[3]),
+                                 80,
+                                 40,
+                                 120,
+                                 bits,
+                                 0,
+                                 0x00CC0020,
+                                 TEmfWriter::W(Dest[2]),
+                                 TEmfWriter::W(Dest[3])};
+  words.insert(words.end(), Bitmap.begin(), Bitmap.end());
+  W.Add(81, words);
+}
+
+// EXTSELECTCLIPRGN with the rectangles (reference pixels) in the mode.
+void ClipRegion(TEmfWriter &W, uint32_t Mode, const std::vector<TRect> &Rects) {
+  std::vector<uint32_t> words = {uint32_t(32 + 16 * Rects.size()), Mode, 32, 1, uint32_t(Rects.size()),
+                                 uint32_t(16 * Rects.size()),      0,    0,  0, 0};
+  for (const TRect &r : Rects)
+    words.insert(words.end(),
+                 {TEmfWriter::W(r.Left), TEmfWriter::W(r.Top), TEmfWriter::W(r.Right), TEmfWriter::W(r.Bottom)});
+  W.Add(75, words);
+}
+
+} // namespace
+
+TEST(MetafilePictures, StretchDibitsFillsItsDestination) {
+  const std::vector<uint32_t> quad = Dib({{Red, Green}, {Blue, White}});
+  TEmfWriter w = Picture();
+  StretchDib(w, {0, 0, 1000, 1000}, {0, 0, 2, 2}, quad);
+  const TBitmap32 b = Play(w);
+  EXPECT_EQ(b.Pixel(10, 10), Red);
+  EXPECT_EQ(b.Pixel(90, 10), Green);
+  EXPECT_EQ(b.Pixel(10, 90), Blue);
+  EXPECT_EQ(b.Pixel(90, 90), White);
+
+  // The source row 0 of the record is the picture's bottom row; a negative width mirrors.
+  TEmfWriter part = Picture();
+  StretchDib(part, {0, 0, 500, 500}, {0, 0, 2, 1}, quad);
+  StretchDib(part, {1000, 500, -500, 500}, {0, 1, 2, 1}, quad);
+  const TBitmap32 p = Play(part);
+  EXPECT_EQ(p.Pixel(10, 25), Blue);
+  EXPECT_EQ(p.Pixel(40, 25), White);
+  EXPECT_EQ(p.Pixel(60, 75), Green);
+  EXPECT_EQ(p.Pixel(90, 75), Red);
+  EXPECT_EQ(p.Pixel(75, 25).A(), 0);
+}
+
+TEST(MetafilePictures, BlitsWithoutAPictureFillWithTheBrush) {
+  TEmfWriter w = Picture();
+  w.Brush(1, 0, RefRed).Select(1);
+  auto blit = [&](int32_t L, uint32_t Rop) {
+    std::vector<uint32_t> words = {0, 0, 0, 0, TEmfWriter::W(L), 0, 250, 1000, Rop, 0, 0};
+    words.insert(words.end(), {0x3F800000, 0, 0, 0x3F800000, 0, 0, 0, 0, 0, 0, 0, 0});
+    w.Add(76, words);
+  };
+  blit(0, 0x00F00021);   // the brush
+  blit(250, 0x00000042); // black
+  blit(500, 0x00FF0062); // white
+  blit(750, 0x00660046); // an operation on the target: skipped
+  const TBitmap32 b = Play(w);
+  EXPECT_EQ(b.Pixel(10, 50), Red);
+  EXPECT_EQ(b.Pixel(35, 50), Black);
+  EXPECT_EQ(b.Pixel(60, 50), White);
+  EXPECT_EQ(b.Pixel(85, 50).A(), 0);
+}
+
+TEST(MetafilePictures, DamagedBitmapRecordsAreSkipped) {
+  std::vector<uint32_t> bitmap = Dib({{Red, Green}, {Blue, White}});
+  struct TRow {
+    const char *Name;
+    std::vector<uint32_t> Bitmap;
+  } rows[] = {{"picture of 100000 x 100000 pixels",
+               [&] {
+                 auto b = bitmap;
+                 b[1] = b[2] = 100000;
+                 return b;
+               }()},
+              {"bits cut short", std::vector<uint32_t>(bitmap.begin(), bitmap.end() - 2)},
+              {"header too small", [&] {
+                 auto b = bitmap;
+                 b[0] = 12;
+                 return b;
+               }()}};
+  for (const TRow &r : rows) {
+    TEmfWriter w = Picture();
+    StretchDib(w, {0, 0, 1000, 1000}, {0, 0, 2, 2}, r.Bitmap);
+    const TBitmap32 b = Play(w);
+    EXPECT_EQ(b.Pixel(10, 10).A(), 0) << r.Name;
+  }
+}
+
+TEST(MetafileClipping, RegionsCombineByTheirMode) {
+  // Left half, then the mode with the middle band 250..750; a red fill over everything.
+  const TRect left{0, 0, 500, 1000}, middle{250, 0, 750, 1000};
+  struct TRow {
+    uint32_t Mode;
+    bool Inside[4]; // columns 0..250, 250..500, 500..750, 750..1000
+  } rows[] = {{1, {false, true, false, false}},
+              {2, {true, true, true, false}},
+              {3, {true, false, true, false}},
+              {4, {true, false, false, false}},
+              {5, {false, true, true, false}}};
+  for (const TRow &r : rows) {
+    TEmfWriter w = Picture();
+    ClipRegion(w, 5, {left});
+    ClipRegion(w, r.Mode, {middle});
+    w.Brush(1, 0, RefRed).Select(1).Pen(2, 5, 0, 0).Select(2).Rectangle(0, 0, 1000, 1000);
+    const TBitmap32 b = Play(w);
+    for (int c = 0; c < 4; ++c)
+      EXPECT_EQ(b.Pixel(c * 25 + 12, 50).A(), r.Inside[c] ? 255 : 0) << "mode " << r.Mode << " column " << c;
+  }
+}
+
+TEST(MetafileClipping, OverlappingRectanglesDrawOnceAndHolesAndResetsWork) {
+  // Two overlapping rectangles of one region: the half-covered edge of a circle is blended once.
+  TEmfWriter once = Picture(), twice = Picture();
+  ClipRegion(twice, 5, {{0, 0, 600, 1000}, {400, 0, 1000, 1000}});
+  for (TEmfWriter *w : {&once, &twice})
+    w->Brush(1, 0, RefBlue).Select(1).Pen(2, 5, 0, 0).Select(2).Ellipse(105, 105, 895, 895);
+  const TBitmap32 a = Play(once), b = Play(twice);
+  for (int x = 0; x < 100; ++x)
+    ASSERT_EQ(a.Pixel(x, 50), b.Pixel(x, 50)) << x;
+
+  // A hole cut by EXCLUDECLIPRECT, moved by OFFSETCLIPRGN, then the clip reset.
+  TEmfWriter w = Picture();
+  w.Add(29, {400, 400, 600, 600});
+  w.Add(26, {100, 0});
+  w.Brush(1, 0, RefRed).Select(1).Pen(2, 5, 0, 0).Select(2).Rectangle(0, 0, 1000, 500);
+  w.Add(75, {0, 5});
+  w.Brush(3, 0, RefBlue).Select(3).Rectangle(0, 500, 1000, 1000);
+  const TBitmap32 c = Play(w);
+  // The hole lies at 50..70 after the move, and the region starts at 10.
+  EXPECT_EQ(c.Pixel(5, 45).A(), 0);
+  EXPECT_EQ(c.Pixel(45, 45), Red);
+  EXPECT_EQ(c.Pixel(55, 45).A(), 0);
+  EXPECT_EQ(c.Pixel(65, 45).A(), 0);
+  EXPECT_EQ(c.Pixel(75, 45), Red);
+  EXPECT_EQ(c.Pixel(5, 55), Blue);
+  EXPECT_EQ(c.Pixel(55, 55), Blue);
+}
