@@ -1,5 +1,6 @@
 #include "app/exceptionhandler.h"
 
+#include "platform/core/errorcode.h"
 #include "platform/core/exception.h"
 
 #include <QDate>
@@ -35,20 +36,22 @@ TExceptionHandler::TExceptionHandler(const QString &LogFileDir) : FLogFileDir(Lo
   };
 }
 
-QString TExceptionHandler::FormatEntry(const QObject *Sender, const QString &Message) const {
+QString TExceptionHandler::FormatEntry(const QObject *Sender, const QString &Message,
+                                       std::optional<int> ErrorCode) const {
   const QString from = Sender ? QString::fromLatin1(Sender->metaObject()->className()) : QString();
   QString control;
   if (QWidget *active = QApplication::activeWindow())
     if (QWidget *focus = active->focusWidget()) control = focus->objectName();
   const QLocale locale;
-  return QStringLiteral("TExceptionHandler->From:%1->Active Control:%2-> with message:%3->Date:%4 Time:%5->"
-                        "ComputerName:%6 UserName:%7")
-      .arg(from, control, Message, locale.toString(QDate::currentDate(), QLocale::ShortFormat),
+  const QString code = ErrorCode ? QStringLiteral("Errorcode:%1-> ").arg(*ErrorCode) : QString();
+  return QStringLiteral("TExceptionHandler->From:%1->Active Control:%2-> with message:%3->%4Date:%5 Time:%6->"
+                        "ComputerName:%7 UserName:%8")
+      .arg(from, control, Message, code, locale.toString(QDate::currentDate(), QLocale::ShortFormat),
            locale.toString(QTime::currentTime(), QLocale::ShortFormat), QSysInfo::machineHostName(), UserName());
 }
 
-void TExceptionHandler::HandleException(const QObject *Sender, const QString &Message) {
-  const QString line = FormatEntry(Sender, Message);
+void TExceptionHandler::HandleException(const QObject *Sender, const QString &Message, std::optional<int> ErrorCode) {
+  const QString line = FormatEntry(Sender, Message, ErrorCode);
   std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
   if (Active) FLog << QStringLiteral(" ") << line << QStringLiteral(" ");
   if (ShowException && ShowError) ShowError(line);
@@ -61,7 +64,9 @@ bool TOrvatiaApplication::notify(QObject *Receiver, QEvent *Event) {
   try {
     return QApplication::notify(Receiver, Event);
   } catch (const Exception &e) {
-    if (FHandler) FHandler->HandleException(Receiver, e.Message());
+    const auto *coded = dynamic_cast<const TErrorCode *>(&e);
+    if (FHandler)
+      FHandler->HandleException(Receiver, e.Message(), coded ? std::optional(coded->ErrorCode()) : std::nullopt);
     else std::fprintf(stderr, "%s\n", e.what());
   } catch (const std::exception &e) {
     if (FHandler) FHandler->HandleException(Receiver, QString::fromUtf8(e.what()));

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <exception>
 #include <functional>
+#include <optional>
 
 class QObject;
 
@@ -22,9 +23,10 @@ public:
   const QString &LogFileDir() const { return FLogFileDir; }
   const QStringList &Log() const { return FLog; }
 
-  // The line of one exception: Sender is the object whose event raised it (nil when none).
-  QString FormatEntry(const QObject *Sender, const QString &Message) const;
-  void HandleException(const QObject *Sender, const QString &Message);
+  // The line of one exception: Sender is the object whose event raised it (nil when none);
+  // an exception with an error code (TErrorCode) gets the form that writes it.
+  QString FormatEntry(const QObject *Sender, const QString &Message, std::optional<int> ErrorCode = {}) const;
+  void HandleException(const QObject *Sender, const QString &Message, std::optional<int> ErrorCode = {});
   // Shows a text in an error box; tests replace it.
   std::function<void(const QString &Text)> ShowError;
 

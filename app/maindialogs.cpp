@@ -1,6 +1,7 @@
 #include "app/maindialogs.h"
 
-#include <QColorDialog>
+#include "calendar/loadsettings.h"
+
 #include <QDir>
 #include <QFileDialog>
 
@@ -23,6 +24,17 @@ QString TMainDialogs::ChooseSaveAsName(QWidget *Parent, const QString &Folder, c
   return dialog.selectedFiles().first();
 }
 
-QColor TMainDialogs::ChooseColor(QWidget *Parent, const QColor &Initial) {
-  return QColorDialog::getColor(Initial, Parent);
+QString TMainDialogs::OpenFileName(QWidget *Parent, const QString &Title, const QString &Folder, const QString &Filter) {
+  return QFileDialog::getOpenFileName(Parent, Title, Folder, Filter);
 }
+
+QString TMainDialogs::SaveFileName(QWidget *Parent, const QString &Title, const QString &Folder, const QString &Filter,
+                                   const QString &DefaultSuffix) {
+  QFileDialog dialog(Parent, Title, Folder, Filter);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix(DefaultSuffix);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+  return dialog.selectedFiles().first();
+}
+
+bool TMainDialogs::ShowCalendarSettings(TfrmLoadSettings &Dialog) { return Dialog.ShowCalendarSettings(); }

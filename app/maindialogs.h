@@ -5,10 +5,10 @@
 
 #include "platform/ui/messdlgs.h"
 
-#include <QColor>
 #include <QString>
 
 class QWidget;
+class TfrmLoadSettings;
 
 class TMainDialogs {
 public:
@@ -19,6 +19,10 @@ public:
   virtual QString ChooseProject(QWidget *Parent, const QString &ProjectsFolder);
   // The file name to save as, or an empty text; Folder and Preset start the dialog.
   virtual QString ChooseSaveAsName(QWidget *Parent, const QString &Folder, const QString &Preset);
-  // A colour, or an invalid colour when the user cancels.
-  virtual QColor ChooseColor(QWidget *Parent, const QColor &Initial);
+  // A file to open or to save to, or an empty text when the user cancels.
+  virtual QString OpenFileName(QWidget *Parent, const QString &Title, const QString &Folder, const QString &Filter);
+  virtual QString SaveFileName(QWidget *Parent, const QString &Title, const QString &Folder, const QString &Filter,
+                               const QString &DefaultSuffix);
+  // The calendar settings dialog, modal, with the fill on Apply; true when applied.
+  virtual bool ShowCalendarSettings(TfrmLoadSettings &Dialog);
 };

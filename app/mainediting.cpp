@@ -14,6 +14,7 @@
 #include "engine/shapes/polygonshape.h"
 #include "engine/text/textbaseshape.h"
 #include "platform/core/finally.h"
+#include "platform/ui/fadein.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -451,7 +452,7 @@ void TMainEditing::ShapeInsertClosed(TdtpShape *Shape) {
   UpdateActionStates();
 }
 
-void TMainEditing::Fade() { FDocument.Invalidate(); }
+void TMainEditing::Fade() { FadeInWidget(FDocument.Control()); }
 
 QString TMainEditing::EditTab() {
   QTabWidget *tabs = FMain.EditPages();

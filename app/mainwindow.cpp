@@ -1,14 +1,19 @@
 #include "app/mainwindow.h"
 
 #include "app/exceptionhandler.h"
+#include "app/maincalendar.h"
 #include "app/mainediting.h"
 #include "app/optionsmanager.h"
 #include "app/progresswindow.h"
+#include "calendar/calendarshape.h"
+#include "calendar/loadsettings.h"
 #include "engine/document/document.h"
 #include "engine/document/documentcontrol.h"
 #include "engine/document/rsruler.h"
 #include "platform/core/folders.h"
 #include "platform/core/inifile.h"
+#include "platform/ui/colorselectex.h"
+#include "platform/ui/fadein.h"
 #include "platform/ui/screencursors.h"
 
 #include <QActionGroup>
@@ -86,13 +91,6 @@ private:
   bool FOld;
 };
 
-// Colour values of the settings are Windows colours, red in the low byte.
-QColor ColorOf(TColor C) {
-  const uint32_t v = C.Value;
-  return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
-}
-TColor ToTColor(const QColor &C) { return TColor::FromRGB(uint8_t(C.red()), uint8_t(C.green()), uint8_t(C.blue())); }
-
 } // namespace
 
 TfrmMain::TfrmMain(const TProgramFolders &Folders, std::unique_ptr<TMainDialogs> Dialogs)
@@ -155,6 +153,7 @@ TfrmMain::TfrmMain(const TProgramFolders &Folders, std::unique_ptr<TMainDialogs>
   if (TdtpPage *page = doc.Pages(0))
     page->SetName(FLang.Constant(QStringLiteral("strStrona")) + QStringLiteral(" 1"));
   UIFormatSettings = FLang.Locale();
+  CreateCalendar();
 
   // Display units: centimetres, then inches when the setting says so.
   sRadioButton3->setChecked(true);
@@ -178,6 +177,7 @@ TfrmMain::TfrmMain(const TProgramFolders &Folders, std::unique_ptr<TMainDialogs>
 
 TfrmMain::~TfrmMain() {
   if (!FClosed) CloseSequence();
+  SetCalendarEditorOpener(nullptr);
   if (auto *app = dynamic_cast<TOrvatiaApplication *>(QCoreApplication::instance()))
     app->SetExceptionHandler(nullptr);
   // The view belongs to the window's widgets: the document lets go of it first.
@@ -205,7 +205,7 @@ void TfrmMain::CreateActions() {
   connect(AddAction(QStringLiteral("acExit"), QStringLiteral("&Exit"), QKeySequence(Qt::CTRL | Qt::Key_Q)),
           &QAction::triggered, this, [this] { acExitExecute(); });
   AddAction(QStringLiteral("acProjectSettings"), QStringLiteral("Project settings"));
-  connect(Action(QStringLiteral("acProjectSettings")), &QAction::triggered, this, [this] { ShowSettingsTab(); });
+  connect(Action(QStringLiteral("acProjectSettings")), &QAction::triggered, this, [this] { ShowCalendarSettings(); });
   AddAction(QStringLiteral("acHelpContents"), QStringLiteral("Contents"));
 
   QAction *grid = AddAction(QStringLiteral("acHelpersGrid"), QStringLiteral("Show Grid"),
@@ -325,6 +325,14 @@ void TfrmMain::CreateLayout() {
   grid->setSpacing(0);
   auto *corner = new TdtpRsRulerCorner(main);
   corner->setObjectName(QStringLiteral("RulerCorner"));
+  corner->OnClick = [this](TdtpRsRulerCorner *) {
+    // Centimetres, inches, millimetres, centimetres.
+    constexpr int next[3] = {2, 0, 1};
+    const int units = next[std::min<int>(FDocument->RulerUnits(), 2)];
+    QRadioButton *buttons[3] = {sRadioButton3, sRadioButton2, sRadioButton1};
+    buttons[units]->setChecked(true);
+    SetDisplayUnits(units);
+  };
   auto *top = new TdtpRsRuler(main);
   top->setObjectName(QStringLiteral("pnlRulerTop"));
   auto *leftRuler = new TdtpRsRuler(main);
@@ -452,15 +460,12 @@ QWidget *TfrmMain::CreateSettingsPage() {
     if (!FSuppressControlEvents) ApplyRenderDpiText();
   });
 
-  cpbDefaultGridCol = new QPushButton(page);
+  cpbDefaultGridCol = new TsColorSelectEx(page);
   cpbDefaultGridCol->setObjectName(QStringLiteral("cpbDefaultGridCol"));
   form->addRow(label(QStringLiteral("lbGridColor"), QStringLiteral("Grid colour")), cpbDefaultGridCol);
-  connect(cpbDefaultGridCol, &QPushButton::clicked, this, [this] {
-    const QColor c = FDialogs->ChooseColor(this, ColorOf(FDocument->DefaultGridColor()));
-    if (!c.isValid()) return;
-    FDocument->SetDefaultGridColor(ToTColor(c));
-    UpdateSettingsControls();
-  });
+  cpbDefaultGridCol->OnChange = [this](TsColorSelectEx *Sender) {
+    if (!FSuppressControlEvents) FDocument->SetDefaultGridColor(Sender->ColorValue());
+  };
   edDefaultGridSize = new QDoubleSpinBox(page);
   edDefaultGridSize->setObjectName(QStringLiteral("edDefaultGridSize"));
   edDefaultGridSize->setRange(1.0, 50.0);
@@ -528,6 +533,7 @@ void TfrmMain::ConnectDocument() {
   doc.OnSaveAdditionalInfo = [this](TdtpDocument *, TXmlNode &Node) { FProject->DocumentSaveAdditionalInfo(Node); };
   doc.OnLoadAdditionalInfo = [this](TdtpDocument *, TXmlNode &Node) { FProject->DocumentLoadAdditionalInfo(Node); };
   doc.OnShapeEditClosed = [this](TdtpDocument *, TdtpShape *) { SetStatusText(QString()); };
+  doc.OnShapeInsertClosed = [this](TdtpDocument *, TdtpShape *Shape) { DocumentShapeInsertClosed(Shape); };
 }
 
 void TfrmMain::CheckSingleInstance() {
@@ -586,6 +592,7 @@ void TfrmMain::GatherSettings() {
   FDocument->SetHelperMethod(Settings.ShowGrid ? TdtpHelperMethodType::hmGrid : TdtpHelperMethodType::hmNone);
   Settings.SnapGrid = Action(QStringLiteral("acSnapToGrid"))->isChecked();
   if (IsValidGridSize(Settings.GridSize)) FDocument->SetDefaultGridSize(Settings.GridSize);
+  StorePaperNames();
 }
 
 bool TfrmMain::SaveSettings() {
@@ -627,8 +634,7 @@ void TfrmMain::UpdateSettingsControls() {
   const TdtpDocument &doc = *FDocument;
   Action(QStringLiteral("acSnapToGrid"))->setChecked(doc.SnapToGrid());
   edDefaultGridSize->setValue(doc.DefaultGridSize());
-  const QColor grid = ColorOf(doc.DefaultGridColor());
-  cpbDefaultGridCol->setStyleSheet(QStringLiteral("background-color: %1;").arg(grid.name()));
+  cpbDefaultGridCol->SetColorValue(doc.DefaultGridColor());
   edRenderDPI->setText(QString::number(std::lround(doc.RenderDPI())));
   cbbResampleMethod->setCurrentIndex(Settings.ResampleMethod);
   FMultiSelect[std::clamp(int(doc.MultiSelectMethod()), 0, 1)]->setChecked(true);
@@ -642,6 +648,7 @@ void TfrmMain::SetDisplayUnits(int RulerUnits) {
   default: RulerUnits = 1, DisplayUnitFactor = 1, DisplayUnitDecimals = 2, DisplayUnitStep = 1; break;
   }
   FDocument->SetRulerUnits(uint8_t(RulerUnits));
+  UpdatePaperSizeLabels();
 }
 
 // ---- Languages ---------------------------------------------------------------------------
@@ -669,6 +676,7 @@ void TfrmMain::ChangeLanguage(int BoxIndex) {
   Settings.Language2 = FLang.LanguageID();
   UIFormatSettings = FLang.Locale();
   ApplyLanguage();
+  if (FCalendar) FCalendar->SettingsDialog().UiLanguageChanged();
   {
     TFlagGuard guard(FSuppressControlEvents);
     cbbResampleMethod->setCurrentIndex(resample);
@@ -778,10 +786,6 @@ void TfrmMain::AddRecentFile(const QString &FileName) {
   }
 }
 
-void TfrmMain::AfterProjectLoaded() {
-  // The calendar's paper format and settings dialog join here once they exist.
-}
-
 void TfrmMain::ShowSettingsTab() {
   pcEdit->setCurrentWidget(tsUser);
   pcUser->setCurrentIndex(0);
@@ -804,6 +808,7 @@ void TfrmMain::OpenProjectFile(const QString &FileName) {
   FillPageTabs();
   FDocument->SetPagesVisible(true);
   RefreshCaptionAndState();
+  FadeInWidget(FDocument->Control());
 }
 
 bool TfrmMain::ConfirmDiscard() {
@@ -834,6 +839,7 @@ void TfrmMain::acFileNewExecute() {
   FProject->FileName.clear();
   FDocument->SetModified(false);
   RefreshCaptionAndState();
+  FadeInWidget(FDocument->Control());
 }
 
 void TfrmMain::acFileOpenExecute() {
@@ -900,6 +906,7 @@ void TfrmMain::FormShow(const QStringList &Arguments) {
     Settings.srphoto = folder;
     Settings.spphoto = IncludeTrailingPathDelimiter(folder);
   }
+  ApplyPaperFormat(true);
   FDocument->SetModified(false);
   RefreshCaptionAndState();
   FDocument->ZoomToFit();

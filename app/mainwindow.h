@@ -12,6 +12,7 @@
 #include "app/programfolders.h"
 #include "app/programsettings.h"
 #include "app/projectfiles.h"
+#include "calendar/calendarhost.h"
 #include "engine/document/docservices.h"
 #include "engine/shapes/shapedocument.h"
 #include "platform/lang/langmanager.h"
@@ -40,13 +41,17 @@ class QTabWidget;
 class TdtpDocument;
 class TExceptionHandler;
 class TfrmProgress;
+class TMainCalendar;
 class TMainEditing;
+class TdtpShape;
 class TOptionsManager;
+class TsColorSelectEx;
 
 class TfrmMain : public QMainWindow,
                  public TdtpShellServices,
                  public TdtpMessageService,
-                 public TProjectFilesHost {
+                 public TProjectFilesHost,
+                 public TCalendarHost {
 public:
   // Dialogs nil uses the real ones. Creating the window is FormCreate: folders, the single
   // instance lock, languages, skins, the document and the settings.
@@ -86,7 +91,7 @@ public:
   float DisplayUnitStep = 1;
   // The picture folders, named by their settings.
   QString PhotoFolder() const { return Settings.spphoto; }
-  QString ClipartFolder() const { return Settings.spclip; }
+  QString ClipartFolder() const override { return Settings.spclip; }
   QString FramesFolder() const { return Settings.spframe; }
   QString BackgroundsFolder() const { return Settings.spback; }
   int PictureQualityDivisor() const { return Settings.ResampleDivisor(); }
@@ -122,7 +127,7 @@ public:
   void ShowElapsedTime() override;
 
   // The document's OnProgress.
-  void DocumentProgress(TdtpProgressType Kind, float Fraction, int Total, int Current);
+  void DocumentProgress(TdtpProgressType Kind, float Fraction, int Total, int Current) override;
 
   // The multilingual message box in the language of the constant "warning".
   int LocalizedMessageDlg(const QString &Text, TMsgDlgType Type, TMsgDlgButtons Buttons);
@@ -136,6 +141,16 @@ public:
   // The help command's caption rule for a language ID: hidden for 1045, the Info menu's
   // caption for 1048, else that caption with " (english)".
   void UpdateHelpCommand();
+
+  // Calendar data: the events and paper databases, the calendar dialogs, the paper formats.
+  TMainCalendar &Calendar() { return *FCalendar; }
+  // The project-settings command: the calendar settings dialog, then the fill on Apply.
+  void ShowCalendarSettings();
+  // The document's OnShapeInsertClosed, also called for shapes the shell inserts itself.
+  void DocumentShapeInsertClosed(TdtpShape *Shape);
+  // The paper format of the "Project settings" page applied to the document.
+  bool ApplyPaperFormat(bool KeepShapes);
+  void UpdatePaperSizeLabels();
 
   // TdtpShellServices
   void SetScreenCursor(int Cursor) override;
@@ -160,6 +175,7 @@ private:
   std::unique_ptr<TfrmProgress> FProgress;
   TActionRegistry FActions;
   std::unique_ptr<TMainEditing> FEditing;
+  std::unique_ptr<TMainCalendar> FCalendar;
   QElapsedTimer FStartTime;
   bool FSuppressControlEvents = false;
   bool FClosing = false;
@@ -181,7 +197,7 @@ private:
   QSlider *stbthumb1 = nullptr;
   QComboBox *cbbResampleMethod = nullptr;
   QLineEdit *edRenderDPI = nullptr;
-  QPushButton *cpbDefaultGridCol = nullptr;
+  TsColorSelectEx *cpbDefaultGridCol = nullptr;
   QDoubleSpinBox *edDefaultGridSize = nullptr;
   QRadioButton *FMultiSelect[2] = {};
   QRadioButton *FPerformance[2] = {};
@@ -219,4 +235,27 @@ public:
   void AfterProjectLoaded() override;
   TfrmProgress *ProgressWindow() override { return FProgress.get(); }
   QWidget *BlockedWindow() override { return this; }
+  void StorePaperNames() override;
+
+  // TCalendarHost (ProcessMessages, SetStatusText, DocumentProgress and ClipartFolder above)
+  int LocalizedMessageDlg(const QString &Text, TdtpMessageType Type, uint8_t Buttons) override;
+  void ShowMessage(const QString &Text) override;
+  QString Translate(const QString &Constant) override;
+  QString EventsFolder() override { return FFolders.EventsFolder; }
+  QStringList UiLanguages() override;
+  QLocale UiLanguageLocale(int Index) override;
+  bool StorageExternal() override { return Settings.Storage; }
+  QString SaveCommandCaption() override;
+  void SelectFirstPageTab() override;
+  void ShowPaperFormats() override;
+  QString OpenPictureFile(QWidget *Parent, const QString &StartFolder) override;
+  QString OpenFileName(QWidget *Parent, const QString &Title, const QString &StartFolder,
+                       const QString &Filter) override;
+  QString SaveFileName(QWidget *Parent, const QString &Title, const QString &StartFolder, const QString &Filter,
+                       const QString &DefaultSuffix) override;
+
+private:
+  // The calendar data at start-up: the databases, the dialogs, the paper formats on the
+  // "Project settings" page, the month grid's editor.
+  void CreateCalendar();
 };

@@ -26,3 +26,9 @@ std::vector<TPaperRow> ReadPaperTextFile(const QString &FileName) {
   if (!f.open(QIODevice::ReadOnly)) return {};
   return ReadPaperText(f.readAll());
 }
+
+void ImportPaperText(TPaperDatabase &Paper, const QString &PaperTextFile) {
+  if (Paper.Count() == 0)
+    for (const TPaperRow &row : ReadPaperTextFile(PaperTextFile)) Paper.Append(row);
+  Paper.DeleteIncomplete();
+}

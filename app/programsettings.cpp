@@ -50,10 +50,10 @@ void RegisterProgramSettings(TOptionsManager &M, TProgramSettings &S) {
   M.RegisterString(&S.PaperSizeName, paper, QStringLiteral("PaperSizeName"));
   M.RegisterString(&S.PaperOrientation, paper, QStringLiteral("PaperOrientation"));
   M.RegisterString(&S.PaperCustomName, paper, QStringLiteral("PaperCustomName"));
-  M.RegisterInteger(&S.FirstDay, cal, QStringLiteral("FirstDay"));
-  M.RegisterString(&S.Swieta, cal, QStringLiteral("Swieta"));
-  M.RegisterString(&S.CLanguage, cal, QStringLiteral("CLanguage"));
-  M.RegisterString(&S.Imieniny, cal, QStringLiteral("Imieniny"));
+  M.RegisterInteger(&S.Calendar.FirstDay, cal, QStringLiteral("FirstDay"));
+  M.RegisterString(&S.Calendar.HolidaySet, cal, QStringLiteral("Swieta"));
+  M.RegisterString(&S.Calendar.Language, cal, QStringLiteral("CLanguage"));
+  M.RegisterString(&S.Calendar.NameDaySet, cal, QStringLiteral("Imieniny"));
   M.RegisterString(&S.SourceRGBProfile, cmyk, QStringLiteral("SourceRGBProfile"));
   M.RegisterString(&S.DestCMYKProfile, cmyk, QStringLiteral("DestCMYKProfile"));
   M.RegisterString(&S.DestPrintProfile, cmyk, QStringLiteral("DestPrintProfile"));

@@ -2,6 +2,8 @@
 // The program's settings: the variables bound to "Orvatia.ini", their defaults, the table that
 // registers them with the options manager and the limits applied after reading.
 
+#include "calendar/calendarsettings.h"
+
 #include <QString>
 #include <cstdint>
 
@@ -44,9 +46,9 @@ struct TProgramSettings {
   QString srphoto, spphoto, srframe, spframe, srback, spback, srmask, spmask, srclip, spclip;
   // Paper
   QString PaperSizeName, PaperOrientation, PaperCustomName;
-  // ViewCalendar
-  int32_t FirstDay = 0;
-  QString Swieta, CLanguage, Imieniny;
+  // ViewCalendar ("FirstDay", "Swieta", "CLanguage", "Imieniny"), and the calendar state the
+  // projects carry.
+  TCalendarSettings Calendar;
   // CMYK
   QString SourceRGBProfile, DestCMYKProfile, DestPrintProfile;
   bool BlackCompensation = false;

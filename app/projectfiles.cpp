@@ -74,10 +74,7 @@ bool HasStorageSignature(const QString &FileName) {
 }
 
 TProjectFiles::TProjectFiles(TdtpDocument &Document, TProjectFilesHost &Host, TProgramSettings &Settings)
-    : FDocument(Document), FHost(Host), FSettings(Settings) {
-  CalendarYear = QDate::currentDate().year();
-  ProjectYear = CalendarYear;
-}
+    : FDocument(Document), FHost(Host), FSettings(Settings) {}
 
 TProjectFiles::~TProjectFiles() = default;
 
@@ -138,8 +135,9 @@ bool TProjectFiles::LoadProjectFile(const QString &Name) {
   TInputBlocker blocker(FHost.BlockedWindow());
   FDocument.RemoveAllPages();
   FDocument.ClearUndo();
-  ModifiedHolidaysInProject = false;
-  YearShift = 0;
+  TCalendarSettings &calendar = FSettings.Calendar;
+  calendar.HolidaysEditedInProject = false;
+  calendar.YearShift = 0;
   std::exception_ptr error;
   {
     auto update = UpdateBracket(FDocument);
@@ -179,10 +177,10 @@ bool TProjectFiles::LoadProjectFile(const QString &Name) {
         ForEachPageShape(FDocument, [&](TdtpShape &Shape) {
           if (auto *c = dynamic_cast<TdtpTextNewBaseShape *>(&Shape)) {
             ++calendars;
-            if (c->ModifiedHoliday()) ModifiedHolidaysInProject = true;
+            if (c->ModifiedHoliday()) calendar.HolidaysEditedInProject = true;
           }
         });
-        MultiCalendarProject = calendars > 1 || FDocument.PageCount() > 1;
+        calendar.ManyCalendars = calendars > 1 || FDocument.PageCount() > 1;
         try {
           FHost.AfterProjectLoaded();
         } catch (const std::exception &) {
@@ -292,25 +290,27 @@ int TProjectFiles::AskSaveChanges() {
 }
 
 void TProjectFiles::DocumentSaveAdditionalInfo(TXmlNode &Node) {
-  FSettings.PaperCustomName = FHost.CustomPaperName();
+  FHost.StorePaperNames();
+  const TCalendarSettings &calendar = FSettings.Calendar;
   Node.WriteString(QStringLiteral("PaperSizeName"), FSettings.PaperSizeName);
   Node.WriteString(QStringLiteral("PaperOrientation"), FSettings.PaperOrientation);
   Node.WriteString(QStringLiteral("PaperCustomName"), FSettings.PaperCustomName);
-  Node.WriteInteger(QStringLiteral("CurrentYear"), CalendarYear);
-  Node.WriteInteger(QStringLiteral("CurrentMonth"), CalendarMonth);
-  Node.WriteString(QStringLiteral("CurrentProjImieniny"), FSettings.Imieniny);
-  Node.WriteString(QStringLiteral("CurrentProjSwieta"), FSettings.Swieta);
-  Node.WriteInteger(QStringLiteral("FirstDay"), FSettings.FirstDay);
+  Node.WriteInteger(QStringLiteral("CurrentYear"), calendar.NewRecordYear);
+  Node.WriteInteger(QStringLiteral("CurrentMonth"), calendar.MonthIndex);
+  Node.WriteString(QStringLiteral("CurrentProjImieniny"), calendar.NameDaySet);
+  Node.WriteString(QStringLiteral("CurrentProjSwieta"), calendar.HolidaySet);
+  Node.WriteInteger(QStringLiteral("FirstDay"), calendar.FirstDay);
 }
 
 void TProjectFiles::DocumentLoadAdditionalInfo(TXmlNode &Node) {
   FSettings.PaperSizeName = Node.ReadString(QStringLiteral("PaperSizeName"), QString());
   FSettings.PaperOrientation = Node.ReadString(QStringLiteral("PaperOrientation"), QString());
   FSettings.PaperCustomName = Node.ReadString(QStringLiteral("PaperCustomName"), QString());
-  CalendarYear = Node.ReadInteger(QStringLiteral("CurrentYear"), 2013);
-  ProjectYear = CalendarYear;
-  CalendarMonth = Node.ReadInteger(QStringLiteral("CurrentMonth"), 0);
-  FSettings.Imieniny = Node.ReadString(QStringLiteral("CurrentProjImieniny"), FSettings.Imieniny);
-  FSettings.Swieta = Node.ReadString(QStringLiteral("CurrentProjSwieta"), FSettings.Swieta);
-  FSettings.FirstDay = Node.ReadInteger(QStringLiteral("FirstDay"), FSettings.FirstDay);
+  TCalendarSettings &calendar = FSettings.Calendar;
+  calendar.Year = Node.ReadInteger(QStringLiteral("CurrentYear"), 2013);
+  calendar.NewRecordYear = calendar.Year;
+  calendar.MonthIndex = Node.ReadInteger(QStringLiteral("CurrentMonth"), 0);
+  calendar.NameDaySet = Node.ReadString(QStringLiteral("CurrentProjImieniny"), calendar.NameDaySet);
+  calendar.HolidaySet = Node.ReadString(QStringLiteral("CurrentProjSwieta"), calendar.HolidaySet);
+  calendar.FirstDay = Node.ReadInteger(QStringLiteral("FirstDay"), calendar.FirstDay);
 }

@@ -44,8 +44,8 @@ public:
   virtual TfrmProgress *ProgressWindow() { return nullptr; }
   // The window whose input is blocked while a file is read or written, nil when none.
   virtual QWidget *BlockedWindow() { return nullptr; }
-  // The text of the paper box when the custom format is chosen, else empty.
-  virtual QString CustomPaperName() { return QString(); }
+  // Brings the settings' paper names up to date before a project writes them.
+  virtual void StorePaperNames() {}
 };
 
 class TProjectFiles {
@@ -53,7 +53,8 @@ public:
   // The largest document a compressed project may inflate to.
   static constexpr qint64 MaxInflatedSize = qint64(1) << 30;
 
-  // Settings holds the calendar and paper values that travel with every project.
+  // Settings holds the calendar and paper values that travel with every project: a load
+  // resets Settings.Calendar's YearShift and HolidaysEditedInProject and sets ManyCalendars.
   TProjectFiles(TdtpDocument &Document, TProjectFilesHost &Host, TProgramSettings &Settings);
   ~TProjectFiles();
   TProjectFiles(const TProjectFiles &) = delete;
@@ -65,13 +66,6 @@ public:
   // What the next open is for: "loadnew", "creator", "creatornew", "nowy" (a new project from a
   // template: stays unnamed, not remembered), "style" (objects only) or empty.
   QString LoadMode;
-  // Calendar state of the project.
-  int CalendarYear = 0;
-  int CalendarMonth = 0;
-  int ProjectYear = 0;
-  int YearShift = 0;
-  bool ModifiedHolidaysInProject = false;
-  bool MultiCalendarProject = false;
 
   // Reads the file into the document. When nothing could be read the message box says so,
   // the document is an unnamed one-page document again and the result is false.

@@ -30,7 +30,7 @@ public:
   QString Translate(const QString &Constant) override { return Constant; }
   void SetStatusText(const QString &) override {}
   QString EventsFolder() override { return {}; }
-  QString ClipartFolder() override { return {}; }
+  QString ClipartFolder() const override { return {}; }
   QStringList UiLanguages() override { return {}; }
   QLocale UiLanguageLocale(int) override { return QLocale::system(); }
   bool StorageExternal() override { return false; }

@@ -32,7 +32,7 @@ public:
   // Folders, each ending with "/": the events folder (data folder + "events/") and the
   // clip-art folder (the start folder of holiday pictures).
   virtual QString EventsFolder() = 0;
-  virtual QString ClipartFolder() = 0;
+  virtual QString ClipartFolder() const = 0;
 
   // The program's user-interface languages as the main window lists them, with their locales.
   virtual QStringList UiLanguages() = 0;

@@ -83,7 +83,7 @@ void TPaperDatabase::Delete(int64_t RowId) {
 
 int TPaperDatabase::DeleteIncomplete() {
   FDatabase->Prepare(QStringLiteral("DELETE FROM Paper WHERE Paper IS NULL OR Paper = '' OR Width IS NULL OR "
-                                    "Height IS NULL"))
+                                    "Height IS NULL OR Units IS NULL OR Units = ''"))
       .Execute();
   return FDatabase->Changes();
 }

@@ -37,7 +37,7 @@ public:
   int64_t Append(const TPaperRow &Row);
   void Update(const TPaperRow &Row);
   void Delete(int64_t RowId);
-  // Deletes rows without a name, a width or a height; returns how many.
+  // Deletes rows without a name, a width, a height or units; returns how many.
   int DeleteIncomplete();
   int64_t Count();
 

@@ -255,6 +255,12 @@ void TPaperFormatPanel::RescaleShapes(float W0, float H0) {
       FHost.DocumentProgress(TdtpProgressType::ptCreate2, float(Count) / float(Total), Total, Count);
       const float L = Shape->DocLeft() / SX, T = Shape->DocTop() / SY;
       const float W = Shape->DocWidth() / SX, H = Shape->DocHeight() / SY;
+      // A photo that keeps its aspect would not follow a turn of the page: it is resized freely
+      // and keeps its new aspect afterwards.
+      auto *Photo = dynamic_cast<TdtpCropBitmap *>(Shape);
+      const bool Preserve = Photo && Photo->PreserveAspect();
+      if (Preserve)
+        Photo->SetPreserveAspect(false);
       // Alignment 0 while resizing, so that no alignment re-anchors the shape.
       if (auto *Text = dynamic_cast<TdtpPolygonText *>(Shape)) {
         const uint8_t Alignment = Text->Alignment();
@@ -271,8 +277,7 @@ void TPaperFormatPanel::RescaleShapes(float W0, float H0) {
       }
       if (auto *Memo = dynamic_cast<TdtpPolygonMemo *>(Shape))
         Memo->SetFontHeight(Memo->GetFontHeight() / SY);
-      if (auto *Photo = dynamic_cast<TdtpCropBitmap *>(Shape)) {
-        const bool Preserve = Photo->PreserveAspect();
+      if (Photo) {
         if (Photo->GetName() == u"Photo")
           Photo->SetCropRect(Photo->GetCenteredCropRect());
         Photo->StoreAspect();

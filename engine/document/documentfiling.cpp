@@ -255,7 +255,10 @@ void TdtpDocument::LoadPage(int Index) {
   TResourceLockGuard lock;
   const bool wasLoading = FLoading;
   FLoading = true;
+  // Reading a page is no edit: the shapes it adds leave no undo records.
+  SuspendUndo();
   TFinally done([this, wasLoading] {
+    ResumeUndo();
     FLoading = wasLoading;
     ShowBusyCursor(FCursor);
   });

@@ -317,6 +317,10 @@ void TdtpRsRuler::mouseReleaseEvent(QMouseEvent *E) {
 
 TdtpRsRulerCorner::TdtpRsRulerCorner(QWidget *Parent) : TdtpRsBaseRuler(Parent) { resize(24, 24); }
 
+void TdtpRsRulerCorner::mouseReleaseEvent(QMouseEvent *E) {
+  if (E->button() == Qt::LeftButton && rect().contains(E->position().toPoint()) && OnClick) OnClick(this);
+}
+
 void TdtpRsRulerCorner::SetPosition(TCornerPos V) {
   if (V == FPosition) return;
   FPosition = V;

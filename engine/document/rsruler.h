@@ -129,9 +129,12 @@ public:
   void SetPosition(TCornerPos V);
   void SetUnits(TRulerUnit V) override;
   QString UnitText() const { return FUnitText; }
+  // A left click released over the corner.
+  std::function<void(TdtpRsRulerCorner *Sender)> OnClick;
 
 protected:
   void Paint(QPainter &P) override;
+  void mouseReleaseEvent(QMouseEvent *E) override;
 
 private:
   TCornerPos FPosition = cpLeftTop;

@@ -137,7 +137,7 @@ TSqliteDatabase::TSqliteDatabase(const QString &FileName, TSqliteOpenMode Mode) 
     const QString Text = SqliteText(FHandle, Code);
     sqlite3_close_v2(FHandle);
     FHandle = nullptr;
-    throw EDatabaseError(QStringLiteral("Cannot open database ") + FileName + QStringLiteral(": ") + Text);
+    throw ESqliteError(QStringLiteral("Cannot open database ") + FileName + QStringLiteral(": ") + Text, Code);
   }
   sqlite3_extended_result_codes(FHandle, 0);
   sqlite3_busy_timeout(FHandle, 2000);
@@ -151,7 +151,7 @@ void TSqliteDatabase::Raise(int Code) const {
   const QString Text = SqliteText(FHandle, Code);
   if (Code == SQLITE_NOTADB)
     throw EForeignDatabase(QStringLiteral("Not a database of this program: ") + FFileName);
-  throw EDatabaseError(QStringLiteral("Database error: ") + Text);
+  throw ESqliteError(QStringLiteral("Database error: ") + Text, Code);
 }
 
 TSqliteStatement TSqliteDatabase::Prepare(const QString &Sql) {

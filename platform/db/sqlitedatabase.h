@@ -5,6 +5,7 @@
 //
 // Every failure raises EDatabaseError with SQLite's own message after a fixed English prefix.
 
+#include "platform/core/errorcode.h"
 #include "platform/core/exception.h"
 
 #include <QByteArray>
@@ -20,6 +21,11 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 ORV_DECLARE_EXCEPTION(EDatabaseError, Exception);
+// A failed SQLite call, with SQLite's result code.
+class ESqliteError : public EDatabaseError, public TErrorCode {
+public:
+  ESqliteError(QString Message, int Code) : EDatabaseError(std::move(Message)), TErrorCode(Code) {}
+};
 // The file is not a database of this program (not SQLite, or made for something else).
 ORV_DECLARE_EXCEPTION(EForeignDatabase, EDatabaseError);
 // The file's schema version is newer than this program knows.

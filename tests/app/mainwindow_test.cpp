@@ -3,22 +3,34 @@
 // runs, languages, progress, the message box and the exception log.
 
 #include "app/exceptionhandler.h"
+#include "app/maincalendar.h"
 #include "app/mainwindow.h"
 #include "app/papertext.h"
 #include "app/progresswindow.h"
+#include "calendar/loadsettings.h"
 #include "calendar/calendar.h"
+#include "calendar/calendarshape.h"
+#include "calendar/eventsdatabase.h"
+#include "calendar/paperdatabase.h"
+#include "calendar/paperformatpanel.h"
 #include "effects/effects.h"
 #include "engine/document/document.h"
+#include "engine/document/documentcontrol.h"
 #include "engine/engine.h"
+#include "engine/document/rsruler.h"
+#include "platform/db/sqlitedatabase.h"
 #include "platform/core/folders.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLockFile>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <deque>
@@ -53,6 +65,15 @@ public:
   }
   QString ChooseProject(QWidget *, const QString &) override { return OpenName; }
   QString ChooseSaveAsName(QWidget *, const QString &, const QString &) override { return SaveName; }
+  // The calendar settings dialog runs for real when ApplyCalendar is set and closes by Apply.
+  bool ShowCalendarSettings(TfrmLoadSettings &Dialog) override {
+    ++CalendarDialogs;
+    if (!ApplyCalendar) return false;
+    QTimer::singleShot(0, &Dialog, [&Dialog] { Dialog.findChild<QPushButton *>(QStringLiteral("sBitBtn1"))->click(); });
+    return TMainDialogs::ShowCalendarSettings(Dialog);
+  }
+  int CalendarDialogs = 0;
+  bool ApplyCalendar = false;
   std::deque<int> Answers;
   QStringList Messages;
   int LastLanguage = -1;
@@ -99,6 +120,112 @@ TEST_F(MainWindowTest, StartsAt300DpiWithAnEmptyCaptionAndItsFolders) {
                            "mniFile1", "cbbResampleMethod", "edRenderDPI", "storage1"})
     EXPECT_NE(w->findChild<QObject *>(QString::fromLatin1(name)), nullptr) << name;
   EXPECT_EQ(w->PictureQualityDivisor(), 4);
+}
+
+TEST_F(MainWindowTest, StartOpensTheCalendarDataAndAppliesThePaperFormat) {
+  auto w = Start();
+  w->FormShow({});
+  for (const char *file : {"data/events.adb", "data/paper.adb", "data/events/English.evn"})
+    EXPECT_TRUE(QFile::exists(Folders.SettingsFolder + QString::fromLatin1(file))) << file;
+  const TCalendarSettings &calendar = w->Settings.Calendar;
+  EXPECT_EQ(calendar.HolidaySet, TEventsDatabase::DefaultHolidaySet(QLocale::system()));
+  EXPECT_FALSE(calendar.NameDaySet.isEmpty());
+  EXPECT_GT(w->Calendar().Events().RowCount(etHoliday), 0);
+  // The paper table comes from paper.txt and the paper box lists it.
+  const QStringList names = w->Calendar().Paper().Names();
+  EXPECT_TRUE(names.contains(QStringLiteral("A4")));
+  auto *paperBox = w->findChild<QWidget *>(QStringLiteral("tsProjectSettings"))->findChild<QComboBox *>(QStringLiteral("sPaperName"));
+  ASSERT_NE(paperBox, nullptr);
+  EXPECT_EQ(paperBox->count(), names.size());
+  // The default photo format, 152.4 x 101.6 mm, is on the page; nothing to save or undo.
+  EXPECT_FLOAT_EQ(w->Document().Pages(0)->GetPageWidth(), 152.4f);
+  EXPECT_FLOAT_EQ(w->Document().Pages(0)->GetPageHeight(), 101.6f);
+  EXPECT_EQ(w->Settings.PaperSizeName, QStringLiteral("sformat2"));
+  EXPECT_FALSE(w->Document().Modified());
+  EXPECT_EQ(w->Document().UndoCount(), 0);
+  EXPECT_TRUE(Dialogs->Messages.isEmpty()) << Dialogs->Messages.join(u'\n').toStdString();
+
+  // The ruler corner cycles centimetres, inches, millimetres and the size captions follow.
+  auto *corner = w->findChild<TdtpRsRulerCorner *>(QStringLiteral("RulerCorner"));
+  auto *format1 = w->findChild<QToolButton *>(QStringLiteral("sformat1"));
+  EXPECT_EQ(format1->text(), QStringLiteral("13 x 9 (cm)"));
+  const struct {
+    const char *Button;
+    int Units;
+    const char *Caption;
+  } steps[] = {{"sRadioButton1", 2, "5\" x 4\""}, {"sRadioButton2", 1, "127 x 89 (mm)"}, {"sRadioButton3", 0, "13 x 9 (cm)"}};
+  for (const auto &step : steps) {
+    ASSERT_TRUE(corner->OnClick);
+    corner->OnClick(corner);
+    EXPECT_TRUE(w->findChild<QRadioButton *>(QString::fromLatin1(step.Button))->isChecked()) << step.Button;
+    EXPECT_EQ(w->Document().RulerUnits(), step.Units);
+    EXPECT_EQ(format1->text(), QString::fromUtf8(step.Caption));
+  }
+}
+
+TEST_F(MainWindowTest, AForeignEventsFileIsSetAsideAndReported) {
+  QDir().mkpath(Folders.DataFolder);
+  {
+    QFile f(Folders.DataFolder + QStringLiteral("events.adb"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a database at all, just some text that is long enough to be a header");
+  }
+  auto w = Start();
+  ASSERT_EQ(Dialogs->Messages.size(), 1);
+  EXPECT_TRUE(Dialogs->Messages[0].contains(QStringLiteral("events.adb")));
+  EXPECT_TRUE(QFile::exists(w->Calendar().Events().SetAsideName()));
+  EXPECT_GT(w->Calendar().Events().RowCount(etHoliday), 0);
+}
+
+TEST_F(MainWindowTest, LoadingAProjectAppliesItsPaperAndCalendarSettingsAndLeavesNoUndo) {
+  const QString name = Dir.filePath(QStringLiteral("calendar.ovp"));
+  {
+    auto w = Start();
+    w->FormShow({});
+    TdtpDocument &doc = w->Document();
+    w->Calendar().PaperPanel()->FormatClicked(QStringLiteral("sformat5"));
+    auto grid = std::make_unique<TdtpCalendarShape>();
+    grid->SetYear(2016);
+    grid->SetMonth(12);
+    doc.AddShape(std::move(grid));
+    doc.AddPage();
+    doc.AddShape(std::make_unique<TdtpCalendarShape>());
+    w->Settings.Calendar.NewRecordYear = 2016;
+    ASSERT_TRUE(w->SaveProjectFile(name));
+  }
+  auto w = Start();
+  w->show();
+  w->FormShow({});
+  Dialogs->ApplyCalendar = true;
+  w->OpenProjectFile(name);
+  EXPECT_EQ(Dialogs->CalendarDialogs, 1);
+  TdtpDocument &doc = w->Document();
+  ASSERT_EQ(doc.PageCount(), 2);
+  EXPECT_EQ(w->Settings.PaperSizeName, QStringLiteral("sformat5"));
+  EXPECT_FLOAT_EQ(doc.Pages(0)->GetPageWidth(), 305);
+  EXPECT_TRUE(w->Settings.Calendar.ManyCalendars);
+  auto *grid = dynamic_cast<TdtpCalendarShape *>(doc.Pages(0)->GetShapes(0));
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->GetMonth(), 12) << "a project of many calendars keeps each month";
+  EXPECT_EQ(grid->GetYear(), 2016);
+  EXPECT_EQ(grid->Holidays().Count(), int(w->Calendar().Events().RowCount(etHoliday)));
+  EXPECT_GT(grid->Holidays().Count(), 0);
+  EXPECT_FALSE(doc.Modified());
+  EXPECT_EQ(doc.UndoCount(), 0);
+  // Pages that load again when shown record nothing either.
+  doc.SetCurrentPageIndex(1);
+  doc.SetCurrentPageIndex(0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(doc.UndoCount(), 0);
+  EXPECT_FALSE(doc.Modified());
+  EXPECT_TRUE(w->isEnabled());
+  // The view fades in and paints plainly again afterwards.
+  EXPECT_NE(doc.Control()->graphicsEffect(), nullptr);
+  QElapsedTimer fade;
+  fade.start();
+  while (doc.Control()->graphicsEffect() && fade.elapsed() < 2000) QCoreApplication::processEvents();
+  EXPECT_EQ(doc.Control()->graphicsEffect(), nullptr);
+  EXPECT_TRUE(Dialogs->Messages.isEmpty()) << Dialogs->Messages.join(u'\n').toStdString();
 }
 
 TEST_F(MainWindowTest, APictureArgumentGivesThePhotoFolders) {
@@ -278,14 +405,17 @@ TEST(ExceptionLogTest, AThrowingTimerSlotIsLogged) {
   QObject target;
   QTimer::singleShot(0, &target, [] { throw EInvalidOperation(QStringLiteral("boom")); });
   QTimer::singleShot(0, &target, [] { throw EInvalidOperation(QStringLiteral("save file error !!!")); });
-  QCoreApplication::processEvents();
-  QCoreApplication::processEvents();
+  QTimer::singleShot(0, &target, [] { throw ESqliteError(QStringLiteral("Database error: locked"), 5); });
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
   app->SetExceptionHandler(nullptr);
-  ASSERT_EQ(handler.Log().size(), 6);
+  ASSERT_EQ(handler.Log().size(), 9);
   EXPECT_EQ(handler.Log()[0], QStringLiteral(" "));
   EXPECT_TRUE(handler.Log()[1].startsWith(QStringLiteral("TExceptionHandler->From:")));
   EXPECT_TRUE(handler.Log()[1].contains(QStringLiteral("-> with message:boom->Date:")));
   EXPECT_TRUE(handler.Log()[1].contains(QStringLiteral("->ComputerName:")));
+  // An exception with an error code gets the form that writes it.
+  EXPECT_TRUE(handler.Log()[7].contains(QStringLiteral("-> with message:Database error: locked->Errorcode:5-> Date:")))
+      << handler.Log()[7].toStdString();
   EXPECT_EQ(shown, QStringList{QStringLiteral("save file error !!!")});
 }
 

@@ -116,7 +116,7 @@ TEST(ProgramSettingsTest, AnEmptyFileGivesTheDefaults) {
   EXPECT_EQ(s.PrintQuality, 3);
   EXPECT_EQ(s.GridSize, 0);
   EXPECT_FALSE(IsValidGridSize(s.GridSize));
-  EXPECT_TRUE(s.Swieta.isEmpty() && s.spphoto.isEmpty() && s.PaperSizeName.isEmpty());
+  EXPECT_TRUE(s.Calendar.HolidaySet.isEmpty() && s.spphoto.isEmpty() && s.PaperSizeName.isEmpty());
   EXPECT_EQ(s.ResampleDivisor(), 4);
 }
 

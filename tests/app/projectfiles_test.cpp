@@ -126,8 +126,8 @@ TEST_F(ProjectFilesTest, SaveAndLoadRoundTrip) {
   for (const auto &p : pages) {
     Doc.RemoveAllPages();
     BuildDocument(p.W, p.H);
-    Settings.Swieta = QStringLiteral("Polska");
-    Files->CalendarYear = 2027;
+    Settings.Calendar.HolidaySet = QStringLiteral("Polska");
+    Settings.Calendar.NewRecordYear = 2027;
     const QString name = Path("round.ovp");
     Doc.SetModified(true);
     ASSERT_TRUE(Files->SaveProjectFile(name));
@@ -147,15 +147,16 @@ TEST_F(ProjectFilesTest, SaveAndLoadRoundTrip) {
     EXPECT_EQ(preview.size(), p.Preview) << p.W << " x " << p.H;
     storage.Clear();
 
-    Settings.Swieta.clear();
-    Files->CalendarYear = 0;
+    Settings.Calendar.HolidaySet.clear();
+    Settings.Calendar.Year = Settings.Calendar.NewRecordYear = 0;
     Files->FileName.clear();
     ASSERT_TRUE(Files->LoadProjectFile(name));
     ExpectLoadedDocument();
     EXPECT_FLOAT_EQ(Doc.Pages(0)->GetPageWidth(), p.W);
     EXPECT_EQ(Files->FileName, name);
-    EXPECT_EQ(Settings.Swieta, QStringLiteral("Polska"));
-    EXPECT_EQ(Files->CalendarYear, 2027);
+    EXPECT_EQ(Settings.Calendar.HolidaySet, QStringLiteral("Polska"));
+    EXPECT_EQ(Settings.Calendar.Year, 2027);
+    EXPECT_EQ(Settings.Calendar.NewRecordYear, 2027);
     EXPECT_FLOAT_EQ(Doc.RenderDPI(), 300);
   }
   EXPECT_TRUE(Host.Messages.isEmpty());
@@ -259,6 +260,8 @@ TEST_F(ProjectFilesTest, LoadModes) {
   EXPECT_EQ(Files->FileName, name);
   EXPECT_EQ(Host.Recent, QStringList{name});
   EXPECT_EQ(Host.AfterLoads, 1) << "the document settings and the calendar dialog are skipped";
+  // Pages read only when they are first shown record no undo either.
+  ExpectLoadedDocument();
 }
 
 TEST_F(ProjectFilesTest, TheSaveQuestionNamesTheFile) {

@@ -11,9 +11,14 @@
 
 #include "engine/document/document.h"
 #include "engine/document/page.h"
+#include "engine/photos/bitmapshape.h"
+#include "engine/photos/cropbitmap.h"
+#include "engine/pictures/bitmapresource.h"
+#include "engine/pictures/rasterformats.h"
 #include "engine/shapes/effectshape.h"
 #include "engine/shapes/polygonshape.h"
 #include "engine/text/polygontext.h"
+#include "platform/gfx/bitmap32.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
@@ -118,6 +123,40 @@ TEST_F(CalendarFillTest, ApplyCases) {
   EXPECT_EQ(List->GetYear(), 2017);
   EXPECT_TRUE(Doc.Undo());
   EXPECT_EQ(List->GetYear(), 2016);
+}
+
+// A photo without its picture gets the placeholder text in 8-point Tahoma; one with its
+// picture keeps its label; both take the storage of "Storage External".
+TEST_F(CalendarFillTest, PhotosGetThePlaceholderTextAndTheirStorage) {
+  RegisterBitmapShapeClasses();
+  RegisterCropBitmapClass();
+  RegisterRasterFormats();
+  RegisterBitmapResourceClasses();
+  Doc.SetCurrentPageIndex(0);
+  TdtpCropBitmap *Missing = Add<TdtpCropBitmap>();
+  TdtpCropBitmap *Present = Add<TdtpCropBitmap>();
+  TBitmap32 Picture(40, 30);
+  Picture.Clear(TColor32(0xFF808080u));
+  Present->Image()->AssignBitmap(&Picture, QStringLiteral(".hck"));
+  ASSERT_TRUE(Missing->Image()->IsMissing());
+  ASSERT_FALSE(Present->Image()->IsMissing());
+  ASSERT_NE(Missing->GetPlaceholderLabel(), nullptr);
+  const QString PresentText = Present->GetPlaceholderLabel() ? Present->GetPlaceholderLabel()->Text() : QString();
+  for (bool External : {true, false}) {
+    Host.External = External;
+    TCalendarContext C = Context();
+    ApplyCalendarSettings(C, 2016, 13, 1);
+    const TdtpStorageMode Mode = External ? TdtpStorageMode::smExternal : TdtpStorageMode::smEmbedded;
+    EXPECT_EQ(Missing->GetStorageMode(), Mode) << External;
+    EXPECT_EQ(Present->GetStorageMode(), Mode) << External;
+  }
+  TdtpPolygonMemo *Label = Missing->GetPlaceholderLabel();
+  EXPECT_EQ(Label->Text(), QStringLiteral("strplaceimage"));
+  EXPECT_EQ(Label->GetFontName(), QStringLiteral("Tahoma"));
+  EXPECT_NEAR(Label->FontSize(), 8, 1e-4);
+  if (TdtpPolygonMemo *Kept = Present->GetPlaceholderLabel()) {
+    EXPECT_EQ(Kept->Text(), PresentText);
+  }
 }
 
 TEST_F(CalendarFillTest, EditedEntriesHeightsAndNoNames) {

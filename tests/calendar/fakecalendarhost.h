@@ -40,7 +40,7 @@ public:
   }
   void SetStatusText(const QString &Text) override { StatusTexts << Text; }
   QString EventsFolder() override { return Events; }
-  QString ClipartFolder() override { return Clipart; }
+  QString ClipartFolder() const override { return Clipart; }
   QStringList UiLanguages() override { return Languages; }
   QLocale UiLanguageLocale(int Index) override {
     return Index >= 0 && size_t(Index) < Locales.size() ? Locales[size_t(Index)] : QLocale::system();

@@ -8,7 +8,12 @@
 
 #include "engine/document/document.h"
 #include "engine/document/page.h"
+#include "engine/photos/bitmapshape.h"
+#include "engine/photos/cropbitmap.h"
+#include "engine/pictures/bitmapresource.h"
+#include "engine/pictures/rasterformats.h"
 #include "engine/shapes/polygonshape.h"
+#include "platform/gfx/bitmap32.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -26,6 +31,10 @@ protected:
     RegisterEffectShapeClasses();
     RegisterPolygonShapeClasses();
     RegisterTextNewBaseShapeClasses();
+    RegisterBitmapShapeClasses();
+    RegisterCropBitmapClass();
+    RegisterRasterFormats();
+    RegisterBitmapResourceClasses();
     Paper = std::make_unique<TPaperDatabase>(Home.path());
   }
   std::unique_ptr<TPaperFormatPanel> MakePanel() {
@@ -102,6 +111,47 @@ TEST_F(PaperFormatTest, RescaleKeepsProportionsWithoutUndoAndKeepsARightAlignedC
   const float Left = Rect->DocLeft();
   Panel->FormatClicked(QStringLiteral("sformat5")); // already pressed: nothing changes
   EXPECT_FLOAT_EQ(Rect->DocLeft(), Left);
+}
+
+// A turn to portrait scales by 1.5 across and 2/3 down: photos follow their new boxes whether
+// or not they keep their aspect, and the one named "Photo" is cut anew from its picture.
+TEST_F(PaperFormatTest, PhotosFollowTheRescaleAndAPhotoIsRecroppedFromItsPicture) {
+  Panel = MakePanel();
+  TBitmap32 Picture(300, 300);
+  Picture.Clear(TColor32(0xFF2080C0u));
+  struct TCase {
+    const char *Name;
+    bool Preserve;
+    TRect Crop;
+  } Cases[] = {{"Photo", true, {83, 0, 216, 300}}, {"Photo", false, {83, 0, 216, 300}}, {"Frame", true, {0, 0, 300, 300}}};
+  std::vector<TdtpCropBitmap *> Photos;
+  for (const TCase &Case : Cases) {
+    auto Shape = std::make_unique<TdtpCropBitmap>();
+    TdtpCropBitmap *Photo = Shape.get();
+    Doc.AddShape(std::move(Shape));
+    Photo->SetName(QString::fromLatin1(Case.Name));
+    Photo->SetBounds(10, 10, 40, 40);
+    Photo->Image()->AssignBitmap(&Picture, QStringLiteral(".hck"));
+    Photo->SetCropRect(TRect{0, 0, 300, 300});
+    Photo->SetPreserveAspect(Case.Preserve);
+    Photos.push_back(Photo);
+  }
+  Doc.ClearUndo();
+
+  Panel->OrientationClicked(QStringLiteral("sori2"));
+  for (size_t I = 0; I < Photos.size(); ++I) {
+    const TCase &Case = Cases[I];
+    TdtpCropBitmap *Photo = Photos[I];
+    EXPECT_NEAR(Photo->DocWidth(), 40 / 1.5, 0.01) << I;
+    EXPECT_NEAR(Photo->DocHeight(), 60, 0.01) << I;
+    const TRect Crop = Photo->CropRect();
+    EXPECT_EQ(std::tie(Crop.Left, Crop.Top, Crop.Right, Crop.Bottom),
+              std::tie(Case.Crop.Left, Case.Crop.Top, Case.Crop.Right, Case.Crop.Bottom))
+        << I;
+    EXPECT_EQ(Photo->PreserveAspect(), Case.Preserve) << I;
+    EXPECT_NEAR(Photo->AspectRatio(), 40 / 1.5 / 60, 1e-4) << I;
+  }
+  EXPECT_FALSE(Doc.Undo());
 }
 
 TEST_F(PaperFormatTest, PaperTableFormats) {
