@@ -200,11 +200,13 @@ TEST_F(EventsDatabaseTest, PaperRowsAreFoundByNameBehindAnEmptyNamedRow) {
   Paper.Append({0, QStringLiteral(""), 1, 1, QStringLiteral("mm")});
   Paper.Append({0, QStringLiteral("A4"), 210, 297, QStringLiteral("mm")});
   Paper.Append({0, QStringLiteral("Letter' OR '1'='1"), 8.5, 11, QStringLiteral("inch")});
-  EXPECT_EQ(Paper.Names(), (QStringList{QStringLiteral("A4"), QStringLiteral("Letter' OR '1'='1")}));
+  Paper.Append({0, QStringLiteral("NoUnits"), 100, 100, QStringLiteral("")});
+  EXPECT_EQ(Paper.Names(),
+            (QStringList{QStringLiteral("A4"), QStringLiteral("Letter' OR '1'='1"), QStringLiteral("NoUnits")}));
   ASSERT_TRUE(Paper.FindByName(QStringLiteral("A4")));
   EXPECT_EQ(Paper.FindByName(QStringLiteral("A4"))->Width, 210);
   EXPECT_FALSE(Paper.FindByName(QStringLiteral("x' OR '1'='1")));
-  EXPECT_EQ(Paper.DeleteIncomplete(), 1);
+  EXPECT_EQ(Paper.DeleteIncomplete(), 2);
   EXPECT_EQ(Paper.Count(), 2);
   EXPECT_DOUBLE_EQ(TPaperDatabase::UnitFactor(QStringLiteral("inch")), 25.4);
   EXPECT_EQ(TPaperDatabase::UnitFactor(QStringLiteral("furlong")), 0);
