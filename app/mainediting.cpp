@@ -501,7 +501,7 @@ void TMainEditing::SaveProgress(float Fraction, int Step) {
   FMain.DocumentProgress(TdtpProgressType::ptSaveFile, Fraction >= 1 ? 1.0f : std::max(Fraction, 0.01f), 10, Step);
 }
 
-int TMainEditing::FirstDay() { return FMain.Settings.FirstDay; }
+int TMainEditing::FirstDay() { return FMain.Settings.Calendar.EffectiveFirstDay(); }
 
 float TMainEditing::PictureLoadDpi() {
   return FDocument.RenderDPI() * 2 / float(std::max(1, FMain.ResampleDivisor()));
