@@ -87,6 +87,7 @@ TfrEffectBase::TfrEffectBase(TPanelServices &Services, QWidget *Parent) : TfrBas
   Flipped.Undo = TBindUndo::buShapeState;
   Flipped.StateName = QStringLiteral("Flipped");
   FBinding->Add(std::move(Flipped));
+  FServices.TranslatePanel(this, QStringLiteral("freffectbase"));
 }
 
 TfrEffectBase::~TfrEffectBase() = default;
@@ -154,6 +155,7 @@ TfrEffect::TfrEffect(TPanelServices &Services, QWidget *Parent) : TfrEffectBase(
   sAdvanced1->setObjectName(QStringLiteral("sAdvanced1"));
   pnlTitle->layout()->addWidget(sAdvanced1);
 
+  FServices.TranslatePanel(this, QStringLiteral("freffect"));
   FillAvailableList();
   savetext1->setText(styles->text());
   savetext1->setVisible(true);

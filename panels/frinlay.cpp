@@ -53,6 +53,12 @@ TfrInlay::TfrInlay(TPanelServices &Services, QWidget *Parent) : QFrame(Parent), 
 TfrInlay::~TfrInlay() = default;
 
 void TfrInlay::SetEffect(TdtpEffect *Effect) {
+  // Translated once its controls exist: the base's section, then the inlay's own.
+  if (!FTranslated) {
+    FTranslated = true;
+    FServices.TranslatePanel(this, QStringLiteral("freinlay"));
+    if (objectName() != QLatin1String("freinlay")) FServices.TranslatePanel(this, objectName());
+  }
   FEffect = Effect;
   FUpdating = true;
   const TFinally Clear([this] { FUpdating = false; });

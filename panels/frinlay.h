@@ -15,6 +15,7 @@ class TPanelServices;
 
 class TfrInlay : public QFrame {
 public:
+  // The inlay's objectName is its language section.
   explicit TfrInlay(TPanelServices &Services, QWidget *Parent = nullptr);
   ~TfrInlay() override;
 
@@ -38,4 +39,5 @@ protected:
 private:
   TdtpEffect *FEffect = nullptr;
   bool FUpdating = false;
+  bool FTranslated = false;
 };

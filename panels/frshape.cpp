@@ -84,6 +84,7 @@ TfrShape::TfrShape(TPanelServices &Services, QWidget *Parent) : TfrBase(Parent),
   Alpha.Undo = TBindUndo::buMerge;
   Alpha.Multi = TMultiDisplay::mdVarious;
   FBinding->Add(std::move(Alpha));
+  FServices.TranslatePanel(this, QStringLiteral("frshape"));
 }
 
 TfrShape::~TfrShape() = default;

@@ -30,6 +30,13 @@ std::optional<TColor> HexToTColor(const QString &Text) {
   return TColor::FromRGB(C[0], C[1], C[2]);
 }
 
+bool IsHexEditKey(const QString &Text) {
+  if (Text.isEmpty()) return true;
+  const char16_t C = Text[0].unicode();
+  if (C == 3 || C == 8 || C == 13 || C == 22 || C == 27 || C == 127) return true;
+  return (C >= u'0' && C <= u'9') || (C >= u'A' && C <= u'F') || (C >= u'a' && C <= u'f');
+}
+
 TRGBTriple ColorToRGBTriple(TColor Color) {
   return {uint8_t(Color.Value & 0xFF), uint8_t((Color.Value >> 8) & 0xFF), uint8_t((Color.Value >> 16) & 0xFF)};
 }

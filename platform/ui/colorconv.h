@@ -19,6 +19,10 @@ QString TColorToHex(TColor Color);
 // other length. Text that is not hexadecimal gives no colour.
 std::optional<TColor> HexToTColor(const QString &Text);
 
+// The keys a hex edit takes: hex digits and the control characters of copy, paste,
+// backspace, Enter, Esc and delete (3, 22, 8, 13, 27, 127); Text is the key's text.
+bool IsHexEditKey(const QString &Text);
+
 TRGBTriple ColorToRGBTriple(TColor Color);
 TColor RGBTripleToColor(TRGBTriple Triple);
 // C = 255 - red, M = 255 - green, Y = 255 - blue.

@@ -1,12 +1,66 @@
 #include "platform/ui/colordialogex.h"
 
+#include "platform/core/finally.h"
+#include "platform/core/folders.h"
+#include "platform/ui/colorconv.h"
+#include "platform/ui/colorgrid.h"
+#include "platform/ui/hsvbox.h"
+#include "platform/ui/screenpicker.h"
+
 #include <QColorDialog>
+#include <QComboBox>
+#include <QDir>
+#include <QFormLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+QString LastPaletteName;
+const QString DefaultPaletteName = QStringLiteral("HuesAndBrightnesses");
+
+const QStringList &DesignPaletteColors() {
+  // 17 hues from amber round the circle, each in 17 steps from light to dark.
+  static const QStringList Colors = [] {
+    QStringList L;
+    for (int Row = 0; Row < 17; ++Row)
+      for (int Column = 0; Column < 17; ++Column) {
+        const double Hue = std::fmod(45 - Column * 360.0 / 17 + 360, 360);
+        const double Sat = Row < 8 ? 0.2 + Row * 0.1 : 1.0;
+        const double Val = Row < 8 ? 1.0 : 1.0 - (Row - 8) * 0.1;
+        L << TColorToHex(RGBTripleToColor(HSVToRGB(Hue, Sat, Val)));
+      }
+    return L;
+  }();
+  return Colors;
+}
+
+namespace {
+QColor ToQColor(TColor C) {
+  const TRGBTriple T = ColorToRGBTriple(C);
+  return QColor(T.Red, T.Green, T.Blue);
+}
+
+
+QString PaletteFolderOf(const TsColorDialogEx &Dialog) {
+  return Dialog.PaletteFolder.isEmpty() ? ProgramFolder() + QStringLiteral("palettes/")
+                                        : IncludeTrailingPathDelimiter(Dialog.PaletteFolder);
+}
+} // namespace
 
 bool TsColorDialogEx::Execute(QWidget *Parent) {
-  const QColor Chosen = QColorDialog::getColor(
-      QColor(int(Color.Value & 0xFF), int((Color.Value >> 8) & 0xFF), int((Color.Value >> 16) & 0xFF)), Parent);
-  if (!Chosen.isValid()) return false;
-  Color = TColor::FromRGB(uint8_t(Chosen.red()), uint8_t(Chosen.green()), uint8_t(Chosen.blue()));
+  if (StandardDlg) {
+    const QColor Chosen = QColorDialog::getColor(ToQColor(Color), Parent);
+    if (!Chosen.isValid()) return false;
+    Color = TColor::FromRGB(uint8_t(Chosen.red()), uint8_t(Chosen.green()), uint8_t(Chosen.blue()));
+    return true;
+  }
+  TsColorDialogFormEx Form(*this, Parent);
+  if (Form.exec() != QDialog::Accepted) return false;
+  Color = Form.SelectedColor();
   return true;
 }
 
@@ -15,4 +69,179 @@ bool TsColorDialogEx::Choose(QWidget *Parent, TColor &Value) {
   if (!Execute(Parent)) return false;
   Value = Color;
   return true;
+}
+
+TsColorDialogFormEx::TsColorDialogFormEx(TsColorDialogEx &Dialog, QWidget *Parent) : QDialog(Parent), FDialog(Dialog) {
+  setObjectName(QStringLiteral("TsColorDialogFormEx"));
+  setWindowTitle(tr("Color"));
+  setFixedSize(400, 390);
+  scpal = new QComboBox(this);
+  scpal->setObjectName(QStringLiteral("scpal"));
+  scpal->setPlaceholderText(tr("Select palette"));
+  MainPal = new TsColorGrid(17, 17, QSize(8, 8), 1, this);
+  MainPal->setObjectName(QStringLiteral("MainPal"));
+  MainPal->SetColors(DesignPaletteColors());
+  SelectedPanel = new QFrame(this);
+  SelectedPanel->setObjectName(QStringLiteral("SelectedPanel"));
+  SelectedPanel->setFixedSize(154, 77);
+  SelectedPanel->setAutoFillBackground(true);
+  sSpeedButton1 = new QToolButton(this);
+  sSpeedButton1->setObjectName(QStringLiteral("sSpeedButton1"));
+  sSpeedButton1->setEnabled(ScreenPickerAvailable());
+  ColorPanel = new THSVBoxEx(this);
+  ColorPanel->setObjectName(QStringLiteral("ColorPanel"));
+  ColorPanel->setFixedSize(221, 180);
+  ColorPanel->SetBarsDistance(3);
+  auto Spin = [this](const char *Name, int Max) {
+    auto *S = new QSpinBox(this);
+    S->setObjectName(QString::fromLatin1(Name));
+    S->setRange(0, Max);
+    return S;
+  };
+  sHEdit = Spin("sHEdit", 360);
+  sSEdit = Spin("sSEdit", 100);
+  sVEdit = Spin("sVEdit", 100);
+  sREdit = Spin("sREdit", 255);
+  sGEdit = Spin("sGEdit", 255);
+  sBEdit = Spin("sBEdit", 255);
+  sEditHex = new QLineEdit(this);
+  sEditHex->setObjectName(QStringLiteral("sEditHex"));
+  sEditHex->setMaxLength(6);
+  sEditHex->installEventFilter(this);
+  sBitBtn1 = new QPushButton(tr("OK"), this);
+  sBitBtn1->setObjectName(QStringLiteral("sBitBtn1"));
+  sBitBtn1->setDefault(true);
+  sBitBtn2 = new QPushButton(tr("Cancel"), this);
+  sBitBtn2->setObjectName(QStringLiteral("sBitBtn2"));
+
+  auto *Left = new QVBoxLayout;
+  Left->addWidget(scpal);
+  Left->addWidget(new QLabel(tr("Main palette :"), this));
+  Left->addWidget(MainPal);
+  Left->addWidget(SelectedPanel);
+  Left->addWidget(sSpeedButton1);
+  Left->addStretch();
+  auto *Values = new QFormLayout;
+  Values->addRow(tr("H :"), sHEdit);
+  Values->addRow(tr("S :"), sSEdit);
+  Values->addRow(tr("B :"), sVEdit);
+  Values->addRow(tr("R :"), sREdit);
+  Values->addRow(tr("G :"), sGEdit);
+  Values->addRow(tr("B :"), sBEdit);
+  Values->addRow(tr("Hex"), sEditHex);
+  auto *Right = new QVBoxLayout;
+  Right->addWidget(ColorPanel);
+  Right->addLayout(Values);
+  auto *Buttons = new QHBoxLayout;
+  Buttons->addStretch();
+  Buttons->addWidget(sBitBtn1);
+  Buttons->addWidget(sBitBtn2);
+  Right->addLayout(Buttons);
+  auto *Layout = new QHBoxLayout(this);
+  Layout->addLayout(Left);
+  Layout->addLayout(Right);
+
+  // The palette files of the folder, by name.
+  const QStringList Files =
+      QDir(PaletteFolderOf(FDialog)).entryList({QStringLiteral("*.pal")}, QDir::Files | QDir::Hidden | QDir::System);
+  for (const QString &F : Files)
+    scpal->addItem(F.left(F.size() - 4));
+  if (!FDialog.MainColors.isEmpty()) MainPal->SetColors(FDialog.MainColors);
+
+  connect(sBitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+  connect(sBitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+  connect(sSpeedButton1, &QToolButton::clicked, this, [this] { RunPicker(); });
+  ColorPanel->OnChange = [this](THSVBoxEx *Box) {
+    if (!FRefreshing) ShowColor(Box->Color());
+  };
+  MainPal->OnChange = [this](TsColorGrid *Grid) {
+    if (Grid->ItemIndex() < 0) return;
+    const TColor C = Grid->CellColor(Grid->ItemIndex());
+    ShowColor(C);
+    ColorPanel->SetColor(C);
+  };
+  for (QSpinBox *S : {sHEdit, sSEdit, sVEdit})
+    connect(S, &QSpinBox::valueChanged, this, [this] {
+      Typed(egHSV, RGBTripleToColor(HSVToRGB(sHEdit->value(), sSEdit->value() / 100.0, sVEdit->value() / 100.0)));
+    });
+  for (QSpinBox *S : {sREdit, sGEdit, sBEdit})
+    connect(S, &QSpinBox::valueChanged, this, [this] {
+      Typed(egRGB, TColor::FromRGB(uint8_t(sREdit->value()), uint8_t(sGEdit->value()), uint8_t(sBEdit->value())));
+    });
+  connect(sEditHex, &QLineEdit::textChanged, this, [this](const QString &Text) {
+    if (Text.size() != 6) return;
+    // Pasted text that is not hexadecimal is refused; the shown colour stays.
+    if (const std::optional<TColor> C = HexToTColor(Text)) Typed(egHex, *C);
+  });
+
+  // Shown: the dialog's colour and the last palette, or the default one.
+  ShowColor(FDialog.Color);
+  ColorPanel->SetColor(FDialog.Color);
+  if (FDialog.MainColors.isEmpty()) {
+    if (scpal->findText(LastPaletteName) < 0) LastPaletteName = DefaultPaletteName;
+    if (scpal->findText(LastPaletteName) >= 0) {
+      scpal->setCurrentIndex(scpal->findText(LastPaletteName));
+      SelectPalette(LastPaletteName);
+    }
+  }
+  connect(scpal, &QComboBox::currentTextChanged, this, [this](const QString &Name) { SelectPalette(Name); });
+}
+
+TsColorDialogFormEx::~TsColorDialogFormEx() = default;
+
+void TsColorDialogFormEx::SelectPalette(const QString &Name) {
+  LastPaletteName = Name;
+  MainPal->SetColors(ReadPaletteFile(PaletteFolderOf(FDialog) + Name + QStringLiteral(".pal"), MainPal->CellCount()));
+  MainPal->SetItemIndex(-1);
+}
+
+void TsColorDialogFormEx::ShowColor(TColor Color) {
+  FRefreshing = true;
+  const TFinally Clear([this] { FRefreshing = false; });
+  FSelected = Color;
+  QPalette P = SelectedPanel->palette();
+  P.setColor(QPalette::Window, ToQColor(Color));
+  SelectedPanel->setPalette(P);
+  const TRGBTriple T = ColorToRGBTriple(Color);
+  if (FEnteredBy != egHSV) {
+    const THSV H = RGBToHSV(T);
+    sHEdit->setValue(H.Hue);
+    sSEdit->setValue(int(std::nearbyint(H.Sat * 100)));
+    sVEdit->setValue(int(std::nearbyint(H.Val * 100)));
+  }
+  if (FEnteredBy != egRGB) {
+    sREdit->setValue(T.Red);
+    sGEdit->setValue(T.Green);
+    sBEdit->setValue(T.Blue);
+  }
+  if (FEnteredBy != egHex) sEditHex->setText(TColorToHex(Color));
+  if (MainPal->ItemIndex() >= 0 && MainPal->CellColor(MainPal->ItemIndex()) != Color) MainPal->SetItemIndex(-1);
+}
+
+void TsColorDialogFormEx::Typed(TGroup Group, TColor Color) {
+  if (FRefreshing) return;
+  FEnteredBy = Group;
+  const TFinally Clear([this] { FEnteredBy = egNone; });
+  ShowColor(Color);
+  MainPal->SetItemIndex(-1);
+  FRefreshing = true;
+  const TFinally Done([this] { FRefreshing = false; });
+  ColorPanel->SetColor(Color);
+}
+
+void TsColorDialogFormEx::RunPicker() {
+  const std::optional<TColor> C = Pick ? Pick() : PickScreenColor();
+  if (!C) return;
+  ShowColor(*C);
+  ColorPanel->SetColor(*C);
+}
+
+bool TsColorDialogFormEx::eventFilter(QObject *Watched, QEvent *Event) {
+  if (Watched == sEditHex && Event->type() == QEvent::KeyPress) {
+    auto *Key = static_cast<QKeyEvent *>(Event);
+    if (!Key->text().isEmpty() && !IsHexEditKey(Key->text()) && !Key->matches(QKeySequence::Paste) &&
+        !Key->matches(QKeySequence::Copy))
+      return true;
+  }
+  return QDialog::eventFilter(Watched, Event);
 }

@@ -29,17 +29,6 @@ const QStringList &StandardPanelColors() {
   return Colors;
 }
 
-namespace {
-// Keys a hex edit takes: hex digits and the control characters of copy, paste, backspace,
-// Enter, Esc and delete.
-bool HexKey(const QString &Text) {
-  if (Text.isEmpty()) return true;
-  const char16_t C = Text[0].unicode();
-  if (C == 3 || C == 8 || C == 13 || C == 22 || C == 27 || C == 127) return true;
-  return (C >= u'0' && C <= u'9') || (C >= u'A' && C <= u'F') || (C >= u'a' && C <= u'f');
-}
-} // namespace
-
 TsColorPanel::TsColorPanel(QWidget *Parent) : QFrame(Parent) {
   resize(233, 95);
   ColorPanel = new THSVBoxEx(this);
@@ -137,7 +126,7 @@ bool TsColorPanel::eventFilter(QObject *Watched, QEvent *Event) {
   if (Watched == sEditHex) {
     if (Event->type() == QEvent::KeyPress) {
       auto *Key = static_cast<QKeyEvent *>(Event);
-      if (!Key->text().isEmpty() && !HexKey(Key->text()) && !Key->matches(QKeySequence::Paste) &&
+      if (!Key->text().isEmpty() && !IsHexEditKey(Key->text()) && !Key->matches(QKeySequence::Paste) &&
           !Key->matches(QKeySequence::Copy))
         return true;
     } else if (Event->type() == QEvent::MouseButtonDblClick) {

@@ -270,6 +270,11 @@ TEST_F(InlayTest, TheEffectListShowsTheInlayOfTheSelectedEffect) {
   EXPECT_EQ(First->Effect(), Shape->GetEffects(1));
   List.clbInstalled->setCurrentRow(2);
   EXPECT_NE(dynamic_cast<TfrImageBorderInlay *>(List.Inlay()), nullptr);
+  // Frames and inlays are translated by their own language sections.
+  for (const char *Section : {"freffectbase", "freffect", "freinlay", "frBlurinlay", "frImageBorderInlay"})
+    EXPECT_NE(std::find(Services.Translated.begin(), Services.Translated.end(), QString::fromLatin1(Section)),
+              Services.Translated.end())
+        << Section;
 }
 
 } // namespace

@@ -170,3 +170,72 @@ TEST(ColorPanel, ThePickerAlwaysEndsAndEscKeepsTheColour) {
 }
 
 } // namespace
+
+#include "platform/ui/colordialogex.h"
+
+#include <QComboBox>
+#include <QSpinBox>
+
+namespace {
+
+TEST(ColorDialog, EntriesAgree) {
+  App();
+  TsColorDialogEx Dialog;
+  Dialog.PaletteFolder = QStringLiteral("/nonexistent");
+  Dialog.Color = TColor::FromRGB(0, 0, 255);
+  TsColorDialogFormEx Form(Dialog);
+  EXPECT_EQ(Form.sBEdit->value(), 255);
+  EXPECT_EQ(Form.sEditHex->text(), QStringLiteral("0000FF"));
+  Form.MainPal->SetItemIndex(3);
+  Form.sEditHex->setText(QStringLiteral("FF0000"));
+  EXPECT_EQ(Form.SelectedColor(), TColor::FromRGB(255, 0, 0));
+  EXPECT_EQ((std::vector<int>{Form.sREdit->value(), Form.sGEdit->value(), Form.sBEdit->value(), Form.sHEdit->value(),
+                              Form.sSEdit->value(), Form.sVEdit->value()}),
+            (std::vector<int>{255, 0, 0, 0, 100, 100}));
+  EXPECT_EQ(Form.MainPal->ItemIndex(), -1);
+  EXPECT_EQ(Form.ColorPanel->Color(), TColor::FromRGB(255, 0, 0));
+  // Saturation 0 is a grey of trunc(V x 2.55).
+  Form.sSEdit->setValue(0);
+  Form.sVEdit->setValue(50);
+  EXPECT_EQ(Form.SelectedColor(), TColor::FromRGB(127, 127, 127));
+  EXPECT_EQ(Form.sEditHex->text(), QStringLiteral("7F7F7F"));
+  // The picker's Esc keeps the colour.
+  Form.Pick = [] { return std::optional<TColor>(); };
+  Form.RunPicker();
+  EXPECT_EQ(Form.SelectedColor(), TColor::FromRGB(127, 127, 127));
+  Form.Pick = [] { return std::optional<TColor>(TColor::FromRGB(1, 2, 3)); };
+  Form.RunPicker();
+  EXPECT_EQ(Form.sEditHex->text(), QStringLiteral("010203"));
+}
+
+TEST(ColorDialog, PalettesByName) {
+  App();
+  QTemporaryDir Dir;
+  auto Write = [&](const char *Name, int Lines) {
+    QFile F(Dir.filePath(QString::fromLatin1(Name)));
+    F.open(QIODevice::WriteOnly);
+    for (int i = 0; i < Lines; ++i)
+      F.write("FF0000\n");
+  };
+  Write("HuesAndBrightnesses.pal", 289);
+  Write("Ten.pal", 10);
+  LastPaletteName.clear();
+  TsColorDialogEx Dialog;
+  Dialog.PaletteFolder = Dir.path();
+  {
+    TsColorDialogFormEx Form(Dialog);
+    EXPECT_EQ(LastPaletteName, QStringLiteral("HuesAndBrightnesses"));
+    EXPECT_EQ(Form.scpal->count(), 2);
+    EXPECT_EQ(Form.MainPal->CellColor(288), TColor::FromRGB(255, 0, 0));
+    Form.scpal->setCurrentIndex(Form.scpal->findText(QStringLiteral("Ten")));
+    EXPECT_EQ(LastPaletteName, QStringLiteral("Ten"));
+    EXPECT_EQ(Form.MainPal->CellColor(9), TColor::FromRGB(255, 0, 0));
+    EXPECT_EQ(Form.MainPal->CellColor(10), TColor(0xFFFFFF));
+  }
+  // The next run shows the palette chosen last.
+  TsColorDialogFormEx Again(Dialog);
+  EXPECT_EQ(Again.scpal->currentText(), QStringLiteral("Ten"));
+  LastPaletteName.clear();
+}
+
+} // namespace
