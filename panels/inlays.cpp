@@ -4,6 +4,7 @@
 #include "effects/blureffects.h"
 #include "effects/coloreffects.h"
 #include "effects/frameeffect.h"
+#include "effects/gradienteffect.h"
 #include "effects/maskeffect.h"
 #include "effects/shadoweffect.h"
 #include "effects/textureeffect.h"
@@ -12,6 +13,7 @@
 #include "engine/pixels/gr32helpers.h"
 #include "engine/shapes/effectshape.h"
 #include "panels/decimalspinedit.h"
+#include "panels/frgradient.h"
 #include "panels/panelservices.h"
 #include "platform/core/finally.h"
 #include "platform/ui/colorgrid.h"
@@ -576,6 +578,8 @@ const std::vector<TInlayClass> &InlayClasses() {
       Entry<TfrAccentInlay, TdtpAccentEffect>("TfrAccentInlay"),
       Entry<TfrImageBorderInlay, TdtpImageBorderEffect>("TfrImageBorderInlay"),
       Entry<TfrPencilInlay, TdtpPencilEffect>("TfrPencilInlay"),
+      Entry<TfrGradientInlay, TdtpGradientEffect>("TfrGradientInlay"),
+      Entry<TfrTextureInlay, TdtpTextureEffect>("TfrTextureInlay"),
   };
   return Classes;
 }
