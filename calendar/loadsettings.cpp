@@ -30,6 +30,15 @@ QComboBox *NewCombo(QWidget *Parent, const char *Name) {
   return Combo;
 }
 
+// Item 0 of the language box; the C locale has no native name.
+QString SystemLanguageName() {
+  const QLocale System = QLocale::system();
+  const QString Native = System.nativeLanguageName();
+  if (!Native.isEmpty())
+    return Native;
+  return QLocale::languageToString(System.language() == QLocale::C ? QLocale::English : System.language());
+}
+
 } // namespace
 
 TfrmLoadSettings::TfrmLoadSettings(TCalendarContext Context, TCalendarU1 *HolidayDialog, QWidget *Parent)
@@ -79,7 +88,7 @@ TfrmLoadSettings::TfrmLoadSettings(TCalendarContext Context, TCalendarU1 *Holida
   });
 
   FillSetLists();
-  FLanguage->addItem(QLocale::system().nativeLanguageName());
+  FLanguage->addItem(SystemLanguageName());
   FLanguage->addItems(FContext.Host.UiLanguages());
   connect(FLanguage, &QComboBox::currentIndexChanged, this, [this] { LanguageChanged(); });
   connect(FDays, &QComboBox::currentIndexChanged, this, [this](int Index) {
