@@ -105,6 +105,17 @@ bool ApplyStyleFile(TdtpEffectShape &Shape, const QString &FileName) {
   return true;
 }
 
+void SavePreviewOnWhite(const TBitmap32 &Picture, const QString &FileName) {
+  TBitmap32 OnWhite(Picture.Width(), Picture.Height());
+  OnWhite.Clear(clWhite32);
+  for (int Y = 0; Y < OnWhite.Height(); ++Y)
+    BlendLine(Picture.ScanLine(Y), OnWhite.ScanLine(Y), OnWhite.Width());
+  QSaveFile File(FileName);
+  if (!File.open(QIODevice::WriteOnly)) throw EInvalidFile(QStringLiteral("Cannot create file ") + FileName);
+  WriteJpeg(&File, OnWhite, TJpegWriteSettings{});
+  if (!File.commit()) throw EInvalidFile(QStringLiteral("Cannot create file ") + FileName);
+}
+
 void SaveStyleFile(TdtpShape &Shape, const QString &Chosen, TStyleKind Kind, const QString &SampleFolder,
                    const std::function<void(float, int)> &Progress) {
   auto Report = [&](float Fraction, int Step) {
@@ -150,20 +161,15 @@ void SaveStyleFile(TdtpShape &Shape, const QString &Chosen, TStyleKind Kind, con
     if (!Kept.contains(Root->Nodes(i)->Name())) Root->NodeDelete(i);
 
   // The preview: JPEG on white for a style, PNG with the rendered alpha for a text effect.
-  QSaveFile Preview(StylePreviewName(Chosen, Kind));
-  if (!Preview.open(QIODevice::WriteOnly)) throw EInvalidFile(QStringLiteral("Cannot create file ") + Preview.fileName());
-  if (Kind == TStyleKind::skStyle) {
-    TBitmap32 OnWhite(Picture->Width(), Picture->Height());
-    OnWhite.Clear(clWhite32);
-    for (int Y = 0; Y < OnWhite.Height(); ++Y)
-      BlendLine(Picture->ScanLine(Y), OnWhite.ScanLine(Y), OnWhite.Width());
-    Report(0.5f, 5);
-    WriteJpeg(&Preview, OnWhite, TJpegWriteSettings{});
-  } else {
-    Report(0.5f, 5);
+  Report(0.5f, 5);
+  if (Kind == TStyleKind::skStyle)
+    SavePreviewOnWhite(*Picture, StylePreviewName(Chosen, Kind));
+  else {
+    QSaveFile Preview(StylePreviewName(Chosen, Kind));
+    if (!Preview.open(QIODevice::WriteOnly)) throw EInvalidFile(QStringLiteral("Cannot create file ") + Preview.fileName());
     WritePng(&Preview, *Picture, TPngWriteSettings{});
+    if (!Preview.commit()) throw EInvalidFile(QStringLiteral("Cannot create file ") + Preview.fileName());
   }
-  if (!Preview.commit()) throw EInvalidFile(QStringLiteral("Cannot create file ") + Preview.fileName());
   Report(0.6f, 6);
   Report(0.6f, 6);
   WritePackedXml(*Xml, StyleFileName(Chosen, Kind));

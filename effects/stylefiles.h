@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class TBitmap32;
 class TdtpEffect;
 class TdtpEffectShape;
 class TdtpShape;
@@ -44,6 +45,10 @@ std::unique_ptr<TNativeXml> ReadStyleDocument(const QString &FileName, TStyleKin
 // proofing effect stays last. A missing file changes nothing. A bad file raises its error
 // before anything changes, with no undo group left open. False when the file was missing.
 bool ApplyStyleFile(TdtpEffectShape &Shape, const QString &FileName);
+
+// Writes Picture over white as a JPEG file, through a temporary file renamed over FileName;
+// EInvalidFile when it cannot be written.
+void SavePreviewOnWhite(const TBitmap32 &Picture, const QString &FileName);
 
 // Writes the style or text-effect file of Shape and its preview under the chosen name;
 // SampleFolder holds "face.jpg", the picture of photo shapes in previews (a missing one

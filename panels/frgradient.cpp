@@ -1,6 +1,7 @@
 #include "panels/frgradient.h"
 
 #include "effects/gradienteffect.h"
+#include "effects/stylefiles.h"
 #include "effects/textureeffect.h"
 #include "engine/document/document.h"
 #include "engine/pictures/resource.h"
@@ -13,8 +14,6 @@
 #include "panels/panelservices.h"
 #include "platform/core/exception.h"
 #include "platform/core/finally.h"
-#include "platform/gfx/blend.h"
-#include "platform/imaging/jpegcodec.h"
 #include "platform/ui/colorselectex.h"
 #include "platform/xml/nativexml.h"
 #include "platform/xml/xmlnode.h"
@@ -283,15 +282,8 @@ void TfrGradientInlay::SavePreset(const QString &Chosen) {
   R->GetEffects(I)->Prepare();
   FServices.Progress(7, 0.3f, 3);
   const std::unique_ptr<TBitmap32> Picture = Temp.GetCurrentPage()->RenderToBitmap(100, 100, TDeviceType::dtPrinter, 1);
-  TBitmap32 OnWhite(Picture->Width(), Picture->Height());
-  OnWhite.Clear(clWhite32);
-  for (int Y = 0; Y < OnWhite.Height(); ++Y)
-    BlendLine(Picture->ScanLine(Y), OnWhite.ScanLine(Y), OnWhite.Width());
   FServices.Progress(7, 0.5f, 5);
-  QSaveFile Jpeg(Base + QStringLiteral(".jpg"));
-  if (!Jpeg.open(QIODevice::WriteOnly)) throw EInvalidFile(QStringLiteral("Cannot create file ") + Jpeg.fileName());
-  WriteJpeg(&Jpeg, OnWhite, TJpegWriteSettings{});
-  if (!Jpeg.commit()) throw EInvalidFile(QStringLiteral("Cannot create file ") + Jpeg.fileName());
+  SavePreviewOnWhite(*Picture, Base + QStringLiteral(".jpg"));
   FServices.Progress(7, 0.6f, 6);
   auto Preset = CreateXmlDocument(QString());
   Gr->SaveToXml(Preset->Root());
