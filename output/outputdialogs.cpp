@@ -38,18 +38,36 @@ QString TOutputDialogs::SaveFileName(QWidget *Parent, const QString &Title, cons
   return dialog.selectedFiles().first();
 }
 
+int WritableFilterIndex(const QString &Extension) {
+  const QString ext = Extension.startsWith(QLatin1Char('.')) ? Extension.mid(1).toLower() : Extension.toLower();
+  int index = 0;
+  for (const TPictureFileType &t : PictureFileTypes()) {
+    if (!t.CanWrite) continue;
+    ++index;
+    if (t.Extensions.contains(ext)) return index;
+  }
+  return 0;
+}
+
 bool TOutputDialogs::SavePicture(QWidget *Parent, TSavePictureRequest &Request) {
+  QStringList filters;
+  if (Request.Filter.isEmpty()) {
+    for (const TPictureFileType &t : PictureFileTypes())
+      if (t.CanWrite) filters << t.Description + QStringLiteral(" (*.") + t.Extensions.join(QStringLiteral(" *.")) + QStringLiteral(")");
+  } else {
+    const QStringList parts = Request.Filter.split(QLatin1Char('|'));
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+      filters << parts[i];
+  }
   QFileDialog dialog(Parent, Request.Title, Request.StartFolder);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setNameFilters(Request.Filters);
-  if (Request.FilterIndex >= 0 && Request.FilterIndex < Request.Filters.size())
-    dialog.selectNameFilter(Request.Filters[Request.FilterIndex]);
+  dialog.setNameFilters(filters);
+  if (Request.FilterIndex >= 1 && Request.FilterIndex <= filters.size()) dialog.selectNameFilter(filters[Request.FilterIndex - 1]);
   QString suffix = Request.DefaultExtension;
   if (suffix.startsWith(QLatin1Char('.'))) suffix.remove(0, 1);
   dialog.setDefaultSuffix(suffix);
   if (!Request.FileName.isEmpty()) dialog.selectFile(Request.FileName);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   Request.FileName = dialog.selectedFiles().first();
-  Request.FilterIndex = int(Request.Filters.indexOf(dialog.selectedNameFilter()));
   return true;
 }

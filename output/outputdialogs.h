@@ -2,8 +2,7 @@
 // TOutputDialogs: the standard dialogs printing and the exports ask through. The default opens
 // the real ones; tests put their own answers in.
 
-#include "platform/imaging/jpegcodec.h"
-#include "platform/imaging/pngcodec.h"
+#include "platform/imaging/imageenio.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,12 +16,15 @@ struct TSavePictureRequest {
   QString Title;
   QString StartFolder;
   QString FileName;         // suggested name; the chosen full path after OK
-  QStringList Filters;      // "JPEG Bitmap (*.jpg)" and the like
-  int FilterIndex = 0;      // preselected filter, the chosen one after OK
+  QString Filter;           // "description|masks|..."; empty for every writable format
+  int FilterIndex = 0;      // from 1; 0 derives it from the file name
   QString DefaultExtension; // ".jpg"
-  TJpegWriteSettings Jpeg;
-  TPngWriteSettings Png;
+  bool Advanced = true;     // offer the writer options
+  TIOParams Params;
 };
+
+// The 1-based entry of the writable formats' list whose extensions hold Extension (".jpg").
+int WritableFilterIndex(const QString &Extension);
 
 class TOutputDialogs {
 public:
@@ -35,6 +37,7 @@ public:
   // A file to write, with overwrite prompt; empty when cancelled.
   virtual QString SaveFileName(QWidget *Parent, const QString &Title, const QString &StartFolder,
                                const QString &Filter, const QString &DefaultSuffix);
-  // The picture save dialog; false when cancelled.
+  // The picture save dialog; false when cancelled. The shell gives the program's own; this
+  // one is a plain file dialog.
   virtual bool SavePicture(QWidget *Parent, TSavePictureRequest &Request);
 };

@@ -31,6 +31,7 @@ const std::vector<TPictureFileType> &PictureFileTypes() {
       {F::pfJ2k, QStringLiteral("JPEG2000 Code Stream"), L({"j2k", "jpc", "j2c"}), true, false, true},
       {F::pfPsd, QStringLiteral("Adobe PSD"), L({"psd"}), false, false, true},
       {F::pfWebp, QStringLiteral("WebP"), L({"webp"}), true, false, true},
+      {F::pfPdf, QStringLiteral("Adobe PDF"), L({"pdf"}), false, true, false},
   };
   return Types;
 }
@@ -67,6 +68,9 @@ void TImageEnIO::SaveToFile(const QString &FileName, const TBitmap32 &Bitmap) co
     break;
   case TPictureFormat::pfJp2:
     WriteJp2(&File, Bitmap, true);
+    break;
+  case TPictureFormat::pfPdf:
+    WritePdfPicture(&File, Bitmap, Params.Pdf);
     break;
   case TPictureFormat::pfTiff:
   case TPictureFormat::pfBmp:

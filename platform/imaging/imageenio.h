@@ -4,6 +4,7 @@
 // file types the picture dialogs offer are listed by PictureFileTypes.
 
 #include "platform/imaging/jpegcodec.h"
+#include "platform/imaging/pdfpicture.h"
 #include "platform/imaging/pictureformat.h"
 #include "platform/imaging/pngcodec.h"
 
@@ -19,6 +20,7 @@ struct TIOParams {
   TPictureFormat FileType = TPictureFormat::pfJpeg;
   TJpegWriteSettings Jpeg;
   TPngWriteSettings Png;
+  TPdfWriteSettings Pdf;
 };
 
 // One file type of the picture dialogs, in the imaging layer's order.

@@ -280,6 +280,11 @@ bool GuardedCompress(TCompressState *S, const uint8_t *Pixels, int Width, int He
   for (int C = 1; C < 3; ++C)
     I->comp_info[C].h_samp_factor = I->comp_info[C].v_samp_factor = 1;
   I->optimize_coding = Settings->OptimizeCoding ? TRUE : FALSE;
+  I->dct_method = Settings->AccurateDct ? JDCT_ISLOW : JDCT_IFAST;
+  if (Settings->Density > 0) {
+    I->density_unit = 1; // dots per inch
+    I->X_density = I->Y_density = UINT16(std::min(Settings->Density, 65535));
+  }
   jpeg_start_compress(I, TRUE);
   const size_t Stride = size_t(Width) * 4;
   while (I->next_scanline < I->image_height) {

@@ -40,6 +40,10 @@ struct TJpegWriteSettings {
   TJpegSubsampling Subsampling = TJpegSubsampling::jss420;
   // Optimised Huffman tables instead of the standard ones.
   bool OptimizeCoding = false;
+  // The accurate integer DCT (libjpeg's default); false takes the fast one.
+  bool AccurateDct = true;
+  // Pixels per inch stored in the JFIF header; 0 leaves the density unset (aspect 1:1).
+  int Density = 0;
 };
 
 // Writes the bitmap's colour as a baseline YCbCr JPEG at the stream's position; alpha is

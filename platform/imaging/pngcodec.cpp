@@ -5,6 +5,7 @@
 
 #include <QIODevice>
 #include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <vector>
 
@@ -134,6 +135,10 @@ bool GuardedWrite(TWriteState *S, png_bytep *Rows, int Width, int Height, const 
   }
   png_set_filter(Png, PNG_FILTER_TYPE_BASE, Filters);
   png_set_compression_level(Png, std::clamp(Settings->CompressionLevel, 0, 9));
+  if (Settings->Density > 0) {
+    const png_uint_32 PerMetre = png_uint_32(std::lround(Settings->Density / 0.0254));
+    png_set_pHYs(Png, Info, PerMetre, PerMetre, PNG_RESOLUTION_METER);
+  }
   png_write_info(Png, Info);
   png_set_bgr(Png);
   if (!Settings->Alpha) png_set_filler(Png, 0, PNG_FILLER_AFTER); // drops the fourth byte

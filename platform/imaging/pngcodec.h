@@ -31,6 +31,8 @@ struct TPngWriteSettings {
   int CompressionLevel = 6; // zlib level 0..9
   // Writes RGBA when set, RGB (alpha dropped) otherwise.
   bool Alpha = true;
+  // Pixels per inch stored as pHYs (in pixels per metre); 0 writes none.
+  int Density = 0;
 };
 
 // Writes the bitmap as an 8-bit RGBA or RGB PNG at the stream's position. Raises

@@ -1,0 +1,205 @@
+// The CMYK export dialog.
+
+#include "output/exportcmyk.h"
+
+#include "engine/document/document.h"
+#include "engine/document/page.h"
+#include "output/cmykconvert.h"
+#include "output/iccprofiles.h"
+#include "output/outputdialogs.h"
+#include "output/outputservices.h"
+#include "output/pagerender.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QVBoxLayout>
+
+TExportCMYK::TExportCMYK(TOutputServices &Services, TIccProfileCatalog &Profiles, TOutputDialogs &Dialogs,
+                         QWidget *Parent)
+    : QDialog(Parent), FServices(Services), FProfiles(Profiles), FDialogs(Dialogs) {
+  setObjectName(QStringLiteral("ExportCMYK"));
+  setWindowTitle(QStringLiteral("Export CMYK"));
+  auto *layout = new QVBoxLayout(this);
+  auto *format = new QGroupBox(this);
+  auto *fl = new QHBoxLayout(format);
+  FFormat[0] = new QRadioButton(QStringLiteral("JPEG"), format);
+  FFormat[1] = new QRadioButton(QStringLiteral("TIFF"), format);
+  FFormat[0]->setChecked(true);
+  fl->addWidget(FFormat[0]);
+  fl->addWidget(FFormat[1]);
+  layout->addWidget(format);
+  auto *form = new QFormLayout;
+  srgbprofil = new QComboBox(this);
+  scmykprofil = new QComboBox(this);
+  sintent = new QComboBox(this);
+  sintent->addItems({QStringLiteral("Perceptual"), QStringLiteral("Relative colorimetric"), QStringLiteral("Saturation"),
+                     QStringLiteral("Absolute colorimetric")});
+  sComboBox1 = new QComboBox(this);
+  sComboBox1->addItems({QStringLiteral("300"), QStringLiteral("600")});
+  form->addRow(QStringLiteral("from RGB:"), srgbprofil);
+  form->addRow(QStringLiteral("to CMYK:"), scmykprofil);
+  form->addRow(QStringLiteral("Intent:"), sintent);
+  form->addRow(QStringLiteral("DPI:"), sComboBox1);
+  layout->addLayout(form);
+  sblackpoint = new QCheckBox(QStringLiteral("Use Black Point Compensation"), this);
+  semprof = new QCheckBox(QStringLiteral("Include Profile"), this);
+  layout->addWidget(sblackpoint);
+  layout->addWidget(semprof);
+  auto *quality = new QHBoxLayout;
+  sTrackBar1 = new QSlider(Qt::Horizontal, this);
+  sTrackBar1->setRange(0, 100);
+  sTrackBar1->setTickInterval(10);
+  sTrackBar1->setTickPosition(QSlider::TicksBelow);
+  sTrackBar1->setValue(100);
+  squal = new QLabel(this);
+  quality->addWidget(sTrackBar1, 1);
+  quality->addWidget(squal);
+  layout->addLayout(quality);
+  progsave = new QProgressBar(this);
+  progsave->setMaximum(10);
+  progsave->hide();
+  layout->addWidget(progsave);
+  auto *buttons = new QHBoxLayout;
+  sButton1 = new QPushButton(QStringLiteral("Save as JPEG (CMYK)"), this);
+  sButton2 = new QPushButton(QStringLiteral("Close"), this);
+  buttons->addWidget(sButton1);
+  buttons->addWidget(sButton2);
+  layout->addLayout(buttons);
+  for (const TIccProfileItem &i : FProfiles.Items(TIccProfileKind::ipkMonitorRgb))
+    srgbprofil->addItem(QStringLiteral(" ") + i.Description, i.Text());
+  for (const TIccProfileItem &i : FProfiles.Items(TIccProfileKind::ipkPrinterCmyk))
+    scmykprofil->addItem(QStringLiteral(" ") + i.Description, i.Text());
+  sTrackBar1Change();
+  connect(sTrackBar1, &QSlider::valueChanged, this, [this] { sTrackBar1Change(); });
+  connect(sButton1, &QPushButton::clicked, this, [this] { sButton1Click(); });
+  connect(sButton2, &QPushButton::clicked, this, [this] { close(); });
+}
+
+TExportCMYK::~TExportCMYK() = default;
+
+int TExportCMYK::Execute() {
+  FormShow();
+  const int result = exec();
+  FormClose();
+  return result;
+}
+
+void TExportCMYK::FormShow() {
+  const TOutputSettings &s = FServices.OutputSettings();
+  // The stored choice, else sRGB and the default CMYK profile.
+  auto choose = [](QComboBox *List, const QString &Stored, const QString &Fallback) {
+    int i = List->findData(Stored);
+    if (i < 0)
+      for (int k = 0; k < List->count() && i < 0; ++k)
+        if (TIccProfileCatalog::PathOfText(List->itemData(k).toString()) == Fallback) i = k;
+    List->setCurrentIndex(i);
+  };
+  choose(srgbprofil, s.SourceRGBProfile, FProfiles.SrgbPath());
+  choose(scmykprofil, s.DestCMYKProfile, FProfiles.DefaultCmykPath());
+  sintent->setCurrentIndex(std::clamp(s.IntentCMYK, 0, 3));
+  sblackpoint->setChecked(s.BlackCompensation);
+  semprof->setChecked(s.IncludeProfil);
+  progsave->setValue(0);
+  progsave->hide();
+}
+
+void TExportCMYK::FormClose() {
+  TOutputSettings &s = FServices.OutputSettings();
+  s.SourceRGBProfile = srgbprofil->currentData().toString();
+  s.DestCMYKProfile = scmykprofil->currentData().toString();
+  s.IntentCMYK = sintent->currentIndex();
+  s.BlackCompensation = sblackpoint->isChecked();
+  s.IncludeProfil = semprof->isChecked();
+}
+
+QString TExportCMYK::SelectedFile(const QComboBox *List) {
+  return TIccProfileCatalog::PathOfText(List->currentData().toString());
+}
+
+void TExportCMYK::sTrackBar1Change() { squal->setText(QString::number(sTrackBar1->value()) + QStringLiteral("%")); }
+
+bool TExportCMYK::Tiff() const { return FFormat[1]->isChecked(); }
+
+void TExportCMYK::Report(const QString &Text) { FServices.LocalizedMessageDlg(Text, TMsgDlgType::mtError, mbOK); }
+
+TBitmap32 TExportCMYK::RenderPage() {
+  TdtpDocument &doc = FServices.Document();
+  TdtpPage *page = doc.GetCurrentPage();
+  if (!page) return TBitmap32();
+  const int dpi = sComboBox1->currentText().toInt();
+  TUndoSuspension undo(doc);
+  TRenderResolution resolution(doc, float(dpi));
+  return RenderPageOnWhite(*page, PagePixels(page->DocWidth(), dpi), PagePixels(page->DocHeight(), dpi), true);
+}
+
+bool TExportCMYK::sButton1Click() {
+  const QString src = SelectedFile(srgbprofil), dst = SelectedFile(scmykprofil);
+  struct TProgress {
+    QProgressBar *Bar;
+    QPushButton *Button;
+    TOutputServices &S;
+    ~TProgress() {
+      Bar->setValue(0);
+      Bar->hide();
+      Button->setEnabled(true);
+      S.SetScreenCursor(0);
+    }
+  } progress{progsave, sButton1, FServices};
+  try {
+    CheckCmykProfiles(src, dst);
+  } catch (const ECmykExport &e) {
+    Report(e.Message());
+    return false;
+  }
+  sButton1->setEnabled(false);
+  progsave->show();
+  progsave->setValue(3);
+  const TBitmap32 rgb = RenderPage();
+  if (rgb.Empty()) return false;
+  progsave->setValue(6);
+  const bool tiff = Tiff();
+  const QString file = FDialogs.SaveFileName(this, windowTitle(), FServices.DocumentsFolder(),
+                                             tiff ? QStringLiteral("TIFF Image File (*.tif)")
+                                                  : QStringLiteral("JPEG Image File (*.jpg)"),
+                                             tiff ? QStringLiteral("tif") : QStringLiteral("jpg"));
+  if (file.isEmpty()) return false;
+  progsave->setValue(7);
+  FServices.SetScreenCursor(-11);
+  try {
+    TCmykConversion c;
+    c.SourceProfile = src, c.TargetProfile = dst;
+    c.Intent = sintent->currentIndex();
+    c.BlackPointCompensation = sblackpoint->isChecked();
+    c.Inverted = !tiff;
+    const QByteArray pixels = ConvertToCmyk(rgb, c);
+    progsave->setValue(8);
+    TCmykPicture picture;
+    picture.Pixels = &pixels;
+    picture.Width = rgb.Width(), picture.Height = rgb.Height();
+    picture.Dpi = sComboBox1->currentText().toInt();
+    if (semprof->isChecked()) {
+      QFile profile(dst);
+      if (!profile.open(QIODevice::ReadOnly)) throw ECmykExport(QStringLiteral("The CMYK profile \"%1\" cannot be read").arg(dst));
+      picture.Profile = profile.readAll();
+    }
+    if (tiff)
+      WriteCmykTiff(file, picture);
+    else
+      WriteCmykJpeg(file, picture, sTrackBar1->value());
+  } catch (const ECmykExport &e) {
+    Report(e.Message());
+    return false;
+  }
+  FServices.SetDocumentsFolder(QFileInfo(file).absolutePath() + QStringLiteral("/"));
+  return true;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// TExportCMYK: the CMYK export. The current page is rendered at 300 or 600 dpi and converted
+// through an RGB and a CMYK profile into a CMYK JPEG or TIFF for commercial printing. Missing
+// or unreadable profiles are refused before anything is rendered, and every failure is told.
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class TBitmap32;
+class TIccProfileCatalog;
+class TOutputDialogs;
+class TOutputServices;
+
+class TExportCMYK : public QDialog {
+public:
+  TExportCMYK(TOutputServices &Services, TIccProfileCatalog &Profiles, TOutputDialogs &Dialogs,
+              QWidget *Parent = nullptr);
+  ~TExportCMYK() override;
+
+  // CmykExport1Click's dialog: the stored choices, the modal loop, then stored back.
+  int Execute();
+  void FormShow();
+  void FormClose();
+
+  // The path part of a list's chosen item; empty when none is chosen.
+  static QString SelectedFile(const QComboBox *List);
+  // The export: render, ask the file, convert and write. False when nothing was written.
+  bool sButton1Click();
+  void sTrackBar1Change();
+  // The page rendered at the chosen dpi (render resolution 300 dpi again afterwards).
+  TBitmap32 RenderPage();
+
+  QRadioButton *FFormat[2] = {}; // sRadioGroup1: JPEG, TIFF
+  QComboBox *srgbprofil = nullptr, *scmykprofil = nullptr, *sintent = nullptr, *sComboBox1 = nullptr;
+  QCheckBox *sblackpoint = nullptr, *semprof = nullptr;
+  QSlider *sTrackBar1 = nullptr;
+  QLabel *squal = nullptr;
+
+private:
+  bool Tiff() const;
+  void Report(const QString &Text);
+  TOutputServices &FServices;
+  TIccProfileCatalog &FProfiles;
+  TOutputDialogs &FDialogs;
+  QProgressBar *progsave = nullptr;
+  QPushButton *sButton1 = nullptr, *sButton2 = nullptr;
+};
