@@ -25,7 +25,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
@@ -355,7 +354,8 @@ void TMainEditing::CreatePopup() {
 }
 
 void TMainEditing::RefreshCachedStates() {
-  FHasPrinter = !QPrinterInfo::availablePrinterNames().isEmpty();
+  // The PDF output is always among the printers.
+  FHasPrinter = true;
   bool picture = false;
   if (QClipboard *clipboard = QGuiApplication::clipboard())
     if (const QMimeData *data = clipboard->mimeData()) picture = data->hasImage();

@@ -3,6 +3,7 @@
 #include "app/exceptionhandler.h"
 #include "app/maincalendar.h"
 #include "app/mainediting.h"
+#include "app/mainoutput.h"
 #include "app/optionsmanager.h"
 #include "app/progresswindow.h"
 #include "calendar/calendarshape.h"
@@ -108,6 +109,8 @@ TfrmMain::TfrmMain(const TProgramFolders &Folders, std::unique_ptr<TMainDialogs>
   FProgress = std::make_unique<TfrmProgress>();
   CreateActions();
   CreateMenus();
+  FOutput = std::make_unique<TMainOutput>(*this);
+  FOutput->CreateCommands();
   CreateLayout();
   FEditing = std::make_unique<TMainEditing>(*this);
   ConnectDocument();

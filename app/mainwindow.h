@@ -41,6 +41,7 @@ class QTabWidget;
 class TdtpDocument;
 class TExceptionHandler;
 class TfrmProgress;
+class TMainOutput;
 class TMainCalendar;
 class TMainEditing;
 class TdtpShape;
@@ -176,6 +177,8 @@ private:
   TActionRegistry FActions;
   std::unique_ptr<TMainEditing> FEditing;
   std::unique_ptr<TMainCalendar> FCalendar;
+  // Printing and the exports.
+  std::unique_ptr<TMainOutput> FOutput;
   QElapsedTimer FStartTime;
   bool FSuppressControlEvents = false;
   bool FClosing = false;

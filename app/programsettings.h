@@ -4,12 +4,16 @@
 
 #include "calendar/calendarsettings.h"
 
+#include "output/outputsettings.h"
+
 #include <QString>
 #include <cstdint>
 
 class TOptionsManager;
 
-struct TProgramSettings {
+// The print and export settings (printerdefault, marginx, marginy, AdjustPrinter, the web
+// export's sizes and quality, the CMYK section) come from TOutputSettings.
+struct TProgramSettings : TOutputSettings {
   // Render
   int32_t PrintQuality = 3;
   float RenderDPI = 300;
@@ -33,14 +37,7 @@ struct TProgramSettings {
   bool ShowGrid = false;
   float GridSize = 0;
   bool SnapGrid = false;
-  int32_t printerdefault = 0;
-  float marginx = 0;
-  float marginy = 0;
-  bool AdjustPrinter = false;
   int32_t ThumbnailSize = 0;
-  int32_t ResizeWidth = 600;
-  int32_t ResizeHeight = 400;
-  int32_t ResizeQuality = 95;
   bool Storage = false;
   // File: the browser tabs' folders ("sr...") and the open dialogs' start folders ("sp...").
   QString srphoto, spphoto, srframe, spframe, srback, spback, srmask, spmask, srclip, spclip;
@@ -50,12 +47,6 @@ struct TProgramSettings {
   // projects carry.
   TCalendarSettings Calendar;
   // CMYK
-  QString SourceRGBProfile, DestCMYKProfile, DestPrintProfile;
-  bool BlackCompensation = false;
-  int32_t IntentCMYK = 0;
-  int32_t IntentPrint = 0;
-  bool EnableColorMgmt = false;
-  bool IncludeProfil = false;
 
   // 4 - ResampleMethod: pictures load at render DPI x 2 / ResampleDivisor.
   int ResampleDivisor() const { return 4 - ResampleMethod; }
