@@ -2,6 +2,7 @@
 // project-settings command, the paper formats and what the calendar asks of the shell.
 
 #include "app/maincalendar.h"
+#include "app/mainoutput.h"
 #include "app/mainwindow.h"
 #include "calendar/calendarshape.h"
 #include "calendar/editcalendar.h"
@@ -113,7 +114,7 @@ void TfrmMain::SelectFirstPageTab() {
   if (sTabPages1->count() > 0) sTabPages1->setCurrentIndex(0);
 }
 
-void TfrmMain::ShowPaperFormats() {}
+void TfrmMain::ShowPaperFormats() { FOutput->ShowPaperFormats(FCalendar ? &FCalendar->Paper() : nullptr); }
 
 QString TfrmMain::OpenPictureFile(QWidget *Parent, const QString &StartFolder) {
   return FDialogs->OpenFileName(Parent, QString(), StartFolder,

@@ -11,6 +11,7 @@
 #include "output/iccprofiles.h"
 #include "output/outputdialogs.h"
 #include "output/pageexport.h"
+#include "output/paperformats.h"
 #include "output/printerservice.h"
 #include "output/printpreview.h"
 #include "platform/imaging/imageenio.h"
@@ -107,6 +108,8 @@ void TMainOutput::CmykExport1Click() {
   TExportCMYK dialog(*this, *FProfiles, *FDialogs, &FMain);
   dialog.Execute();
 }
+
+void TMainOutput::ShowPaperFormats(TPaperDatabase *Database) { ::ShowPaperFormats(*this, Database); }
 
 TdtpDocument &TMainOutput::Document() { return FMain.Document(); }
 QWidget *TMainOutput::MainWindow() { return &FMain; }

@@ -11,6 +11,7 @@
 class TfrmMain;
 class TIccProfileCatalog;
 class TOutputDialogs;
+class TPaperDatabase;
 class TPrinterService;
 
 class TMainOutput : public TOutputServices {
@@ -27,6 +28,8 @@ public:
   void ExportPageImageTransparent(int Dpi);
   void savebutton1Click();
   void CmykExport1Click();
+  // The paper-format editor on the shell's paper database (nil opens the data folder's).
+  void ShowPaperFormats(TPaperDatabase *Database);
 
   TdtpDocument &Document() override;
   QWidget *MainWindow() override;
