@@ -7,6 +7,7 @@
 #include "calendar/calendar.h"
 #include "effects/effects.h"
 #include "engine/engine.h"
+#include "output/splash.h"
 
 #include <QTimer>
 
@@ -21,6 +22,7 @@ int main(int argc, char *argv[]) {
   {
     TfrmMain window(TProgramFolders::FromSystem());
     window.resize(1200, 800);
+    ShowSplash(TfrmSplash::SplashHeight, window.SplashInfo());
     window.showMaximized();
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();

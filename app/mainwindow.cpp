@@ -252,6 +252,9 @@ void TfrmMain::CreateMenus() {
   menu(QStringLiteral("mniPage1"), QStringLiteral("&Page"));
   QMenu *info = menu(QStringLiteral("mniHelp1"), QStringLiteral("&Info"));
   info->addAction(Action(QStringLiteral("acHelpContents")));
+  connect(info->addAction(QStringLiteral("About...")), &QAction::triggered, this,
+          [this] { ShowSplash(TfrmSplash::AboutHeight, SplashInfo(), this); });
+  info->actions().last()->setObjectName(QStringLiteral("mniAbout1"));
 
   // The recent files follow the File menu's last separator.
   HistoryFiles.SetMaxItems(10);
@@ -660,6 +663,19 @@ void TfrmMain::ApplyLanguage() {
   FLang.TranslateForm(this);
   UpdateHelpCommand();
   UpdateCaption();
+}
+
+TSplashInfo TfrmMain::SplashInfo() {
+  TSplashInfo info;
+  const QString translated = FLang.Constant(QStringLiteral("strTranslatedBy"));
+  if (!translated.isEmpty()) info.TranslatedBy = translated;
+  info.TemplateUrl = FLang.Constant(QStringLiteral("template"));
+  info.UpdateUrl = FLang.Constant(QStringLiteral("update"));
+  info.OfficialText = FLang.Constant(QStringLiteral("official"));
+  info.OfficialSiteUrl = FLang.Constant(QStringLiteral("officialsite"));
+  info.SkinName = Settings.Themes;
+  info.LanguageID = FLang.LanguageID();
+  return info;
 }
 
 void TfrmMain::UpdateHelpCommand() {

@@ -13,6 +13,7 @@
 #include "app/programsettings.h"
 #include "app/projectfiles.h"
 #include "calendar/calendarhost.h"
+#include "output/splash.h"
 #include "engine/document/docservices.h"
 #include "engine/shapes/shapedocument.h"
 #include "platform/lang/langmanager.h"
@@ -142,6 +143,9 @@ public:
   // The help command's caption rule for a language ID: hidden for 1045, the Info menu's
   // caption for 1048, else that caption with " (english)".
   void UpdateHelpCommand();
+
+  // What the splash and the about box show from the language and the skin.
+  TSplashInfo SplashInfo();
 
   // Calendar data: the events and paper databases, the calendar dialogs, the paper formats.
   TMainCalendar &Calendar() { return *FCalendar; }
