@@ -17,7 +17,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QBoxLayout>
-#include <QPushButton>
 #include <QTabBar>
 
 void TfrmMain::CreateCalendar() {
@@ -30,8 +29,6 @@ void TfrmMain::CreateCalendar() {
   paper.PaperSizeName = Settings.PaperSizeName;
   paper.PaperOrientation = Settings.PaperOrientation;
   paper.PaperCustomName = Settings.PaperCustomName;
-  // The paper-table editor comes with the output library; until then there is nothing to open.
-  if (auto *edit = paper.findChild<QPushButton *>(QStringLiteral("sBitBtn2"))) edit->hide();
   SetCalendarEditorOpener([this](TdtpCalendarShape &Shape) { OpenCalendarEditor(FCalendar->Context(), Shape); });
 }
 
