@@ -3,6 +3,7 @@
 #include "app/exceptionhandler.h"
 #include "app/maincalendar.h"
 #include "app/mainediting.h"
+#include "app/mainlibrary.h"
 #include "app/mainoutput.h"
 #include "app/optionsmanager.h"
 #include "app/progresswindow.h"
@@ -115,6 +116,8 @@ TfrmMain::TfrmMain(const TProgramFolders &Folders, std::unique_ptr<TMainDialogs>
   FEditing = std::make_unique<TMainEditing>(*this);
   ConnectDocument();
   CheckSingleInstance();
+  FLibrary = std::make_unique<TMainLibrary>(*this, findChild<QWidget *>(QStringLiteral("Panel3")));
+  FLibrary->OpenDatabases();
 
   // Languages and skins.
   FLang.ScanForLangFiles(FFolders.LangFolder);
@@ -587,6 +590,7 @@ void TfrmMain::LoadSettings() {
 }
 
 void TfrmMain::GatherSettings() {
+  if (FLibrary) FLibrary->GatherFolders();
   Settings.PrintQuality = 3;
   Settings.RenderDPI = FDocument->RenderDPI();
   Settings.AutoPageUpdate = true;
@@ -916,6 +920,8 @@ void TfrmMain::FormShow(const QStringList &Arguments) {
   if (!Arguments.isEmpty()) {
     const QString first = Arguments.first();
     if (QFileInfo(first).suffix().compare(QStringLiteral("ovp"), Qt::CaseInsensitive) == 0) {
+      FLibrary->LoadFolders();
+      FLibrary->Browser().TabChange();
       OpenProjectFile(first);
       return;
     }
@@ -926,6 +932,8 @@ void TfrmMain::FormShow(const QStringList &Arguments) {
     Settings.spphoto = IncludeTrailingPathDelimiter(folder);
   }
   ApplyPaperFormat(true);
+  FLibrary->LoadFolders();
+  FLibrary->Browser().TabChange();
   FDocument->SetModified(false);
   RefreshCaptionAndState();
   FDocument->ZoomToFit();

@@ -45,6 +45,7 @@ class TfrmProgress;
 class TMainOutput;
 class TMainCalendar;
 class TMainEditing;
+class TMainLibrary;
 class TdtpShape;
 class TOptionsManager;
 class TsColorSelectEx;
@@ -78,6 +79,7 @@ public:
   TActionRegistry &Actions() { return FActions; }
   QTabWidget *EditPages() const { return pcEdit; }
   TMainEditing &Editing() { return *FEditing; }
+  TMainLibrary &Library() { return *FLibrary; }
   // Set while the edit panel refills its controls: their handlers write nothing back.
   bool &SuppressControlEvents() { return FSuppressControlEvents; }
   // A status bar panel's text (0 pointer position, 1 status texts, 2 file name).
@@ -180,6 +182,7 @@ private:
   std::unique_ptr<TfrmProgress> FProgress;
   TActionRegistry FActions;
   std::unique_ptr<TMainEditing> FEditing;
+  std::unique_ptr<TMainLibrary> FLibrary;
   std::unique_ptr<TMainCalendar> FCalendar;
   // Printing and the exports.
   std::unique_ptr<TMainOutput> FOutput;

@@ -33,7 +33,7 @@ QString WithSlash(const QString &Folder) { return TImageIndex::FolderKey(QDir::f
 QStringList PictureFilesOf(const QString &Folder) {
   QDir Dir(Folder);
   const QStringList Names =
-      Dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase | QDir::LocaleAware);
+      Dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
   QStringList Paths;
   for (const QString &Name : Names)
     if (IsPictureFile(Name))

@@ -1,0 +1,144 @@
+#include "app/mainlibrary.h"
+
+#include "app/mainwindow.h"
+#include "effects/maskeffect.h"
+#include "engine/document/document.h"
+#include "engine/photos/bitmapshape.h"
+#include "library/frmdatabase.h"
+#include "library/imageindex.h"
+#include "library/imagescanner.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+
+QHash<QString, int> CountThumbnailUsage(const TdtpDocument &Document, bool MasksTab) {
+  QHash<QString, int> Counts;
+  for (int P = 0; P < Document.PageCount(); ++P) {
+    const TdtpPage *Page = Document.Pages(P);
+    if (!Page)
+      continue;
+    for (int S = 0; S < Page->GetShapeCount(); ++S) {
+      const auto *Shape = dynamic_cast<const TdtpBitmapShape *>(Page->GetShapes(S));
+      if (!Shape)
+        continue;
+      if (!MasksTab) {
+        if (Shape->Image())
+          ++Counts[Shape->Image()->Filename];
+        continue;
+      }
+      for (int E = 0; E < Shape->EffectCount(); ++E)
+        if (const auto *Masks = dynamic_cast<const TdtpMaskEffect *>(Shape->GetEffects(E)))
+          for (int M = 0; M < Masks->MaskCount(); ++M)
+            if (auto *Mask = dynamic_cast<TdtpBitmapMask *>(Masks->GetMasks(M)))
+              ++Counts[Mask->Image().Filename];
+    }
+  }
+  return Counts;
+}
+
+TMainLibrary::TMainLibrary(TfrmMain &Main, QWidget *Panel3) : FMain(Main) {
+  const TProgramFolders &Folders = Main.Folders();
+  QString NoImage = Folders.SettingsFolder + QStringLiteral("noimage.jpg");
+  if (!QFileInfo::exists(NoImage))
+    NoImage = Folders.ProgramFolder + QStringLiteral("noimage.jpg");
+  FScanner = std::make_unique<TImageScanner>(Folders.SettingsFolder, Main.SecondInstance, NoImage);
+  FBrowser = new TImageBrowser(*FScanner, *this, Folders.ProgramFolder, Folders.DataFolder, Panel3);
+  if (QLayout *Layout = Panel3->layout())
+    if (auto *Box = qobject_cast<QBoxLayout *>(Layout))
+      Box->insertWidget(0, FBrowser, 1);
+  FDatabase = std::make_unique<TfrmDatabase>(*FScanner, &Main);
+  FDatabase->SecondInstance = Main.SecondInstance;
+  FDatabase->OnMessage = [this](const QString &Text) { ShowMessage(Text); };
+  // The window's own connection is opened again after a rebuild, also after a failed one.
+  FDatabase->OnJobDone = [this](const QString &) { OpenDatabases(); };
+
+  if (QMenu *View = Main.findChild<QMenu *>(QStringLiteral("mniView1"))) {
+    View->addSeparator();
+    QAction *Rebuild = View->addAction(QStringLiteral("Compact/Rebuild Image Index"));
+    Rebuild->setObjectName(QStringLiteral("mniCompactRebuildImageIndex"));
+    QObject::connect(Rebuild, &QAction::triggered, FBrowser, [this] { mniCompactRebuildImageIndexClick(); });
+    QAction *Build = View->addAction(QStringLiteral("Build Image Index"));
+    Build->setObjectName(QStringLiteral("mniBuildIndex"));
+    QObject::connect(Build, &QAction::triggered, FBrowser, [this] { mniBuildIndexClick(); });
+    Rebuild->setEnabled(!Main.SecondInstance);
+    Build->setEnabled(!Main.SecondInstance);
+  }
+}
+
+TMainLibrary::~TMainLibrary() {
+  FScanner->Stop();
+  FDatabase.reset();
+}
+
+void TMainLibrary::OpenDatabases() {
+  FIndex.reset();
+  try {
+    FIndex = std::make_unique<TImageIndex>(FMain.Folders().SettingsFolder, FMain.SecondInstance);
+    if (!FIndex->SetAsideName().isEmpty())
+      ShowMessage(QStringLiteral("The image index could not be read; it was moved to %1 and a new one was made.")
+                      .arg(FIndex->SetAsideName()));
+  } catch (const Exception &E) {
+    // The browser still shows pictures; only their index is missing.
+    if (!FMain.SecondInstance)
+      ShowMessage(E.Message());
+  }
+}
+
+void TMainLibrary::LoadFolders() {
+  const TProgramSettings &S = FMain.Settings;
+  FBrowser->TabRootFolder = {S.srphoto, S.srframe, S.srback, S.srmask, S.srclip};
+  FBrowser->TabLastFolder = {S.spphoto, S.spframe, S.spback, S.spmask, S.spclip};
+  FLoaded = true;
+}
+
+void TMainLibrary::GatherFolders() {
+  // Before the browser took the settings it holds nothing of its own.
+  if (!FLoaded)
+    return;
+  TProgramSettings &S = FMain.Settings;
+  const auto &R = FBrowser->TabRootFolder;
+  const auto &L = FBrowser->TabLastFolder;
+  S.srphoto = R[0], S.srframe = R[1], S.srback = R[2], S.srmask = R[3], S.srclip = R[4];
+  S.spphoto = L[0], S.spframe = L[1], S.spback = L[2], S.spmask = L[3], S.spclip = L[4];
+}
+
+void TMainLibrary::StopScan() { FScanner->Stop(); }
+
+void TMainLibrary::mniCompactRebuildImageIndexClick() {
+  FScanner->Stop();
+  FDatabase->Rebuild(QStringLiteral("Compact/Rebuild Image Index"));
+}
+
+void TMainLibrary::mniBuildIndexClick() {
+  FScanner->Stop();
+  std::array<QString, 5> Roots = FBrowser->TabRootFolder;
+  for (int Tab = 0; Tab < 5; ++Tab)
+    if (Roots[size_t(Tab)].isEmpty() || !QFileInfo(Roots[size_t(Tab)]).isDir())
+      Roots[size_t(Tab)] = FBrowser->DefaultRoot(Tab);
+  FDatabase->Build(QStringLiteral("Build Image Index"), Roots,
+                   {QStringLiteral("Zdjęcia"), QStringLiteral("Ramki"), QStringLiteral("Tła"), QStringLiteral("Maska"),
+                    QStringLiteral("Kliparty")});
+}
+
+void TMainLibrary::DropThumbnail(int, const QString &Path) {
+  // The drop handler of the document is not built yet: the status bar names the picture.
+  FMain.SetStatusText(Path);
+}
+
+QString TMainLibrary::ChooseFolder(const QString &Title, const QString &, const QStringList &, const QString &Current) {
+  return QFileDialog::getExistingDirectory(&FMain, Title, Current);
+}
+
+void TMainLibrary::ShowSlideShow(const QString &Path) { FMain.SetStatusText(Path); }
+
+QHash<QString, int> TMainLibrary::ThumbnailUsage(bool MasksTab) { return CountThumbnailUsage(FMain.Document(), MasksTab); }
+
+void TMainLibrary::LayoutChanged(int) {}
+
+void TMainLibrary::ShowMessage(const QString &Text) {
+  FMain.LocalizedMessageDlg(Text, TMsgDlgType::mtWarning, mbOK);
+}

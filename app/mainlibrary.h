@@ -1,0 +1,60 @@
+#pragma once
+// TMainLibrary: the image library in the main window: the index opened at start-up
+// (OpenDatabases), the scan worker, the browser in the host Panel3, the upkeep dialog with
+// its two menu commands, and what the browser asks of the shell.
+
+#include "library/imagebrowser.h"
+
+#include <QHash>
+#include <memory>
+
+class QWidget;
+class TdtpDocument;
+class TfrmDatabase;
+class TfrmMain;
+class TImageIndex;
+class TImageScanner;
+
+// How often each picture file is used by the top-level picture shapes of the document's
+// pages (on the Masks tab: by the bitmap masks of their mask effects); one pass.
+QHash<QString, int> CountThumbnailUsage(const TdtpDocument &Document, bool MasksTab);
+
+class TMainLibrary : public TBrowserHost {
+public:
+  // Panel3 receives the browser.
+  TMainLibrary(TfrmMain &Main, QWidget *Panel3);
+  ~TMainLibrary() override;
+
+  // Opens or creates "images.adb" (read-only in a second instance); a damaged or foreign
+  // file moved aside, a newer one or an unreadable one is reported to the user.
+  void OpenDatabases();
+  TImageIndex *Index() const { return FIndex.get(); }
+  TImageBrowser &Browser() { return *FBrowser; }
+  TImageScanner &Scanner() { return *FScanner; }
+  TfrmDatabase &DatabaseDialog() { return *FDatabase; }
+
+  // The "File" settings in and out of the browser.
+  void LoadFolders();
+  void GatherFolders();
+  // Esc: stops a running scan or search.
+  void StopScan();
+  void mniCompactRebuildImageIndexClick();
+  void mniBuildIndexClick();
+
+  // TBrowserHost
+  void DropThumbnail(int Index, const QString &Path) override;
+  QString ChooseFolder(const QString &Title, const QString &TabCaption, const QStringList &Recent,
+                       const QString &Current) override;
+  void ShowSlideShow(const QString &Path) override;
+  QHash<QString, int> ThumbnailUsage(bool MasksTab) override;
+  void LayoutChanged(int State) override;
+  void ShowMessage(const QString &Text) override;
+
+private:
+  TfrmMain &FMain;
+  std::unique_ptr<TImageIndex> FIndex;
+  std::unique_ptr<TImageScanner> FScanner;
+  TImageBrowser *FBrowser = nullptr; // owned by Panel3
+  std::unique_ptr<TfrmDatabase> FDatabase;
+  bool FLoaded = false;
+};
