@@ -14,6 +14,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSlider>
 
 QHash<QString, int> CountThumbnailUsage(const TdtpDocument &Document, bool MasksTab) {
   QHash<QString, int> Counts;
@@ -56,6 +57,10 @@ TMainLibrary::TMainLibrary(TfrmMain &Main, QWidget *Panel3) : FMain(Main) {
   // The window's own connection is opened again after a rebuild, also after a failed one.
   FDatabase->OnJobDone = [this](const QString &) { OpenDatabases(); };
 
+  // The thumbnail size slider of Panel3: thumbnails of its position plus 60 pixels.
+  if (auto *Slider = Main.findChild<QSlider *>(QStringLiteral("stbthumb1")))
+    QObject::connect(Slider, &QSlider::valueChanged, FBrowser, [this](int Value) { FBrowser->SetThumbnailSize(Value); });
+
   if (QMenu *View = Main.findChild<QMenu *>(QStringLiteral("mniView1"))) {
     View->addSeparator();
     QAction *Rebuild = View->addAction(QStringLiteral("Compact/Rebuild Image Index"));
@@ -92,6 +97,7 @@ void TMainLibrary::LoadFolders() {
   const TProgramSettings &S = FMain.Settings;
   FBrowser->TabRootFolder = {S.srphoto, S.srframe, S.srback, S.srmask, S.srclip};
   FBrowser->TabLastFolder = {S.spphoto, S.spframe, S.spback, S.spmask, S.spclip};
+  FBrowser->SetThumbnailSize(S.ThumbnailSize);
   FLoaded = true;
 }
 
