@@ -1,9 +1,10 @@
 // The speed goals, each measured against its anchor in the same run (medians of jobs run in
 // turns; see goals.h). Outside tools are found on PATH or given by the variables ORV_VIPS and
-// ORV_DJPEG; a goal whose tool is missing is reported as not met.
+// ORV_DJPEG (ORV_CJPEG and ORV_JPGICC for the export); a goal whose tool is missing is reported as not met.
 //   bench_goals [--quick | --turns N] [SECTION...]   --quick runs fewer turns; sections: blur vips decode render
-//   calendar scaling crop
+//   calendar scaling crop export
 
+#include "bench/bench_export.h"
 #include "bench/benchcalendar.h"
 #include "bench/benchpage.h"
 #include "bench/benchphoto.h"
@@ -279,6 +280,7 @@ int main(int argc, char **argv) {
   if (wanted("calendar")) CalendarGoals();
   if (wanted("scaling")) ScalingGoals();
   if (wanted("crop")) CropGoals(photo);
+  if (wanted("export")) ExportGoals(GRuns);
   const int result = GoalSummary();
   StopEngine();
   return result;

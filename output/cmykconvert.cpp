@@ -109,8 +109,10 @@ QByteArray ConvertToCmyk(const TBitmap32 &Bitmap, const TCmykConversion &C) {
   } f{context};
   f.In = cmsOpenProfileFromFileTHR(context, QFile::encodeName(C.SourceProfile).constData(), "r");
   f.Out = cmsOpenProfileFromFileTHR(context, QFile::encodeName(C.TargetProfile).constData(), "r");
-  // No precalculation (the converters' "-c 0") and no cache, so that the workers share it.
-  cmsUInt32Number flags = cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE;
+  // No precalculation (the converters' "-c 0"). The transform keeps its one-pixel cache: each
+  // call of cmsDoTransform starts from a copy of it, so the workers share the transform safely,
+  // and runs of equal pixels (a page's flat areas) are converted once.
+  cmsUInt32Number flags = cmsFLAGS_NOOPTIMIZE;
   if (C.BlackPointCompensation) flags |= cmsFLAGS_BLACKPOINTCOMPENSATION;
   if (f.In && f.Out)
     f.Transform = cmsCreateTransformTHR(context, f.In, TYPE_BGRA_8, f.Out, C.Inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8,
