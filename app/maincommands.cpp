@@ -330,3 +330,10 @@ void TMainCommands::acHelpContentsExecute() {
   if (!FHost.OpenUrl(QUrl::fromLocalFile(HelpFile).toString()))
     FHost.Message(QStringLiteral("The help file %1 could not be opened").arg(HelpFile), TMsgDlgType::mtError, mbOK);
 }
+
+void TMainCommands::mniMoreTemplatesClick() {
+  const QUrl url(FHost.Constant(QStringLiteral("template")).trimmed(), QUrl::StrictMode);
+  const QString scheme = url.scheme().toLower();
+  if (url.isValid() && !url.host().isEmpty() && (scheme == QStringLiteral("http") || scheme == QStringLiteral("https")))
+    FHost.OpenUrl(url.toString());
+}

@@ -91,6 +91,8 @@ public:
   void mniLockShape1Click();
   void mniUnlockShape1Click();
   void acHelpContentsExecute();
+  // Opens the address of the constant "template", only an http or https one.
+  void mniMoreTemplatesClick();
 
 private:
   TdtpDocument &FDocument;

@@ -26,6 +26,9 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QCheckBox>
+#include <QCursor>
+#include <QDialog>
 #include <QToolBar>
 #include <QToolButton>
 #include <QFileDialog>
@@ -91,6 +94,7 @@ const QList<TActionDef> &EditActionDefs() {
       {"acViewToolBar", "ToolBar", {}, true, true},
       {"mniLockShape1", "Lock", {}},
       {"mniUnlockShape1", "Unlock", {}},
+      {"mniMoreTemplates", "Templates", {}},
   };
   return defs;
 }
@@ -128,12 +132,12 @@ TMainEditing::TMainEditing(TfrmMain &Main)
     : QObject(&Main), FMain(Main), FDocument(Main.Document()),
       FCommands(std::make_unique<TMainCommands>(Main.Document(), *this)) {
   FCommands->HelpFile = Main.Folders().ProgramFolder + QStringLiteral("help/index.html");
-  CreateActions();
-  CreateMenus();
-  CreatePopup();
   FInsert = std::make_unique<TInsertCommands>(FDocument, *this, FState, Main.Folders().ProgramFolder,
                                               Main.Folders().SettingsFolder);
+  CreateActions();
+  CreateMenus();
   CreateInsertActions();
+  CreatePopup();
   FEvents = std::make_unique<TDocumentEvents>(FDocument, *this, FState);
   QTabWidget *tabs = FMain.EditPages();
   auto *shapeTab = tabs->findChild<QWidget *>(QStringLiteral("tsShape"));
@@ -234,6 +238,7 @@ void TMainEditing::CreateActions() {
     UpdateActionStates();
   });
   on("mniLockShape1", [&c] { c.mniLockShape1Click(); });
+  on("mniMoreTemplates", [&c] { c.mniMoreTemplatesClick(); });
   on("mniUnlockShape1", [this, &c] {
     c.LastMouseDownPoint = FState.LastMouseDownPoint;
     c.mniUnlockShape1Click();
@@ -327,6 +332,7 @@ void TMainEditing::CreateMenus() {
     add(hot, {"acHotZoneAlways", "acHotZoneMouseDown", "acHotZoneNever"});
     add(view, {"acRenderAtScreenRes", "acAutoThumbUpdate", "", "acViewEditpane", "acViewThumbs", "acViewToolBar"});
   }
+  if (auto *info = FMain.findChild<QMenu *>(QStringLiteral("mniHelp1"))) add(info, {"mniMoreTemplates"});
 }
 
 void TMainEditing::CreatePopup() {
@@ -412,8 +418,37 @@ void TMainEditing::pcEditChange() {
   if (tab == QStringLiteral("tsEffect") && FEffectTab) FEffectTab->Activate(FDocument.HasSelection());
 }
 
+bool UsesLargeLayout(int Width, int Height) { return Height > 750 && Width > 1020; }
+
+void TMainEditing::FormResize() {
+  const bool large = UsesLargeLayout(FMain.width(), FMain.height());
+  if (auto *tools = FMain.findChild<QToolBar *>(QStringLiteral("ToolBar1"))) {
+    tools->setIconSize(large ? QSize(24, 24) : QSize(20, 20));
+    tools->setFixedHeight(large ? 47 : 37);
+  }
+  FLargeLayout = large;
+  FDocument.ZoomToFit();
+}
+
+int TMainEditing::AskReplaceImage() {
+  std::unique_ptr<QDialog> box = CreateLocalizedMessageDialog(Constant(QStringLiteral("strImagePrompt")),
+                                                              TMsgDlgType::mtConfirmation, mbYes | mbNo,
+                                                              FMain.WarningLanguageIndex());
+  auto *ask = new QCheckBox(Constant(QStringLiteral("strAskPrompt")), box.get());
+  ask->move(8, 129);
+  box->adjustSize();
+  box->resize(std::max(box->width(), ask->geometry().right() + 16), std::max(box->height(), 184));
+  box->move(QCursor::pos());
+  const int result = box->exec();
+  box->hide();
+  FDocument.Invalidate();
+  FMain.AskBeforeReplace = !ask->isChecked();
+  return result == mrYes ? mrYes : mrNo;
+}
+
 bool TMainEditing::eventFilter(QObject *Watched, QEvent *Event) {
   const QEvent::Type type = Event->type();
+  if (type == QEvent::Resize && Watched == &FMain) FormResize();
   if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress) return QObject::eventFilter(Watched, Event);
   auto *widget = qobject_cast<QWidget *>(Watched);
   if (!widget || widget->window() != &FMain) return QObject::eventFilter(Watched, Event);

@@ -20,6 +20,9 @@ class TEditPanelHost;
 class TEffectTab;
 class TfrmMain;
 
+// The window-size layout: large above 750 pixels high and 1020 wide.
+bool UsesLargeLayout(int Width, int Height);
+
 class TMainEditing : public QObject, public TCommandHost, public TDocumentEventsHost, public TInsertHost {
 public:
   explicit TMainEditing(TfrmMain &Main);
@@ -43,6 +46,11 @@ public:
   void ShowShapeEditor() override;
   // The edit tab changed.
   void pcEditChange();
+  // The layout for the window's size; zoom to fit.
+  void FormResize();
+  bool LargeLayout() const { return FLargeLayout; }
+  // The replace-image question with its "do not ask again" box; 6 Yes or 7 No.
+  int AskReplaceImage();
   // Printers and the clipboard looked at again (the application became active).
   void RefreshCachedStates();
 
@@ -94,6 +102,7 @@ private:
   bool FCanPaste = false;
   bool FHasPrinter = false;
   bool FInUpdate = false;
+  bool FLargeLayout = false;
 
   void CreateActions();
   void CreateMenus();

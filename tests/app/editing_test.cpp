@@ -144,9 +144,16 @@ public:
     return Answer;
   }
   QString Constant(const QString &Name) override {
+    if (Name == QStringLiteral("template")) return Template;
     return Name == QStringLiteral("deleter") ? QStringLiteral("Delete %d shapes?") : QString();
   }
   QImage ClipboardPicture() override { return Picture; }
+  bool OpenUrl(const QString &Url) override {
+    Opened << Url;
+    return true;
+  }
+  QStringList Opened;
+  QString Template;
   void ShapeInsertClosed(TdtpShape *Shape) override { Inserted = Shape; }
   bool PointInView(TPoint) override { return true; }
   QStringList Messages;
@@ -322,6 +329,29 @@ TEST_F(CommandsTest, LockAndUnlock) {
   EXPECT_TRUE(a->AllowMove());
   EXPECT_TRUE(a->AllowDelete());
   EXPECT_TRUE(a->AllowEdit());
+}
+
+TEST_F(CommandsTest, TemplatesOpenOnlyWebAddresses) {
+  const struct {
+    const char *Address;
+    bool Opened;
+  } cases[] = {{"https://example.org/templates", true}, {"http://example.org/t?x=1", true},
+               {"file:///etc/passwd", false},          {"javascript:alert(1)", false},
+               {"", false},                             {"/usr/bin/xterm", false}};
+  for (const auto &c : cases) {
+    Host.Opened.clear();
+    Host.Template = QString::fromLatin1(c.Address);
+    Commands.mniMoreTemplatesClick();
+    EXPECT_EQ(Host.Opened.size(), c.Opened ? 1 : 0) << c.Address;
+  }
+}
+
+TEST_F(CommandsTest, AMissingHelpFileIsReported) {
+  Commands.HelpFile = QStringLiteral("/nonexistent/help/index.html");
+  Commands.acHelpContentsExecute();
+  ASSERT_EQ(Host.Messages.size(), 1);
+  EXPECT_TRUE(Host.Messages[0].contains(QStringLiteral("/nonexistent/help/index.html")));
+  EXPECT_TRUE(Host.Opened.isEmpty());
 }
 
 } // namespace

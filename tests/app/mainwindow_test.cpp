@@ -4,6 +4,7 @@
 
 #include "app/exceptionhandler.h"
 #include "app/maincalendar.h"
+#include "app/mainediting.h"
 #include "app/mainwindow.h"
 #include "app/papertext.h"
 #include "app/progresswindow.h"
@@ -16,6 +17,7 @@
 #include "effects/effects.h"
 #include "engine/document/document.h"
 #include "engine/document/documentcontrol.h"
+#include "engine/shapes/polygonshape.h"
 #include "engine/engine.h"
 #include "engine/document/rsruler.h"
 #include "platform/db/sqlitedatabase.h"
@@ -453,6 +455,36 @@ TEST_F(MainWindowTest, EveryShortcutHasOneOwnerAndEditActionsFollowTheDocument) 
   EXPECT_FALSE(w->Action(QStringLiteral("acUndo"))->isEnabled());
   EXPECT_FALSE(w->Action(QStringLiteral("acCopy"))->isEnabled());
   EXPECT_TRUE(w->Action(QStringLiteral("acHotZoneNever"))->isChecked());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, LayoutByWindowSizeAndTheBackgroundKeepsItsKeys) {
+  EXPECT_TRUE(UsesLargeLayout(1024, 768));
+  EXPECT_FALSE(UsesLargeLayout(1020, 768));
+  EXPECT_FALSE(UsesLargeLayout(1280, 750));
+  auto w = Start();
+  w->resize(1024, 768);
+  w->Editing().FormResize();
+  EXPECT_TRUE(w->Editing().LargeLayout());
+  EXPECT_TRUE(w->Editing().PopupEdit()->actions().contains(w->Action(QStringLiteral("acSaveShapeToFile"))));
+  // Ctrl+C on a selected background is taken as a plain key, so acCopy never runs.
+  TdtpDocument &doc = w->Document();
+  auto r = std::make_unique<TdtpRectangleShape>();
+  r->SetName(QStringLiteral("BackGr"));
+  TdtpShape *bg = r.get();
+  doc.AddShape(std::move(r));
+  bg->SetSelected(true);
+  doc.SetFocusedShape(bg);
+  for (bool background : {true, false}) {
+    bg->SetName(background ? QStringLiteral("BackGr") : QStringLiteral("Rectangle"));
+    QKeyEvent e(QEvent::ShortcutOverride, Qt::Key_C, Qt::ControlModifier);
+    e.ignore();
+    QCoreApplication::sendEvent(doc.Control(), &e);
+    EXPECT_EQ(e.isAccepted(), background);
+  }
 }
 
 } // namespace
