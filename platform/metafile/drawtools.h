@@ -7,6 +7,7 @@
 #include "platform/gfx/types.h"
 
 #include <QImage>
+#include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -56,13 +57,22 @@ struct TLogBrush {
   std::shared_ptr<const TBitmap32> Pattern; // bsPatternStyle: tiled from the device origin
 };
 
-// One entry of a handle table, or a selected object. Pen and brush objects only; the other
-// objects a metafile creates (fonts, palettes, regions) take their slot as goOther.
+struct TLogFont {
+  int32_t Height = 0;     // logical units: negative the em, positive the cell, 0 a default
+  int32_t Escapement = 0; // tenths of a degree, counter-clockwise
+  int32_t Weight = 400;
+  bool Italic = false;
+  QString FaceName;
+};
+
+// One entry of a handle table, or a selected object. Pens, brushes and fonts; the other
+// objects a metafile creates (palettes, regions) take their slot as goOther.
 struct TGdiObject {
-  enum TKind : uint8_t { goPen, goBrush, goOther };
+  enum TKind : uint8_t { goPen, goBrush, goFont, goOther };
   TKind Kind = goOther;
   TLogPen Pen;
   TLogBrush Brush;
+  TLogFont Font;
 };
 using TGdiObjectRef = std::shared_ptr<const TGdiObject>;
 

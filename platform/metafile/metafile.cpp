@@ -11,7 +11,9 @@ constexpr uint32_t EofType = 14;
 constexpr uint32_t EmfSignature = 0x464D4520; // " EMF"
 constexpr uint32_t HeaderMinSize = 88;
 
-uint32_t U32(const uint8_t *P) { return uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 | uint32_t(P[3]) << 24; }
+uint32_t U32(const uint8_t *P) {
+  return uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 | uint32_t(P[3]) << 24;
+}
 int32_t I32(const uint8_t *P) { return int32_t(U32(P)); }
 
 [[noreturn]] void Invalid() { throw EMetafileError(QStringLiteral("Metafile is not valid")); }

@@ -30,6 +30,8 @@ enum : uint32_t {
   emrSetMapMode = 17,
   emrSetBkMode = 18,
   emrSetPolyFillMode = 19,
+  emrSetTextAlign = 22,
+  emrSetTextColor = 24,
   emrSetBkColor = 25,
   emrMoveToEx = 27,
   emrOffsetClipRgn = 26,
@@ -80,6 +82,8 @@ enum : uint32_t {
   emrCreateMonoBrush = 93,
   emrCreateDibPatternBrushPt = 94,
   emrExtCreatePen = 95,
+  emrExtCreateFontIndirectW = 82,
+  emrExtTextOutW = 84,
 };
 
 enum : uint32_t { mmText = 1, mmLoMetric, mmHiMetric, mmLoEnglish, mmHiEnglish, mmTwips, mmIsotropic, mmAnisotropic };
@@ -175,6 +179,19 @@ TGdiObjectRef StockObject(uint32_t Index) {
     return pen(psSolidStyle, 0x000000);
   case 8:
     return pen(psNullStyle, 0);
+  case 10: // fixed-pitch fonts
+  case 11:
+  case 16:
+  case 12: // proportional fonts
+  case 13:
+  case 14:
+  case 17: {
+    auto o = std::make_shared<TGdiObject>();
+    o->Kind = TGdiObject::goFont;
+    o->Font.Height = -12;
+    if (Index == 10 || Index == 11 || Index == 16) o->Font.FaceName = QStringLiteral("monospace");
+    return o;
+  }
   default:
     return nullptr;
   }
@@ -382,6 +399,7 @@ TMetafileDC::TMetafileDC(TBitmap32 &Target, const TMetafile &Metafile, const TRe
   FPlayback = TXForm{sx, 0, 0, sy, Dest.Left - f.Left * sx, Dest.Top - f.Top * sy};
   FState.Pen = StockObject(7);
   FState.Brush = StockObject(0);
+  FState.Font = StockObject(13);
   FState.Region = {FSavedClip};
 }
 
@@ -396,6 +414,9 @@ TGdiObjectRef TMetafileDC::SelectObject(TGdiObjectRef Object) {
   } else if (Object->Kind == TGdiObject::goBrush) {
     old = std::move(FState.Brush);
     FState.Brush = std::move(Object);
+  } else if (Object->Kind == TGdiObject::goFont) {
+    old = std::move(FState.Font);
+    FState.Font = std::move(Object);
   }
   return old;
 }
@@ -1009,6 +1030,151 @@ bool TMetafileDC::PlayBitmap(uint32_t Type, const uint8_t *P, uint32_t Size) {
   return true;
 }
 
+TGlyphFace *TMetafileDC::Face(const TLogFont &Font) {
+  const uint8_t style = uint8_t((Font.Weight >= 600 ? gsBold : 0) | (Font.Italic ? gsItalic : 0));
+  auto key = std::make_pair(Font.FaceName, style);
+  auto found = FFaces.find(key);
+  if (found != FFaces.end()) return found->second.get();
+  if (!FGlyphs) FGlyphs = std::make_unique<TGlyphContext>();
+  // Without a name, fontconfig's choice for a plain sans-serif face.
+  std::unique_ptr<TGlyphFace> face =
+      FGlyphs->CreateFace(Font.FaceName.isEmpty() ? QStringLiteral("sans-serif") : Font.FaceName, style);
+  return FFaces.emplace(key, std::move(face)).first->second.get();
+}
+
+bool TMetafileDC::PlayText(const uint8_t *P, uint32_t Size) {
+  TRecordReader r(P, Size);
+  r.Skip(16 + 4 + 8); // bounds, graphics mode, scales
+  const double refX = r.I32(), refY = r.I32();
+  const uint32_t count = r.U32(), offString = r.U32(), options = r.U32();
+  const double rl = r.I32(), rt = r.I32(), rr = r.I32(), rb = r.I32();
+  const uint32_t offDx = r.U32();
+  if (!r.Ok() || count > 65536 || uint64_t(offString) + uint64_t(count) * 2 > Size) return false;
+  const bool advances = offDx != 0 && uint64_t(offDx) + uint64_t(count) * 4 <= Size;
+  auto u16 = [P](uint64_t At) { return uint16_t(P[At] | P[At + 1] << 8); };
+  auto i32 = [P](uint64_t At) {
+    return int32_t(uint32_t(P[At]) | uint32_t(P[At + 1]) << 8 | uint32_t(P[At + 2]) << 16 | uint32_t(P[At + 3]) << 24);
+  };
+  // The opaque option fills its rectangle with the background colour first.
+  if (options & 0x2) {
+    const TXForm x = DeviceTransform();
+    TFigure box;
+    box.Points = {ToDevice(x, rl, rt), ToDevice(x, rr, rt), ToDevice(x, rr, rb), ToDevice(x, rl, rb)};
+    const TGdiObjectRef brush = FState.Brush;
+    auto o = std::make_shared<TGdiObject>();
+    o->Kind = TGdiObject::goBrush;
+    o->Brush.Color = FState.BkColor;
+    FState.Brush = std::move(o);
+    FillFigures(TFigures{std::move(box)});
+    FState.Brush = brush;
+  }
+  if (count == 0) return true;
+  if (!FState.Font) return false;
+  const TLogFont &font = FState.Font->Font;
+  TGlyphFace *face = Face(font);
+  if (!face) return false;
+  const double cell = std::max(1, face->Ascent() + face->Descent());
+  // Logical units per font unit: the em is the height of a negative height, the cell's
+  // height of a positive one.
+  const double logicalHeight = font.Height == 0 ? 12 : std::abs(double(font.Height));
+  const double unit = (font.Height > 0 ? logicalHeight / cell : logicalHeight / 1000);
+  // Glyphs stand upright on the target whatever the mapping's direction; their size follows
+  // its scale.
+  const TXForm x = DeviceTransform();
+  const double sx = std::hypot(x.M11, x.M12), sy = std::hypot(x.M21, x.M22);
+  const double angle = font.Escapement * Pi / 1800;
+  const double ca = std::cos(angle), sa = std::sin(angle);
+  if (!std::isfinite(sx * sy * unit) || sx * unit * 1000 > 1e6 || sy * unit * 1000 > 1e6) return false;
+
+  std::vector<TGlyphMetrics> metrics(count);
+  std::vector<TGlyphOutlineRecords> outlines(count);
+  std::vector<double> advance(count);
+  double width = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!face->LoadGlyph(u16(uint64_t(offString) + 2 * i), metrics[i], outlines[i])) outlines[i].clear();
+    advance[i] = advances ? double(i32(uint64_t(offDx) + 4 * i)) : metrics[i].AdvanceX * unit;
+    width += advance[i];
+  }
+  // The reference point, or the current position, moved to the pen's start by the alignment.
+  const bool updateCp = (FState.TextAlign & 1) != 0;
+  double penX = updateCp ? FState.CurX : refX, penY = updateCp ? FState.CurY : refY;
+  const uint32_t horizontal = FState.TextAlign & 6, vertical = FState.TextAlign & 24;
+  double alongX = horizontal == 6 ? -width / 2 : horizontal == 2 ? -width : 0;
+  // Offsets in target pixels from the reference point, before the escapement turns them.
+  const double ascent = face->Ascent() * unit, descent = face->Descent() * unit;
+  const double baseline = vertical == 24 ? 0 : vertical == 8 ? -descent : ascent;
+  const TFloatPoint origin = ToDevice(x, penX, penY);
+  auto place = [&](double Dx, double Dy) { // Dx right, Dy down, in logical units along the text
+    const double px = Dx * sx, py = Dy * sy;
+    return TFloatPoint{float(origin.X + px * ca + py * sa), float(origin.Y - px * sa + py * ca)};
+  };
+  if (FState.BkMode == 2 && !(options & 0x2)) {
+    TFigure box;
+    const double top = baseline - ascent, bottom = baseline + descent;
+    box.Points = {place(alongX, top), place(alongX + width, top), place(alongX + width, bottom), place(alongX, bottom)};
+    const TGdiObjectRef brush = FState.Brush;
+    auto o = std::make_shared<TGdiObject>();
+    o->Kind = TGdiObject::goBrush;
+    o->Brush.Color = FState.BkColor;
+    FState.Brush = std::move(o);
+    FillFigures(TFigures{std::move(box)});
+    FState.Brush = brush;
+  }
+  TArrayOfArrayOfFloatPoint polygons;
+  for (uint32_t i = 0; i < count; ++i) {
+    auto pt = [&](TFixedPoint F) { return place(alongX + F.X / 65536.0 * unit, baseline - F.Y / 65536.0 * unit); };
+    for (const TGlyphContour &c : outlines[i]) {
+      TArrayOfFloatPoint poly{pt(c.Start)};
+      TFixedPoint last = c.Start;
+      for (const TGlyphCurve &curve : c.Curves) {
+        const std::vector<TFixedPoint> &q = curve.Points;
+        if (curve.Type == TGlyphCurveType::gctLine) {
+          for (const TFixedPoint &p : q)
+            poly.push_back(pt(p));
+          if (!q.empty()) last = q.back();
+        } else if (curve.Type == TGlyphCurveType::gctQSpline && !q.empty()) {
+          // Consecutive control points imply the on-curve point halfway between them.
+          TFixedPoint from = last;
+          for (size_t k = 0; k + 1 < q.size(); ++k) {
+            const TFixedPoint control = q[k];
+            const TFixedPoint to =
+                k + 2 < q.size() ? TFixedPoint{(q[k].X + q[k + 1].X) / 2, (q[k].Y + q[k + 1].Y) / 2} : q[k + 1];
+            for (int step = 1; step <= 8; ++step) {
+              const double t = step / 8.0, u = 1 - t;
+              poly.push_back(pt(TFixedPoint{int32_t(u * u * from.X + 2 * u * t * control.X + t * t * to.X),
+                                            int32_t(u * u * from.Y + 2 * u * t * control.Y + t * t * to.Y)}));
+            }
+            from = to;
+          }
+          last = q.back();
+        } else if (curve.Type == TGlyphCurveType::gctCubic) {
+          TFixedPoint from = last;
+          for (size_t k = 0; k + 3 <= q.size(); k += 3) {
+            for (int step = 1; step <= 8; ++step) {
+              const double t = step / 8.0, u = 1 - t;
+              const double w0 = u * u * u, w1 = 3 * u * u * t, w2 = 3 * u * t * t, w3 = t * t * t;
+              poly.push_back(pt(TFixedPoint{int32_t(w0 * from.X + w1 * q[k].X + w2 * q[k + 1].X + w3 * q[k + 2].X),
+                                            int32_t(w0 * from.Y + w1 * q[k].Y + w2 * q[k + 1].Y + w3 * q[k + 2].Y)}));
+            }
+            from = q[k + 2];
+          }
+          if (!q.empty()) last = q.back();
+        }
+      }
+      if (poly.size() >= 3) polygons.push_back(std::move(poly));
+    }
+    alongX += advance[i];
+  }
+  if (updateCp) {
+    FState.CurX = penX + width;
+    FFigureOpen = false;
+  }
+  if (polygons.empty()) return true;
+  const TColor32 color = ColorRefToColor32(FState.TextColor);
+  ForEachClip([&](const TRect &) { FillPolyPolygon(FTarget, polygons, color, TPolyFillMode::pfNonZero); });
+  return true;
+}
+
 bool TMetafileDC::PlayObject(THandleTable &Table, uint32_t Type, const uint8_t *P, uint32_t Size) {
   TRecordReader r(P, Size);
   const uint32_t index = r.U32();
@@ -1055,6 +1221,24 @@ bool TMetafileDC::PlayObject(THandleTable &Table, uint32_t Type, const uint8_t *
     o->Brush.Style = style == bsNullStyle                                       ? bsNullStyle
                      : style == bsHatchedStyle && o->Brush.Hatch <= hsDiagCross ? bsHatchedStyle
                                                                                 : bsSolidStyle;
+    break;
+  }
+  case emrExtCreateFontIndirectW: {
+    o->Kind = TGdiObject::goFont;
+    o->Font.Height = r.I32();
+    r.Skip(4); // width: the face's own proportions are kept
+    o->Font.Escapement = r.I32();
+    r.Skip(4); // orientation
+    o->Font.Weight = r.I32();
+    const uint32_t flags = r.U32(); // italic, underline, strike-out, character set
+    r.Skip(4);                      // precisions, quality, pitch and family
+    if (!r.Ok()) return false;
+    o->Font.Italic = (flags & 0xFF) != 0;
+    for (int i = 0; i < 32 && r.Has(2); ++i) {
+      const uint16_t c = uint16_t(r.I16());
+      if (c == 0) break;
+      o->Font.FaceName.append(QChar(c));
+    }
     break;
   }
   case emrCreateMonoBrush:
@@ -1424,7 +1608,21 @@ bool TMetafileDC::Play(THandleTable &Table, const TMetafileRecord &Record) {
   case emrCreateBrushIndirect:
   case emrCreateMonoBrush:
   case emrCreateDibPatternBrushPt:
+  case emrExtCreateFontIndirectW:
     return PlayObject(Table, Record.Type, p, size);
+
+  case emrExtTextOutW:
+    return PlayText(p, size);
+  case emrSetTextColor:
+  case emrSetTextAlign: {
+    const uint32_t v = r.U32();
+    if (!r.Ok()) return false;
+    if (Record.Type == emrSetTextColor)
+      FState.TextColor = v & 0xFFFFFF;
+    else
+      FState.TextAlign = v;
+    return true;
+  }
 
   case emrBitBlt:
   case emrStretchBlt:

@@ -5,7 +5,9 @@
 // create; each record is played on its own, so that a caller can select other tools around
 // it. Shapes are filled and stroked anti-aliased through the polygon rasterizer and stroker.
 //
-// Played: the header and end-of-file records; polygons, polylines, poly-polygons,
+// Played: the header and end-of-file records; texts (EXTTEXTOUTW with its advances, the font
+// of EXTCREATEFONTINDIRECTW by face, height, weight, italic and escapement, text colour and
+// alignment, opaque backgrounds) filled as glyph outlines of the installed fonts; polygons, polylines, poly-polygons,
 // poly-polylines, Bezier curves (all in their 32- and 16-bit forms), line-to and move-to,
 // rectangles, rounded rectangles, ellipses, arcs, chords, pies, arc-to and angle arcs; paths
 // (begin, end, close figure, fill, stroke, stroke and fill, abort, flatten); pens (CREATEPEN,
@@ -16,13 +18,16 @@
 // OFFSETCLIPRGN, EXTSELECTCLIPRGN in every mode); pictures (BITBLT, STRETCHBLT,
 // SETDIBITSTODEVICE, STRETCHDIBITS with a source copy, and the brush, black and white fills
 // without a picture), drawn upright over the box of their destination. Every other record
-// (text, palettes, comments, clipping paths) is skipped. A record whose counts or offsets do
-// not fit its size is skipped whole.
+// (palettes, comments, clipping paths, underlines and strike-outs of fonts) is skipped. A record whose counts or
+// offsets do not fit its size is skipped whole.
 
+#include "platform/fonts/glyphsource.h"
 #include "platform/metafile/drawtools.h"
 #include "platform/metafile/metafile.h"
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <vector>
 
 // The objects a playback's records create; slot 0 stands for the metafile itself.
@@ -73,7 +78,9 @@ public:
 
 private:
   struct TState {
-    TGdiObjectRef Pen, Brush;
+    TGdiObjectRef Pen, Brush, Font;
+    uint32_t TextColor = 0;
+    uint32_t TextAlign = 0;
     uint32_t MapMode = 1;
     double WinOrgX = 0, WinOrgY = 0, WinExtX = 1, WinExtY = 1;
     double VpOrgX = 0, VpOrgY = 0, VpExtX = 1, VpExtY = 1;
@@ -130,6 +137,9 @@ private:
   bool PlayPolyPoly(uint32_t Type, const uint8_t *P, uint32_t Size);
   bool PlayObject(THandleTable &Table, uint32_t Type, const uint8_t *P, uint32_t Size);
   bool PlayBitmap(uint32_t Type, const uint8_t *P, uint32_t Size);
+  bool PlayText(const uint8_t *P, uint32_t Size);
+  // The face of the selected font, realised once per playback; nullptr when none is found.
+  TGlyphFace *Face(const TLogFont &Font);
   // Stretches Source of Picture (picture pixels; reversed edges mirror it) over the logical
   // rectangle X, Y, W, H.
   void DrawPicture(const TBitmap32 &Picture, TRect Source, double X, double Y, double W, double H);
@@ -147,6 +157,8 @@ private:
   TFigures FPath;
   bool FFigureOpen = false;
   bool FClipping = false; // inside ForEachClip
+  std::unique_ptr<TGlyphContext> FGlyphs;
+  std::map<std::pair<QString, uint8_t>, std::unique_ptr<TGlyphFace>> FFaces;
 };
 
 // Plays one record into the device context, as the platform's record playback does.

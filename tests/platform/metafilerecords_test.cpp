@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -195,4 +196,119 @@ TEST(MetafileClipping, OverlappingRectanglesDrawOnceAndHolesAndResetsWork) {
   EXPECT_EQ(c.Pixel(75, 45), Red);
   EXPECT_EQ(c.Pixel(5, 55), Blue);
   EXPECT_EQ(c.Pixel(55, 55), Blue);
+}
+
+namespace {
+// EXTCREATEFONTINDIRECTW of the face at the height (logical units, negative: the em).
+void Font(TEmfWriter &W, uint32_t Index, int32_t Height, const char *Face, int32_t Escapement = 0) {
+  std::vector<uint32_t> words = {Index, TEmfWriter::W(Height), 0, TEmfWriter::W(Escapement), 0, 400, 0, 0};
+  std::vector<uint16_t> name(32, 0);
+  for (int i = 0; Face[i] && i < 31; ++i)
+    name[size_t(i)] = uint16_t(Face[i]);
+  for (size_t i = 0; i < 32; i += 2)
+    words.push_back(uint32_t(name[i]) | uint32_t(name[i + 1]) << 16);
+  W.Add(82, words);
+}
+
+// EXTTEXTOUTW of Text at X, Y, with the given advances when there are any.
+void Text(TEmfWriter &W, int32_t X, int32_t Y, const QString &Text, const std::vector<int32_t> &Dx = {},
+          uint32_t Options = 0, TRect Box = {}) {
+  const uint32_t n = uint32_t(Text.size());
+  const uint32_t offString = 76, offDx = Dx.empty() ? 0 : offString + (n * 2 + 3) / 4 * 4;
+  std::vector<uint32_t> words = {0,
+                                 0,
+                                 0,
+                                 0,
+                                 1,
+                                 0,
+                                 0,
+                                 TEmfWriter::W(X),
+                                 TEmfWriter::W(Y),
+                                 n,
+                                 offString,
+                                 Options,
+                                 TEmfWriter::W(Box.Left),
+                                 TEmfWriter::W(Box.Top),
+                                 TEmfWriter::W(Box.Right),
+                                 TEmfWriter::W(Box.Bottom),
+                                 offDx};
+  for (uint32_t i = 0; i < n; i += 2)
+    words.push_back(uint32_t(Text[i].unicode()) | (i + 1 < n ? uint32_t(Text[i + 1].unicode()) << 16 : 0));
+  for (int32_t d : Dx)
+    words.push_back(TEmfWriter::W(d));
+  W.Add(84, words);
+}
+
+// The box around the pixels that differ from transparent.
+TRect Inked(const TBitmap32 &B) {
+  TRect r{B.Width(), B.Height(), 0, 0};
+  for (int y = 0; y < B.Height(); ++y)
+    for (int x = 0; x < B.Width(); ++x)
+      if (B.Pixel(x, y).A() > 128)
+        r = TRect{std::min(r.Left, x), std::min(r.Top, y), std::max(r.Right, x + 1), std::max(r.Bottom, y + 1)};
+  return r;
+}
+
+void Transparent(TEmfWriter &W) { W.Add(18, {1}); }
+} // namespace
+
+TEST(MetafileText, GlyphsInTheTextColourAtTheReferencePoint) {
+  // An em of 500 reference pixels (50 target pixels): "I" top-left at (100, 100).
+  TEmfWriter w = Picture();
+  Transparent(w);
+  Font(w, 1, -500, "Liberation Sans");
+  w.Select(1).Add(24, {RefRed});
+  Text(w, 100, 100, QStringLiteral("I"));
+  const TBitmap32 b = Play(w);
+  const TRect ink = Inked(b);
+  // The stem lies just right of 10, its top below the cell's top and its foot on the baseline.
+  EXPECT_GE(ink.Left, 10);
+  EXPECT_LE(ink.Left, 16);
+  EXPECT_GT(ink.Top, 10);
+  EXPECT_LT(ink.Top, 22);
+  EXPECT_GT(ink.Bottom - ink.Top, 30);
+  EXPECT_EQ(b.Pixel((ink.Left + ink.Right) / 2, (ink.Top + ink.Bottom) / 2), Red);
+  // The stock font the device context starts with, and one selected by its stock number.
+  for (bool Stock : {false, true}) {
+    TEmfWriter plain = Picture();
+    Transparent(plain);
+    if (Stock) plain.Select(0x80000010); // the fixed-pitch system font
+    Text(plain, 100, 100, QStringLiteral("II"));
+    // Twelve reference pixels high: a faint trace on the target.
+    const TBitmap32 b2 = Play(plain);
+    EXPECT_TRUE(std::any_of(b2.Bits(), b2.Bits() + b2.CellCount(), [](TColor32 C) { return C.A() > 0; })) << Stock;
+  }
+}
+
+TEST(MetafileText, AlignmentAdvancesEscapementAndBackground) {
+  auto play = [](uint32_t Align, const std::vector<int32_t> &Dx, int32_t Escapement, bool Opaque) {
+    TEmfWriter w = Picture();
+    if (!Opaque) Transparent(w);
+    Font(w, 1, -200, "Liberation Sans", Escapement);
+    w.Select(1).Add(22, {Align}).Add(25, {RefBlue});
+    Text(w, 500, 500, QStringLiteral("II"), Dx);
+    return Play(w);
+  };
+  const TRect left = Inked(play(24, {}, 0, false)), centred = Inked(play(24 | 6, {}, 0, false)),
+              right = Inked(play(24 | 2, {}, 0, false)), spaced = Inked(play(24, {300, 0}, 0, false)),
+              turned = Inked(play(24, {}, 900, false));
+  // Baseline alignment: the glyphs stand on y 50; left, centred and right of x 50.
+  EXPECT_EQ(left.Bottom, 50);
+  EXPECT_GE(left.Left, 50);
+  EXPECT_LT(centred.Left, 50);
+  EXPECT_GT(centred.Right, 50);
+  EXPECT_LE(right.Right, 50);
+  // Advances of the record space the glyphs: the second "I" 30 pixels on instead of its own
+  // advance (278 thousandths of the em of 20 pixels).
+  EXPECT_NEAR((spaced.Right - spaced.Left) - (left.Right - left.Left), 30 - 5.56, 2);
+  // Turned a quarter counter-clockwise: the text runs upwards from the reference point, the
+  // glyphs' tops to the left.
+  EXPECT_NEAR(turned.Right - turned.Left, left.Bottom - left.Top, 1);
+  EXPECT_NEAR(turned.Bottom - turned.Top, left.Right - left.Left, 1);
+  EXPECT_LE(turned.Bottom, 51);
+  EXPECT_LE(turned.Right, 51);
+  // An opaque background fills the text's cell in the background colour.
+  const TBitmap32 opaque = play(24, {}, 0, true);
+  EXPECT_EQ(opaque.Pixel(54, 45), Blue);
+  EXPECT_EQ(opaque.Pixel(54, 25).A(), 0);
 }
