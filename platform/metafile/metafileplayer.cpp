@@ -999,20 +999,15 @@ bool TMetafileDC::PlayBitmap(uint32_t Type, const uint8_t *P, uint32_t Size) {
   if (cbBmi == 0) {
     // No picture: a fill of the destination with the brush, black or white.
     if (rop != ropPatCopy && rop != ropBlackness && rop != ropWhiteness) return false;
-    const TGdiObjectRef brush = FState.Brush;
-    if (rop != ropPatCopy) {
-      auto o = std::make_shared<TGdiObject>();
-      o->Kind = TGdiObject::goBrush;
-      o->Brush.Color = rop == ropBlackness ? 0 : 0xFFFFFF;
-      FState.Brush = std::move(o);
-    }
     const TXForm x = DeviceTransform();
     TFigure f;
     f.Points = {ToDevice(x, xDest, yDest), ToDevice(x, double(xDest) + cxDest, yDest),
                 ToDevice(x, double(xDest) + cxDest, double(yDest) + cyDest),
                 ToDevice(x, xDest, double(yDest) + cyDest)};
-    FillFigures(TFigures{std::move(f)});
-    FState.Brush = brush;
+    if (rop == ropPatCopy)
+      FillFigures(TFigures{std::move(f)});
+    else
+      FillSolid(std::move(f), rop == ropBlackness ? 0 : 0xFFFFFF);
     return true;
   }
   if (rop != ropSrcCopy) return false;
@@ -1028,6 +1023,16 @@ bool TMetafileDC::PlayBitmap(uint32_t Type, const uint8_t *P, uint32_t Size) {
   const TRect source{clampInt(xSrc), clampInt(top), clampInt(int64_t(xSrc) + cxSrc), clampInt(top + cySrc)};
   DrawPicture(*picture, source, xDest, yDest, cxDest, cyDest);
   return true;
+}
+
+void TMetafileDC::FillSolid(TFigure Figure, uint32_t ColorRef) {
+  const TGdiObjectRef brush = FState.Brush;
+  auto o = std::make_shared<TGdiObject>();
+  o->Kind = TGdiObject::goBrush;
+  o->Brush.Color = ColorRef;
+  FState.Brush = std::move(o);
+  FillFigures(TFigures{std::move(Figure)});
+  FState.Brush = brush;
 }
 
 TGlyphFace *TMetafileDC::Face(const TLogFont &Font) {
@@ -1060,13 +1065,7 @@ bool TMetafileDC::PlayText(const uint8_t *P, uint32_t Size) {
     const TXForm x = DeviceTransform();
     TFigure box;
     box.Points = {ToDevice(x, rl, rt), ToDevice(x, rr, rt), ToDevice(x, rr, rb), ToDevice(x, rl, rb)};
-    const TGdiObjectRef brush = FState.Brush;
-    auto o = std::make_shared<TGdiObject>();
-    o->Kind = TGdiObject::goBrush;
-    o->Brush.Color = FState.BkColor;
-    FState.Brush = std::move(o);
-    FillFigures(TFigures{std::move(box)});
-    FState.Brush = brush;
+    FillSolid(std::move(box), FState.BkColor);
   }
   if (count == 0) return true;
   if (!FState.Font) return false;
@@ -1112,13 +1111,7 @@ bool TMetafileDC::PlayText(const uint8_t *P, uint32_t Size) {
     TFigure box;
     const double top = baseline - ascent, bottom = baseline + descent;
     box.Points = {place(alongX, top), place(alongX + width, top), place(alongX + width, bottom), place(alongX, bottom)};
-    const TGdiObjectRef brush = FState.Brush;
-    auto o = std::make_shared<TGdiObject>();
-    o->Kind = TGdiObject::goBrush;
-    o->Brush.Color = FState.BkColor;
-    FState.Brush = std::move(o);
-    FillFigures(TFigures{std::move(box)});
-    FState.Brush = brush;
+    FillSolid(std::move(box), FState.BkColor);
   }
   TArrayOfArrayOfFloatPoint polygons;
   for (uint32_t i = 0; i < count; ++i) {

@@ -138,6 +138,8 @@ private:
   bool PlayObject(THandleTable &Table, uint32_t Type, const uint8_t *P, uint32_t Size);
   bool PlayBitmap(uint32_t Type, const uint8_t *P, uint32_t Size);
   bool PlayText(const uint8_t *P, uint32_t Size);
+  // Fills the figure with a solid colour (a Windows colour value), the brush kept.
+  void FillSolid(TFigure Figure, uint32_t ColorRef);
   // The face of the selected font, realised once per playback; nullptr when none is found.
   TGlyphFace *Face(const TLogFont &Font);
   // Stretches Source of Picture (picture pixels; reversed edges mirror it) over the logical
