@@ -27,7 +27,10 @@
 //  3. Only then is the index written at 14 (its space holds no block of the journal's index) and
 //     offset 6 switched back to 14, each step synced; finally the journal is cut off again.
 // A cut at any point therefore leaves a file that opens with either the streams it held before the
-// operation or the complete new ones. A file left pointing at a journal is put back into the
+// operation or the complete new ones. File stores are unbuffered, so a write that fails (a full
+// disk) fails where it is made, never at a later flush; a failed change reads the index back from
+// the file (the one a reader would see) and cuts the file back to its old length, beyond which
+// that index references nothing. A file left pointing at a journal is put back into the
 // in-place layout by the next change. Memory and temporary working stores are not persistent and
 // skip the journal; their in-memory index is the authority and is restored when a change fails.
 
@@ -100,6 +103,13 @@ bool SameFile(const QString &A, const QString &B) {
   return QDir::cleanPath(FA.absoluteFilePath()) == QDir::cleanPath(FB.absoluteFilePath());
 }
 
+// A temporary file opened without Qt's write buffer.
+class TUnbufferedTemporaryFile : public QTemporaryFile {
+public:
+  using QTemporaryFile::QTemporaryFile;
+  bool OpenUnbuffered() { return open(QIODevice::ReadWrite | QIODevice::Unbuffered); }
+};
+
 } // namespace
 
 // Takes the lock and marks the container busy for one public operation. Entering again from the
@@ -141,6 +151,7 @@ void TsdStorage::Reset() {
   FSourceFileName.clear();
   FIndex.clear();
   FCommitted.clear();
+  FBatch = false;
   FTemporary = true;
   auto Memory = std::make_unique<QBuffer>();
   Memory->open(QIODevice::ReadWrite);
@@ -173,8 +184,8 @@ void TsdStorage::StoreResize(qint64 T) {
   if (Memory && T > Current && T > FMemoryCache) {
     // Spill: the store moves into a temporary file and stays there. On failure the memory store
     // is kept as it was (the QTemporaryFile removes itself).
-    auto Temp = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/~DTPXXXXXX.tmp"));
-    if (!Temp->open()) Fail("Unable to create temporary file");
+    auto Temp = std::make_unique<TUnbufferedTemporaryFile>(QDir::tempPath() + QStringLiteral("/~DTPXXXXXX.tmp"));
+    if (!Temp->OpenUnbuffered()) Fail("Unable to create temporary file");
     const QByteArray &Data = Memory->buffer();
     if (Temp->write(Data) != Data.size()) Fail("Unable to create temporary file");
     FWorkingFileName = Temp->fileName();
@@ -233,10 +244,15 @@ qint64 TsdStorage::EndOfData() const {
   return Any ? End : IndexPositionOffset;
 }
 
-qint64 TsdStorage::FirstFit(qint64 S) const {
+qint64 TsdStorage::FirstFit(qint64 S, qint64 Floor) const {
   std::vector<const TsdIndexItem *> Blocks;
   for (const auto &It : FIndex)
     if (!It.InSourceFile) Blocks.push_back(&It);
+  // In a file updated in place, the blocks of the index the file names stay intact until the
+  // next commit, even those the change has given up.
+  if (IsPersistent())
+    for (const auto &It : FCommitted)
+      if (!It.InSourceFile) Blocks.push_back(&It);
   if (Blocks.empty()) {
     qint64 P = FirstBlockBase;
     for (const auto &It : FIndex)
@@ -250,7 +266,7 @@ qint64 TsdStorage::FirstFit(qint64 S) const {
   // inside another block. No place lies below the end of the index the store holds now (which
   // also keeps the header intact); every block of a valid store lies above it already, so this
   // only guards damaged files.
-  const qint64 Floor = FStoreIndexEnd;
+  Floor = std::max(Floor, FStoreIndexEnd);
   qint64 Reached = Blocks[0]->Position + Blocks[0]->Size;
   for (size_t i = 1; i < Blocks.size(); ++i) {
     if (Blocks[i]->Position - std::max(Reached, Floor) >= S) return std::max(Reached, Floor);
@@ -317,9 +333,9 @@ void TsdStorage::RewriteIndex(qint64 CutTo) {
     for (auto &It : FIndex)
       if (!It.InSourceFile && It.Size > 0 && It.Position < E && (!Low || It.Position < Low->Position)) Low = &It;
     if (!Low) break;
-    // First fit only hands out places at or above the end of the lowest block, so every move goes
-    // strictly up and the loop ends.
-    const qint64 P = FirstFit(Low->Size);
+    // A block goes straight above the new index area, clear of every block of the index the
+    // file names too, so each block moves once and the loop ends.
+    const qint64 P = FirstFit(Low->Size, E);
     MakeRoom(P, Low->Size);
     MoveBlock(Low->Position, P, Low->Size);
     Low->Position = P;
@@ -342,15 +358,69 @@ void TsdStorage::RewriteIndex(qint64 CutTo) {
 void TsdStorage::Normalize() { RewriteIndex(EndOfData()); }
 
 // Runs one change of the index and the data. A failure restores the index that the working store
-// holds: the last committed one of a persistent store, else the index as it was before.
+// holds (in a persistent store the one its file names, else the index as it was before) and gives
+// the store back the length it had, so a full disk stays no fuller.
 template <class TBody> void TsdStorage::Change(TBody &&Body) {
   const std::vector<TsdIndexItem> Before = FIndex;
+  const qint64 BeforeIndexPos = FStoreIndexPos, BeforeIndexEnd = FStoreIndexEnd;
+  const qint64 BeforeSize = FBatch ? FBatchSize : StoreSize();
   try {
-    if (IsPersistent() && FStoreIndexPos != InPlaceIndexPos) Normalize();
+    if (IsPersistent() && !FBatch && FStoreIndexPos != InPlaceIndexPos) Normalize();
     Body();
   } catch (...) {
-    FIndex = IsPersistent() ? FCommitted : Before;
+    FBatch = false;
+    RecoverFailedChange(Before, BeforeIndexPos, BeforeIndexEnd, BeforeSize);
     throw;
+  }
+}
+
+void TsdStorage::BeginBatch() {
+  TGuard G(*this);
+  if (FBatch || !IsPersistent()) return;
+  Change([&] {}); // puts a file left pointing at a journal back into the in-place layout
+  FBatch = true;
+  FBatchSize = StoreSize();
+}
+
+void TsdStorage::CommitBatch() {
+  TGuard G(*this);
+  if (!FBatch) return;
+  Change([&] { RewriteIndex(EndOfData()); });
+  FBatch = false;
+}
+
+bool TsdStorage::InBatch() const {
+  std::lock_guard<std::recursive_mutex> L(FLock);
+  return FBatch;
+}
+
+void TsdStorage::CancelBatch() {
+  TGuard G(*this);
+  if (!FBatch) return;
+  FBatch = false;
+  RecoverFailedChange(FCommitted, FStoreIndexPos, FStoreIndexEnd, FBatchSize);
+}
+
+void TsdStorage::RecoverFailedChange(const std::vector<TsdIndexItem> &Before, qint64 IndexPos, qint64 IndexEnd,
+                                     qint64 Size) {
+  if (!IsPersistent()) {
+    FIndex = Before;
+    FStoreIndexPos = IndexPos;
+    FStoreIndexEnd = IndexEnd;
+  } else {
+    // The file is the authority: a write may have failed after the commit it belonged to.
+    try {
+      ReadIndex(*FStore, false);
+    } catch (const Exception &) {
+      FIndex = FCommitted;
+    }
+  }
+  // Never below a block or the index the store names; bytes beyond both are unreferenced.
+  const qint64 Target = std::max({Size, EndOfData(), FStoreIndexEnd});
+  try {
+    if (StoreSize() > Target) StoreResize(Target);
+  } catch (const Exception &) {
+    // The first error is the one reported; the file stays readable either way.
   }
 }
 
@@ -469,7 +539,7 @@ void TsdStorage::DoOpenForUpdate(const QString &FileName) {
   try {
     const bool Exists = QFileInfo::exists(FileName);
     auto File = CreateUpdateFile(FileName);
-    if (!File->open(QIODevice::ReadWrite))
+    if (!File->open(QIODevice::ReadWrite | QIODevice::Unbuffered))
       throw EFileStreamError(
           (Exists ? QStringLiteral("Cannot open file \"%1\"") : QStringLiteral("Cannot create file \"%1\""))
               .arg(FileName));
@@ -585,7 +655,18 @@ void TsdStorage::WriteStream(const QString &Name, QIODevice &Source) {
   const qint64 S = Source.size();
   Change([&] {
     const int I = Find(Name);
-    if (I < 0 || FIndex[size_t(I)].InSourceFile) {
+    if (FBatch) {
+      // The stream's new bytes go to a new place; its old block stays until the commit.
+      const qint64 P = FirstFit(S);
+      MakeRoom(P, S);
+      Copy(Source, 0, *FStore, P, S);
+      if (I < 0) {
+        FIndex.push_back(TsdIndexItem{Name, Name.toUtf8(), false, P, S});
+      } else {
+        FIndex[size_t(I)].Position = P;
+        FIndex[size_t(I)].Size = S;
+      }
+    } else if (I < 0 || FIndex[size_t(I)].InSourceFile) {
       const qint64 P = FirstFit(S);
       MakeRoom(P, S);
       Copy(Source, 0, *FStore, P, S);
@@ -627,7 +708,7 @@ void TsdStorage::DeleteStream(const QString &Name) {
   if (I < 0) return;
   Change([&] {
     FIndex.erase(FIndex.begin() + I);
-    RewriteIndex(EndOfData());
+    if (!FBatch) RewriteIndex(EndOfData());
   });
 }
 
@@ -638,7 +719,7 @@ void TsdStorage::RenameStream(const QString &OldName, const QString &NewName) {
   Change([&] {
     FIndex[size_t(I)].Name = NewName;
     FIndex[size_t(I)].NameUtf8 = NewName.toUtf8();
-    RewriteIndex(-1);
+    if (!FBatch) RewriteIndex(-1);
   });
 }
 

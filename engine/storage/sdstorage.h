@@ -79,6 +79,16 @@ public:
   // stands and the blocks at absolute offsets.
   void SaveToStream(QIODevice &Stream);
 
+  // A batch of changes committed as one: while a batch is open on a file updated in place,
+  // WriteStream, DeleteStream and RenameStream leave the file's index alone (new bytes go only to
+  // space no index references), and CommitBatch commits the new index once, so a cut anywhere
+  // leaves the streams of before the batch or all of the new ones. A change that fails ends the
+  // batch and drops all of it; CancelBatch drops it too. Other working stores change at once.
+  void BeginBatch();
+  void CommitBatch();
+  void CancelBatch();
+  bool InBatch() const;
+
   // Names are compared without regard to case.
   bool StreamExists(const QString &Name);
   // Replaces the whole content of Target (a QBuffer or a file) by the stream and leaves its
@@ -143,7 +153,9 @@ private:
   static qint64 EntrySize(const TsdIndexItem &Item) { return 20 + Item.NameUtf8.size(); }
   qint64 IndexAreaEnd() const;
   qint64 EndOfData() const;
-  qint64 FirstFit(qint64 S) const;
+  // The first place of S bytes at or above Floor (and the end of the index the store holds)
+  // that overlaps no block.
+  qint64 FirstFit(qint64 S, qint64 Floor = 0) const;
   void MakeRoom(qint64 P, qint64 S);
   void MoveBlock(qint64 From, qint64 To, qint64 S);
   QByteArray SerializeInPlaceIndex() const;
@@ -152,12 +164,16 @@ private:
   void RewriteIndex(qint64 CutTo);
   void Normalize();
   template <class TBody> void Change(TBody &&Body);
+  void RecoverFailedChange(const std::vector<TsdIndexItem> &Before, qint64 IndexPos, qint64 IndexEnd, qint64 Size);
   void ReadIndex(QIODevice &Device, bool InSource);
   void PullSourceItems();
   void WritePacked(QIODevice &Target);
 
   bool FBusy = false;
   bool FAutoSave = false;
+  // An open batch, and the store's length when it began.
+  bool FBatch = false;
+  qint64 FBatchSize = 0;
   mutable std::recursive_mutex FLock;
   qint32 FMemoryCache = DefaultMemoryCache;
   std::unique_ptr<QIODevice> FStore;

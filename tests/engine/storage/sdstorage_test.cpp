@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
@@ -306,7 +307,7 @@ TEST_F(SdStorage, GrowingIndexMovesTheBlocksItReaches) {
 }
 
 // The index grows over the first blocks: each lowest block below the index end moves to the first
-// gap large enough, or behind the last block, until none is left below it.
+// gap large enough above the new index end, or behind the last block, until none is left below it.
 TEST_F(SdStorage, GrowingIndexMovesBlocksToTheFirstGap) {
   const QString F = Path("move.ovp");
   TsdStorage S;
@@ -321,11 +322,11 @@ TEST_F(SdStorage, GrowingIndexMovesBlocksToTheFirstGap) {
   const TLayout L = Parse(ReadFile(F));
   ASSERT_EQ(L.Entries.size(), 4u);
   EXPECT_EQ(L.IndexEnd, 701);
-  EXPECT_EQ(L.Entries[0].Position, 1134); // a: 644, then behind c
-  EXPECT_EQ(L.Entries[1].Position, 744);  // b
-  EXPECT_EQ(L.Entries[2].Position, 834);  // c stays
-  EXPECT_EQ(L.Entries[3].Position, 754);  // d
-  EXPECT_EQ(ReadFile(F).size(), 1234);
+  EXPECT_EQ(L.Entries[0].Position, 701); // a: straight above the index area
+  EXPECT_EQ(L.Entries[1].Position, 801); // b
+  EXPECT_EQ(L.Entries[2].Position, 834); // c stays
+  EXPECT_EQ(L.Entries[3].Position, 811); // d
+  EXPECT_EQ(ReadFile(F).size(), 1134);
   EXPECT_EQ(Contents(S), (TContents{{QStringLiteral("a"), Pattern(100, 1)},
                                     {Long, Pattern(10, 2)},
                                     {QStringLiteral("c"), Pattern(300, 4)},
@@ -480,6 +481,105 @@ TEST_F(SdStorage, SpillsToATemporaryFileAboveMemoryCache) {
     Put(S, QStringLiteral("more"), Pattern(100, 3));
     EXPECT_EQ(S.StreamCount(), 2);
   }
+}
+
+// A batch on a file updated in place: the file's readers see nothing of it until the commit, a
+// cancel drops all of it (the file keeps its length), a commit gives all of it.
+TEST_F(SdStorage, BatchesCommitOnceOrNotAtAll) {
+  const QString Name = Path("batch.ovp");
+  const TContents Old{{QStringLiteral("a"), Pattern(300, 1)}, {QStringLiteral("b"), Pattern(200, 2)}};
+  const TContents New{{QStringLiteral("a"), Pattern(100, 3)}, {QStringLiteral("c"), Pattern(500, 4)}};
+  TsdStorage S;
+  S.OpenForUpdate(Name);
+  for (const auto &[N, D] : Old)
+    Put(S, N, D);
+  const qint64 OldSize = QFileInfo(Name).size();
+  auto Change = [&] {
+    S.BeginBatch();
+    EXPECT_TRUE(S.InBatch());
+    Put(S, QStringLiteral("a"), New.at(QStringLiteral("a")));
+    Put(S, QStringLiteral("c"), New.at(QStringLiteral("c")));
+    S.DeleteStream(QStringLiteral("b"));
+    EXPECT_EQ(Contents(S), New);
+    TsdStorage R;
+    R.OpenFile(Name);
+    EXPECT_EQ(Contents(R), Old);
+  };
+  Change();
+  S.CancelBatch();
+  EXPECT_FALSE(S.InBatch());
+  EXPECT_EQ(Contents(S), Old);
+  EXPECT_EQ(QFileInfo(Name).size(), OldSize);
+  Change();
+  S.CommitBatch();
+  EXPECT_FALSE(S.InBatch());
+  TsdStorage R;
+  R.OpenFile(Name);
+  EXPECT_EQ(Contents(R), New);
+  R.Clear();
+  ExpectInPlaceInvariants(ReadFile(Name));
+  // A memory store has no batches: its changes stand at once.
+  TsdStorage M;
+  M.BeginBatch();
+  EXPECT_FALSE(M.InBatch());
+}
+
+// On a full disk (a small tmpfs that tests/engine/storage/fulldisk.sh mounts and names in
+// ORV_FULL_DISK_DIR) failed updates in place, one after the other, leave the file with its old
+// length and streams, in the file as in the container's own view, and give the space back; the
+// working store on a full temporary folder keeps what it had as well.
+TEST(SdStorageFullDisk, FailedUpdatesLeaveTheFileAsItWas) {
+  const QString Root = qEnvironmentVariable("ORV_FULL_DISK_DIR");
+  if (Root.isEmpty()) GTEST_SKIP() << "run by fulldisk.sh on a small tmpfs";
+  const QString Name = Root + QStringLiteral("/project.ovp");
+  QFile::remove(Name);
+  const TContents Old{{QStringLiteral("a"), Pattern(20000, 1)}, {QStringLiteral("b"), Pattern(9000, 2)}};
+  {
+    TsdStorage S;
+    S.OpenForUpdate(Name);
+    for (const auto &[N, D] : Old)
+      Put(S, N, D);
+  }
+  const QByteArray OldBytes = ReadFile(Name);
+  const qint64 Free = QStorageInfo(Root).bytesFree();
+  const qint64 Big = Free + (64 << 10);
+  {
+    TsdStorage S;
+    S.OpenForUpdate(Name);
+    const std::function<void()> Ops[] = {
+        [&] { Put(S, QStringLiteral("big"), Pattern(int(Big), 3)); },
+        [&] { Put(S, QStringLiteral("a"), Pattern(int(Big), 4)); },  // rewritten larger
+        [&] { Put(S, QStringLiteral("b"), Pattern(int(Big), 5)); },
+    };
+    for (const auto &Op : Ops) {
+      EXPECT_FALSE(Message(Op).isEmpty());
+      EXPECT_EQ(ReadFile(Name), OldBytes);
+      EXPECT_EQ(Contents(S), Old);
+      QStorageInfo Now(Root);
+      EXPECT_EQ(Now.bytesFree(), Free);
+    }
+    // Once there is room the container goes on as if nothing had happened.
+    Put(S, QStringLiteral("c"), Pattern(100, 6));
+  }
+  TsdStorage R;
+  R.OpenFile(Name);
+  TContents Expected = Old;
+  Expected[QStringLiteral("c")] = Pattern(100, 6);
+  EXPECT_EQ(Contents(R), Expected);
+  R.Clear();
+  ExpectInPlaceInvariants(ReadFile(Name));
+
+  // A working store spilled into a temporary file on the full disk.
+  TTempDirOverride TmpDir(Root.toUtf8());
+  {
+    TsdStorage S;
+    S.SetMemoryCache(4096);
+    Put(S, QStringLiteral("small"), Pattern(8000, 7));
+    for (int i = 0; i < 2; ++i)
+      EXPECT_FALSE(Message([&] { Put(S, QStringLiteral("big"), Pattern(int(Big), 8)); }).isEmpty());
+    EXPECT_EQ(Contents(S), (TContents{{QStringLiteral("small"), Pattern(8000, 7)}}));
+  }
+  QFile::remove(Name);
 }
 
 TEST_F(SdStorage, SaveToFileReplacesAtomically) {
@@ -690,6 +790,17 @@ TEST(SdStorageCut, InterruptedUpdateKeepsThePreviousStreams) {
       {"delete the last block", [](TsdStorage &S) { S.DeleteStream(QStringLiteral("c")); }},
       {"rename over the first block",
        [](TsdStorage &S) { S.RenameStream(QStringLiteral("b"), QString(700, QLatin1Char('n'))); }},
+      // One commit for all: never some of the changes without the others.
+      {"batch",
+       [](TsdStorage &S) {
+         S.BeginBatch();
+         Put(S, QStringLiteral("a"), Pattern(250, 7));
+         Put(S, QStringLiteral("b"), Pattern(400, 8));
+         S.DeleteStream(QStringLiteral("c"));
+         Put(S, QStringLiteral("d"), Pattern(90, 9));
+         S.RenameStream(QStringLiteral("e"), QString(600, QLatin1Char('m')));
+         S.CommitBatch();
+       }},
   };
   for (const QString &Start : {Base, Packed})
     for (const auto &Op : Ops) {
