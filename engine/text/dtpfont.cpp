@@ -19,6 +19,25 @@ TdtpGlyph *TdtpGlyphList::Add(std::unique_ptr<TdtpGlyph> Glyph) {
   return FItems.insert(it, std::move(Glyph))->get();
 }
 
+void TdtpGlyphList::AddAll(std::vector<std::unique_ptr<TdtpGlyph>> Glyphs) {
+  const auto less = [](const std::unique_ptr<TdtpGlyph> &A, const std::unique_ptr<TdtpGlyph> &B) {
+    return A->FCharCode < B->FCharCode;
+  };
+  std::stable_sort(Glyphs.begin(), Glyphs.end(), less);
+  // A merge takes equal codes from the present list first; unique then keeps the first of each.
+  std::vector<std::unique_ptr<TdtpGlyph>> merged;
+  merged.reserve(FItems.size() + Glyphs.size());
+  std::merge(std::make_move_iterator(FItems.begin()), std::make_move_iterator(FItems.end()),
+             std::make_move_iterator(Glyphs.begin()), std::make_move_iterator(Glyphs.end()),
+             std::back_inserter(merged), less);
+  merged.erase(std::unique(merged.begin(), merged.end(),
+                           [](const std::unique_ptr<TdtpGlyph> &A, const std::unique_ptr<TdtpGlyph> &B) {
+                             return A->FCharCode == B->FCharCode;
+                           }),
+               merged.end());
+  FItems = std::move(merged);
+}
+
 TdtpGlyph *TdtpFont::GetGlyph(uint16_t Code) {
   if (TdtpGlyph *g = FGlyphs.FindGlyph(Code)) return g;
   auto glyph = std::make_unique<TdtpGlyph>(this);
@@ -59,16 +78,19 @@ TdtpFontManager::~TdtpFontManager() = default;
 TdtpFont *TdtpFontManager::AcquireFont(const QString &Name, uint8_t Style, TdtpFont *Current) {
   if (Name.isEmpty()) return nullptr;
   if (Current && Current->FName == Name && Current->FStyle == Style) return Current;
-  if (Current) --Current->RefCount;
-  for (auto &f : FFonts) {
+  TdtpFont *font = nullptr;
+  for (auto &f : FFonts)
     if (f->FName == Name && f->FStyle == Style) {
-      ++f->RefCount;
-      return f.get();
+      font = f.get();
+      break;
     }
+  if (!font) {
+    font = AddFont(Name, Style);
+    font->RealizeFont(); // a font that cannot be created stays in the list with count 0
   }
-  TdtpFont *font = AddFont(Name, Style);
-  font->RealizeFont(); // a font that cannot be created stays in the list with count 0
-  font->RefCount = 1;
+  // Only now that the new font stands is the old one given up.
+  if (Current) --Current->RefCount;
+  ++font->RefCount;
   return font;
 }
 
@@ -213,6 +235,8 @@ void TdtpFontManager::LoadFromStream(QIODevice &Stream) {
     r.I32(); // the count at the time of writing; a stored font starts unused
     font->FFromStore = true;
     const int32_t glyphCount = r.Count(GlyphRecordMin);
+    std::vector<std::unique_ptr<TdtpGlyph>> glyphs;
+    glyphs.reserve(size_t(glyphCount));
     for (int32_t gi = 0; gi < glyphCount; ++gi) {
       auto g = std::make_unique<TdtpGlyph>(font.get());
       g->FCharCode = r.U16();
@@ -239,8 +263,9 @@ void TdtpFontManager::LoadFromStream(QIODevice &Stream) {
         }
         g->FOutline = std::move(outline);
       }
-      font->Glyphs().Add(std::move(g)); // keeps the first of duplicate codes
+      glyphs.push_back(std::move(g));
     }
+    font->Glyphs().AddAll(std::move(glyphs)); // keeps the first of duplicate codes
     FFonts.push_back(std::move(font));
   }
 }

@@ -52,6 +52,9 @@ public:
   // Inserts in order and returns the glyph kept: when the code is present already the new
   // glyph is dropped and the existing one returned.
   TdtpGlyph *Add(std::unique_ptr<TdtpGlyph> Glyph);
+  // Adds many glyphs in any order at the cost of one sort: of equal codes the glyph present
+  // already, else the first of Glyphs, is kept.
+  void AddAll(std::vector<std::unique_ptr<TdtpGlyph>> Glyphs);
   void Clear() { FItems.clear(); }
 
 private:
@@ -96,7 +99,8 @@ public:
 
   // The font of Name and Style with its count raised, releasing Current (unless Current is
   // that font already, which is returned unchanged). An empty name gives nullptr and leaves
-  // Current's count alone.
+  // Current's count alone; so does a font that cannot be created (the error is raised), so the
+  // caller's font stays counted and no Purge frees it.
   TdtpFont *AcquireFont(const QString &Name, uint8_t Style, TdtpFont *Current);
   // Lowers the count of the first font with Name and Style.
   void ReleaseFont(const QString &Name, uint8_t Style);

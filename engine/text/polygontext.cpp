@@ -36,7 +36,8 @@ void TdtpPolygonText::Removing() {
   TdtpTextBaseShape::Removing();
   TdtpShapeDocument *doc = Document();
   if (TdtpFontManager *fonts = doc ? doc->GetFontManager() : nullptr) {
-    if (FFont) fonts->ReleaseFont(FFontName, FFontStyle);
+    // The font held, which may differ from the one named when acquiring that one failed.
+    if (FFont) fonts->ReleaseFont(FFont->FName, FFont->FStyle);
     // Forget the font: a shape put back later (undo) acquires it afresh, so the count
     // stays right and a purged font is never used.
     FFont = nullptr;

@@ -18,7 +18,10 @@ void TdtpSystemFontCanvas::SetFont(const QString &Name, TFontStyles Style, int H
   try {
     FFont = FFonts.AcquireFont(name, Style, FFont);
   } catch (const EFontError &) {
-    FFont = nullptr; // no font at all on this machine: texts measure and paint as nothing
+    // No font at all on this machine: texts measure and paint as nothing. The old font is
+    // still counted as held and is given back.
+    if (FFont) FFonts.ReleaseFont(FFont->FName, FFont->FStyle);
+    FFont = nullptr;
   }
 }
 

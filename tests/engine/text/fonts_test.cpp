@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <chrono>
 #include <random>
 #include <string_view>
 
@@ -121,6 +125,96 @@ TEST(Fonts, CountingAndPurge) {
   TdtpFont *moved = m->AcquireFont(Sans, fsItalic, bold);
   EXPECT_EQ(bold->RefCount, 0);
   EXPECT_EQ(moved->RefCount, 1);
+}
+
+// A font that cannot be created leaves the caller's font counted, so no Purge frees it while
+// a shape still holds it.
+TEST(Fonts, AFailedAcquireKeepsTheHeldFont) {
+  QTemporaryDir dir;
+  const QString copy = dir.filePath(QStringLiteral("sans.ttf"));
+  ASSERT_TRUE(QFile::copy(SansFile, copy));
+  TdtpFontManager m;
+  ASSERT_TRUE(m.GlyphContext().RegisterFontFile(copy));
+  TdtpFont *held = m.AcquireFont(Sans, 0, nullptr);
+  ASSERT_NE(held, nullptr);
+  // The bold style falls back to the registered file, which no longer holds a font.
+  ASSERT_TRUE(QFile::resize(copy, 0));
+  EXPECT_THROW(m.AcquireFont(Sans, fsBold, held), EFontError);
+  EXPECT_EQ(held->RefCount, 1);
+  m.Purge();
+  ASSERT_EQ(m.Count(), 1);
+  EXPECT_EQ(m.GetItems(0), held);
+  EXPECT_EQ(held->FName, Sans);
+}
+
+namespace {
+// A store of one font whose glyphs (without outlines) come in the order of Codes.
+QByteArray GlyphStore(const std::vector<uint16_t> &Codes) {
+  QByteArray b("FNT");
+  auto i32 = [&](int32_t v) {
+    char c[4];
+    qToLittleEndian(v, c);
+    b.append(c, 4);
+  };
+  auto u16 = [&](uint16_t v) {
+    char c[2];
+    qToLittleEndian(v, c);
+    b.append(c, 2);
+  };
+  u16(256);
+  i32(1);
+  i32(1);
+  b.append('F');
+  b.append(char(0));
+  for (int32_t v : {900, 200, 1, int32_t(Codes.size())})
+    i32(v);
+  for (size_t i = 0; i < Codes.size(); ++i) {
+    u16(Codes[i]);
+    i32(int32_t(i)); // the advance tells which record was kept
+    for (int k = 0; k < 5; ++k)
+      i32(0);
+    b.append(char(0));
+  }
+  return b;
+}
+} // namespace
+
+// Glyphs are read sorted whatever their order in the store (the first of duplicate codes kept),
+// and a store in descending order loads about as fast as one in ascending order.
+TEST(FontStore, GlyphOrderOfTheStore) {
+  const struct {
+    const char *Why;
+    std::vector<uint16_t> Codes;
+    std::vector<std::pair<uint16_t, int>> Expected; // code and advance
+  } Rows[] = {
+      {"descending", {30, 20, 10}, {{10, 2}, {20, 1}, {30, 0}}},
+      {"mixed with duplicates", {20, 5, 20, 7, 5}, {{5, 1}, {7, 3}, {20, 0}}},
+  };
+  for (const auto &Row : Rows) {
+    SCOPED_TRACE(Row.Why);
+    TdtpFontManager m;
+    LoadStore(m, GlyphStore(Row.Codes));
+    ASSERT_EQ(m.Count(), 1);
+    const TdtpGlyphList &g = m.GetItems(0)->Glyphs();
+    ASSERT_EQ(g.Count(), int(Row.Expected.size()));
+    for (int i = 0; i < g.Count(); ++i) {
+      EXPECT_EQ(g.GetItems(i)->FCharCode, Row.Expected[size_t(i)].first) << i;
+      EXPECT_EQ(g.GetItems(i)->FAdvance, Row.Expected[size_t(i)].second) << i;
+    }
+  }
+  std::vector<uint16_t> up(65536);
+  for (size_t i = 0; i < up.size(); ++i)
+    up[i] = uint16_t(i);
+  const std::vector<uint16_t> down(up.rbegin(), up.rend());
+  auto seconds = [](const QByteArray &Bytes) {
+    TdtpFontManager m;
+    const auto t0 = std::chrono::steady_clock::now();
+    LoadStore(m, Bytes);
+    EXPECT_EQ(m.GetItems(0)->Glyphs().Count(), 65536);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  };
+  const double ascending = seconds(GlyphStore(up)), descending = seconds(GlyphStore(down));
+  EXPECT_LT(descending, 3 * ascending + 0.05) << ascending << " s ascending";
 }
 
 TEST(FontStore, RoundTripIsByteExact) {
