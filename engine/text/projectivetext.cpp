@@ -87,9 +87,10 @@ void TdtpProjectiveText::UpdateBounds() {
     } else {
       for (TFloatPoint &p : FPoints)
         p = TFloatPoint{p.X - minX, p.Y - minY};
-      // The font follows the box's height; the text is stretched over the corners anyway.
-      const float font = FDocHeight > 0 ? FFontHeight * h / FDocHeight : FFontHeight;
-      if (font != FFontHeight && std::isfinite(font) && font > 0)
+      // A new height gives the font the mean edge height scaled by it (the magnitude, so an
+      // upside-down text keeps a positive size); the text is stretched over the corners anyway.
+      const float font = FDocHeight > 0 ? std::fabs(GetFontHeight()) * h / FDocHeight : 0;
+      if (h != FDocHeight && std::isfinite(font) && font > 0)
         TdtpTransFormText::SetFontHeight(font);
       else
         LayoutText();

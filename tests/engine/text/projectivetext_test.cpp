@@ -198,6 +198,12 @@ TEST_F(ProjectiveTextTest, CornerSettersFitTheBoxAndUndo) {
   s->SetPoints(3, TFloatPoint{45, 40});
   EXPECT_FLOAT_EQ(s->DocHeight(), 40);
   EXPECT_FLOAT_EQ(s->GetFontHeight(), 35);
+  // The stored font height is the mean edge height scaled by the new height: 35 x 40 / 30.
+  {
+    auto xml = CreateXmlDocument(QStringLiteral("Shape"));
+    s->SaveToXml(xml->Root());
+    EXPECT_NEAR(xml->Root()->ReadFloat(QStringLiteral("FontHeight")), 35.0 * 40 / 30, 1e-3);
+  }
   const QByteArray moved = SaveText(*s);
 
   // Ignored: an index outside 0..3, a value that is no number, the same value.
