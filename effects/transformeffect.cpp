@@ -101,10 +101,9 @@ void TdtpTransformEffect::AdjustMargins(float &Left, float &Top, float &Right, f
   Bottom += std::max(0.0f, maxY - s->DocHeight());
 }
 
-void TdtpTransformEffect::Apply(TBitmap32 &Bitmap, TDeviceContext &Device) {
+void TdtpTransformEffect::Apply(TBitmap32 &Bitmap, TDeviceContext &) {
   const TdtpEffectShape *s = Shape();
   if (!s || Bitmap.Empty()) return;
-  const double k = Device.Dpm;
 
   // 1. The bitmap area that covers the box.
   const TPoint a = RoundFloatPoint(s->TransformPoint(TFloatPoint{0, 0}));
@@ -114,22 +113,17 @@ void TdtpTransformEffect::Apply(TBitmap32 &Bitmap, TDeviceContext &Device) {
   BlendLayer(Bitmap, box, -a.X, -a.Y, 255);
   box.OuterColor = OutsideColor;
 
-  // 2. The extent of the quadrilateral.
+  // 2. The quadrilateral, each corner where the bitmap shows that point of the shape. The
+  // bitmap keeps its size: the cache around it is laid out by the shape's margins (those of
+  // every effect), so a corner moved by 5 mm moves the picture by 5 mm, and margins another
+  // effect adds shift nothing.
   TFloatPoint p[4];
-  float minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
-  for (int i = 0; i < 4; ++i) {
-    p[i] = s->GetSkewPoints(i);
-    minX = std::min(minX, p[i].X), maxX = std::max(maxX, p[i].X);
-    minY = std::min(minY, p[i].Y), maxY = std::max(maxY, p[i].Y);
-  }
-  const TFloatPoint o = s->TransformPoint(TFloatPoint{minX, minY});
-  const TFloatPoint e = s->TransformPoint(TFloatPoint{maxX, maxY});
-  const int w = Round(double(e.X) - o.X), h = Round(double(e.Y) - o.Y);
-  if (w <= 0 || h <= 0) return;
+  for (int i = 0; i < 4; ++i)
+    p[i] = s->TransformPoint(s->GetSkewPoints(i));
+  const int w = Bitmap.Width(), h = Bitmap.Height();
 
-  // 3. The box maps onto P0, P1, P3, P2, placed at the box's offset in the result.
-  auto place = [&](TFloatPoint P) { return TFloatPoint{float(P.X * k - o.X + a.X), float(P.Y * k - o.Y + a.Y)}; };
-  const TFloatPoint quad[4] = {place(p[0]), place(p[1]), place(p[3]), place(p[2])};
+  // 3. The box maps onto P0, P1, P3, P2.
+  const TFloatPoint quad[4] = {p[0], p[1], p[3], p[2]};
   TdtpProjectiveMap map;
   if (!map.SetQuad(quad)) return;
 
@@ -148,7 +142,6 @@ void TdtpTransformEffect::Apply(TBitmap32 &Bitmap, TDeviceContext &Device) {
       row[x] = ReadBilinear(box, Round(u * bw * 256), Round(v * bh * 256));
     }
   });
-  Bitmap.SetSize(w, h);
   std::copy_n(result.Bits(), result.CellCount(), Bitmap.Bits());
   Bitmap.Changed();
 }

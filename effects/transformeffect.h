@@ -30,9 +30,10 @@ public:
 
   // Grows each margin by how far the skew points reach beyond the shape's box.
   void AdjustMargins(float &Left, float &Top, float &Right, float &Bottom) const override;
-  // Replaces the bitmap by the box's picture mapped onto the skew quadrilateral, in a bitmap
-  // of the quadrilateral's extent; pixels outside it are white with alpha 0. Nothing without
-  // a shape or for a degenerate quadrilateral.
+  // Replaces the bitmap by the box's picture mapped onto the skew quadrilateral, each corner
+  // where the bitmap shows that point of the shape; the bitmap keeps its size, pixels outside
+  // the quadrilateral are white with alpha 0. Nothing without a shape or for a degenerate
+  // quadrilateral.
   void Apply(TBitmap32 &Bitmap, TDeviceContext &Device) override;
 };
 

@@ -22,6 +22,19 @@ public:
   }
 };
 
+// Adds Margin millimetres on every side and paints nothing, as a blur's margins do.
+class TMarginEffect : public TdtpEffect {
+public:
+  explicit TMarginEffect(float Margin) : FMargin(Margin) {}
+  void AdjustMargins(float &Left, float &Top, float &Right, float &Bottom) const override {
+    Left += FMargin, Top += FMargin, Right += FMargin, Bottom += FMargin;
+  }
+  void Apply(TBitmap32 &, TDeviceContext &) override {}
+
+private:
+  float FMargin;
+};
+
 TEST(ProjectiveMap, MapsTheCornersAndInvertsRandomPoints) {
   std::mt19937 gen(11);
   std::uniform_real_distribution<float> jitter(-20, 20);
@@ -71,6 +84,38 @@ TEST_F(TransformEffectTest, CornersAtTheBoxGiveThePictureItself) {
     for (int x = 0; x < after.Width(); ++x)
       ASSERT_TRUE(NearColor(after.Pixel(x, y), before.Pixel(x, y), 1)) << x << "," << y;
 }
+
+// Every corner moved right moves the picture right by as much, and margins of an effect before
+// the transform shift nothing: each shape point lands where the cache shows that point.
+// Parameters: the other effect's margin and the corners' shift, in millimetres.
+class TransformPlacementTest : public TransformEffectTest,
+                               public ::testing::WithParamInterface<std::pair<float, float>> {};
+
+TEST_P(TransformPlacementTest, ThePictureFollowsTheCornersWhateverTheMargins) {
+  const float k = 3, margin = GetParam().first, moved = GetParam().second;
+  if (margin > 0) Add(std::make_unique<TMarginEffect>(margin));
+  const TBitmap32 before = RenderCache(k);
+  AddTransform();
+  const float corners[4][2] = {{0, 0}, {10, 0}, {0, 10}, {10, 10}};
+  for (int i = 0; i < 4; ++i)
+    Shape->SetSkewPoints(i, TFloatPoint{corners[i][0] + moved, corners[i][1]});
+  const TBitmap32 &after = RenderCache(k);
+  const int left = int(margin * k), top = left, shift = int(moved * k), side = int(10 * k);
+  ASSERT_EQ(after.Height(), before.Height());
+  ASSERT_EQ(after.Width(), before.Width() + shift);
+  // The box's picture (red and green: its pixel in the cache before) now starts at the
+  // shifted left edge; what lies left of it is empty.
+  for (int y = top + 1; y < top + side - 1; ++y) {
+    for (int x = left + 1; x < left + side - 1; ++x)
+      ASSERT_TRUE(NearColor(after.Pixel(x + shift, y), before.Pixel(x, y), 2)) << x << "," << y;
+    if (shift > 0) {
+      ASSERT_EQ(after.Pixel(left + shift / 2, y).A(), 0) << y;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(MarginsAndShifts, TransformPlacementTest,
+                         ::testing::Values(std::pair{0.0f, 5.0f}, std::pair{3.0f, 0.0f}, std::pair{3.0f, 5.0f}));
 
 TEST_F(TransformEffectTest, AMovedCornerWidensAndStretchesTheTopEdge) {
   AddTransform();
