@@ -119,8 +119,8 @@ template <class TSink> void WalkContainer(const TXmlNode *Node, TSink &Sink) {
   const bool Own = Node->HasOwnValue();
   int ValueIndex = Own ? Node->AttributeCount() : -1;
   for (int i = Node->AttributeCount(); !Own && i < Node->NodeCount(); ++i) {
-    const TXmlElementType T = Node->Nodes(i)->ElementType();
-    if (T == xeCharData || T == xeCData) {
+    // The index names character data only: a CDATA section is never the value's node.
+    if (Node->Nodes(i)->ElementType() == xeCharData) {
       ValueIndex = i;
       break;
     }

@@ -6,8 +6,8 @@
 // The writer uses the coder "none". Its symbol table holds the strings used at least twice, most
 // used first (ties in order of first use); a string used once is written inline where it is
 // used; the empty string is always the reference 1. Every symbol has the style 1 (string).
-// Elements get the closing style 0 and the value index of their first character-data or CDATA
-// sub-node.
+// Elements get the closing style 0 and the value index of their first character-data sub-node
+// (a CDATA sub-node is never named by it).
 //
 // The reader accepts both coders and refuses, with EBinaryXmlError: a bad signature, version or
 // coder, a cardinal longer than 5 bytes or beyond 32 bits, symbol lengths beyond the remaining

@@ -51,6 +51,34 @@ TEST(XmlBinary, LayoutOfATinyDocument) {
   EXPECT_TRUE(SameDocument(Xml, Back));
 }
 
+// The value index of an element names its first character-data sub-node, never a CDATA one.
+TEST(XmlBinary, ValueIndexNamesCharacterDataOnly) {
+  const struct {
+    const char *Why;
+    std::vector<TXmlElementType> Kinds;
+    int Index; // the written value index + 1
+  } Rows[] = {
+      {"CDATA alone", {xeCData}, 0},
+      {"CDATA before character data", {xeCData, xeCharData}, 2},
+      {"comment before character data", {xeComment, xeCharData}, 2},
+  };
+  for (const auto &Row : Rows) {
+    SCOPED_TRACE(Row.Why);
+    TNativeXml Xml;
+    TXmlNode *R = Xml.RootNodeAdd(std::make_unique<TXmlNode>(xeElement, S("r")));
+    char Letter = 'a';
+    for (TXmlElementType K : Row.Kinds)
+      R->NodeAdd(std::make_unique<TXmlNode>(K, QString(), QString(QLatin1Char(Letter++))));
+    const QByteArray Binary = Xml.WriteToBinaryString();
+    // No symbol table (every string is used once), then the element's three counts.
+    EXPECT_EQ(Binary.mid(Header.size(), 5).toHex(' '),
+              Bytes({0x00, 0x00, int(Row.Kinds.size()), 0x00, Row.Index}).toHex(' '));
+    TNativeXml Back;
+    Back.ReadFromString(Binary);
+    EXPECT_TRUE(SameDocument(Xml, Back));
+  }
+}
+
 TEST(XmlBinary, DeclarationEmptyStringsAndCardinals) {
   TNativeXml Xml(S("PageK"));
   // A value of 200 bytes needs a two-byte length cardinal (C8 01).
