@@ -543,6 +543,10 @@ void TfrmMain::ConnectDocument() {
   doc.OnLoadAdditionalInfo = [this](TdtpDocument *, TXmlNode &Node) { FProject->DocumentLoadAdditionalInfo(Node); };
   doc.OnShapeEditClosed = [this](TdtpDocument *, TdtpShape *) { SetStatusText(QString()); };
   doc.OnShapeInsertClosed = [this](TdtpDocument *, TdtpShape *Shape) { DocumentShapeInsertClosed(Shape); };
+  // A shape that cannot paint is left out on the screen; its error goes to the exception log.
+  doc.OnRenderError = [this](TdtpDocument *, TdtpShape *, const QString &Message) {
+    FExceptionHandler->HandleException(nullptr, Message);
+  };
 }
 
 void TfrmMain::CheckSingleInstance() {

@@ -8,6 +8,7 @@
 #include "platform/core/numeric.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QTimer>
 
 #include <algorithm>
@@ -670,6 +671,13 @@ void TdtpDocument::DoShapeChanged(TdtpShape *Shape) {
     return;
   }
   if (OnShapeChanged) OnShapeChanged(this, Shape);
+}
+
+void TdtpDocument::DoRenderError(TdtpShape *Shape, const QString &Message) {
+  if (OnRenderError)
+    OnRenderError(this, Shape, Message);
+  else
+    qWarning("Screen paint failed: %s", qUtf8Printable(Message));
 }
 
 void TdtpDocument::DoSelectionChanged() {

@@ -375,6 +375,8 @@ public:
   void DoShapeChanged(TdtpShape *Shape) override;
   void DoSelectionChanged() override;
   void DoShapeDestroy(TdtpShape *Shape) override;
+  // Fires OnRenderError; without a handler the message goes to the log (stderr).
+  void DoRenderError(TdtpShape *Shape, const QString &Message) override;
   void InvalidateShape(TdtpShape *Shape) override;
   void InvalidateScreenRect(const TRect &Rect) override;
   void DoProgress(TdtpProgressType Type, int Count, int Total, float Fraction) override;
@@ -561,7 +563,8 @@ public:
   // Write the document into, and read it from, the archive it holds already (reading
   // replaces the pages there are). Saving writes
   // the pages that are modified or have no stream (all of them after CompareVersion found an
-  // older project) and leaves the modified flags alone.
+  // older project) and leaves the modified flags alone. Into the file itself (ArchiveDirect)
+  // the save is committed once, after the last page.
   virtual void SaveToArchive();
   virtual void LoadFromArchive();
   // The settings of "Index.xml" into or from its root. Values read out of range fall back to
@@ -727,8 +730,13 @@ public:
   std::function<void(TdtpDocument *Sender, TdtpShape *Shape, std::unique_ptr<TdtpHandlePainter> &Painter)>
       OnCreateHandlePainter;
   TNotifyDocumentEvent OnUpdateScrollPosition;
+  // A screen paint failed: Shape (nil for the page as a whole) was left out. Fired once per
+  // failure, not at every repaint.
+  std::function<void(TdtpDocument *Sender, TdtpShape *Shape, const QString &Message)> OnRenderError;
 
 private:
+  // The streams of SaveToArchive: index, fonts, pages and thumbnails.
+  void WriteArchiveStreams();
   template <class T> void SetChanging(T &Field, T Value) {
     if (Field == Value) return;
     Field = Value;

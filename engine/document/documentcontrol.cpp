@@ -31,9 +31,16 @@ void TdtpDocumentControl::UpdateVirtualSize() {
 void TdtpDocumentControl::PaintBuffer(const QRect &Clip) {
   if (!FDocument || isHidden()) return;
   // No exception may leave a Qt event handler: what failed to paint stays unpainted.
+  // A failure is reported once, not at every repaint.
   try {
     FDocument->PaintDocument(Buffer(), Clip);
-  } catch (const std::exception &) {
+    FPaintErrorReported = false;
+  } catch (const std::exception &E) {
+    if (!FPaintErrorReported) {
+      FPaintErrorReported = true;
+      const auto *Own = dynamic_cast<const Exception *>(&E);
+      FDocument->DoRenderError(nullptr, Own ? Own->Message() : QString::fromUtf8(E.what()));
+    }
     return;
   }
   if (!FDocument->PagesVisible() || FDocument->IsPrinting() || Buffer().Empty()) return;

@@ -49,4 +49,6 @@ private:
   friend class TdtpDocument;
   void DetachDocument() { FDocument = nullptr; }
   TdtpDocument *FDocument;
+  // The last paint failed and was reported; a paint that succeeds clears it.
+  bool FPaintErrorReported = false;
 };

@@ -106,6 +106,25 @@ void TdtpDocument::LoadFromStream(QIODevice &Stream) {
 void TdtpDocument::SaveToArchive() {
   TResourceLockGuard lock;
   if (!FStorage) throw EDocumentError(QStringLiteral("Archive does not exist"));
+  // Into the file itself (ArchiveDirect) the whole save is one commit: a save cut short leaves
+  // the old document, never pages of two saves. Resources keep their bytes until the commit,
+  // and those written by a dropped save are written again by the next one.
+  FStorage->BeginBatch();
+  try {
+    WriteArchiveStreams();
+    FStorage->CommitBatch();
+  } catch (...) {
+    FStorage->CancelBatch();
+    TdtpResourceThread &resources = TdtpResourceThread::Instance();
+    for (int i = 0; i < resources.Count(); ++i)
+      if (TdtpResource *r = resources.GetResources(i)) r->ArchiveWriteDropped(this);
+    throw;
+  }
+  TrimResources();
+}
+
+void TdtpDocument::WriteArchiveStreams() {
+  const bool trim = !FStorage->InBatch();
 
   {
     auto xml = CreateXmlDocument(QStringLiteral("Document"));
@@ -159,7 +178,7 @@ void TdtpDocument::SaveToArchive() {
         }
       }
     }
-    TrimResources();
+    if (trim) TrimResources();
   }
   DoProgress(TdtpProgressType::ptSave, total, total, 1.0f);
 }

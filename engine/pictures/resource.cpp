@@ -120,6 +120,11 @@ void TdtpResource::Flush() {
   else if (FStorage == skArchive) WriteArchive();
 }
 
+void TdtpResource::ArchiveWriteDropped(const TdtpArchiveOwner *FromOwner) {
+  TResourceGuard g(*this);
+  if (FromOwner == Owner && FStorage == skArchive && FData->size() > 0) DataModified = true;
+}
+
 void TdtpResource::DropBitmap() {
   EncodePending();
   FBitmap.reset();

@@ -109,6 +109,10 @@ public:
 
   // Writes pending changes to the storage (encodes a modified bitmap first).
   void Flush();
+  // An archive write of Owner's that was dropped (a failed save into the file itself): a
+  // resource of that owner stored there whose bytes are held is written again by the next
+  // save.
+  void ArchiveWriteDropped(const TdtpArchiveOwner *FromOwner);
 
   bool AllowOverwrite = false;
   QString ArchiveName;

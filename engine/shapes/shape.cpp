@@ -396,6 +396,7 @@ void TdtpShape::AssignHandlers(const TdtpShape *Source) {
 // Change notification
 
 void TdtpShape::Changed() {
+  FRenderErrorReported = false;
   if (FDocument && FDocument->IsLoading()) return;
   SetModified(true);
   if (FUpdateCount > 0) {

@@ -633,6 +633,8 @@ protected:
   bool FModified = false;
   bool FForceCached = false;
   bool FChangePending = false;
+  // A failed screen paint of this shape was reported; cleared by the next change.
+  bool FRenderErrorReported = false;
   TdtpShape *FParent = nullptr;
   bool FParentShowHint = false;
   bool FPreserveAspect = false;

@@ -68,6 +68,12 @@ public:
   virtual void DoSelectionChanged() = 0;
   // The shape is about to be deleted: drop references to it, fire OnShapeDestroy.
   virtual void DoShapeDestroy(TdtpShape *Shape) = 0;
+  // A screen paint of Shape failed with Message (the shape was left out). Called once until the
+  // shape changes, not at every repaint.
+  virtual void DoRenderError(TdtpShape *Shape, const QString &Message) {
+    (void)Shape;
+    (void)Message;
+  }
   // Repaint the screen area of the shape.
   virtual void InvalidateShape(TdtpShape *Shape) = 0;
   // Repaint (erasing the background) a rectangle of the document control.

@@ -62,9 +62,14 @@ void TdtpShape::Render(TBitmap32 &Bitmap, const TFloatRect &R, TDeviceContext &D
     }
     // On the screen a shape that cannot render (an effect with a bad value read from a file)
     // is left out and the others are drawn; prints and exports still raise.
+    // The failure is reported once, not at every repaint.
     try {
       c.RenderTo(Bitmap, R, Device, false);
-    } catch (const std::exception &) {
+    } catch (const std::exception &E) {
+      if (c.FRenderErrorReported || !c.FDocument) continue;
+      c.FRenderErrorReported = true;
+      const auto *Own = dynamic_cast<const Exception *>(&E);
+      c.FDocument->DoRenderError(&c, Own ? Own->Message() : QString::fromUtf8(E.what()));
     }
   }
   PaintOverlay(Bitmap, Device);

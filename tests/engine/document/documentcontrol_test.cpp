@@ -96,6 +96,10 @@ TEST_F(DocumentControlTest, AShapeThatFailsToRenderIsLeftOutOnTheScreen) {
     void Paint(TBitmap32 &, TDeviceContext &) override { throw EConvertError(QStringLiteral("bad value")); }
   };
   TdtpDocument doc;
+  QStringList reports;
+  doc.OnRenderError = [&](TdtpDocument *, TdtpShape *Shape, const QString &Message) {
+    reports.append((Shape ? QStringLiteral("shape: ") : QStringLiteral("page: ")) + Message);
+  };
   QWidget parent;
   TdtpDocumentControl *control = doc.CreateControl(&parent);
   control->resize(400, 300);
@@ -103,10 +107,20 @@ TEST_F(DocumentControlTest, AShapeThatFailsToRenderIsLeftOutOnTheScreen) {
   doc.GetCurrentPage()->SetOwnSettings(10, 10, 10, 10, 5, TColor(0xFFFFC0), TColor(0x0000FF));
   auto bad = std::make_unique<TFailing>();
   bad->SetBounds(0, 0, 50, 50);
+  TdtpShape *failing = bad.get();
   doc.AddShape(std::move(bad));
   const QImage shot = control->viewport()->grab().toImage();
   ASSERT_FALSE(shot.isNull());
   EXPECT_EQ(shot.pixelColor(20, 20), QColor(255, 0, 0)); // the page is painted all the same
+  // Reported once, not at every repaint; a change of the shape makes a new failure news.
+  for (int i = 0; i < 3; ++i) {
+    doc.Invalidate();
+    control->viewport()->grab();
+  }
+  EXPECT_EQ(reports, QStringList{QStringLiteral("shape: bad value")});
+  failing->SetBounds(5, 5, 50, 50);
+  control->viewport()->grab();
+  EXPECT_EQ(reports.size(), 2);
   // Output to paper still raises.
   TBitmap32 paper(100, 100);
   TDeviceContext printer;
