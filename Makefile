@@ -1,14 +1,19 @@
 # Orvatia: top-level commands. `make run` builds and starts the program, `make test`
-# builds and runs every test, `make asan` runs the suite under the sanitizers, `make fuzz`
-# runs the libFuzzer targets for FUZZ_SECONDS each (needs clang; skipped without it).
+# builds and runs every test, `make asan` runs the suite under the sanitizers, `make tsan` the
+# tests of the threaded parts (TSAN_TESTS) under ThreadSanitizer, `make fuzz` runs the libFuzzer
+# targets for FUZZ_SECONDS each (needs clang; skipped without it).
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+TSAN_BUILD ?= build-tsan
+# The tests of what runs on more than one thread: the row pool and what it runs (effects,
+# blurs, bitmap clears, rendering), the resource thread and the storage container's lock.
+TSAN_TESTS ?= platform\.|engine\.pixels\.|engine\.pictures\.|engine\.storage\.|effects\.
 FUZZ_SECONDS ?= 30
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test asan fuzz bench clean format
+.PHONY: all deps configure build run test asan tsan fuzz bench clean format
 
 all: build
 
@@ -34,6 +39,12 @@ asan: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) --timeout 1200
 
+tsan: deps
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_TSAN=ON -DORV_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(TSAN_BUILD) -j $(JOBS)
+	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tools/tsan.supp" \
+	  ctest --output-on-failure -j $(JOBS) --timeout 1200 -R '$(TSAN_TESTS)'
+
 fuzz: deps
 	@if ! command -v clang++ >/dev/null 2>&1; then echo "make fuzz: clang++ is not installed; skipped"; exit 0; fi; \
 	set -e; \
@@ -52,4 +63,4 @@ format:
 	find platform engine app tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
