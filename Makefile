@@ -54,7 +54,11 @@ fuzz: deps
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_storage; \
 	mkdir -p $(FUZZ_BUILD)/corpus/storage; cp tests/fuzz/corpus/storage/* $(FUZZ_BUILD)/corpus/storage/; \
 	$(FUZZ_BUILD)/tests/fuzz/fuzz_storage -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -timeout=10 -artifact_prefix=$(FUZZ_BUILD)/ \
-	  $(FUZZ_BUILD)/corpus/storage
+	  $(FUZZ_BUILD)/corpus/storage; \
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fonts_fuzz; \
+	mkdir -p $(FUZZ_BUILD)/corpus/fonts; cp tests/fuzz/corpus/fonts/* $(FUZZ_BUILD)/corpus/fonts/; \
+	$(FUZZ_BUILD)/tests/fuzz/fonts_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -timeout=10 -artifact_prefix=$(FUZZ_BUILD)/ \
+	  $(FUZZ_BUILD)/corpus/fonts
 
 bench: build
 	@set -e; for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" --benchmark_min_time=0.2; done; true
