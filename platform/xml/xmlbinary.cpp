@@ -330,6 +330,8 @@ private:
       const TCounts Counts = ContainerCounts();
       const QString &Name = Symbol();
       Cardinal(); // closing style
+      // A nameless element could not be written as text again.
+      if (Type == xeElement && Name.isEmpty()) Fail(QStringLiteral("element without a name"));
       if (Type == xeElement) Node = New(xeElement, Name);
       SubNodes(Node.get(), Counts.Nodes, Depth + 1);
       break;
@@ -337,6 +339,7 @@ private:
     case xeAttribute: {
       if (TopLevel) Fail(QStringLiteral("attribute at the top level"));
       const QString Name = Symbol();
+      if (Name.isEmpty()) Fail(QStringLiteral("attribute without a name"));
       Node = New(xeAttribute, Name, Symbol());
       Node->SetQuoteStyle(Quote());
       break;

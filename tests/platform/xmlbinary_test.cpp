@@ -143,7 +143,7 @@ TEST(XmlBinary, ReaderRefusals) {
   const QByteArray Tail = Bytes({0x10});
   QByteArray Deep = Header + Bytes({0x00});
   for (int i = 0; i < 600; ++i) Deep += Bytes({0x00, 0x01, 0x00, 0x00, 0x01, 0x00});
-  QByteArray Zlib = ToZlib(Header + Bytes({0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x10}));
+  QByteArray Zlib = ToZlib(Header + Bytes({0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01, 'r', 0x00, 0x10}));
   QByteArray ZlibWrongSize = Zlib;
   ZlibWrongSize[10] = char(ZlibWrongSize[10] + 1);
   // 16 MiB of one letter pack into some 16 KB.
@@ -166,6 +166,10 @@ TEST(XmlBinary, ReaderRefusals) {
       {"end of document inside an element", Header + Bytes({0x00, 0x00, 0x01, 0x00, 0x00, 0x01, 0x00, 0x10, 0x10})},
       {"no end of document", Header + Bytes({0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00})},
       {"text at the top level", Header + Bytes({0x00, 0x02, 0x01, 0x10})},
+      // Nameless elements and attributes could not be written as text again.
+      {"element without a name", Header + Bytes({0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x10})},
+      {"attribute without a name",
+       Header + Bytes({0x00, 0x00, 0x01, 0x01, 0x00, 0x00, 0x01, 0x01, 'r', 0x00, 0x01, 0x01, 0x01, 0x00, 0x10})},
       {"attribute at the top level", Header + Bytes({0x00, 0x01, 0x01, 0x01, 0x00, 0x10})},
       {"attribute after text", Header + Bytes({0x00, 0x00, 0x02, 0x01, 0x01, 0x01, 0x00, 0x02, 0x01,
                                                0x01, 0x01, 0x01, 0x00, 0x10})},
@@ -183,7 +187,7 @@ TEST(XmlBinary, ReaderRefusals) {
   }
   TNativeXml Ok;
   Ok.ReadFromString(Zlib);
-  EXPECT_EQ(Ok.Root()->Name(), QString());
+  EXPECT_EQ(Ok.Root()->Name(), S("r"));
 }
 
 // Every cut of a valid document is refused, and random damage loads or raises the error.
