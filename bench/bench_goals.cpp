@@ -1,15 +1,17 @@
 // The speed goals, each measured against its anchor in the same run (medians of jobs run in
 // turns; see goals.h). Outside tools are found on PATH or given by the variables ORV_VIPS and
 // ORV_DJPEG (ORV_CJPEG and ORV_JPGICC for the export); a goal whose tool is missing is reported as not met.
-//   bench_goals [--quick | --turns N] [SECTION...]   --quick runs fewer turns; sections: blur vips decode render
-//   calendar scaling crop export
+//   bench_goals [--quick | --turns N] [SECTION...]   --quick runs fewer turns;
+//   sections: blur vips decode render calendar open scaling crop export
 
 #include "bench/bench_export.h"
 #include "bench/benchcalendar.h"
 #include "bench/benchpage.h"
 #include "bench/benchphoto.h"
 #include "bench/goals.h"
+#include "engine/document/page.h"
 #include "engine/engine.h"
+#include "engine/photos/bitmapshape.h"
 #include "engine/photos/cropbitmap.h"
 #include "engine/pixels/bitmapops.h"
 #include "engine/shapes/effectshape.h"
@@ -158,6 +160,32 @@ void CalendarGoals() {
   Goal("calendar page warm / QPainter", t[1] / t[2], 1.5);
 }
 
+// Opening the 12-page project and showing page 1 at screen size, its photo decoded for the
+// screen, against the same with the photo decoded at print size first, as every open did
+// before photos were decoded for the view.
+void OpenGoals(const TFiles &Files) {
+  std::printf("\nOpening a 12-page project of %d x %d photos and showing page 1 on a 1024 x 1448 screen\n",
+              PhotoWidth, PhotoHeight);
+  QFile f(Files.Jpeg);
+  if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("no photo");
+  const QString project = Files.Dir.filePath(QStringLiteral("project.ovz"));
+  SaveBenchProject(project, f.readAll());
+  auto open = [&](bool PrintDecode) {
+    TdtpDocument doc;
+    doc.LoadFromFile(project);
+    TdtpPage &page = *doc.Pages(0);
+    if (PrintDecode)
+      for (int i = 0; i < page.GetShapeCount(); ++i)
+        if (auto *photo = dynamic_cast<TdtpBitmapShape *>(page.GetShapes(i))) TdtpBitmapAccess full(*photo->Image());
+    if (!page.RenderToBitmap(1024, 1448, TDeviceType::dtScreen, 0)) throw std::runtime_error("no render");
+  };
+  const std::vector<double> t = MedianTimesMs(
+      {{"open and show page 1 (photo decoded for the screen)", [&] { open(false); }},
+       {"open, decode the photo at print size, show page 1", [&] { open(true); }}},
+      GRuns);
+  Goal("open and show page 1 / with the print-size decode", t[0] / t[1], 0.5);
+}
+
 // The same page rendered cold at 150, 300 and 600 dpi: the time per megapixel at the higher
 // resolutions against that at 150 dpi.
 void ScalingGoals() {
@@ -266,7 +294,7 @@ int main(int argc, char **argv) {
   TFiles files;
   // The 24 MP photo, made only for the sections that use it.
   TBitmap32 photo;
-  if (wanted("blur") || wanted("vips") || wanted("decode") || wanted("crop")) {
+  if (wanted("blur") || wanted("vips") || wanted("decode") || wanted("open") || wanted("crop")) {
     photo = MakeBenchPhoto(PhotoWidth, PhotoHeight);
     QFile f(files.Jpeg);
     if (!f.open(QIODevice::WriteOnly)) return 2;
@@ -278,6 +306,7 @@ int main(int argc, char **argv) {
   if (wanted("decode")) DecodeGoals(files);
   if (wanted("render")) RenderGoals();
   if (wanted("calendar")) CalendarGoals();
+  if (wanted("open")) OpenGoals(files);
   if (wanted("scaling")) ScalingGoals();
   if (wanted("crop")) CropGoals(photo);
   if (wanted("export")) ExportGoals(GRuns);

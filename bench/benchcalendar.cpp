@@ -8,6 +8,7 @@
 #include "platform/imaging/jpegcodec.h"
 #include "platform/print/outputcanvas.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QPainter>
 #include <QPainterPath>
@@ -106,6 +107,59 @@ QPainterPath PathOf(TKind Kind, const QRectF &R) {
 
 } // namespace
 
+namespace {
+void AddShapeOf(TdtpDocument &Doc, const TShapeSpec &S) {
+  auto s = MakeShape(S.Kind);
+  s->SetBounds(S.L, S.T, S.W, S.H);
+  s->SetDocAngle(S.Angle);
+  s->SetMasterAlpha(S.Alpha);
+  s->SetFillColor(TColor(S.Fill));
+  s->SetUseOutline(true);
+  s->SetOutlineColor(TColor(0x202020));
+  s->SetOutlineWidth(OutlineWidth);
+  Doc.AddShape(std::move(s));
+}
+
+void AddTexts(TdtpDocument &Doc) {
+  for (const TTextSpec &t : TextSpecs()) {
+    auto text = std::make_unique<TdtpPolygonText>();
+    TdtpPolygonText *s = text.get();
+    Doc.AddShape(std::move(text));
+    s->SetBounds(t.L, t.T, t.W, t.Height * 1.4f);
+    s->SetFontName(QString::fromLatin1(t.Font));
+    s->SetFontHeight(t.Height);
+    s->SetText(t.Text);
+  }
+}
+} // namespace
+
+void SaveBenchProject(const QString &File, const QByteArray &Jpeg) {
+  TdtpDocument doc;
+  doc.SetUndoEnabled(false);
+  doc.SetPageCount(12);
+  for (int i = 0; i < 12; ++i) {
+    doc.SetCurrentPageIndex(i);
+    auto shape = std::make_unique<TdtpBitmapShape>();
+    TdtpBitmapShape *s = shape.get();
+    doc.AddShape(std::move(shape));
+    s->Image()->SetStorage(skArchive);
+    QByteArray copy = Jpeg;
+    QBuffer b(&copy);
+    b.open(QIODevice::ReadOnly);
+    s->Image()->LoadFromStream(&b, QStringLiteral(".jpg"), 0);
+    s->SetBounds(10, 10, 190, 126.67f);
+    s->Image()->BitmapWidth = s->DocWidth();
+    s->Image()->BitmapHeight = s->DocHeight();
+    s->Image()->BitmapDpi = 300;
+    s->Image()->SetState(1);
+    for (const TShapeSpec &spec : ShapeSpecs)
+      AddShapeOf(doc, spec);
+    AddTexts(doc);
+  }
+  doc.SetCurrentPageIndex(0);
+  doc.SaveToFile(File);
+}
+
 TBenchCalendar::TBenchCalendar() : FDocument(std::make_unique<TdtpDocument>()) {
   TdtpDocument &doc = *FDocument;
   doc.SetUndoEnabled(false);
@@ -114,18 +168,7 @@ TBenchCalendar::TBenchCalendar() : FDocument(std::make_unique<TdtpDocument>()) {
     throw std::runtime_error("the new document's page is not A4");
   std::vector<TdtpBitmapShape *> photos;
   // The background rectangle lies under the photos, the other shapes above.
-  auto addShape = [&doc](const TShapeSpec &S) {
-    auto s = MakeShape(S.Kind);
-    s->SetBounds(S.L, S.T, S.W, S.H);
-    s->SetDocAngle(S.Angle);
-    s->SetMasterAlpha(S.Alpha);
-    s->SetFillColor(TColor(S.Fill));
-    s->SetUseOutline(true);
-    s->SetOutlineColor(TColor(0x202020));
-    s->SetOutlineWidth(OutlineWidth);
-    doc.AddShape(std::move(s));
-  };
-  addShape(ShapeSpecs[0]);
+  AddShapeOf(doc, ShapeSpecs[0]);
   for (int i = 0; i < 3; ++i) {
     const TPhotoSpec &p = PhotoSpecs[i];
     const QString file = FDir.filePath(QStringLiteral("photo%1.jpg").arg(i));
@@ -144,16 +187,8 @@ TBenchCalendar::TBenchCalendar() : FDocument(std::make_unique<TdtpDocument>()) {
     photos.push_back(s);
   }
   for (int i = 1; i < 6; ++i)
-    addShape(ShapeSpecs[i]);
-  for (const TTextSpec &t : TextSpecs()) {
-    auto text = std::make_unique<TdtpPolygonText>();
-    TdtpPolygonText *s = text.get();
-    doc.AddShape(std::move(text));
-    s->SetBounds(t.L, t.T, t.W, t.Height * 1.4f);
-    s->SetFontName(QString::fromLatin1(t.Font));
-    s->SetFontHeight(t.Height);
-    s->SetText(t.Text);
-  }
+    AddShapeOf(doc, ShapeSpecs[i]);
+  AddTexts(doc);
   // The painter draws the pictures as the photos decoded them.
   for (TdtpBitmapShape *s : photos) {
     TdtpBitmapAccess picture(*s->Image());

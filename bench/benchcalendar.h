@@ -32,3 +32,8 @@ private:
   std::unique_ptr<TdtpDocument> FDocument;
   std::vector<QImage> FPhotos; // the decoded photos, for the painter
 };
+
+// Saves a 12-page calendar project to File, as the filing benchmark's: on every page a photo
+// (Jpeg, kept in the archive and decoded for its box at 300 dpi), the month's 39 texts and
+// the six shapes of the calendar page.
+void SaveBenchProject(const QString &File, const QByteArray &Jpeg);

@@ -97,15 +97,26 @@ TdtpBitmapShape::~TdtpBitmapShape() {
   FImage->OnBitmapChanged = nullptr;
 }
 
-TBitmap32 *TdtpBitmapShape::LockedPicture() {
+namespace {
+// The picture Get gives, or nullptr for none, an empty one or one that cannot be decoded.
+template <class TGet> TBitmap32 *PictureOrNone(TGet Get) {
   try {
-    TBitmap32 *picture = FImage->GetBitmap();
+    TBitmap32 *picture = Get();
     return picture && !picture->Empty() ? picture : nullptr;
   } catch (const Exception &) {
     return nullptr;
   } catch (const std::bad_alloc &) {
     return nullptr;
   }
+}
+} // namespace
+
+TBitmap32 *TdtpBitmapShape::LockedPicture() {
+  return PictureOrNone([this] { return FImage->GetBitmap(); });
+}
+
+TBitmap32 *TdtpBitmapShape::LockedViewPicture(float Dpi) {
+  return PictureOrNone([this, Dpi] { return FImage->ViewBitmap(Dpi); });
 }
 
 void TdtpBitmapShape::ImageChanged() {
@@ -157,9 +168,10 @@ void TdtpBitmapShape::LoadFromXml(TXmlNode *Node) {
 }
 
 void TdtpBitmapShape::Paint(TBitmap32 &Bitmap, TDeviceContext &Device) {
-  (void)Device;
   TResourceGuard guard(*FImage);
-  const TBitmap32 *picture = LockedPicture();
+  // The screen shows a decode made for its resolution; prints and pictures the full decode.
+  const TBitmap32 *picture =
+      Device.DeviceType == TDeviceType::dtScreen ? LockedViewPicture(Device.TargetDpm * 25.4f) : LockedPicture();
   if (!picture) return;
   const int x0 = GetDeviceLeft(), y0 = GetDeviceTop(), x1 = GetDeviceRight(), y1 = GetDeviceBottom();
   const TRect box{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};

@@ -43,7 +43,8 @@ public:
   // The effect shape's reading; the picture is read from an "Image" element when there is one.
   void LoadFromXml(TXmlNode *Node) override;
   // The whole picture stretched over the box with the target's own resampler, blended
-  // over what the target holds. Nothing without a picture.
+  // over what the target holds; on the screen the picture decoded for the screen's
+  // resolution. Nothing without a picture.
   void Paint(TBitmap32 &Bitmap, TDeviceContext &Device) override;
 
 protected:
@@ -51,6 +52,8 @@ protected:
   // picture counts as none, so that it can neither break a render nor a notification).
   // Call only with Image locked; the pointer is valid while the lock is held.
   TBitmap32 *LockedPicture();
+  // The same for showing at Dpi dots per inch (TdtpBitmapResource::ViewBitmap).
+  TBitmap32 *LockedViewPicture(float Dpi);
 
 private:
   std::unique_ptr<TdtpBitmapResource> FImage;

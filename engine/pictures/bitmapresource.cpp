@@ -5,15 +5,43 @@
 #include "engine/pictures/resourcethread.h"
 #include "engine/pixels/bitmapops.h"
 
-void TdtpBitmapResource::DecodeBitmap() {
+#include <algorithm>
+
+namespace {
+// The resolution a decode at Dpi makes: at most 300, 0 (the picture's own) meaning no limit.
+float DecodeDpi(float Dpi) { return Dpi > 0 ? std::min(Dpi, 300.0f) : 0.0f; }
+} // namespace
+
+std::unique_ptr<TBitmap32> TdtpBitmapResource::DecodeAt(float Dpi) {
   auto bitmap = std::make_unique<TBitmap32>();
-  LoadImage(&Data(), GetExtension(), bitmap.get(), BitmapDpi, BitmapHeight, BitmapWidth, 0, QSize(4000, 4000));
+  LoadImage(&Data(), GetExtension(), bitmap.get(), Dpi, BitmapHeight, BitmapWidth, 0, QSize(4000, 4000));
   if (Storage() == skExternal) {
     if (DecodeRotation == 90) RotateRight90(*bitmap);
     else if (DecodeRotation == 180) Rotate180(*bitmap);
     else if (DecodeRotation == 270) RotateLeft90(*bitmap);
   }
-  SetDecodedBitmap(std::move(bitmap));
+  return bitmap;
+}
+
+void TdtpBitmapResource::DecodeBitmap() { SetDecodedBitmap(DecodeAt(BitmapDpi)); }
+
+TBitmap32 *TdtpBitmapResource::ViewBitmap(float Dpi) {
+  TResourceGuard g(*this);
+  const float full = DecodeDpi(BitmapDpi), wanted = DecodeDpi(Dpi);
+  // The decoded bitmap serves when it is there, when the view needs its resolution, or when
+  // no physical size tells a smaller decode; handlers of their own decode as they do.
+  if (HasDecodedBitmap() || HasDecodedPicture() || BitmapModified || wanted <= 0 || (full > 0 && wanted >= full) ||
+      !(BitmapWidth > 0 && BitmapHeight > 0) || OnDecode || OnDecodePicture)
+    return DecodedBitmap();
+  if (ViewBitmapHeld() && ViewDpi() >= wanted) {
+    TdtpResourceThread::Instance().Touch(this);
+    return ViewBitmapHeld();
+  }
+  LoadData();
+  if (Data().size() == 0) return nullptr;
+  Data().seek(0);
+  SetViewBitmap(DecodeAt(wanted), wanted);
+  return ViewBitmapHeld();
 }
 
 void TdtpBitmapResource::EncodeBitmap() {
@@ -82,8 +110,10 @@ void TdtpBitmapResource::BitmapChanged() {
 }
 
 int64_t TdtpBitmapResource::DecodedSize() {
-  const TBitmap32 *b = Bitmap();
-  return b ? int64_t(b->Width()) * b->Height() * 4 : 0;
+  int64_t bytes = 0;
+  for (const TBitmap32 *b : {Bitmap(), ViewBitmapHeld()})
+    if (b) bytes += int64_t(b->Width()) * b->Height() * 4;
+  return bytes;
 }
 
 void RegisterBitmapResourceClasses() {

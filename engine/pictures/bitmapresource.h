@@ -14,6 +14,12 @@ public:
   // The decoded bitmap (decoded on demand), nullptr when the data is empty. Valid while the
   // resource lock is held; use TdtpBitmapAccess elsewhere.
   TBitmap32 *GetBitmap() { return DecodedBitmap(); }
+  // The picture for showing on the screen at Dpi dots per inch: the decoded bitmap when there
+  // is one or when Dpi is not below the resolution it decodes at; otherwise a decode of the
+  // data at Dpi for the physical size, kept while the data stays (the decoded bitmap is made
+  // only when asked for, as for print). nullptr when the data is empty. Valid while the
+  // resource lock is held.
+  TBitmap32 *ViewBitmap(float Dpi);
   // Replaces the picture with a copy of Value (nullptr clears the resource) and writes it
   // through to its storage at once.
   void SetBitmap(const TBitmap32 *Value);
@@ -27,6 +33,8 @@ public:
   int32_t DecodeRotation = 0;
 
 protected:
+  // A new bitmap decoded from the data (positioned at 0) at Dpi for the physical size.
+  std::unique_ptr<TBitmap32> DecodeAt(float Dpi);
   void EncodeBitmap() override;
   void DecodeBitmap() override;
   void LoadFileToStream() override;

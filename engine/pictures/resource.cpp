@@ -95,6 +95,7 @@ void TdtpResource::Decode() {
   if (BitmapModified) return;
   FBitmap.reset();
   FPicture.reset();
+  FViewBitmap.reset();
   LoadData();
   if (FData->size() == 0) return;
   FData->seek(0);
@@ -129,9 +130,11 @@ void TdtpResource::DropBitmap() {
   EncodePending();
   FBitmap.reset();
   FPicture.reset();
+  FViewBitmap.reset();
 }
 
 void TdtpResource::DropData() {
+  FViewBitmap.reset();
   Flush();
   if (DataModified) return;
   FData->Clear();
@@ -292,6 +295,7 @@ void TdtpResource::Clear() {
   RelativeFilename.clear();
   BitmapWidth = BitmapHeight = BitmapDpi = 0;
   BitmapModified = DataModified = DataLoaded = false;
+  FViewBitmap.reset();
   if (FBitmap || FPicture) {
     FBitmap.reset();
     FPicture.reset();
@@ -365,6 +369,13 @@ QString TdtpResource::GetExtension() const {
 
 void TdtpResource::SetDecodedBitmap(std::unique_ptr<TBitmap32> Bitmap) {
   FBitmap = std::move(Bitmap);
+  FViewBitmap.reset();
+  TdtpResourceThread::Instance().Touch(this);
+}
+
+void TdtpResource::SetViewBitmap(std::unique_ptr<TBitmap32> Bitmap, float Dpi) {
+  FViewBitmap = std::move(Bitmap);
+  FViewDpi = FViewBitmap ? Dpi : 0;
   TdtpResourceThread::Instance().Touch(this);
 }
 
@@ -411,6 +422,7 @@ void TdtpResource::ListArchiveNames(QStringList &Names) {
 void TdtpResource::Release() {
   TResourceGuard g(*this);
   if (FAccessCount > 1) return; // in use elsewhere (our own guard counts once)
+  FViewBitmap.reset();
   if (FStorage == skExternal || FStorage == skArchive) {
     SetState(0);
   } else if (!(Owner && Owner->PerformanceOption())) {

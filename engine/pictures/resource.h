@@ -142,9 +142,16 @@ protected:
   virtual void EncodeBitmap();
   virtual void DecodeBitmap();
   virtual void LoadFileToStream();
-  // Installs a new decoded bitmap (nullptr frees it) and touches the resource.
+  // Installs a new decoded bitmap (nullptr frees it) and touches the resource; the view
+  // bitmap is dropped.
   void SetDecodedBitmap(std::unique_ptr<TBitmap32> Bitmap);
   TBitmap32 *Bitmap() const { return FBitmap.get(); }
+  // A smaller decode of the data for showing on the screen, made at ViewDpi dots per inch;
+  // kept beside the data (the resource stays in state 1) until the data, the decoded bitmap
+  // or the memory is given up. Only subclasses make one.
+  void SetViewBitmap(std::unique_ptr<TBitmap32> Bitmap, float Dpi);
+  TBitmap32 *ViewBitmapHeld() const { return FViewBitmap.get(); }
+  float ViewDpi() const { return FViewDpi; }
   // The file to read for Filename: itself, the program folder plus RelativeFilename, or the
   // old installation folders rewritten to the program folder; empty when none exists.
   QString FindSourceFile() const;
@@ -172,6 +179,8 @@ private:
   TdtpStorageKind FStorage = skEmbedded;
   std::unique_ptr<TBitmap32> FBitmap;
   std::unique_ptr<TResourcePicture> FPicture;
+  std::unique_ptr<TBitmap32> FViewBitmap;
+  float FViewDpi = 0;
 };
 
 // Scoped Lock/Unlock of one resource.

@@ -387,6 +387,30 @@ TEST_F(BitmapShapeTest, PaintStretchesThePictureOverTheBox) {
   }
 }
 
+TEST_F(BitmapShapeTest, TheScreenShowsAPictureDecodedForItAndPrintsTheFullDecode) {
+  auto *shape = Add(std::make_unique<TdtpBitmapShape>());
+  LoadBytes(*shape->Image(), PngOf(2000, 1600, qRgb(10, 200, 30)), ".png");
+  shape->SetBounds(0, 0, 100, 80);
+  TdtpBitmapResource &image = *shape->Image();
+  image.BitmapWidth = 100, image.BitmapHeight = 80, image.BitmapDpi = 300; // full: 1181 x 944
+  image.SetState(1);
+  // The root at 1 pixel per mm on the screen: the picture is decoded at 100 x 80 pixels only.
+  const TBitmap32 screen = RenderRoot(White);
+  EXPECT_EQ(screen.Pixel(50, 40), TColor32(0xFF0AC81E));
+  EXPECT_EQ(image.GetState(), 1);
+  EXPECT_EQ(image.DecodedSize(), int64_t(100) * 80 * 4);
+  // A print decodes the picture at its full size.
+  TBitmap32 print(100, 100);
+  print.Clear(White);
+  TDeviceContext dc;
+  dc.DeviceType = TDeviceType::dtPrinter;
+  dc.Dpm = dc.TargetDpm = 1;
+  Root.Render(print, TFloatRect{0, 0, 100, 100}, dc);
+  EXPECT_EQ(print.Pixel(50, 40), TColor32(0xFF0AC81E));
+  EXPECT_EQ(image.GetState(), 2);
+  EXPECT_EQ(image.DecodedSize(), int64_t(1181) * 944 * 4);
+}
+
 TEST_F(BitmapShapeTest, TransparentPicturePartsAndEmptyShapesLeaveTheTarget) {
   auto *shape = Add(std::make_unique<TdtpBitmapShape>());
   shape->SetBounds(0, 0, 40, 20);

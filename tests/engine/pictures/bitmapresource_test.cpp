@@ -46,6 +46,41 @@ TEST_F(TBitmapResourceTest, DecodesAtTheRecordedSize) {
   EXPECT_EQ(r.DecodedSize(), int64_t(591) * 443 * 4);
 }
 
+TEST_F(TBitmapResourceTest, TheScreenGetsASmallerDecodeUntilTheFullOneIsMade) {
+  const QByteArray jpeg = JpegOf(1600, 1200);
+  QBuffer stream;
+  stream.setData(jpeg);
+  stream.open(QIODevice::ReadOnly);
+  TdtpBitmapResource r;
+  r.LoadFromStream(&stream, QStringLiteral(".jpg"), 0);
+  r.BitmapWidth = 100, r.BitmapHeight = 75, r.BitmapDpi = 300; // the full decode: 1181 x 885
+  {
+    TResourceGuard g(r);
+    const TBitmap32 *view = r.ViewBitmap(50.8f); // 2 dots per mm: 200 x 150
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Width(), 200);
+    EXPECT_EQ(view->Height(), 150);
+    EXPECT_EQ(view->Pixel(100, 75).R(), 200);
+    // Kept for the next paint at that resolution or below; a finer one decodes again.
+    EXPECT_EQ(r.ViewBitmap(40), view);
+    EXPECT_EQ(r.ViewBitmap(101.6f)->Width(), 400);
+  }
+  // The resource holds data only: the view is no decoded form, but its memory counts.
+  EXPECT_EQ(r.GetState(), 1);
+  EXPECT_EQ(r.DecodedSize(), int64_t(400) * 300 * 4);
+  // The trim gives it back.
+  r.Release();
+  EXPECT_EQ(r.DecodedSize(), 0);
+  {
+    TResourceGuard g(r);
+    // At the full resolution or above the decoded bitmap itself serves.
+    EXPECT_EQ(r.ViewBitmap(300)->Width(), 1181);
+    EXPECT_EQ(r.GetState(), 2);
+    EXPECT_EQ(r.ViewBitmap(50.8f), r.GetBitmap());
+  }
+  EXPECT_EQ(r.DecodedSize(), int64_t(1181) * 885 * 4);
+}
+
 TEST_F(TBitmapResourceTest, EmptyDataGivesNoBitmap) {
   TdtpBitmapResource r;
   EXPECT_EQ(r.GetBitmap(), nullptr);
