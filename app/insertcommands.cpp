@@ -18,6 +18,7 @@
 #include "engine/text/projectivetext.h"
 #include "engine/text/textshape.h"
 #include "engine/text/transformtext.h"
+#include "panels/shapedefaults.h"
 #include "platform/core/finally.h"
 #include "platform/gfx/bitmap32.h"
 #include "platform/xml/packedxml.h"
@@ -70,6 +71,12 @@ void MakeBackground(TdtpShape &Shape, const TdtpPage &Page) {
 }
 
 } // namespace
+
+TShapeDefaults PanelShapeDefaults() {
+  return {[](TdtpShape &S) { ApplyTextShapeDefaults(&S); }, [](TdtpShape &S) { ApplyMemoShapeDefaults(&S); },
+          [](TdtpShape &S) { ApplyPolygonShapeDefaults(&S); }, [](TdtpShape &S) { ApplyCalendarListDefaults(&S); },
+          [](TdtpShape &S) { ApplyCalendarGridDefaults(&S); }};
+}
 
 QString SwapExtension(const QString &Name, const QString &Extension) {
   return (Name.size() >= 4 ? Name.left(Name.size() - 4) : Name) + Extension;

@@ -23,6 +23,8 @@ struct TShapeDefaults {
   std::function<void(TdtpShape &)> ApplyTextShapeDefaults, ApplyMemoShapeDefaults, ApplyPolygonShapeDefaults,
       ApplyCalendarListDefaults, ApplyCalendarGridDefaults;
 };
+// The appliers of the property panels' last-used values (panels/shapedefaults.h).
+TShapeDefaults PanelShapeDefaults();
 
 class TInsertHost {
 public:

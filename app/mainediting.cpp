@@ -134,6 +134,7 @@ TMainEditing::TMainEditing(TfrmMain &Main)
   FCommands->HelpFile = Main.Folders().ProgramFolder + QStringLiteral("help/index.html");
   FInsert = std::make_unique<TInsertCommands>(FDocument, *this, FState, Main.Folders().ProgramFolder,
                                               Main.Folders().SettingsFolder);
+  FInsert->Defaults = PanelShapeDefaults();
   CreateActions();
   CreateMenus();
   CreateInsertActions();

@@ -8,10 +8,13 @@
 #include "engine/document/document.h"
 #include "engine/document/page.h"
 #include "engine/photos/cropservices.h"
+#include "engine/shapes/lineshape.h"
 #include "engine/shapes/polygonshape.h"
 #include "engine/text/polygontext.h"
 #include "engine/text/projectivetext.h"
+#include "engine/text/textshape.h"
 #include "engine/text/transformtext.h"
+#include "panels/shapedefaults.h"
 #include "platform/core/exception.h"
 #include "platform/xml/packedxml.h"
 
@@ -164,6 +167,42 @@ TEST_F(InsertCommandsTest, EachCommandSetsUpItsShape) {
   ASSERT_TRUE(Doc.PendingShape());
   EXPECT_EQ(Doc.PendingShape()->ClassName(), QStringLiteral("TdtpStarShape"));
   EXPECT_FALSE(Insert.Execute(QStringLiteral("acNothing")));
+}
+
+TEST_F(InsertCommandsTest, NewShapesStartFromThePanelsLastValues) {
+  ResetShapeDefaults();
+  Insert.Defaults = PanelShapeDefaults();
+  PolygonShapeDefaults().LastOutlineStyle = 0;
+  PolygonShapeDefaults().LastFillColor = TColor(0x00FF00);
+  auto make = [this](const char *Action) {
+    bool draw = false;
+    return Insert.NewShape(QString::fromLatin1(Action), draw);
+  };
+  auto text = make("acShapeAddText");
+  EXPECT_EQ(static_cast<TdtpTextShape &>(*text).GetFontName(), QStringLiteral("Tahoma"));
+  EXPECT_NEAR(static_cast<TdtpTextShape &>(*text).GetFontHeight(), 9.878, 5e-4);
+  for (const char *Vector : {"acShapeAddEllipse", "acShapeAddRectangle", "acShapeAddPolyline"}) {
+    auto s = make(Vector);
+    auto &p = static_cast<TdtpPolygonShape &>(*s);
+    EXPECT_FLOAT_EQ(p.StippleSize(), 0) << Vector;
+    EXPECT_EQ(p.FillColor(), TColor(0x00FF00)) << Vector;
+    EXPECT_TRUE(p.UseOutline()) << Vector;
+  }
+  // A line keeps its own values.
+  auto line = make("acShapeAddLine");
+  auto &l = static_cast<TdtpLineShape &>(*line);
+  EXPECT_FLOAT_EQ(l.StippleSize(), TdtpLineShape().StippleSize());
+  EXPECT_EQ(l.FillColor(), TdtpLineShape().FillColor());
+  EXPECT_EQ(l.UseOutline(), TdtpLineShape().UseOutline());
+
+  auto h = make("acShapeAddCalendarH");
+  auto v = make("acShapeAddCalendar");
+  EXPECT_NEAR(static_cast<TdtpCalendarListShape &>(*h).GetFontEventHeight(), 0.7056, 1e-4);
+  EXPECT_NEAR(static_cast<TdtpCalendarListShape &>(*v).GetFontEventHeight(), 2.1167, 1e-4);
+  auto grid = make("acShapeAddCalendarSQ");
+  EXPECT_FLOAT_EQ(static_cast<TdtpCalendarShape &>(*grid).GetCellWidth(), 9);
+  EXPECT_TRUE(SkipGridCapture());
+  ResetShapeDefaults();
 }
 
 TEST_F(InsertCommandsTest, ASecondBackgroundReplacesTheFirst) {
