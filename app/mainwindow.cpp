@@ -5,6 +5,7 @@
 #include "app/mainediting.h"
 #include "app/mainlibrary.h"
 #include "app/mainoutput.h"
+#include "app/mainpanels.h"
 #include "app/optionsmanager.h"
 #include "app/progresswindow.h"
 #include "calendar/calendarshape.h"
@@ -114,6 +115,7 @@ TfrmMain::TfrmMain(const TProgramFolders &Folders, std::unique_ptr<TMainDialogs>
   FOutput->CreateCommands();
   CreateLayout();
   FEditing = std::make_unique<TMainEditing>(*this);
+  FPanels = std::make_unique<TMainPanels>(*this, FEditing->PanelFactory());
   ConnectDocument();
   CheckSingleInstance();
   FLibrary = std::make_unique<TMainLibrary>(*this, findChild<QWidget *>(QStringLiteral("Panel3")));

@@ -45,6 +45,7 @@ class TfrmProgress;
 class TMainOutput;
 class TMainCalendar;
 class TMainEditing;
+class TMainPanels;
 class TMainLibrary;
 class TdtpShape;
 class TOptionsManager;
@@ -181,6 +182,8 @@ private:
   std::unique_ptr<TProjectFiles> FProject;
   std::unique_ptr<TfrmProgress> FProgress;
   TActionRegistry FActions;
+  // The property panels' services; they outlive the panel host in FEditing.
+  std::unique_ptr<TMainPanels> FPanels;
   std::unique_ptr<TMainEditing> FEditing;
   std::unique_ptr<TMainLibrary> FLibrary;
   std::unique_ptr<TMainCalendar> FCalendar;

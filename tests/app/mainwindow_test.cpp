@@ -1,11 +1,12 @@
 // The main window on the offscreen platform with its dialogs faked: start-up, caption,
 // closing with each answer, the single-instance lock, settings and recent files kept between
-// runs, languages, progress, the message box and the exception log.
+// runs, languages, progress, the message box, the exception log and the edit tabs' panels.
 
 #include "app/exceptionhandler.h"
 #include "app/maincalendar.h"
 #include "app/mainediting.h"
 #include "app/mainwindow.h"
+#include "app/panelhost.h"
 #include "app/papertext.h"
 #include "app/progresswindow.h"
 #include "calendar/loadsettings.h"
@@ -17,11 +18,15 @@
 #include "effects/effects.h"
 #include "engine/document/document.h"
 #include "engine/document/documentcontrol.h"
+#include "engine/shapes/effectshape.h"
 #include "engine/shapes/polygonshape.h"
 #include "engine/engine.h"
 #include "engine/document/rsruler.h"
 #include "platform/db/sqlitedatabase.h"
 #include "platform/core/folders.h"
+#include "panels/decimalspinedit.h"
+#include "panels/freffect.h"
+#include "panels/frshape.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -32,6 +37,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -484,6 +490,61 @@ TEST_F(MainWindowTest, LayoutByWindowSizeAndTheBackgroundKeepsItsKeys) {
     e.ignore();
     QCoreApplication::sendEvent(doc.Control(), &e);
     EXPECT_EQ(e.isAccepted(), background);
+  }
+}
+
+} // namespace
+
+namespace {
+
+// The Shape and Effect tabs show the focused shape's panels from the registered factory, and a
+// change through the shape panel is one undo step.
+TEST_F(MainWindowTest, SelectingAShapeShowsItsPanelsInTheEditTabs) {
+  auto w = Start();
+  TdtpDocument &doc = w->Document();
+  QTabWidget *tabs = w->EditPages();
+  QWidget *shapeTab = tabs->findChild<QWidget *>(QStringLiteral("tsShape"));
+  QWidget *effectTab = tabs->findChild<QWidget *>(QStringLiteral("tsEffect"));
+  struct Case {
+    const char *Name;
+    std::function<std::unique_ptr<TdtpShape>()> Make;
+    bool EffectList;
+  };
+  const std::vector<Case> cases = {
+      {"rectangle", [] { return std::make_unique<TdtpRectangleShape>(); }, false},
+      {"effect shape", [] { return std::make_unique<TdtpEffectShape>(); }, true},
+  };
+  TdtpShape *previous = nullptr;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto made = c.Make();
+    made->SetBounds(10, 10, 40, 30);
+    TdtpShape *shape = made.get();
+    doc.AddShape(std::move(made));
+    if (previous) previous->SetSelected(false);
+    shape->SetSelected(true);
+    previous = shape;
+    ASSERT_EQ(doc.GetFocusedShape(), shape);
+
+    TEditPanelHost &host = w->Editing().PanelHost();
+    auto *panel = dynamic_cast<TfrShape *>(host.ShapePanel());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->parentWidget(), shapeTab);
+    ASSERT_EQ(panel->ShapeCount(), 1);
+    EXPECT_EQ(panel->GetShapes(0), shape);
+    TfrBase *effects = host.EffectPanel();
+    ASSERT_NE(effects, nullptr);
+    EXPECT_EQ(effects->parentWidget(), effectTab);
+    EXPECT_EQ(dynamic_cast<TfrEffect *>(effects) != nullptr, c.EffectList);
+    EXPECT_NE(dynamic_cast<TfrEffectBase *>(effects), nullptr);
+    EXPECT_EQ(effects->GetShapes(0), shape);
+
+    doc.ClearUndo();
+    panel->edleft->setValue(12.5);
+    EXPECT_NEAR(shape->DocLeft(), 12.5 * w->DisplayUnitFactor, 1e-3);
+    EXPECT_EQ(doc.UndoCount(), 1);
+    ASSERT_TRUE(doc.Undo());
+    EXPECT_FLOAT_EQ(shape->DocLeft(), 10.0f);
   }
 }
 

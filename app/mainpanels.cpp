@@ -1,0 +1,104 @@
+// The main window's services for the property panels.
+
+#include "app/mainpanels.h"
+
+#include "app/effecttab.h"
+#include "app/mainediting.h"
+#include "app/mainwindow.h"
+#include "engine/photos/cropservices.h"
+#include "panels/standardpanels.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace {
+
+QString WithSlash(QString Folder) {
+  if (!Folder.isEmpty() && !Folder.endsWith(QLatin1Char('/'))) Folder += QLatin1Char('/');
+  return Folder;
+}
+
+} // namespace
+
+TMainPanels::TMainPanels(TfrmMain &Main, TPanelFactory &Factory) : FMain(Main) {
+  RegisterStandardPanels(Factory, *this);
+}
+
+QString TMainPanels::ActionCaption(const QString &Name) {
+  QAction *a = FMain.Action(Name);
+  return a ? a->text() : QString();
+}
+
+QString TMainPanels::TabCaption(const QString &Name) {
+  QTabWidget *tabs = FMain.EditPages();
+  for (int i = 0; tabs && i < tabs->count(); ++i)
+    if (tabs->widget(i)->objectName() == Name) return tabs->tabText(i);
+  return QString();
+}
+
+QString TMainPanels::TranslatedConstant(const QString &Name) { return FMain.Lang().Constant(Name); }
+
+void TMainPanels::TranslatePanel(QWidget *Panel, const QString &Section) {
+  if (!Panel) return;
+  // The language file keys a form's section by its objectName.
+  const QString name = Panel->objectName();
+  Panel->setObjectName(Section);
+  FMain.Lang().TranslateForm(Panel);
+  Panel->setObjectName(name);
+}
+
+QString TMainPanels::FolderSetting(const QString &Key) {
+  const TProgramSettings &s = FMain.Settings;
+  const std::pair<const char *, const QString *> folders[] = {
+      {"srphoto", &s.srphoto}, {"spphoto", &s.spphoto}, {"srframe", &s.srframe}, {"spframe", &s.spframe},
+      {"srback", &s.srback},   {"spback", &s.spback},   {"srmask", &s.srmask},   {"spmask", &s.spmask},
+      {"srclip", &s.srclip},   {"spclip", &s.spclip}};
+  for (const auto &[name, value] : folders)
+    if (Key == QLatin1String(name)) return WithSlash(*value);
+  return QString();
+}
+
+QString TMainPanels::ProgramFolder() { return WithSlash(FMain.Folders().ProgramFolder); }
+QString TMainPanels::SettingsFolder() { return WithSlash(FMain.Folders().SettingsFolder); }
+
+TDisplayUnit TMainPanels::DisplayUnit() {
+  return {FMain.DisplayUnitFactor, FMain.DisplayUnitDecimals, FMain.DisplayUnitStep};
+}
+
+TdtpMessageService &TMainPanels::Messages() { return FMain; }
+
+void TMainPanels::Progress(int Kind, float Fraction, int Step) {
+  FMain.DocumentProgress(TdtpProgressType(Kind), Fraction, 10, Step);
+}
+
+QString TMainPanels::OpenPicture(QWidget *, const QString &Folder) {
+  std::unique_ptr<TdtpPictureOpenDialog> dialog = FMain.Editing().CreatePictureOpenDialog();
+  dialog->SetInitialDir(Folder);
+  return dialog->Execute() ? dialog->GetFileName() : QString();
+}
+
+QString TMainPanels::SaveFile(QWidget *Parent, const QString &Folder, const QString &Extension,
+                              const QString &Filter) {
+  QFileDialog dialog(Parent ? Parent : &FMain, QString(), Folder, Filter);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix(Extension.startsWith(QLatin1Char('.')) ? Extension.mid(1) : Extension);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+  return dialog.selectedFiles().constFirst();
+}
+
+// No gradient builder yet: the gradient stays as it is.
+bool TMainPanels::EditGradient(QWidget *, TdtpEffect &) { return false; }
+
+// Until the template browser lands, a picture from the program's folder of that kind.
+QString TMainPanels::BrowseTemplates(QWidget *Parent, const QString &Mode) {
+  return OpenPicture(Parent, ProgramFolder() + Mode + QLatin1Char('/'));
+}
+
+void TMainPanels::CloseAdvancedView() {
+  TEffectTab &tab = FMain.Editing().EffectTab();
+  tab.sComboEF1Change();
+  tab.sAdvanced1->click();
+}
