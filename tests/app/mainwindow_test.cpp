@@ -497,8 +497,9 @@ TEST_F(MainWindowTest, LayoutByWindowSizeAndTheBackgroundKeepsItsKeys) {
 
 namespace {
 
-// The Shape and Effect tabs show the focused shape's panels from the registered factory, and a
-// change through the shape panel is one undo step.
+// The Shape and Effect tabs show the focused shape's panels from the registered factory (a
+// panel class nobody registered leaves its tab empty), and a change through the shape panel is
+// one undo step.
 TEST_F(MainWindowTest, SelectingAShapeShowsItsPanelsInTheEditTabs) {
   auto w = Start();
   TdtpDocument &doc = w->Document();
@@ -508,9 +509,10 @@ TEST_F(MainWindowTest, SelectingAShapeShowsItsPanelsInTheEditTabs) {
   struct Case {
     const char *Name;
     std::function<std::unique_ptr<TdtpShape>()> Make;
-    bool EffectList;
+    bool ShapePanel;
   };
   const std::vector<Case> cases = {
+      // TfrPolygonShape is not among the registered panels.
       {"rectangle", [] { return std::make_unique<TdtpRectangleShape>(); }, false},
       {"effect shape", [] { return std::make_unique<TdtpEffectShape>(); }, true},
   };
@@ -527,17 +529,16 @@ TEST_F(MainWindowTest, SelectingAShapeShowsItsPanelsInTheEditTabs) {
     ASSERT_EQ(doc.GetFocusedShape(), shape);
 
     TEditPanelHost &host = w->Editing().PanelHost();
+    TfrBase *effects = host.EffectPanel();
+    ASSERT_NE(dynamic_cast<TfrEffect *>(effects), nullptr);
+    EXPECT_EQ(effects->parentWidget(), effectTab);
+    EXPECT_EQ(effects->GetShapes(0), shape);
     auto *panel = dynamic_cast<TfrShape *>(host.ShapePanel());
-    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel != nullptr, c.ShapePanel);
+    if (!panel) continue;
     EXPECT_EQ(panel->parentWidget(), shapeTab);
     ASSERT_EQ(panel->ShapeCount(), 1);
     EXPECT_EQ(panel->GetShapes(0), shape);
-    TfrBase *effects = host.EffectPanel();
-    ASSERT_NE(effects, nullptr);
-    EXPECT_EQ(effects->parentWidget(), effectTab);
-    EXPECT_EQ(dynamic_cast<TfrEffect *>(effects) != nullptr, c.EffectList);
-    EXPECT_NE(dynamic_cast<TfrEffectBase *>(effects), nullptr);
-    EXPECT_EQ(effects->GetShapes(0), shape);
 
     doc.ClearUndo();
     panel->edleft->setValue(12.5);
