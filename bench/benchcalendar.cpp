@@ -27,13 +27,13 @@ const TPhotoSpec PhotoSpecs[3] = {{10, 10, 130, 86.67f, 0, 255, 3000, 2000},
                                   {145, 58, 55, 36.67f, 0, 200, 1800, 1200}};
 
 enum class TKind { Rectangle, Ellipse, RoundRect, Star, Triangle };
-struct TShapeSpec {
+struct TShapeLayout {
   TKind Kind;
   float L, T, W, H, Angle;
   int Alpha;
   uint32_t Fill; // 0x00BBGGRR
 };
-const TShapeSpec ShapeSpecs[6] = {{TKind::Rectangle, 10, 126, 190, 110, 0, 128, 0xE0E8F0},
+const TShapeLayout ShapeLayouts[6] = {{TKind::Rectangle, 10, 126, 190, 110, 0, 128, 0xE0E8F0},
                                   {TKind::Ellipse, 20, 250, 30, 25, 0, 255, 0x3050C0},
                                   {TKind::RoundRect, 60, 250, 40, 25, 0, 255, 0x40A040},
                                   {TKind::Star, 110, 248, 30, 30, 20, 255, 0x20C0E0},
@@ -108,7 +108,7 @@ QPainterPath PathOf(TKind Kind, const QRectF &R) {
 } // namespace
 
 namespace {
-void AddShapeOf(TdtpDocument &Doc, const TShapeSpec &S) {
+void AddShapeOf(TdtpDocument &Doc, const TShapeLayout &S) {
   auto s = MakeShape(S.Kind);
   s->SetBounds(S.L, S.T, S.W, S.H);
   s->SetDocAngle(S.Angle);
@@ -152,8 +152,8 @@ void SaveBenchProject(const QString &File, const QByteArray &Jpeg) {
     s->Image()->BitmapHeight = s->DocHeight();
     s->Image()->BitmapDpi = 300;
     s->Image()->SetState(1);
-    for (const TShapeSpec &spec : ShapeSpecs)
-      AddShapeOf(doc, spec);
+    for (const TShapeLayout &layout : ShapeLayouts)
+      AddShapeOf(doc, layout);
     AddTexts(doc);
   }
   doc.SetCurrentPageIndex(0);
@@ -168,7 +168,7 @@ TBenchCalendar::TBenchCalendar() : FDocument(std::make_unique<TdtpDocument>()) {
     throw std::runtime_error("the new document's page is not A4");
   std::vector<TdtpBitmapShape *> photos;
   // The background rectangle lies under the photos, the other shapes above.
-  AddShapeOf(doc, ShapeSpecs[0]);
+  AddShapeOf(doc, ShapeLayouts[0]);
   for (int i = 0; i < 3; ++i) {
     const TPhotoSpec &p = PhotoSpecs[i];
     const QString file = FDir.filePath(QStringLiteral("photo%1.jpg").arg(i));
@@ -187,7 +187,7 @@ TBenchCalendar::TBenchCalendar() : FDocument(std::make_unique<TdtpDocument>()) {
     photos.push_back(s);
   }
   for (int i = 1; i < 6; ++i)
-    AddShapeOf(doc, ShapeSpecs[i]);
+    AddShapeOf(doc, ShapeLayouts[i]);
   AddTexts(doc);
   // The painter draws the pictures as the photos decoded them.
   for (TdtpBitmapShape *s : photos) {
@@ -222,14 +222,14 @@ void TBenchCalendar::Paint(QImage &Image, float Dpm) {
     p.rotate(-Angle); // our angles turn counter-clockwise on the page
     p.setOpacity(Alpha / 255.0);
   };
-  auto shape = [&](const TShapeSpec &S) {
+  auto shape = [&](const TShapeLayout &S) {
     place(S.L, S.T, S.Angle, S.Alpha);
     p.setPen(QPen(QColor(0x20, 0x20, 0x20), OutlineWidth));
     p.setBrush(ColorOf(S.Fill));
     p.drawPath(PathOf(S.Kind, QRectF(0, 0, S.W, S.H)));
     p.restore();
   };
-  shape(ShapeSpecs[0]);
+  shape(ShapeLayouts[0]);
   for (int i = 0; i < 3; ++i) {
     const TPhotoSpec &s = PhotoSpecs[i];
     place(s.L, s.T, s.Angle, s.Alpha);
@@ -237,7 +237,7 @@ void TBenchCalendar::Paint(QImage &Image, float Dpm) {
     p.restore();
   }
   for (int i = 1; i < 6; ++i)
-    shape(ShapeSpecs[i]);
+    shape(ShapeLayouts[i]);
   p.resetTransform();
   p.setPen(Qt::black);
   for (const TTextSpec &t : TextSpecs()) {

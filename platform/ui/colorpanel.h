@@ -1,8 +1,8 @@
 #pragma once
 // TsColorPanel: a composite colour chooser: an HSV picker, a small palette, a hex edit, a
-// screen-picker button and a swatch button. Every part that gives a colour sets the panel's
-// colour, which the other parts then show, and fires OnChange. Editors hide the parts they
-// do not need.
+// screen-picker button and a swatch button. Every control that gives a colour sets the
+// panel's colour, which the other controls then show, and fires OnChange. Editors hide the
+// controls they do not need.
 
 #include "platform/gfx/types.h"
 
