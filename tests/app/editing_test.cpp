@@ -2,6 +2,7 @@
 // commands on an engine document with a faked host.
 
 #include "app/actionstates.h"
+#include "tests/app/apptestenv.h"
 #include "app/maincommands.h"
 #include "calendar/calendar.h"
 #include "effects/effects.h"
@@ -21,20 +22,7 @@
 
 namespace {
 
-class TEditingEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "test";
-    static char *argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-    StartEngine();
-    RegisterCalendarClasses();
-    RegisterEffects();
-  }
-  void TearDown() override { StopEngine(); }
-};
-const auto *const Environment = ::testing::AddGlobalTestEnvironment(new TEditingEnvironment);
+const auto *const Environment = ::testing::AddGlobalTestEnvironment(new TAppTestEnvironment);
 
 // Enabled states by action name.
 std::map<QString, bool> EnabledOf(const TActionSnapshot &S) {

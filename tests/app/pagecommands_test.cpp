@@ -1,6 +1,7 @@
 // The page commands on an engine document with a faked page list and message box.
 
 #include "app/pagecommands.h"
+#include "tests/app/apptestenv.h"
 #include "engine/document/document.h"
 #include "engine/document/page.h"
 #include "engine/engine.h"
@@ -11,18 +12,7 @@
 
 namespace {
 
-class TPagesEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "test";
-    static char *argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-    StartEngine();
-  }
-  void TearDown() override { StopEngine(); }
-};
-const auto *const Environment = ::testing::AddGlobalTestEnvironment(new TPagesEnvironment);
+const auto *const Environment = ::testing::AddGlobalTestEnvironment(new TAppTestEnvironment);
 
 class TFakePageHost : public TPageHost {
 public:

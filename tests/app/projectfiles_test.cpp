@@ -2,6 +2,7 @@
 // project, saves that fail and the load modes.
 
 #include "app/projectfiles.h"
+#include "tests/app/apptestenv.h"
 #include "calendar/calendar.h"
 #include "effects/effects.h"
 #include "engine/document/document.h"
@@ -22,20 +23,7 @@
 
 namespace {
 
-class TEngineEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "test";
-    static char *argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-    StartEngine();
-    RegisterCalendarClasses();
-    RegisterEffects();
-  }
-  void TearDown() override { StopEngine(); }
-};
-const auto *const Environment = ::testing::AddGlobalTestEnvironment(new TEngineEnvironment);
+const auto *const Environment = ::testing::AddGlobalTestEnvironment(new TAppTestEnvironment);
 
 class TFakeHost : public TProjectFilesHost {
 public:
