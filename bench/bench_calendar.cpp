@@ -4,6 +4,7 @@
 // those 13 pages once at 100 % zoom with every cache made again.
 
 #include "bench/benchpage.h"
+#include "bench/goals.h"
 #include "calendar/calendar.h"
 #include "calendar/calendarfill.h"
 #include "calendar/calendarhost.h"
@@ -97,13 +98,18 @@ TProject &Project() {
   return P;
 }
 
-void BM_ApplyNextYear(benchmark::State &State) {
-  TProject &P = Project();
+// One fill of every calendar for the next year; the undo it records is dropped apart.
+void ApplyNextYear(TProject &P) {
   TCalendarContext Context{P.Doc, P.Events, P.Settings, P.Host};
   P.Settings.NamesLanguage = nlEnglish;
+  P.Settings.YearShift = 1;
+  ApplyCalendarSettings(Context, 2017, 13, 2);
+}
+
+void BM_ApplyNextYear(benchmark::State &State) {
+  TProject &P = Project();
   for (auto _ : State) {
-    P.Settings.YearShift = 1;
-    ApplyCalendarSettings(Context, 2017, 13, 2);
+    ApplyNextYear(P);
     State.PauseTiming();
     P.Doc.ClearUndo();
     State.ResumeTiming();
@@ -111,23 +117,50 @@ void BM_ApplyNextYear(benchmark::State &State) {
 }
 BENCHMARK(BM_ApplyNextYear)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The 13 pages rendered once at 100 % zoom, every cache made again.
+void RenderThirteenPages(TProject &P, TBitmap32 &Target) {
+  const float Dpm = 96 / 25.4f;
+  for (int I = 0; I < P.Doc.PageCount(); ++I) {
+    TdtpPage *Page = P.Doc.Pages(I);
+    Page->FreeCaches();
+    Target.Clear(clWhite32);
+    TDeviceContext Device = BenchPrintContext(Dpm);
+    Page->Render(Target, TFloatRect{0, 0, 210, 297}, Device);
+  }
+  benchmark::DoNotOptimize(Target.Bits());
+}
+
+TBitmap32 PageTarget() {
+  const float Dpm = 96 / 25.4f;
+  return TBitmap32(int(210 * Dpm), int(297 * Dpm));
+}
+
 void BM_RenderThirteenPages(benchmark::State &State) {
   TProject &P = Project();
-  const float Dpm = 96 / 25.4f;
-  TBitmap32 Target(int(210 * Dpm), int(297 * Dpm));
-  for (auto _ : State) {
-    for (int I = 0; I < P.Doc.PageCount(); ++I) {
-      TdtpPage *Page = P.Doc.Pages(I);
-      Page->FreeCaches();
-      Target.Clear(clWhite32);
-      TDeviceContext Device = BenchPrintContext(Dpm);
-      Page->Render(Target, TFloatRect{0, 0, 210, 297}, Device);
-    }
-    benchmark::DoNotOptimize(Target.Bits());
-  }
+  TBitmap32 Target = PageTarget();
+  for (auto _ : State)
+    RenderThirteenPages(P, Target);
 }
 BENCHMARK(BM_RenderThirteenPages)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
-BENCHMARK_MAIN();
+// The benchmarks, then the goal: a fill at most 0.2 x the render, in turns of one run.
+int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  TProject &P = Project();
+  TBitmap32 Target = PageTarget();
+  const std::vector<double> T = MedianTimesMs({{"fill the calendars for the next year",
+                                                [&] {
+                                                  ApplyNextYear(P);
+                                                  P.Doc.ClearUndo();
+                                                }},
+                                               {"render the 13 pages", [&] { RenderThirteenPages(P, Target); }}},
+                                              9);
+  Goal("calendar fill / rendering 13 pages", T[0] / T[1], 0.2);
+  Goal("calendar fill", T[0], 1000, " ms");
+  GoalSummary();
+  return 0;
+}
