@@ -65,7 +65,11 @@ std::vector<TActionState> ComputeActionStates(const TActionSnapshot &S) {
 
   enable("mniLockShape1", n == 1);
   for (const char *a : {"acAlignLft", "acAlignRgt", "acAlignTop", "acAlignBtm"}) enable(a, n > 1);
-  for (const char *a : {"acAlignCtr", "acAlignMid", "acAlign", "acPageAddwSelected"}) enable(a, n > 0);
+  for (const char *a : {"acAlignCtr", "acAlignMid", "acAlign"}) enable(a, n > 0);
+  // The adding page commands stop at the document's page limit.
+  const bool room = S.PageCount < TdtpDocument::MaxPageCount;
+  for (const char *a : {"acPageAdd", "acPageAddCopy", "acPageInsert"}) enable(a, room);
+  enable("acPageAddwSelected", n > 0 && room);
   for (const char *a : {"acCut", "acCopy", "acShapeDelete", "acToolHistogram", "acToolAutoLevels"}) enable(a, n > 0);
   enable("acSaveShapeToFile", n == 1);
   enable("acPaste", S.CanPaste);

@@ -6,6 +6,7 @@
 #include "app/progresswindow.h"
 #include "library/openimagedialog.h"
 #include "app/mainwindow.h"
+#include "app/mainpages.h"
 #include "app/panelhost.h"
 #include "engine/document/document.h"
 #include "engine/document/documentcontrol.h"
@@ -382,6 +383,7 @@ void TMainEditing::UpdateActionStates() {
   s.CanPaste = FCanPaste;
   s.HasPrinter = FHasPrinter;
   if (auto *left = FMain.findChild<QWidget *>(QStringLiteral("pnlLeft"))) s.EditPanelVisible = !left->isHidden();
+  if (TMainPages *pages = FMain.Pages()) s.PageListHasSelection = pages->PageListFocused() && !pages->SelectedPageItems().empty();
   const TPoint p = FState.LastMouseDownPoint;
   if (PointInView(p)) {
     s.PressInView = true;
@@ -553,4 +555,10 @@ bool TMainEditing::OpenUrl(const QString &Url) { return QDesktopServices::openUr
 bool TMainEditing::PointInView(TPoint Point) {
   const TdtpDocumentControl *control = FDocument.Control();
   return control && control->rect().contains(Point.X, Point.Y);
+}
+
+bool TMainEditing::PageListFocused() { return FMain.Pages() && FMain.Pages()->PageListFocused(); }
+
+void TMainEditing::PageDelete() {
+  if (TMainPages *pages = FMain.Pages()) pages->Commands().ConfirmDeletePages();
 }

@@ -65,6 +65,9 @@ public:
   void Fade() override;
   bool OpenUrl(const QString &Url) override;
   bool PointInView(TPoint Point) override;
+  // The page list's focus and the page delete (TMainPages).
+  bool PageListFocused() override;
+  void PageDelete() override;
   // TDocumentEventsHost
   QString EditTab() override;
   void ShowEditTab(const QString &Name) override;

@@ -3,6 +3,7 @@
 #include "app/exceptionhandler.h"
 #include "app/maincalendar.h"
 #include "app/mainediting.h"
+#include "app/mainpages.h"
 #include "app/mainlibrary.h"
 #include "app/mainoutput.h"
 #include "app/mainpanels.h"
@@ -115,6 +116,7 @@ TfrmMain::TfrmMain(const TProgramFolders &Folders, std::unique_ptr<TMainDialogs>
   FOutput->CreateCommands();
   CreateLayout();
   FEditing = std::make_unique<TMainEditing>(*this);
+  FPages = std::make_unique<TMainPages>(*this);
   FPanels = std::make_unique<TMainPanels>(*this, FEditing->PanelFactory());
   ConnectDocument();
   CheckSingleInstance();
@@ -820,11 +822,7 @@ void TfrmMain::ShowSettingsTab() {
   pcUser->setCurrentIndex(0);
 }
 
-void TfrmMain::FillPageTabs() {
-  while (sTabPages1->count() > 0) sTabPages1->removeTab(0);
-  for (int i = 0; i < FDocument->PageCount(); ++i)
-    if (TdtpPage *page = FDocument->Pages(i)) sTabPages1->addTab(page->GetName());
-}
+void TfrmMain::FillPageTabs() { FPages->Refresh(); }
 
 void TfrmMain::OpenProjectFile(const QString &FileName) {
   FDocument->SetPagesVisible(false);

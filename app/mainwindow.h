@@ -45,6 +45,7 @@ class TfrmProgress;
 class TMainOutput;
 class TMainCalendar;
 class TMainEditing;
+class TMainPages;
 class TMainPanels;
 class TMainLibrary;
 class TdtpShape;
@@ -81,6 +82,8 @@ public:
   QTabWidget *EditPages() const { return pcEdit; }
   TMainEditing &Editing() { return *FEditing; }
   TMainLibrary &Library() { return *FLibrary; }
+  // The page list, the page tabs and the page commands; nil while the window is being made.
+  TMainPages *Pages() const { return FPages.get(); }
   // Set while the edit panel refills its controls: their handlers write nothing back.
   bool &SuppressControlEvents() { return FSuppressControlEvents; }
   // A status bar panel's text (0 pointer position, 1 status texts, 2 file name).
@@ -185,6 +188,7 @@ private:
   // The property panels' services; they outlive the panel host in FEditing.
   std::unique_ptr<TMainPanels> FPanels;
   std::unique_ptr<TMainEditing> FEditing;
+  std::unique_ptr<TMainPages> FPages;
   std::unique_ptr<TMainLibrary> FLibrary;
   std::unique_ptr<TMainCalendar> FCalendar;
   // Printing and the exports.

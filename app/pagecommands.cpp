@@ -1,11 +1,15 @@
 #include "app/pagecommands.h"
 
 #include "engine/document/document.h"
+#include "engine/document/documentbracket.h"
 #include "engine/document/page.h"
 #include "platform/lang/langmanager.h"
 
 #include <map>
 #include <memory>
+
+// Each page command is one undo step.
+#define PAGE_UNDO_STEP TBracket undoStep([this] { FDocument.BeginUndo(); }, [this] { FDocument.EndUndo(); })
 
 bool TPageCommands::AtPageLimit() const { return FDocument.PageCount() >= TdtpDocument::MaxPageCount; }
 
@@ -30,6 +34,7 @@ void TPageCommands::FinishAddedPage() {
 
 void TPageCommands::acPageAddExecute() {
   if (AtPageLimit()) return;
+  PAGE_UNDO_STEP;
   KeepDefaultPageSize();
   FDocument.AddPage();
   FinishAddedPage();
@@ -37,6 +42,7 @@ void TPageCommands::acPageAddExecute() {
 
 void TPageCommands::acPageAddCopyExecute() {
   if (AtPageLimit() || !FDocument.GetCurrentPage()) return;
+  PAGE_UNDO_STEP;
   KeepDefaultPageSize();
   FDocument.CopyPage(FDocument.CurrentPageIndex(), FDocument.PageCount() - 1);
   FinishAddedPage();
@@ -44,6 +50,7 @@ void TPageCommands::acPageAddCopyExecute() {
 
 void TPageCommands::acPageAddwSelectedExecute() {
   if (AtPageLimit()) return;
+  PAGE_UNDO_STEP;
   KeepDefaultPageSize();
   FDocument.CopyToClipboard();
   FDocument.AddPage();
@@ -54,6 +61,7 @@ void TPageCommands::acPageAddwSelectedExecute() {
 
 void TPageCommands::acPageInsertExecute() {
   if (AtPageLimit()) return;
+  PAGE_UNDO_STEP;
   KeepDefaultPageSize();
   // Of the default size, which is now the current page's.
   auto page = std::make_unique<TdtpPage>();
@@ -62,6 +70,13 @@ void TPageCommands::acPageInsertExecute() {
   FDocument.InsertPage(std::max(FDocument.CurrentPageIndex(), 0), std::move(page));
   FHost.RepaintPageList();
   FHost.UpdateActionStates();
+}
+
+QString TPageCommands::DeleteQuestion(const std::vector<int> &Pages) {
+  // The pages' own question: "deleter" asks about selected shapes.
+  if (Pages.size() == 1)
+    return FormatTemplate(FHost.Constant(QStringLiteral("strDeletePage")), {FDocument.Pages(Pages.front())->GetName()});
+  return FormatTemplate(FHost.Constant(QStringLiteral("strDeletePages")), {int(Pages.size())});
 }
 
 void TPageCommands::ConfirmDeletePages() {
@@ -73,10 +88,8 @@ void TPageCommands::ConfirmDeletePages() {
     pages.push_back(FDocument.CurrentPageIndex());
   }
   if (pages.empty()) return;
-  const QVariant what = pages.size() == 1 ? QVariant(FDocument.Pages(pages.front())->GetName())
-                                          : QVariant(int(pages.size()));
-  const QString text = FormatTemplate(FHost.Constant(QStringLiteral("deleter")), {what});
-  if (FHost.Message(text, TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes) return;
+  if (FHost.Message(DeleteQuestion(pages), TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes) return;
+  PAGE_UNDO_STEP;
   // From the last to the first, so that the pages still to delete keep their indexes; the
   // first collected page stays when it is the only one left.
   for (auto it = pages.rbegin(); it != pages.rend() && FDocument.PageCount() > 1; ++it)

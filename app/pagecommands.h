@@ -2,6 +2,7 @@
 // TPageCommands: the page commands of the main window (add, add as copy, add with the
 // selected shapes, insert, delete, next, previous) over the document. The page list, the page
 // tabs and the message box are reached through TPageHost, so the commands run without widgets.
+// Each command is one undo step of the document.
 
 #include "platform/ui/messdlgs.h"
 
@@ -51,6 +52,8 @@ public:
 
   // "strStrona", one blank and the number.
   QString NewPageName(int Number);
+  // "strDeletePage" with the page's name for one page, "strDeletePages" with the count.
+  QString DeleteQuestion(const std::vector<int> &Pages);
 
 private:
   bool AtPageLimit() const;

@@ -262,6 +262,7 @@ void TdtpDocument::ShowBusyCursor(int Cursor) {
 // Undo replay
 
 bool TdtpDocument::ApplyCommand(const TdtpCommand *Command) {
+  if (Command && Command->ShapeID == PageCommandID) return ApplyPageCommand(*Command);
   if (!Command || Command->ShapeID == 0) return false;
   if (Command->Kind == ckChildExchanged) {
     TdtpShape *parent = FindShapeByID(Command->ShapeID);
@@ -326,10 +327,17 @@ int TdtpDocument::AddPage(std::unique_ptr<TdtpPage> Page) {
   if (!hadCurrent) SetCurrentPage(page);
   DoShapeChanged(page);
   DoPageChanged(page);
-  return IndexOfPage(page);
+  const int index = IndexOfPage(page);
+  if (RecordsPageCommands()) RecordPageCommand(ckPageAdded, QString(), QString::number(index));
+  return index;
 }
 
 void TdtpDocument::InsertPage(int Index, std::unique_ptr<TdtpPage> Page) {
+  PlacePage(Index, std::move(Page));
+  if (RecordsPageCommands()) RecordPageCommand(ckPageAdded, QString(), QString::number(Index));
+}
+
+void TdtpDocument::PlacePage(int Index, std::unique_ptr<TdtpPage> Page) {
   if (Index < 0 || Index > PageCount()) throw EDocumentError(QStringLiteral("Cannot insert a page at that position"));
   if (!Page) Page = std::make_unique<TdtpPage>();
   RenumberPageStreams(Index, +1);
@@ -424,11 +432,13 @@ void TdtpDocument::DeletePage(int Index) {
     page->EnsureLoaded();
   } catch (const Exception &) {
   }
+  // Recorded before the shapes go, while their pictures are still in the archive.
+  if (RecordsPageCommands()) RecordPageCommand(ckPageDeleted, QString(), QString::number(Index), PageRecord(*page));
   RenumberPageStreams(Index, -1);
-  // The page goes with its shapes: their deletion records could never replay.
-  SuspendUndo();
+  // The page goes with its shapes: the page's own record brings them back.
+  ++FQuietCount;
   {
-    TFinally resume([this] { ResumeUndo(); });
+    TFinally resume([this] { --FQuietCount; });
     page->DeleteAll();
   }
   DoShapeDestroy(page);
@@ -465,7 +475,10 @@ void TdtpDocument::MovePage(int FromIndex, int ToIndex) {
   // The page keeps its document, so its shapes keep their IDs for the undo records.
   std::unique_ptr<TdtpPage> page = TakePage(FromIndex, true);
   if (!page) return;
-  InsertPage(std::clamp(ToIndex, 0, PageCount()), std::move(page));
+  const int to = std::clamp(ToIndex, 0, PageCount());
+  PlacePage(to, std::move(page));
+  if (to != FromIndex && RecordsPageCommands())
+    RecordPageCommand(ckPageMoved, QString::number(FromIndex), QString::number(to));
 }
 
 void TdtpDocument::CopyPage(int Index, int ToIndex) {

@@ -162,9 +162,12 @@ public:
   // Asks the shapes of the current page, then every page; false for ShapeID 0 or when
   // nobody applied it. Also replays the document's own z-order exchanges.
   bool ApplyCommand(const TdtpCommand *Command) override;
-  bool UndoEnabled() const override { return FUndo.UndoEnabled(); }
+  // Both false while a page is taken apart or put together again by its own undo record.
+  bool UndoEnabled() const override { return FUndo.UndoEnabled() && FQuietCount == 0; }
   void SetUndoEnabled(bool Value) { FUndo.SetUndoEnabled(Value); }
-  bool RecordsRedo() const override { return FUndo.IsUndoing(); }
+  bool RecordsRedo() const override { return FUndo.IsUndoing() && FQuietCount == 0; }
+  // The shape ID of the page-list commands (ckPageAdded, ckPageDeleted, ckPageMoved).
+  static constexpr int32_t PageCommandID = -1;
   int UndoCount() const { return FUndo.UndoCount(); }
   int RedoCount() const { return FUndo.RedoCount(); }
   const TdtpCommand *Undos(int Index) const { return FUndo.Undos(Index); }
@@ -188,6 +191,8 @@ public:
   void SetCurrentPageIndex(int Value);
   void SetCurrentPage(TdtpPage *Page) { SetCurrentPageIndex(IndexOfPage(Page)); }
   int IndexOfPage(const TdtpPage *Page) const override;
+  // The page operations below record one undo command each (not while a project loads);
+  // a deleted page's record holds its shapes, their pictures and their IDs.
   // Appends Page (a new page of the default size for nil), made current when there was
   // none; its index.
   int AddPage(std::unique_ptr<TdtpPage> Page = nullptr);
@@ -758,6 +763,15 @@ private:
   void AttachCurrentPage();
   void AfterPageRemoved(int Index);
   std::unique_ptr<TdtpPage> TakePage(int Index, bool KeepDocument);
+  // InsertPage without the undo record.
+  void PlacePage(int Index, std::unique_ptr<TdtpPage> Page);
+  // Page-list undo (pageundo.cpp).
+  bool RecordsPageCommands() const;
+  void RecordPageCommand(uint8_t Kind, const QString &Name, const QString &Value, const QByteArray &Data = {});
+  QByteArray PageRecord(TdtpPage &Page);
+  // The page of a record placed at Index (clamped to the list); where it went.
+  int RestorePage(int Index, const QByteArray &Record);
+  bool ApplyPageCommand(const TdtpCommand &Command);
   void ExchangeAndRecord(TdtpShape &Parent, int Index1, int Index2);
   void ReadDefaultBackground(TXmlNode &Index, TXmlNode &Element);
   // Drops the focused, hot and edited shape when it lies in Shape's subtree.
@@ -800,6 +814,7 @@ private:
   bool FInTick = false;
   bool FInteracting = false;
   bool FIsUndoing = false;
+  int FQuietCount = 0;
   bool FIsRegenerate = false;
   int FCursor = crDefault;
   int FProgressCount = 0, FProgressTotal = 0;

@@ -22,7 +22,8 @@ public:
   }
   QString Constant(const QString &Name) override {
     if (Name == QLatin1String("strStrona")) return QStringLiteral("Page");
-    if (Name == QLatin1String("deleter")) return QStringLiteral("Delete %d?");
+    if (Name == QLatin1String("strDeletePage")) return QStringLiteral("Delete %s?");
+    if (Name == QLatin1String("strDeletePages")) return QStringLiteral("Delete %d?");
     return QString();
   }
   bool PageListFocused() override { return Focused; }
@@ -130,6 +131,32 @@ TEST(PageCommands, DeleteAsksOnceAndDeletesFromTheLastSelectedPage) {
     if (c.Selected == std::vector<int>{0, 2} && c.Answer == mrYes && c.Focused) {
       EXPECT_EQ(deleted, (std::vector<QString>{QStringLiteral("P3"), QStringLiteral("P1")}));
     }
+  }
+}
+
+TEST(PageCommands, EachCommandIsUndoneByOneUndo) {
+  const struct {
+    const char *Action;
+    bool Focused;
+    std::vector<int> Selected;
+  } cases[] = {
+      {"acPageAdd", false, {}},    {"acPageAddCopy", false, {}}, {"acPageAddwSelected", false, {}},
+      {"acPageInsert", false, {}}, {"acPageDelete", false, {}},  {"acPageDelete", true, {0, 2}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Action);
+    TThreePages pages;
+    pages.Host.Focused = c.Focused;
+    pages.Host.Selected = c.Selected;
+    pages.Doc.Shapes(0)->SetSelected(true);
+    pages.Doc.ClearUndo();
+    const QString before = pages.Names();
+    ASSERT_TRUE(pages.Commands.Execute(QString::fromLatin1(c.Action)));
+    EXPECT_NE(pages.Names(), before);
+    ASSERT_TRUE(pages.Doc.Undo());
+    EXPECT_EQ(pages.Names(), before);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(pages.ShapeOn(i), QStringLiteral("R%1").arg(i + 1));
+    EXPECT_EQ(pages.Doc.UndoCount(), 0);
   }
 }
 

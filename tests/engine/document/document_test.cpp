@@ -7,6 +7,7 @@
 #include "tests/engine/shapetestkit.h"
 
 #include <QBuffer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -277,15 +278,91 @@ TEST_F(DocumentTest, UndoThroughTheDocument) {
   EXPECT_EQ(s->GetDocRect(), (TFloatRect{1, 2, 4, 6}));
   EXPECT_EQ(Doc.UpdateCount(), 0);
 
-  // Deleting a page records nothing: those steps could never replay.
+  // Deleting a page records one command of its own, none for the shapes that go with it.
   Doc.AddPage();
   Doc.SetCurrentPageIndex(1);
   Add(5, 5);
   Add(6, 6);
   const int before = Doc.UndoCount();
   Doc.DeletePage(1);
-  EXPECT_EQ(Doc.UndoCount(), before);
+  EXPECT_EQ(Doc.UndoCount(), before + 1);
   EXPECT_EQ(Doc.UndoStack().SuspendCount(), 0);
+}
+
+TEST_F(DocumentTest, PageOperationsUndoAndRedoAsOneStepEach) {
+  auto names = [&] {
+    QStringList n;
+    for (int i = 0; i < Doc.PageCount(); ++i) n << Doc.Pages(i)->Name();
+    return n.join(QLatin1Char(','));
+  };
+  const struct {
+    const char *Name;
+    std::function<void()> Run;
+    const char *After;
+  } cases[] = {
+      {"add", [&] { Doc.Pages(Doc.AddPage())->SetName(QStringLiteral("new")); }, "p0,p1,p2,new"},
+      {"insert", [&] { Doc.InsertPage(1); Doc.Pages(1)->SetName(QStringLiteral("new")); }, "p0,new,p1,p2"},
+      {"delete", [&] { Doc.DeletePage(1); }, "p0,p2"},
+      {"delete the last", [&] { Doc.DeletePage(2); }, "p0,p1"},
+      {"move forward", [&] { Doc.MovePage(0, 2); }, "p1,p2,p0"},
+      {"move back", [&] { Doc.MovePage(2, 0); }, "p2,p0,p1"},
+      {"copy", [&] { Doc.CopyPage(2, 0); }, "p2,p0,p1,p2"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    Doc.SetPageCount(0);
+    Doc.SetPageCount(3);
+    for (int i = 0; i < 3; ++i) Doc.Pages(i)->SetName(QStringLiteral("p%1").arg(i));
+    Doc.SetCurrentPageIndex(1);
+    Doc.ClearUndo();
+    Doc.BeginUndo();
+    c.Run();
+    Doc.EndUndo();
+    EXPECT_EQ(names(), QString::fromLatin1(c.After));
+    ASSERT_TRUE(Doc.Undo());
+    EXPECT_EQ(names(), QStringLiteral("p0,p1,p2"));
+    EXPECT_EQ(Doc.UndoCount(), 0);
+    ASSERT_TRUE(Doc.Redo());
+    EXPECT_EQ(names(), QString::fromLatin1(c.After));
+    ASSERT_TRUE(Doc.Undo());
+    EXPECT_EQ(names(), QStringLiteral("p0,p1,p2"));
+    EXPECT_NE(Doc.GetCurrentPage(), nullptr);
+  }
+}
+
+TEST_F(DocumentTest, AnUndoneDeleteBringsThePageBackWithItsPicturesAndShapeIDs) {
+  Doc.SetPageCount(2);
+  Doc.SetCurrentPageIndex(1);
+  Doc.Pages(1)->SetName(QStringLiteral("second"));
+  auto *photo = static_cast<TTestPictureShape *>(Add(5, 5, 20, 10, "photo"));
+  photo->SetPicture(QByteArray("pixels"));
+  const int32_t id = photo->ShapeID();
+  Doc.ClearUndo();
+  photo->SetLevel(3);
+  Doc.DeletePage(1);
+  EXPECT_EQ(Doc.PageCount(), 1);
+
+  ASSERT_TRUE(Doc.Undo());
+  ASSERT_EQ(Doc.PageCount(), 2);
+  TdtpPage *back = Doc.Pages(1);
+  EXPECT_EQ(back->Name(), QStringLiteral("second"));
+  ASSERT_EQ(back->GetShapeCount(), 1);
+  auto *again = dynamic_cast<TTestPictureShape *>(back->GetShapes(0));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->ShapeID(), id);
+  EXPECT_EQ(again->Picture(), QByteArray("pixels"));
+  EXPECT_EQ(again->Level, 3);
+  // The step before the delete finds its shape again.
+  ASSERT_TRUE(Doc.Undo());
+  EXPECT_EQ(again->Level, 0);
+  // Redo deletes the page once more and leaves no shape records behind.
+  ASSERT_TRUE(Doc.Redo());
+  ASSERT_TRUE(Doc.Redo());
+  EXPECT_EQ(Doc.PageCount(), 1);
+  EXPECT_EQ(Doc.RedoCount(), 0);
+  ASSERT_TRUE(Doc.Undo());
+  ASSERT_EQ(Doc.PageCount(), 2);
+  EXPECT_EQ(Doc.Pages(1)->GetShapeCount(), 1);
 }
 
 TEST_F(DocumentTest, ZOrderExchangeIsUndoable) {
