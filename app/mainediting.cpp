@@ -3,9 +3,11 @@
 #include "app/actionregistry.h"
 #include "app/actionstates.h"
 #include "app/effecttab.h"
+#include "app/exceptionhandler.h"
 #include "app/progresswindow.h"
 #include "library/openimagedialog.h"
 #include "app/mainwindow.h"
+#include "app/mainlayers.h"
 #include "app/mainpages.h"
 #include "app/panelhost.h"
 #include "engine/document/document.h"
@@ -14,6 +16,7 @@
 #include "engine/photos/cropbitmap.h"
 #include "engine/shapes/polygonshape.h"
 #include "engine/text/textbaseshape.h"
+#include "platform/core/exception.h"
 #include "platform/core/finally.h"
 #include "platform/ui/fadein.h"
 
@@ -419,6 +422,7 @@ void TMainEditing::pcEditChange() {
   }
   FDocument.SetAutoPageUpdate(tab == QStringLiteral("sTabSheet7"));
   if (tab == QStringLiteral("tsEffect") && FEffectTab) FEffectTab->Activate(FDocument.HasSelection());
+  if (tab == QStringLiteral("tsLayer")) RefreshLayers();
 }
 
 bool UsesLargeLayout(int Width, int Height) { return Height > 750 && Width > 1020; }
@@ -561,4 +565,22 @@ bool TMainEditing::PageListFocused() { return FMain.Pages() && FMain.Pages()->Pa
 
 void TMainEditing::PageDelete() {
   if (TMainPages *pages = FMain.Pages()) pages->Commands().ConfirmDeletePages();
+}
+
+void TMainEditing::RefreshLayers() {
+  TMainLayers *layers = FMain.Layers();
+  if (!layers) return;
+  try {
+    layers->Fill();
+  } catch (const Exception &e) {
+    FMain.ExceptionHandler1().HandleException(this, e.Message());
+  }
+}
+
+void TMainEditing::RefreshLayerRows() {
+  if (TMainLayers *layers = FMain.Layers()) layers->RefreshRows();
+}
+
+void TMainEditing::RebuildLayers() {
+  if (TMainLayers *layers = FMain.Layers()) layers->RebuildIfOutOfStep();
 }

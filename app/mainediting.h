@@ -65,6 +65,10 @@ public:
   void Fade() override;
   bool OpenUrl(const QString &Url) override;
   bool PointInView(TPoint Point) override;
+  // The Layers tab's rows (TMainLayers).
+  void RefreshLayers() override;
+  void RefreshLayerRows() override;
+  void RebuildLayers() override;
   // The page list's focus and the page delete (TMainPages).
   bool PageListFocused() override;
   void PageDelete() override;

@@ -3,6 +3,7 @@
 #include "app/exceptionhandler.h"
 #include "app/maincalendar.h"
 #include "app/mainediting.h"
+#include "app/mainlayers.h"
 #include "app/mainpages.h"
 #include "app/mainlibrary.h"
 #include "app/mainoutput.h"
@@ -117,6 +118,7 @@ TfrmMain::TfrmMain(const TProgramFolders &Folders, std::unique_ptr<TMainDialogs>
   CreateLayout();
   FEditing = std::make_unique<TMainEditing>(*this);
   FPages = std::make_unique<TMainPages>(*this);
+  FLayers = std::make_unique<TMainLayers>(*this);
   FPanels = std::make_unique<TMainPanels>(*this, FEditing->PanelFactory());
   ConnectDocument();
   CheckSingleInstance();

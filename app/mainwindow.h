@@ -45,6 +45,7 @@ class TfrmProgress;
 class TMainOutput;
 class TMainCalendar;
 class TMainEditing;
+class TMainLayers;
 class TMainPages;
 class TMainPanels;
 class TMainLibrary;
@@ -84,6 +85,8 @@ public:
   TMainLibrary &Library() { return *FLibrary; }
   // The page list, the page tabs and the page commands; nil while the window is being made.
   TMainPages *Pages() const { return FPages.get(); }
+  // The Layers tab; nil while the window is being made.
+  TMainLayers *Layers() const { return FLayers.get(); }
   // Set while the edit panel refills its controls: their handlers write nothing back.
   bool &SuppressControlEvents() { return FSuppressControlEvents; }
   // A status bar panel's text (0 pointer position, 1 status texts, 2 file name).
@@ -189,6 +192,7 @@ private:
   std::unique_ptr<TMainPanels> FPanels;
   std::unique_ptr<TMainEditing> FEditing;
   std::unique_ptr<TMainPages> FPages;
+  std::unique_ptr<TMainLayers> FLayers;
   std::unique_ptr<TMainLibrary> FLibrary;
   std::unique_ptr<TMainCalendar> FCalendar;
   // Printing and the exports.
