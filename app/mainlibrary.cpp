@@ -112,7 +112,7 @@ void TMainLibrary::GatherFolders() {
   S.spphoto = L[0], S.spframe = L[1], S.spback = L[2], S.spmask = L[3], S.spclip = L[4];
 }
 
-void TMainLibrary::StopScan() { FScanner->Stop(); }
+bool TMainLibrary::StopScan() { return FBrowser->StopScan(); }
 
 void TMainLibrary::mniCompactRebuildImageIndexClick() {
   FScanner->Stop();

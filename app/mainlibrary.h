@@ -36,8 +36,8 @@ public:
   // The "File" settings in and out of the browser.
   void LoadFolders();
   void GatherFolders();
-  // Esc: stops a running scan or search.
-  void StopScan();
+  // Esc: stops a running scan or search; false when nothing ran.
+  bool StopScan();
   void mniCompactRebuildImageIndexClick();
   void mniBuildIndexClick();
 

@@ -105,13 +105,21 @@ void TMainOutput::ExportPageImageTransparent(int Dpi) { ::ExportPageImageTranspa
 void TMainOutput::savebutton1Click() { ShowExportWeb(*this, *FDialogs); }
 
 void TMainOutput::CmykExport1Click() {
+  // The export renders at its own resolution: the screen caches of the page go before and after.
+  auto dropCaches = [this] {
+    if (TdtpPage *page = FMain.Document().GetCurrentPage()) page->FreeCaches();
+  };
   TExportCMYK dialog(*this, *FProfiles, *FDialogs, &FMain);
+  dropCaches();
+  dialog.ExportFlag = true;
   dialog.Execute();
+  dropCaches();
 }
 
 void TMainOutput::ShowPaperFormats(TPaperDatabase *Database) { ::ShowPaperFormats(*this, Database); }
 
 TdtpDocument &TMainOutput::Document() { return FMain.Document(); }
+void TMainOutput::TranslateForm(QObject *Form) { FMain.Lang().TranslateForm(Form); }
 QWidget *TMainOutput::MainWindow() { return &FMain; }
 QString TMainOutput::SettingsFolder() { return FMain.Folders().SettingsFolder; }
 QString TMainOutput::DataFolder() { return FMain.Folders().DataFolder; }

@@ -46,6 +46,7 @@ public:
   QColor SkinBackgroundColor() override;
   int LocalizedMessageDlg(const QString &Text, TMsgDlgType Type, TMsgDlgButtons Buttons) override;
   QString Translate(const QString &Constant) override;
+  void TranslateForm(QObject *Form) override;
   QString ActionCaption(const QString &Action) override;
   QMenu *SaveAsMenu() override { return FSaveAs; }
   void FinishProgress() override;

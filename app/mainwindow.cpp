@@ -29,6 +29,7 @@
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -943,4 +944,12 @@ void TfrmMain::FormShow(const QStringList &Arguments) {
   FDocument->SetModified(false);
   RefreshCaptionAndState();
   FDocument->ZoomToFit();
+}
+
+void TfrmMain::keyPressEvent(QKeyEvent *Event) {
+  if (Event->key() == Qt::Key_Escape && FLibrary && FLibrary->StopScan()) {
+    Event->accept();
+    return;
+  }
+  QMainWindow::keyPressEvent(Event);
 }

@@ -30,6 +30,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QLockFile;
@@ -175,6 +176,8 @@ public:
 
 protected:
   void closeEvent(QCloseEvent *Event) override;
+  // FormKeyPress: Esc stops a running scan or search of the image browser.
+  void keyPressEvent(QKeyEvent *Event) override;
 
 private:
   TProgramFolders FFolders;

@@ -330,6 +330,17 @@ void TImageBrowser::ClearButton() {
     BrowseFolder(FFolder);
   else
     FScanner.Stop();
+  ReleaseGrid();
+}
+
+bool TImageBrowser::StopScan() {
+  if (FScanner.ScanStopped()) return false;
+  FScanner.Stop();
+  ReleaseGrid();
+  return true;
+}
+
+void TImageBrowser::ReleaseGrid() {
   while (FGrid->UpdateLock() > 0)
     FGrid->UnlockUpdate();
   spgbimage1->hide();

@@ -83,6 +83,9 @@ public:
   QString SelectedFolder() const { return FFolder; }
   // sSpdel1Click: reloads the folder once nothing runs; stops what runs.
   void ClearButton();
+  // Esc in the main window: stops a running scan or search and lets the grid paint again;
+  // false when nothing ran.
+  bool StopScan();
   // sBitBtn1Click: the search of the current folder and those below it, or of the tab's root.
   void Search(bool AllFolders);
   // sselfolder1Click.
@@ -120,6 +123,7 @@ private:
   void HookScanner();
   void Preview(int Index);
   void FillKeywordGrid(const QString &Path);
+  void ReleaseGrid();
   QString FolderListFile(int Tab) const;
 
   TImageScanner &FScanner;

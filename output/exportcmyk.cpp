@@ -31,6 +31,7 @@ TExportCMYK::TExportCMYK(TOutputServices &Services, TIccProfileCatalog &Profiles
   setWindowTitle(QStringLiteral("Export CMYK"));
   auto *layout = new QVBoxLayout(this);
   auto *format = new QGroupBox(this);
+  format->setObjectName(QStringLiteral("sRadioGroup1"));
   auto *fl = new QHBoxLayout(format);
   FFormat[0] = new QRadioButton(QStringLiteral("JPEG"), format);
   FFormat[1] = new QRadioButton(QStringLiteral("TIFF"), format);
@@ -46,10 +47,15 @@ TExportCMYK::TExportCMYK(TOutputServices &Services, TIccProfileCatalog &Profiles
                      QStringLiteral("Absolute colorimetric")});
   sComboBox1 = new QComboBox(this);
   sComboBox1->addItems({QStringLiteral("300"), QStringLiteral("600")});
-  form->addRow(QStringLiteral("from RGB:"), srgbprofil);
-  form->addRow(QStringLiteral("to CMYK:"), scmykprofil);
-  form->addRow(QStringLiteral("Intent:"), sintent);
-  form->addRow(QStringLiteral("DPI:"), sComboBox1);
+  auto row = [&](const char *Name, const QString &Text, QWidget *Field) {
+    auto *label = new QLabel(Text, this);
+    label->setObjectName(QLatin1String(Name));
+    form->addRow(label, Field);
+  };
+  row("sLabel1", QStringLiteral("from RGB:"), srgbprofil);
+  row("sLabel2", QStringLiteral("to CMYK:"), scmykprofil);
+  row("sLabel3", QStringLiteral("Intent:"), sintent);
+  row("sLabel4", QStringLiteral("DPI:"), sComboBox1);
   layout->addLayout(form);
   sblackpoint = new QCheckBox(QStringLiteral("Use Black Point Compensation"), this);
   semprof = new QCheckBox(QStringLiteral("Include Profile"), this);
@@ -83,6 +89,11 @@ TExportCMYK::TExportCMYK(TOutputServices &Services, TIccProfileCatalog &Profiles
   connect(sTrackBar1, &QSlider::valueChanged, this, [this] { sTrackBar1Change(); });
   connect(sButton1, &QPushButton::clicked, this, [this] { sButton1Click(); });
   connect(sButton2, &QPushButton::clicked, this, [this] { close(); });
+  NameControls({{FFormat[0], "sRadioJpeg"}, {FFormat[1], "sRadioTiff"}, {srgbprofil, "srgbprofil"},
+           {scmykprofil, "scmykprofil"}, {sintent, "sintent"}, {sComboBox1, "sComboBox1"},
+           {sblackpoint, "sblackpoint"}, {semprof, "semprof"}, {sTrackBar1, "sTrackBar1"}, {squal, "squal"},
+           {progsave, "progsave"}, {sButton1, "sButton1"}, {sButton2, "sButton2"}});
+  FServices.TranslateForm(this);
 }
 
 TExportCMYK::~TExportCMYK() = default;
@@ -120,6 +131,7 @@ void TExportCMYK::FormClose() {
   s.IntentCMYK = sintent->currentIndex();
   s.BlackCompensation = sblackpoint->isChecked();
   s.IncludeProfil = semprof->isChecked();
+  ExportFlag = false;
 }
 
 QString TExportCMYK::SelectedFile(const QComboBox *List) {
@@ -135,7 +147,7 @@ void TExportCMYK::Report(const QString &Text) { FServices.LocalizedMessageDlg(Te
 TBitmap32 TExportCMYK::RenderPage() {
   TdtpDocument &doc = FServices.Document();
   TdtpPage *page = doc.GetCurrentPage();
-  if (!page) return TBitmap32();
+  if (!page || !ExportFlag) return TBitmap32();
   const int dpi = sComboBox1->currentText().toInt();
   TUndoSuspension undo(doc);
   TRenderResolution resolution(doc, float(dpi));

@@ -33,8 +33,12 @@ public:
   // The export: render, ask the file, convert and write. False when nothing was written.
   bool sButton1Click();
   void sTrackBar1Change();
-  // The page rendered at the chosen dpi (render resolution 300 dpi again afterwards).
+  // The page rendered at the chosen dpi (render resolution 300 dpi again afterwards); empty
+  // unless the export flag is set.
   TBitmap32 RenderPage();
+
+  // Set by the main window right before it shows the dialog, cleared when the dialog closes.
+  bool ExportFlag = false;
 
   QRadioButton *FFormat[2] = {}; // sRadioGroup1: JPEG, TIFF
   QComboBox *srgbprofil = nullptr, *scmykprofil = nullptr, *sintent = nullptr, *sComboBox1 = nullptr;

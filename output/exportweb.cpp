@@ -54,8 +54,9 @@ TfrmExport::TfrmExport(TOutputServices &Services, TOutputDialogs &Dialogs, QWidg
   sdHeight->setSingleStep(10);
   sdWidth->setMinimum(60);
   sdHeight->setMinimum(40);
-  form->addRow(QStringLiteral("Width"), sdWidth);
-  form->addRow(QStringLiteral("Height"), sdHeight);
+  auto *widthLabel = new QLabel(QStringLiteral("Width"), resize), *heightLabel = new QLabel(QStringLiteral("Height"), resize);
+  form->addRow(widthLabel, sdWidth);
+  form->addRow(heightLabel, sdHeight);
   squ1 = new QSlider(Qt::Horizontal, resize);
   squ1->setRange(0, 100);
   squ1->setSingleStep(10);
@@ -107,6 +108,10 @@ TfrmExport::TfrmExport(TOutputServices &Services, TOutputDialogs &Dialogs, QWidg
   connect(sSpeedButton2, &QToolButton::clicked, this, [this] { sSpeedButton2Click(); });
   connect(sBitBtn1, &QPushButton::clicked, this, [this] { sBitBtn1Click(); });
   connect(sBitBtn2, &QPushButton::clicked, this, [this] { close(); });
+  // The page and size labels show values, not captions: they stay unnamed.
+  NameControls({{resize, "sGroupBox1"}, {widthLabel, "sLabel1"}, {heightLabel, "sLabel2"}, {sBitBtn1, "sBitBtn1"},
+                {sBitBtn2, "sBitBtn2"}});
+  FServices.TranslateForm(this);
 }
 
 TfrmExport::~TfrmExport() {

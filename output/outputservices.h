@@ -8,8 +8,11 @@
 #include <QColor>
 #include <QLocale>
 #include <QString>
+#include <initializer_list>
+#include <utility>
 
 class QMenu;
+class QObject;
 class QWidget;
 class TdtpDocument;
 
@@ -48,6 +51,8 @@ public:
   virtual int LocalizedMessageDlg(const QString &Text, TMsgDlgType Type, TMsgDlgButtons Buttons) = 0;
   // The translated text of a constant; empty when it has none.
   virtual QString Translate(const QString &Constant) = 0;
+  // Sets the captions and hints of a dialog and its named controls in the user-interface language.
+  virtual void TranslateForm(QObject *Form) = 0;
   // The caption of a main window action ("acPagePrev", "acPageNext", "acFileSave"); empty when
   // there is no such action.
   virtual QString ActionCaption(const QString &Action) = 0;
@@ -62,3 +67,6 @@ public:
   // Repaints the main window.
   virtual void RepaintMainWindow() = 0;
 };
+
+// Gives controls the names their captions are translated by.
+void NameControls(std::initializer_list<std::pair<QObject *, const char *>> Controls);

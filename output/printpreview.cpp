@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPolygonF>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -68,23 +69,39 @@ void TPrintPreviewView::paintEvent(QPaintEvent *) {
   const QSizeF size(FImage.width() * s, FImage.height() * s);
   const QRectF sheet(area.left() + (area.width() - size.width()) / 2, area.top() + (area.height() - size.height()) / 2,
                      size.width(), size.height());
-  for (int i = 6; i > 0; --i)
-    p.fillRect(sheet.translated(i, i), QColor(0, 0, 0, 12 * (7 - i)));
+  // A soft drop shadow around the sheet, darker towards it.
+  p.setPen(Qt::NoPen);
+  for (int i = 8; i > 0; --i) {
+    p.setBrush(QColor(0, 0, 0, 10));
+    p.drawRoundedRect(sheet.adjusted(-i + 2, -i + 2, i + 1, i + 1), i, i);
+  }
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   p.drawImage(sheet, FImage);
   const QRectF box(sheet.left() + FPageBox.Left * s, sheet.top() + FPageBox.Top * s, FPageBox.Width() * s,
                    FPageBox.Height() * s);
-  p.setPen(Qt::gray);
+  // Dimension lines: a line with an arrow head at each end and the length above it.
+  p.setRenderHint(QPainter::Antialiasing);
+  const QColor ink(90, 90, 90);
+  auto arrow = [&](QPointF Tip, QPointF Along) {
+    const QPointF side(-Along.y(), Along.x());
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    p.drawPolygon(QPolygonF({Tip, Tip - Along * 7 + side * 3, Tip - Along * 7 - side * 3}));
+  };
   auto hbar = [&](double x1, double x2, double y, const QString &text) {
-    p.drawLine(QPointF(x1, y), QPointF(x2, y));
-    p.drawLine(QPointF(x1, y - 3), QPointF(x1, y + 3));
-    p.drawLine(QPointF(x2, y - 3), QPointF(x2, y + 3));
+    p.setPen(ink);
+    p.drawLine(QPointF(x1 + 6, y), QPointF(x2 - 6, y));
+    arrow(QPointF(x1, y), QPointF(-1, 0));
+    arrow(QPointF(x2, y), QPointF(1, 0));
+    p.setPen(ink);
     p.drawText(QRectF(x1, y - 16, x2 - x1, 14), Qt::AlignCenter, text);
   };
   auto vbar = [&](double y1, double y2, double x, const QString &text) {
-    p.drawLine(QPointF(x, y1), QPointF(x, y2));
-    p.drawLine(QPointF(x - 3, y1), QPointF(x + 3, y1));
-    p.drawLine(QPointF(x - 3, y2), QPointF(x + 3, y2));
+    p.setPen(ink);
+    p.drawLine(QPointF(x, y1 + 6), QPointF(x, y2 - 6));
+    arrow(QPointF(x, y1), QPointF(0, -1));
+    arrow(QPointF(x, y2), QPointF(0, 1));
+    p.setPen(ink);
     p.save();
     p.translate(x - 4, (y1 + y2) / 2);
     p.rotate(-90);
@@ -131,9 +148,10 @@ TfrmPrint::TfrmPrint(TOutputServices &Services, TPrinterService &Printers, TIccP
     b->setSingleStep(0.5);
     b->setDecimals(2);
   }
-  mg->addWidget(new QLabel(QStringLiteral("Left"), margins), 0, 0);
+  auto *left = new QLabel(QStringLiteral("Left"), margins), *top = new QLabel(QStringLiteral("Top"), margins);
+  mg->addWidget(left, 0, 0);
   mg->addWidget(sdx1, 0, 1);
-  mg->addWidget(new QLabel(QStringLiteral("Top"), margins), 1, 0);
+  mg->addWidget(top, 1, 0);
   mg->addWidget(sdy1, 1, 1);
   supdate1 = new QPushButton(QStringLiteral("Update"), margins);
   supdate1->setEnabled(false);
@@ -224,6 +242,13 @@ TfrmPrint::TfrmPrint(TOutputServices &Services, TPrinterService &Printers, TIccP
   connect(sEnabledCmyk1, &QCheckBox::clicked, this, [this] { sEnabledCmyk1Click(); });
   connect(sBitBtn6, &QPushButton::clicked, this, [this] { btnPrintClick(); });
   connect(sBitBtn1, &QPushButton::clicked, this, [this] { close(); });
+  // The printer, settings and page labels show values, not captions: they stay unnamed.
+  NameControls({{sSpeedButton1, "sSpeedButton1"}, {sSpeedButton2, "sSpeedButton2"}, {margins, "sGroupBox1"},
+                {left, "sLabel1"}, {top, "sLabel2"}, {supdate1, "supdate1"}, {sDopasuj1, "sDopasuj1"},
+                {sGroupBox2, "sGroupBox2"}, {sEnabledCmyk1, "sEnabledCmyk1"}, {sSpeedButton3, "sSpeedButton3"},
+                {sSpeedButton4, "sSpeedButton4"}, {sSpeedButton5, "sSpeedButton5"}, {sBitBtn6, "sBitBtn6"},
+                {sBitBtn1, "sBitBtn1"}});
+  FServices.TranslateForm(this);
 }
 
 TfrmPrint::~TfrmPrint() = default;

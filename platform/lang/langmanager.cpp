@@ -116,6 +116,18 @@ QString TLangManager::Constant(const QString &Name) const {
 
 void TLangManager::TranslateForm(QObject *Form) const {
   const QString section = Form->objectName();
+  // A window's title is translated only where a language names it: titles the program sets
+  // itself (the main window's project name) stay as they are.
+  if (auto *w = qobject_cast<QWidget *>(Form); w && w->isWindow()) {
+    const QString key = section + QStringLiteral(".Caption");
+    const bool current = FCurrent && FCurrent->ValueExists(section, key);
+    if (current || FBuiltin->ValueExists(section, key)) {
+      if (!w->property(BuiltinCaption).isValid()) w->setProperty(BuiltinCaption, w->windowTitle());
+      w->setWindowTitle((current ? *FCurrent : *FBuiltin).ReadString(section, key, QString()));
+    } else if (w->property(BuiltinCaption).isValid()) {
+      w->setWindowTitle(w->property(BuiltinCaption).toString());
+    }
+  }
   QList<QObject *> objects = Form->findChildren<QObject *>();
   objects.prepend(Form);
   for (QObject *o : objects) {

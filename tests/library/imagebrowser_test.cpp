@@ -94,6 +94,27 @@ TEST_F(ImageBrowserTest, AFolderOf200PicturesIsListedAndTheClearButtonStopsThenR
   EXPECT_NE(Browser.FillGeneration(), Running) << "the second press reloads";
   EXPECT_EQ(Browser.Grid().UpdateLock(), 0);
   EXPECT_TRUE(SpinUntil([&] { return Browser.Grid().Count() == 200 && Scanner.ScanStopped(); }));
+
+  // Esc stops a running fill and lets the grid paint; with nothing running it does nothing.
+  Started = Release = false;
+  Scanner.RunJob([&](TImageIndex *, const TJobProgress &) {
+    Started = true;
+    while (!Release)
+      QThread::msleep(1);
+    return QString();
+  });
+  while (!Started)
+    QThread::msleep(1);
+  Browser.BrowseFolder(Path);
+  Browser.Grid().LockUpdate();
+  EXPECT_TRUE(Browser.StopScan());
+  EXPECT_TRUE(Scanner.ScanStopped());
+  EXPECT_EQ(Browser.Grid().UpdateLock(), 0);
+  Release = true;
+  EXPECT_TRUE(SpinUntil([&] { return Scanner.ScanStopped(); }));
+  const int Stopped = Browser.FillGeneration();
+  EXPECT_FALSE(Browser.StopScan());
+  EXPECT_EQ(Browser.FillGeneration(), Stopped);
 }
 
 TEST_F(ImageBrowserTest, DoubleClickAsksTheDropHandlerAndCtrlAltKeyTheSlideshow) {

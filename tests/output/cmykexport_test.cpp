@@ -204,6 +204,8 @@ TEST_F(CmykExportTest, DialogRefusesBadProfilesRendersA4At600DpiAndKeepsAnUnwrit
   ASSERT_EQ(form.scmykprofil->currentIndex(), 0);
 
   form.sComboBox1->setCurrentIndex(1); // 600
+  EXPECT_TRUE(form.RenderPage().Empty()) << "rendered without the export flag";
+  form.ExportFlag = true;
   s.Doc.SetRenderDPI(150);
   const TBitmap32 page = form.RenderPage();
   EXPECT_EQ(page.Width(), 4961);
@@ -254,6 +256,7 @@ TEST_F(CmykExportTest, DialogRefusesBadProfilesRendersA4At600DpiAndKeepsAnUnwrit
   form.FormClose();
   EXPECT_TRUE(s.Settings.IncludeProfil);
   EXPECT_EQ(TIccProfileCatalog::PathOfText(s.Settings.DestCMYKProfile), File("colors/press.icc"));
+  EXPECT_FALSE(form.ExportFlag);
 }
 
 } // namespace

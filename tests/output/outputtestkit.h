@@ -9,6 +9,7 @@
 #include "engine/shapes/polygonshape.h"
 #include "output/outputdialogs.h"
 #include "output/outputservices.h"
+#include "platform/lang/langmanager.h"
 
 #include <QApplication>
 #include <QDir>
@@ -58,6 +59,9 @@ public:
     return Answer;
   }
   QString Translate(const QString &Constant) override { return QStringLiteral("[") + Constant + QStringLiteral("]"); }
+  void TranslateForm(QObject *Form) override {
+    if (Lang) Lang->TranslateForm(Form);
+  }
   QString ActionCaption(const QString &) override { return QString(); }
   QMenu *SaveAsMenu() override { return nullptr; }
   void FinishProgress() override { ++ProgressFinished; }
@@ -70,6 +74,7 @@ public:
   TdtpDocument Doc;
   TOutputSettings Settings;
   QStringList Messages;
+  TLangManager *Lang = nullptr; // captions stay built in without one
   int Answer = 1;
   int ProgressFinished = 0;
 };

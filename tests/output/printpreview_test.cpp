@@ -14,6 +14,8 @@
 
 #include <QComboBox>
 #include <QCheckBox>
+#include <QPushButton>
+#include <QToolButton>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -171,6 +173,26 @@ TEST_F(PrintPreviewTest, ColourManagementConvertsForThePrinterAndLeavesTheDocume
   EXPECT_EQ(S.Messages.size(), 1);
   form.FormCloseQuery();
   EXPECT_TRUE(S.Settings.EnableColorMgmt);
+}
+
+// The shipped language files: captions and hints in Polish, English where the form's own
+// texts are Polish.
+TEST_F(PrintPreviewTest, CaptionsComeFromTheShippedLanguageFiles) {
+  const QString folder = QStringLiteral(ORV_TEST_DATA "/../../resources/lang");
+  TLangManager lang(folder + QStringLiteral("/English.lng"));
+  lang.ScanForLangFiles(folder);
+  S.Lang = &lang;
+  {
+    TfrmPrint form(S, Printers, *Catalog, D);
+    EXPECT_EQ(form.sDopasuj1->text(), QStringLiteral("Fit to paper format"));
+  }
+  lang.SetLanguageID(1045);
+  TfrmPrint form(S, Printers, *Catalog, D);
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Drukuj"));
+  EXPECT_EQ(form.sDopasuj1->text(), QStringLiteral("Dopasuj do formatu papieru"));
+  EXPECT_EQ(form.findChild<QPushButton *>(QStringLiteral("sBitBtn6"))->text(), QStringLiteral("Drukuj"));
+  EXPECT_EQ(form.findChild<QToolButton *>(QStringLiteral("sSpeedButton5"))->toolTip(), QStringLiteral("Następna strona"));
+  S.Lang = nullptr;
 }
 
 } // namespace

@@ -31,7 +31,7 @@ protected:
     QDir().mkpath(Dir.filePath(QStringLiteral("lang")));
     Write(Dir.filePath(QStringLiteral("lang/Polski.lng")),
           "[Header]\nLangID=1045\nName=Polski\nLocale=pl_PL\n[Constants]\nwarning=9\nsave=Zapisać?\n"
-          "[frmTest]\nlbTitle.Caption=Tytuł\nacGo.Hint=Idź\n");
+          "[frmTest]\nfrmTest.Caption=Okno\nlbTitle.Caption=Tytuł\nacGo.Hint=Idź\n");
     Write(Dir.filePath(QStringLiteral("lang/broken.lng")), "no header at all\n");
   }
   QTemporaryDir Dir;
@@ -57,8 +57,12 @@ TEST_F(LangManagerTest, ListsTheFilesAfterTheBuiltInLanguage) {
 TEST_F(LangManagerTest, TranslatesAFormAndRestoresItsBuiltInTexts) {
   TLangManager lang(Dir.filePath(QStringLiteral("builtin.lng")));
   lang.ScanForLangFiles(Dir.filePath(QStringLiteral("lang")));
-  QWidget form;
+  QWidget form, other;
   form.setObjectName(QStringLiteral("frmTest"));
+  form.setWindowTitle(QStringLiteral("Window"));
+  // A title no language names is the program's own (a project name): never touched.
+  other.setObjectName(QStringLiteral("frmOther"));
+  other.setWindowTitle(QStringLiteral("Project 1"));
   auto *title = new QLabel(QStringLiteral("Title"), &form);
   title->setObjectName(QStringLiteral("lbTitle"));
   auto *go = new QAction(QStringLiteral("Go"), &form);
@@ -66,11 +70,18 @@ TEST_F(LangManagerTest, TranslatesAFormAndRestoresItsBuiltInTexts) {
   go->setToolTip(QStringLiteral("Go on"));
   lang.SetLanguageID(1045);
   lang.TranslateForm(&form);
+  lang.TranslateForm(&other);
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Okno"));
+  EXPECT_EQ(other.windowTitle(), QStringLiteral("Project 1"));
   EXPECT_EQ(title->text(), QStringLiteral("Tytuł"));
   EXPECT_EQ(go->toolTip(), QStringLiteral("Idź"));
   EXPECT_EQ(go->text(), QStringLiteral("Go"));
   lang.SetLanguageIndex(0);
   lang.TranslateForm(&form);
+  other.setWindowTitle(QStringLiteral("Project 2"));
+  lang.TranslateForm(&other);
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Window"));
+  EXPECT_EQ(other.windowTitle(), QStringLiteral("Project 2"));
   EXPECT_EQ(title->text(), QStringLiteral("Title"));
   EXPECT_EQ(go->toolTip(), QStringLiteral("Go on"));
 }
