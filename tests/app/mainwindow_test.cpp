@@ -445,6 +445,33 @@ TEST(PaperTextTest, ReadsTheLinesThatHoldAFormat) {
 
 namespace {
 
+// The File menu's print and export entries and the save pop-up, in their order.
+TEST_F(MainWindowTest, TheFileMenuAndTheSavePopUpCarryPrintingAndTheExports) {
+  auto w = Start();
+  auto names = [](QMenu *Menu) {
+    QStringList out;
+    for (QAction *a : Menu->actions())
+      out << (a->isSeparator() ? QStringLiteral("-") : a->menu() ? a->menu()->objectName() : a->objectName());
+    return out;
+  };
+  QMenu *file = w->findChild<QMenu *>(QStringLiteral("mniFile1"));
+  ASSERT_TRUE(file);
+  const QStringList entries = names(file);
+  const qsizetype preview = entries.indexOf(QStringLiteral("acPrintPreview"));
+  ASSERT_GE(preview, 0);
+  EXPECT_EQ(entries.mid(preview, 5), QStringList({"acPrintPreview", "acPrintPage", "mniExportasImage2",
+                                                  "mniExportasPNGtransparent", "-"}));
+  EXPECT_LT(preview, entries.indexOf(QStringLiteral("acExit")));
+  EXPECT_EQ(names(w->findChild<QMenu *>(QStringLiteral("mniExportasImage2"))),
+            QStringList({"mniN300DPI", "mniN600DPI", "mniN1200DPI", "CmykExport1"}));
+  EXPECT_EQ(names(w->findChild<QMenu *>(QStringLiteral("mniExportasPNGtransparent"))),
+            QStringList({"mniN300DPi3", "mniN600DPI3"}));
+  QStringList popup;
+  for (QAction *a : w->findChild<QMenu *>(QStringLiteral("pmSaveAs"))->actions())
+    popup << a->text();
+  EXPECT_EQ(popup, QStringList({"Save to Web (jpeg)", "300 DPI", "600 DPI", "CMYK"}));
+}
+
 TEST_F(MainWindowTest, EveryShortcutHasOneOwnerAndEditActionsFollowTheDocument) {
   auto w = Start();
   QHash<QString, QString> owner;

@@ -72,22 +72,15 @@ TEST_F(ImageBrowserTest, AFolderOf200PicturesIsListedAndTheClearButtonStopsThenR
   EXPECT_EQ(Browser.Grid().Item(0).TopText, QStringLiteral("0"));
 
   // The worker is held, so the fill is still running when the button is pressed.
-  std::atomic<bool> Started{false}, Release{false};
-  Scanner.RunJob([&](TImageIndex *, const TJobProgress &) {
-    Started = true;
-    while (!Release)
-      QThread::msleep(1);
-    return QString();
-  });
-  while (!Started)
-    QThread::msleep(1);
+  TWorkerHold Worker;
+  Worker.Hold(Scanner);
   Browser.BrowseFolder(Path);
   const int Running = Browser.FillGeneration();
   EXPECT_FALSE(Scanner.ScanStopped());
   Browser.ClearButton();
   EXPECT_TRUE(Scanner.ScanStopped()) << "the first press stops the fill";
   EXPECT_EQ(Browser.FillGeneration(), Running);
-  Release = true;
+  Worker.Release = true;
   EXPECT_TRUE(SpinUntil([&] { return Scanner.ScanStopped(); }));
   Browser.Grid().LockUpdate();
   Browser.ClearButton();
@@ -96,21 +89,13 @@ TEST_F(ImageBrowserTest, AFolderOf200PicturesIsListedAndTheClearButtonStopsThenR
   EXPECT_TRUE(SpinUntil([&] { return Browser.Grid().Count() == 200 && Scanner.ScanStopped(); }));
 
   // Esc stops a running fill and lets the grid paint; with nothing running it does nothing.
-  Started = Release = false;
-  Scanner.RunJob([&](TImageIndex *, const TJobProgress &) {
-    Started = true;
-    while (!Release)
-      QThread::msleep(1);
-    return QString();
-  });
-  while (!Started)
-    QThread::msleep(1);
+  Worker.Hold(Scanner);
   Browser.BrowseFolder(Path);
   Browser.Grid().LockUpdate();
   EXPECT_TRUE(Browser.StopScan());
   EXPECT_TRUE(Scanner.ScanStopped());
   EXPECT_EQ(Browser.Grid().UpdateLock(), 0);
-  Release = true;
+  Worker.Release = true;
   EXPECT_TRUE(SpinUntil([&] { return Scanner.ScanStopped(); }));
   const int Stopped = Browser.FillGeneration();
   EXPECT_FALSE(Browser.StopScan());

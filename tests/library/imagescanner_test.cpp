@@ -4,6 +4,7 @@
 #include "library/imagescanner.h"
 #include "library/imagesearch.h"
 #include "platform/gfx/bitmap32.h"
+#include "tests/library/widgettest.h"
 #include "tests/platform/testpictures.h"
 
 #include <gtest/gtest.h>
@@ -288,23 +289,13 @@ TEST_F(ImageScannerTest, ANewFolderOrAStopEndsTheRunningScan) {
   auto Scanner = Make();
   EXPECT_TRUE(Scanner->ScanStopped());
   // Holds the worker until the requests under test are posted.
-  std::atomic<bool> Started{false}, Release{false};
-  auto Hold = [&] {
-    Started = Release = false;
-    Scanner->RunJob([&](TImageIndex *, const TJobProgress &) {
-      Started = true;
-      while (!Release)
-        QThread::msleep(1);
-      return QString();
-    });
-    while (!Started)
-      QThread::msleep(1);
-  };
+  TWorkerHold Worker;
+  auto Hold = [&] { Worker.Hold(*Scanner); };
   Hold();
   const int A = Scanner->FillImage(Pic(QStringLiteral("a")), QStringLiteral("viewdir"));
   EXPECT_FALSE(Scanner->ScanStopped());
   const int B = Scanner->FillImage(Pic(QStringLiteral("b")), QStringLiteral("viewdir"));
-  Release = true;
+  Worker.Release = true;
   const TResult &RB = Wait(B);
   EXPECT_TRUE(Results[A].Finished && Results[A].Stopped);
   EXPECT_TRUE(Results[A].Entries.isEmpty());
@@ -315,7 +306,7 @@ TEST_F(ImageScannerTest, ANewFolderOrAStopEndsTheRunningScan) {
   const int C = Scanner->FillImage(Pic(QStringLiteral("a")), QStringLiteral("viewdir"));
   Scanner->Stop();
   EXPECT_TRUE(Scanner->ScanStopped());
-  Release = true;
+  Worker.Release = true;
   const TResult &RC = Wait(C);
   EXPECT_TRUE(RC.Stopped);
   EXPECT_EQ(RC.Listed.size(), 6) << "every name shows even when stopped";

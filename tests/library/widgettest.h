@@ -2,9 +2,12 @@
 // Helpers of the image library's widget tests: one application object and waiting for the
 // scan worker's results while events are processed.
 
+#include "library/imagescanner.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <atomic>
 
 inline void EnsureTestApplication() {
   static int Argc = 1;
@@ -24,3 +27,19 @@ template <class F> bool SpinUntil(F Done) {
   }
   return Done();
 }
+
+// Holds the scan worker in a job until Release is set, so that requests posted meanwhile wait.
+struct TWorkerHold {
+  std::atomic<bool> Started{false}, Release{false};
+  void Hold(TImageScanner &Scanner) {
+    Started = Release = false;
+    Scanner.RunJob([this](TImageIndex *, const TJobProgress &) {
+      Started = true;
+      while (!Release)
+        QThread::msleep(1);
+      return QString();
+    });
+    while (!Started)
+      QThread::msleep(1);
+  }
+};
