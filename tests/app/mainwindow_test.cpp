@@ -459,17 +459,16 @@ TEST_F(MainWindowTest, TheFileMenuAndTheSavePopUpCarryPrintingAndTheExports) {
   const QStringList entries = names(file);
   const qsizetype preview = entries.indexOf(QStringLiteral("acPrintPreview"));
   ASSERT_GE(preview, 0);
-  EXPECT_EQ(entries.mid(preview, 5), QStringList({"acPrintPreview", "acPrintPage", "mniExportasImage2",
-                                                  "mniExportasPNGtransparent", "-"}));
+  EXPECT_EQ(entries.mid(preview, 5), QStringList({QStringLiteral("acPrintPreview"), QStringLiteral("acPrintPage"), QStringLiteral("mniExportasImage2"), QStringLiteral("mniExportasPNGtransparent"), QStringLiteral("-")}));
   EXPECT_LT(preview, entries.indexOf(QStringLiteral("acExit")));
   EXPECT_EQ(names(w->findChild<QMenu *>(QStringLiteral("mniExportasImage2"))),
-            QStringList({"mniN300DPI", "mniN600DPI", "mniN1200DPI", "CmykExport1"}));
+            QStringList({QStringLiteral("mniN300DPI"), QStringLiteral("mniN600DPI"), QStringLiteral("mniN1200DPI"), QStringLiteral("CmykExport1")}));
   EXPECT_EQ(names(w->findChild<QMenu *>(QStringLiteral("mniExportasPNGtransparent"))),
-            QStringList({"mniN300DPi3", "mniN600DPI3"}));
+            QStringList({QStringLiteral("mniN300DPi3"), QStringLiteral("mniN600DPI3")}));
   QStringList popup;
   for (QAction *a : w->findChild<QMenu *>(QStringLiteral("pmSaveAs"))->actions())
     popup << a->text();
-  EXPECT_EQ(popup, QStringList({"Save to Web (jpeg)", "300 DPI", "600 DPI", "CMYK"}));
+  EXPECT_EQ(popup, QStringList({QStringLiteral("Save to Web (jpeg)"), QStringLiteral("300 DPI"), QStringLiteral("600 DPI"), QStringLiteral("CMYK")}));
 }
 
 TEST_F(MainWindowTest, EveryShortcutHasOneOwnerAndEditActionsFollowTheDocument) {
