@@ -121,9 +121,11 @@ public:
   // The rows of a folder by path; none when the folder has no row.
   QHash<QString, TIndexedFile> FolderRows(const QString &Folder, std::optional<int64_t> &TableID) {
     QHash<QString, TIndexedFile> Rows;
-    TableID = Index().FindFolder(Folder);
+    // A second instance may find no index at all: it shows the folder without one.
+    TImageIndex *I = FReadOnly ? IndexOrNull() : &Index();
+    TableID = I ? I->FindFolder(Folder) : std::nullopt;
     if (TableID)
-      for (TIndexedFile &Row : Index().FolderFiles(*TableID))
+      for (TIndexedFile &Row : I->FolderFiles(*TableID))
         Rows.insert(Row.Path, std::move(Row));
     return Rows;
   }

@@ -192,6 +192,16 @@ TEST_F(ImageScannerTest, ReadOnlyScannerShowsANewFolderAndLeavesTheIndexByteIden
   Scanner.reset();
   EXPECT_EQ(IndexHash(), Before);
   EXPECT_TRUE(Rows().empty());
+
+  // A second instance that finds no index at all still shows the folder and makes none.
+  QFile::remove(Settings.filePath(QStringLiteral("images.adb")));
+  Results.clear(); // its generations count from 1 again
+  auto Second = Make(true);
+  const TResult &N = Wait(Second->FillImage(Pic(QStringLiteral("photos")), QStringLiteral("viewdir")));
+  EXPECT_TRUE(N.Failure.isEmpty()) << N.Failure.toStdString();
+  EXPECT_EQ(N.Entries.size(), 4);
+  Second.reset();
+  EXPECT_FALSE(QFile::exists(Settings.filePath(QStringLiteral("images.adb"))));
 }
 
 TEST_F(ImageScannerTest, SearchMatchesEveryWordInKeywordsOrFileNamesAndStoresTheKeywordsOnce) {
