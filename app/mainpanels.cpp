@@ -68,6 +68,8 @@ TDisplayUnit TMainPanels::DisplayUnit() {
   return {FMain.DisplayUnitFactor, FMain.DisplayUnitDecimals, FMain.DisplayUnitStep};
 }
 
+QLocale TMainPanels::UIFormatSettings() { return FMain.UIFormatSettings; }
+
 TdtpMessageService &TMainPanels::Messages() { return FMain; }
 
 void TMainPanels::Progress(int Kind, float Fraction, int Step) {

@@ -21,6 +21,7 @@ public:
   QString ProgramFolder() override;
   QString SettingsFolder() override;
   TDisplayUnit DisplayUnit() override;
+  QLocale UIFormatSettings() override;
   TdtpMessageService &Messages() override;
   void Progress(int Kind, float Fraction, int Step) override;
   QString OpenPicture(QWidget *Parent, const QString &Folder) override;

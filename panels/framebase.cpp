@@ -60,14 +60,20 @@ void TfrBase::SetDocument(TdtpDocument *Document) {
       if (Focused != FShapes.end()) std::iter_swap(FShapes.begin(), Focused);
     }
   }
+  // What the refill changes on the way reports once it has ended, so that a host refresh it
+  // causes binds the panel again instead of entering the refill.
+  TdtpDocument *Deferred = FDocument;
+  if (Deferred) Deferred->BeginUpdate();
   FUpdating = true;
   try {
     UpdateControls();
   } catch (...) {
     FUpdating = false;
+    if (Deferred) Deferred->EndUpdate();
     throw;
   }
   FUpdating = false;
+  if (Deferred) Deferred->EndUpdate();
 }
 
 TdtpShape *TfrBase::GetShapes(int Index) const {

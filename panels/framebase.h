@@ -23,7 +23,8 @@ public:
   ~TfrBase() override;
 
   // Binds the panel and refills it; FUpdating is set during UpdateControls and cleared
-  // again even when it raises. Document may be nil.
+  // again even when it raises. The document's change, selection and focus events that the
+  // refill causes fire after it, once FUpdating is clear. Document may be nil.
   void SetDocument(TdtpDocument *Document);
   TdtpDocument *Document() const { return FDocument; }
   int ShapeCount() const { return int(FShapes.size()); }

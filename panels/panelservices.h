@@ -6,6 +6,7 @@
 #include "engine/document/docservices.h"
 #include "platform/gfx/types.h"
 
+#include <QLocale>
 #include <QString>
 
 class QWidget;
@@ -37,6 +38,8 @@ public:
   virtual QString ProgramFolder() = 0;
   virtual QString SettingsFolder() = 0;
   virtual TDisplayUnit DisplayUnit() = 0;
+  // The number and date formats of the user-interface language (month names and the like).
+  virtual QLocale UIFormatSettings() = 0;
   // The multilingual message box.
   virtual TdtpMessageService &Messages() = 0;
   // The main window's document progress handler: kind 7 ("Saving"), a fraction and the

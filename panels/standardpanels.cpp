@@ -1,5 +1,6 @@
 #include "panels/standardpanels.h"
 
+#include "panels/frcalendar.h"
 #include "panels/freffect.h"
 #include "panels/frshape.h"
 #include "panels/panelfactory.h"
@@ -7,6 +8,10 @@
 void RegisterStandardPanels(TPanelFactory &Factory, TPanelServices &Services) {
   Factory.Register(QStringLiteral("TfrShape"),
                    [&Services](QWidget *Parent) { return std::make_unique<TfrShape>(Services, Parent); });
+  Factory.Register(QStringLiteral("TfrCalendarShape"),
+                   [&Services](QWidget *Parent) { return std::make_unique<TfrCalendarShape>(Services, Parent); });
+  Factory.Register(QStringLiteral("TfrCalendarShapesQ"),
+                   [&Services](QWidget *Parent) { return std::make_unique<TfrCalendarShapesQ>(Services, Parent); });
   Factory.Register(QStringLiteral("TfrEffectBase"),
                    [&Services](QWidget *Parent) { return std::make_unique<TfrEffectBase>(Services, Parent); });
   Factory.Register(QStringLiteral("TfrEffect"),

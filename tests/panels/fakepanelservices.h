@@ -39,6 +39,7 @@ public:
   QString ProgramFolder() override { return Folder; }
   QString SettingsFolder() override { return Folder; }
   TDisplayUnit DisplayUnit() override { return Unit; }
+  QLocale UIFormatSettings() override { return Locale; }
   TdtpMessageService &Messages() override { return Boxes; }
   void Progress(int Kind, float Fraction, int Step) override { ProgressCalls.push_back({Kind, Fraction, Step}); }
   QString OpenPicture(QWidget *, const QString &) override { return PictureToOpen; }
@@ -60,6 +61,7 @@ public:
   };
   QString Folder = QStringLiteral("/nonexistent/");
   TDisplayUnit Unit;
+  QLocale Locale{QLocale::English, QLocale::UnitedKingdom};
   TFakeMessages Boxes;
   std::vector<QString> Translated, SaveFolders, BrowseModes;
   std::vector<TProgress> ProgressCalls;

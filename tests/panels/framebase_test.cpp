@@ -90,6 +90,31 @@ TEST_F(FrameBaseTest, UpdatingClearsWhenTheRefillRaises) {
   EXPECT_THROW(Panel.SetDocument(&Doc), std::runtime_error);
   EXPECT_FALSE(Panel.Updating());
   EXPECT_EQ(Panel.ShapeCount(), 1);
+  ExpectBalanced();
+}
+
+// A shape the refill changes reports once the refill has ended: the host's refresh binds the
+// panel again instead of entering the refill it came from.
+TEST_F(FrameBaseTest, RefillChangesReportAfterTheRefill) {
+  TdtpShape *A = Add(0, true);
+  int Depth = 0, Refills = 0;
+  std::vector<bool> UpdatingAtReport;
+  Panel.OnUpdate = [&] {
+    ++Depth;
+    ++Refills;
+    EXPECT_EQ(Depth, 1) << "refill entered again";
+    A->SetDocLeft(A->DocLeft() < 5 ? 5 : A->DocLeft());
+    --Depth;
+  };
+  Doc.OnShapeChanged = [&](TdtpDocument *, TdtpShape *) {
+    UpdatingAtReport.push_back(Panel.Updating());
+    Panel.SetDocument(&Doc);
+  };
+  Panel.SetDocument(&Doc);
+  EXPECT_EQ(UpdatingAtReport, std::vector<bool>{false});
+  EXPECT_EQ(Refills, 2);
+  ExpectBalanced();
+  Doc.OnShapeChanged = nullptr;
 }
 
 TEST_F(FrameBaseTest, AChangeIsOneUndoStep) {
@@ -134,13 +159,14 @@ TEST_F(FrameBaseTest, NoBracketWhileUpdatingOrWithoutShapes) {
 
   // Handlers raised by the refill itself open nothing.
   A->SetSelected(true);
-  int Inside = -1;
+  int Before = -1, Inside = -1;
   Panel.OnUpdate = [&] {
+    Before = Doc.UpdateCount();
     TChangeScope Change(Panel);
     Inside = Doc.UpdateCount();
   };
   Panel.SetDocument(&Doc);
-  EXPECT_EQ(Inside, 0);
+  EXPECT_EQ(Inside, Before);
   ExpectBalanced();
 
   TProbePanel Unbound;
