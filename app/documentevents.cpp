@@ -406,6 +406,7 @@ void TDocumentEvents::DocumentStartDrag() {
     auto *data = new QMimeData;
     data->setData(QStringLiteral("application/x-orvatia-shape"), QByteArray::number(index));
     drag->setMimeData(data);
+    drag->setDragCursor(ScreenCursor(101).pixmap(), Qt::CopyAction);
     drag->setDragCursor(ScreenCursor(102).pixmap(), Qt::MoveAction);
     drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
   });

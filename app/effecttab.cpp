@@ -1,10 +1,17 @@
 #include "app/effecttab.h"
 
+#include "library/thumbnailgrid.h"
+
 #include <QComboBox>
 #include <QDir>
+#include <QDrag>
+#include <QEnterEvent>
 #include <QIcon>
 #include <QImageReader>
+#include <QItemSelectionModel>
 #include <QLayout>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStandardItemModel>
 
@@ -28,8 +35,52 @@ TEffectTileList::TEffectTileList(QWidget *Parent) : QListView(Parent), FModel(ne
   setIconSize(QSize(80, 80));
   setResizeMode(QListView::Adjust);
   setMovement(QListView::Static);
-  setDragEnabled(true);
+  // Drags start here after 5 pixels, not after the desktop's distance.
+  setDragEnabled(false);
   setModel(FModel);
+  connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex &Index) { FTileIndex = Index.isValid() ? Index.row() : -1; });
+}
+
+void TEffectTileList::mousePressEvent(QMouseEvent *Event) {
+  QListView::mousePressEvent(Event);
+  FPressed = false;
+  if (Event->button() != Qt::LeftButton) return;
+  const QModelIndex at = indexAt(Event->position().toPoint());
+  if (!at.isValid()) return;
+  setCurrentIndex(at);
+  FTileIndex = at.row();
+  FPressPoint = Event->position().toPoint();
+  FPressed = true;
+}
+
+void TEffectTileList::mouseMoveEvent(QMouseEvent *Event) {
+  if (!FPressed || !(Event->buttons() & Qt::LeftButton) ||
+      (Event->position().toPoint() - FPressPoint).manhattanLength() < 5)
+    return QListView::mouseMoveEvent(Event);
+  FPressed = false;
+  const QString file = CurrentTile();
+  if (file.isEmpty()) return;
+  auto *drag = new QDrag(this);
+  auto *data = new QMimeData;
+  WriteThumbnailDrag(*data, FTileIndex, file);
+  drag->setMimeData(data);
+  // The view does not repaint while its tile is dragged.
+  setUpdatesEnabled(false);
+  drag->exec(Qt::CopyAction, Qt::CopyAction);
+  setUpdatesEnabled(true);
+}
+
+void TEffectTileList::mouseDoubleClickEvent(QMouseEvent *Event) {
+  QListView::mouseDoubleClickEvent(Event);
+  FPressed = false;
+  if (FTileIndex >= 0 && FTileIndex < TileCount() && OnTileDoubleClick)
+    OnTileDoubleClick(FTileIndex, FModel->index(FTileIndex, 0).data(Qt::UserRole).toString());
+}
+
+void TEffectTileList::enterEvent(QEnterEvent *Event) {
+  QListView::enterEvent(Event);
+  setFocus();
 }
 
 void TEffectTileList::FillFromFolders(const QStringList &Folders) {
@@ -50,7 +101,10 @@ void TEffectTileList::FillFromFolders(const QStringList &Folders) {
   setUpdatesEnabled(true);
 }
 
-void TEffectTileList::ClearTiles() { FModel->clear(); }
+void TEffectTileList::ClearTiles() {
+  FModel->clear();
+  FTileIndex = -1;
+}
 
 QString TEffectTileList::CurrentTile() const {
   const QModelIndex i = currentIndex();

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QComboBox;
 class QPushButton;
 class QStandardItemModel;
@@ -29,6 +31,8 @@ public:
 };
 
 // The tile view until the image library's thumbnail grid replaces it: a list view in icon mode.
+// A left press selects the tile under the pointer; moving 5 pixels drags it as a thumbnail
+// (index and file); a double-click hands the remembered tile to OnTileDoubleClick.
 class TEffectTileList : public QListView, public TEffectTileView {
 public:
   explicit TEffectTileList(QWidget *Parent = nullptr);
@@ -37,8 +41,21 @@ public:
   QString CurrentTile() const override;
   int TileCount() const override;
 
+  // The tile last pressed or selected; -1 for none.
+  int TileIndex() const { return FTileIndex; }
+  std::function<void(int Index, const QString &File)> OnTileDoubleClick;
+
+protected:
+  void mousePressEvent(QMouseEvent *Event) override;
+  void mouseMoveEvent(QMouseEvent *Event) override;
+  void mouseDoubleClickEvent(QMouseEvent *Event) override;
+  void enterEvent(QEnterEvent *Event) override;
+
 private:
   QStandardItemModel *FModel;
+  int FTileIndex = -1;
+  QPoint FPressPoint;
+  bool FPressed = false;
 };
 
 class TEffectTab {

@@ -1,5 +1,6 @@
 #include "app/mainlibrary.h"
 
+#include "app/documentdrops.h"
 #include "app/mainwindow.h"
 #include "effects/maskeffect.h"
 #include "engine/document/document.h"
@@ -131,8 +132,8 @@ void TMainLibrary::mniBuildIndexClick() {
 }
 
 void TMainLibrary::DropThumbnail(int, const QString &Path) {
-  // The drop handler of the document is not built yet: the status bar names the picture.
-  FMain.SetStatusText(Path);
+  if (TMainDrops *Drops = FMain.Drops())
+    Drops->DropOnFocusedShape(Path, TDragSource::Browser);
 }
 
 QString TMainLibrary::ChooseFolder(const QString &Title, const QString &, const QStringList &, const QString &Current) {

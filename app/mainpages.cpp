@@ -229,9 +229,10 @@ bool TMainPages::AddPictureToPage(int PageIndex, const QString &File) {
     TdtpBitmapAccess access(*shape->Image());
     if (!access) return false;
   }
-  shape->SetDocLeft(5);
-  shape->SetDocTop(5);
+  TdtpBitmapShape *added = shape.get();
   FDocument.AddShape(std::move(shape));
+  added->SetBoundingLeft(5);
+  added->SetBoundingTop(5);
   ConvertBitmapShapesToCropBitmaps(FDocument);
   SelectPageItem(PageIndex);
   RefreshCaptionAndState();

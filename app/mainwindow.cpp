@@ -3,6 +3,7 @@
 #include "app/exceptionhandler.h"
 #include "app/maincalendar.h"
 #include "app/mainediting.h"
+#include "app/documentdrops.h"
 #include "app/mainlayers.h"
 #include "app/mainpages.h"
 #include "app/mainlibrary.h"
@@ -125,6 +126,7 @@ TfrmMain::TfrmMain(const TProgramFolders &Folders, std::unique_ptr<TMainDialogs>
   CheckSingleInstance();
   FLibrary = std::make_unique<TMainLibrary>(*this, findChild<QWidget *>(QStringLiteral("Panel3")));
   FLibrary->OpenDatabases();
+  FDrops = std::make_unique<TMainDrops>(*this);
 
   // Languages and skins.
   FLang.ScanForLangFiles(FFolders.LangFolder);

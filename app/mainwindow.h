@@ -46,6 +46,7 @@ class TfrmProgress;
 class TMainOutput;
 class TMainCalendar;
 class TMainEditing;
+class TMainDrops;
 class TMainLayers;
 class TMainPages;
 class TMainPanels;
@@ -88,6 +89,8 @@ public:
   TMainPages *Pages() const { return FPages.get(); }
   // The Layers tab; nil while the window is being made.
   TMainLayers *Layers() const { return FLayers.get(); }
+  // The drops onto the document view and the window; nil while the window is being made.
+  TMainDrops *Drops() const { return FDrops.get(); }
   // Set while the edit panel refills its controls: their handlers write nothing back.
   bool &SuppressControlEvents() { return FSuppressControlEvents; }
   // A status bar panel's text (0 pointer position, 1 status texts, 2 file name).
@@ -196,6 +199,7 @@ private:
   std::unique_ptr<TMainEditing> FEditing;
   std::unique_ptr<TMainPages> FPages;
   std::unique_ptr<TMainLayers> FLayers;
+  std::unique_ptr<TMainDrops> FDrops;
   std::unique_ptr<TMainLibrary> FLibrary;
   std::unique_ptr<TMainCalendar> FCalendar;
   // Printing and the exports.

@@ -58,6 +58,10 @@ QImage LoadThumbnail(const QString &Path, QSize Box) {
 
 } // namespace
 
+void WriteThumbnailDrag(QMimeData &Data, int Index, const QString &Path) {
+  Data.setData(QString::fromLatin1(ThumbnailMimeType), (QString::number(Index) + u'\n' + Path).toUtf8());
+}
+
 bool ReadThumbnailDrag(const QMimeData *Data, int &Index, QString &Path) {
   if (!Data || !Data->hasFormat(QString::fromLatin1(ThumbnailMimeType)))
     return false;
@@ -370,7 +374,7 @@ void TThumbnailGrid::StartDrag() {
     OnStartDrag(Index);
   const QString Path = FItems[size_t(Index)].Item.Path;
   auto *Data = new QMimeData;
-  Data->setData(QString::fromLatin1(ThumbnailMimeType), (QString::number(Index) + u'\n' + Path).toUtf8());
+  WriteThumbnailDrag(*Data, Index, Path);
   if (!Path.isEmpty())
     Data->setUrls({QUrl::fromLocalFile(Path)});
   QDrag Drag(this);

@@ -37,6 +37,8 @@ struct TThumbnailItem {
 
 // The index and path a drag of the grid carries; false when the data holds none.
 bool ReadThumbnailDrag(const class QMimeData *Data, int &Index, QString &Path);
+// Puts a thumbnail's index and path into Data as ThumbnailMimeType.
+void WriteThumbnailDrag(class QMimeData &Data, int Index, const QString &Path);
 
 class TThumbnailGrid : public QAbstractScrollArea {
 public:

@@ -232,6 +232,14 @@ void TdtpShape::DeleteShape(int Index) {
   Changed();
 }
 
+void TdtpShape::RecordChildState(TdtpShape *Child) {
+  const int index = IndexOfShape(Child);
+  if (index < 0 || !(UndoEnabled() || RecordsRedo())) return;
+  // Replayed last to first: the changed child goes, then this state comes back with its ID.
+  RecordChildDeletion(Child, false);
+  RecordUndoInteger(ckChildAdded, QString(), index);
+}
+
 void TdtpShape::DeleteShapeSilent(int Index) {
   if (Index < 0 || Index >= int(FShapes.size())) return;
   TdtpShape *child = FShapes[size_t(Index)].get();

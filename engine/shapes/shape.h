@@ -183,6 +183,10 @@ public:
   // Records a deletion and hands the child to the caller; nil for nil or a shape that is
   // not a child.
   virtual std::unique_ptr<TdtpShape> ExtractShape(TdtpShape *Shape);
+  // Records the child as it is now, so that an undo puts this state back in its place: for
+  // changes that record nothing of their own, such as a picture loaded into it. The child is
+  // replaced by a copy on undo. Nothing for a shape that is no child or while not recording.
+  void RecordChildState(TdtpShape *Child);
   // The child's former index, or -1 (nothing happens) for nil or a shape that is no child.
   virtual int RemoveShape(TdtpShape *Shape);
   virtual int IndexOfShape(const TdtpShape *Shape) const;

@@ -102,7 +102,19 @@ protected:
   std::unique_ptr<TfrmMain> Window;
 };
 
+// The model tester's complaints, collected while it watches.
+QStringList ModelFailures;
+void CollectModelFailures(QtMsgType, const QMessageLogContext &, const QString &Message) {
+  if (Message.contains(QLatin1String("FAIL!"))) ModelFailures << Message;
+}
+
 TEST_F(MainPagesTest, PageActionsKeepTheListAndTabsInStepAndUndoInOneStep) {
+  ModelFailures.clear();
+  const QtMessageHandler previous = qInstallMessageHandler(CollectModelFailures);
+  struct TRestore {
+    QtMessageHandler Handler;
+    ~TRestore() { qInstallMessageHandler(Handler); }
+  } restore{previous};
   QAbstractItemModelTester tester(&Pages().Model(), QAbstractItemModelTester::FailureReportingMode::Warning);
   auto *menu = Window->findChild<QMenu *>(QStringLiteral("mniPage1"));
   ASSERT_NE(menu, nullptr);
@@ -138,6 +150,7 @@ TEST_F(MainPagesTest, PageActionsKeepTheListAndTabsInStepAndUndoInOneStep) {
   Window->UpdateActionStates();
   for (const char *name : {"acPageAdd", "acPageAddCopy", "acPageInsert"})
     EXPECT_FALSE(Window->Action(QString::fromLatin1(name))->isEnabled()) << name;
+  EXPECT_TRUE(ModelFailures.isEmpty()) << ModelFailures.join(u'\n').toStdString();
 }
 
 TEST_F(MainPagesTest, TheListAndTheTabsChooseThePageAndTheListRenamesIt) {

@@ -330,6 +330,32 @@ TEST_F(DocumentTest, PageOperationsUndoAndRedoAsOneStepEach) {
   }
 }
 
+TEST_F(DocumentTest, ARecordedChildStateComesBackOnUndo) {
+  auto *shape = static_cast<TTestPictureShape *>(Add(5, 5, 20, 10, "photo"));
+  shape->SetPicture(QByteArray("old"));
+  const int32_t id = shape->ShapeID();
+  Doc.ClearUndo();
+  Doc.BeginUndo();
+  Doc.GetCurrentPage()->RecordChildState(shape);
+  // Changes that record nothing of their own.
+  shape->Level = 7;
+  shape->SetPicture(QByteArray("new"));
+  Doc.EndUndo();
+  ASSERT_TRUE(Doc.Undo());
+  auto *back = dynamic_cast<TTestPictureShape *>(Doc.Shapes(0));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(Doc.GetShapeCount(), 1);
+  EXPECT_EQ(back->ShapeID(), id);
+  EXPECT_EQ(back->Level, 0);
+  EXPECT_EQ(back->Picture(), QByteArray("old"));
+  ASSERT_TRUE(Doc.Redo());
+  auto *again = dynamic_cast<TTestPictureShape *>(Doc.Shapes(0));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(Doc.GetShapeCount(), 1);
+  EXPECT_EQ(again->Level, 7);
+  EXPECT_EQ(again->Picture(), QByteArray("new"));
+}
+
 TEST_F(DocumentTest, AnUndoneDeleteBringsThePageBackWithItsPicturesAndShapeIDs) {
   Doc.SetPageCount(2);
   Doc.SetCurrentPageIndex(1);
