@@ -198,22 +198,11 @@ bool TMainDrops::DocumentDragDrop(const QMimeData *Data, QPoint Point, Qt::Keybo
     return true;
   }
   DocumentDragOver(Data, Point, Source);
-  FMain.StartTiming();
-  TWaitCursor cursor;
-  TFinally shown([this] {
-    FMain.Editing().Fade();
-    FMain.ShowElapsedTime();
-  });
-  TBracket step([this] { FDocument.BeginUndo(); }, [this] { FDocument.EndUndo(); });
-  if (IsEffectView(Source)) EffectViewDrop(file);
-  else BrowserDrop(file, Point);
-  FMain.RefreshCaptionAndState();
+  DropStep(IsEffectView(Source) ? TDragSource::EffectView : TDragSource::Browser, file, Point);
   return true;
 }
 
-void TMainDrops::DropOnFocusedShape(const QString &File, TDragSource Source) {
-  DropTargetIndex = 1000;
-  DropOnPlaceholder = false;
+void TMainDrops::DropStep(TDragSource Source, const QString &File, QPoint Point) {
   FMain.StartTiming();
   TWaitCursor cursor;
   TFinally shown([this] {
@@ -222,8 +211,14 @@ void TMainDrops::DropOnFocusedShape(const QString &File, TDragSource Source) {
   });
   TBracket step([this] { FDocument.BeginUndo(); }, [this] { FDocument.EndUndo(); });
   if (Source == TDragSource::EffectView) EffectViewDrop(File);
-  else BrowserDrop(File, QPoint(0, 0));
+  else BrowserDrop(File, Point);
   FMain.RefreshCaptionAndState();
+}
+
+void TMainDrops::DropOnFocusedShape(const QString &File, TDragSource Source) {
+  DropTargetIndex = 1000;
+  DropOnPlaceholder = false;
+  DropStep(Source, File, QPoint(0, 0));
 }
 
 void TMainDrops::EffectViewDrop(const QString &File) {

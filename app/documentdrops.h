@@ -74,6 +74,9 @@ protected:
 private:
   TDragOverInput InputAt(const QString &File, QPoint Point, TDragSource Source);
   bool IsEffectView(QObject *Source) const;
+  // One drop of a thumbnail or tile: timed, with the wait cursor and one undo step, the view
+  // faded in afterwards.
+  void DropStep(TDragSource Source, const QString &File, QPoint Point);
   // The shape a style, text effect or mask goes to: the hit one, else the focused one while
   // shapes are selected; nil for none.
   TdtpShape *DropTarget();

@@ -4,8 +4,6 @@
 #include "app/documentdrops.h"
 #include "app/mainediting.h"
 #include "app/mainlibrary.h"
-#include "app/mainwindow.h"
-#include "app/progresswindow.h"
 #include "effects/frameeffect.h"
 #include "effects/maskeffect.h"
 #include "engine/document/document.h"
@@ -16,7 +14,7 @@
 #include "engine/text/polygontext.h"
 #include "library/imagebrowser.h"
 #include "library/thumbnailgrid.h"
-#include "platform/core/folders.h"
+#include "tests/app/windowtestkit.h"
 #include "tests/engine/emfwriter.h"
 
 #include <QAbstractButton>
@@ -100,13 +98,9 @@ TEST(DocumentDragOver, TheRuleByTabSourceAndHit) {
   EXPECT_FALSE(DocumentDragOverRule(unreadable).Accept);
 }
 
-class DocumentDropsTest : public ::testing::Test {
+class DocumentDropsTest : public ::testing::Test, protected TTestWindow {
 protected:
   void SetUp() override {
-    Folders = TProgramFolders::Derive(Dir.filePath(QStringLiteral("appdata")), Dir.filePath(QStringLiteral("docs")),
-                                      ProgramFolder());
-    Window = std::make_unique<TfrmMain>(Folders, std::make_unique<TMainDialogs>());
-    Window->Progress()->PauseMs = 0;
     Window->resize(1200, 900);
     Window->show();
     Doc().ZoomToFit();
@@ -174,9 +168,6 @@ protected:
     return before - Doc().UndoCount();
   }
 
-  QTemporaryDir Dir;
-  TProgramFolders Folders;
-  std::unique_ptr<TfrmMain> Window;
   int Questions = 0;
 };
 

@@ -4,14 +4,12 @@
 
 #include "app/layers.h"
 #include "app/mainlayers.h"
-#include "app/mainwindow.h"
-#include "app/progresswindow.h"
 #include "engine/document/document.h"
 #include "engine/document/page.h"
 #include "engine/photos/cropbitmap.h"
 #include "engine/shapes/polygonshape.h"
 #include "engine/text/textshape.h"
-#include "platform/core/folders.h"
+#include "tests/app/windowtestkit.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -22,13 +20,9 @@
 
 namespace {
 
-class LayersTest : public ::testing::Test {
+class LayersTest : public ::testing::Test, protected TTestWindow {
 protected:
   void SetUp() override {
-    Folders = TProgramFolders::Derive(Dir.filePath(QStringLiteral("appdata")), Dir.filePath(QStringLiteral("docs")),
-                                      ProgramFolder());
-    Window = std::make_unique<TfrmMain>(Folders, std::make_unique<TMainDialogs>());
-    Window->Progress()->PauseMs = 0;
     // A background photo, a text reading Hello and an ellipse.
     auto background = std::make_unique<TdtpCropBitmap>();
     background->SetName(QStringLiteral("BackGr"));
@@ -62,9 +56,6 @@ protected:
     return out;
   }
 
-  QTemporaryDir Dir;
-  TProgramFolders Folders;
-  std::unique_ptr<TfrmMain> Window;
 };
 
 TEST_F(LayersTest, RowsAreCaptionedByKindInPageOrder) {

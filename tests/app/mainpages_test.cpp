@@ -3,15 +3,13 @@
 // drops on the list (pages, shapes from the view, picture files).
 
 #include "app/mainpages.h"
-#include "app/mainwindow.h"
 #include "app/pagelist.h"
-#include "app/progresswindow.h"
 #include "engine/document/document.h"
 #include "engine/document/documentcontrol.h"
 #include "engine/document/page.h"
 #include "engine/photos/cropbitmap.h"
 #include "engine/shapes/polygonshape.h"
-#include "platform/core/folders.h"
+#include "tests/app/windowtestkit.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -38,15 +36,10 @@ public:
   int Answer = mrYes;
 };
 
-class MainPagesTest : public ::testing::Test {
+class MainPagesTest : public ::testing::Test, protected TTestWindow {
 protected:
-  void SetUp() override {
-    Folders = TProgramFolders::Derive(Dir.filePath(QStringLiteral("appdata")), Dir.filePath(QStringLiteral("docs")),
-                                      ProgramFolder());
-    auto dialogs = std::make_unique<TQuietDialogs>();
-    Dialogs = dialogs.get();
-    Window = std::make_unique<TfrmMain>(Folders, std::move(dialogs));
-    Window->Progress()->PauseMs = 0;
+  MainPagesTest() : TTestWindow(std::make_unique<TQuietDialogs>()) {
+    Dialogs = static_cast<TQuietDialogs *>(DialogsUsed);
     Doc().SetUseClipboard(false);
   }
   TdtpDocument &Doc() { return Window->Document(); }
@@ -96,10 +89,7 @@ protected:
     return file;
   }
 
-  QTemporaryDir Dir;
-  TProgramFolders Folders;
   TQuietDialogs *Dialogs = nullptr;
-  std::unique_ptr<TfrmMain> Window;
 };
 
 // The model tester's complaints, collected while it watches.
