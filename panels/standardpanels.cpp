@@ -2,7 +2,9 @@
 
 #include "panels/frcalendar.h"
 #include "panels/freffect.h"
+#include "panels/frpolygontext.h"
 #include "panels/frshape.h"
+#include "panels/frtextbaseshape.h"
 #include "panels/panelfactory.h"
 
 void RegisterStandardPanels(TPanelFactory &Factory, TPanelServices &Services) {
@@ -12,6 +14,8 @@ void RegisterStandardPanels(TPanelFactory &Factory, TPanelServices &Services) {
                    [&Services](QWidget *Parent) { return std::make_unique<TfrCalendarShape>(Services, Parent); });
   Factory.Register(QStringLiteral("TfrCalendarShapesQ"),
                    [&Services](QWidget *Parent) { return std::make_unique<TfrCalendarShapesQ>(Services, Parent); });
+  RegisterTextPanels(Factory, Services);
+  RegisterOutlineTextPanels(Factory, Services);
   Factory.Register(QStringLiteral("TfrEffectBase"),
                    [&Services](QWidget *Parent) { return std::make_unique<TfrEffectBase>(Services, Parent); });
   Factory.Register(QStringLiteral("TfrEffect"),

@@ -489,6 +489,9 @@ void TdtpShape::RecordUndoShowOptions(uint8_t Kind, const QString &Name, int32_t
 }
 
 namespace {
+// The state name that records the whole shape.
+const QString WholeShapeState = QStringLiteral("Shape");
+
 bool *StateFlag(const QString &Name, bool &Mirrored, bool &Flipped) {
   if (Name == QLatin1String("Mirrored")) return &Mirrored;
   if (Name == QLatin1String("Flipped")) return &Flipped;
@@ -497,6 +500,15 @@ bool *StateFlag(const QString &Name, bool &Mirrored, bool &Flipped) {
 } // namespace
 
 void TdtpShape::RecordState(const QString &Flag) {
+  if (Flag == WholeShapeState) {
+    if (!(UndoEnabled() || RecordsRedo())) return;
+    auto command = std::make_unique<TdtpCommand>(ckShapeState, FShapeID, Flag, QString(), SaveStateXml());
+    if (UndoEnabled())
+      FDocument->AddUndoCommand(std::move(command));
+    else
+      FDocument->AddRedoCommand(std::move(command));
+    return;
+  }
   if (const bool *f = StateFlag(Flag, FMirrored, FFlipped)) RecordUndoBoolean(ckShapeState, Flag, *f);
 }
 
@@ -1124,6 +1136,11 @@ bool TdtpShape::ApplyCommand(const TdtpCommand *Command) {
       ApplyChildDeleted(*Command);
       break;
     case ckShapeState:
+      if (Command->Name == WholeShapeState) {
+        RecordState(WholeShapeState);
+        RestoreStateXml(Command->Data);
+        break;
+      }
       // The geometry the flag's setter moved is restored by its own commands of the step.
       if (bool *f = StateFlag(Command->Name, FMirrored, FFlipped)) {
         RecordUndoBoolean(ckShapeState, Command->Name, *f);

@@ -294,8 +294,10 @@ public:
   virtual void RecordUndoFontStyle(uint8_t Kind, const QString &Name, TFontStyles OldValue);
   virtual void RecordUndoShowOptions(uint8_t Kind, const QString &Name, int32_t OldValue);
   // Records a shape-state flag whose setter records nothing ("Mirrored", "Flipped") with its
-  // current value (memory only); undo puts the flag back without moving the shape. Other
-  // names are ignored.
+  // current value (memory only); undo puts the flag back without moving the shape. "Shape"
+  // records the whole shape as XML (memory only), for changes whose setters record nothing
+  // or too little; undo reloads it, so its effects are new objects then. Other names are
+  // ignored.
   void RecordState(const QString &Flag);
   // Records a child-deleted command holding a complete copy of Child and takes Child's
   // temporary streams out of the archive (the record now holds them).
@@ -661,6 +663,9 @@ private:
   // The child-deleted record; TakeStreams moves the child's temporary streams into it.
   void RecordChildDeletion(TdtpShape *Child, bool TakeStreams);
   void ApplyChildDeleted(const TdtpCommand &Command);
+  // The whole shape as XML, and the shape reloaded from it in place.
+  QByteArray SaveStateXml();
+  void RestoreStateXml(const QByteArray &Xml);
   void SetAngleFields(float Angle);
   void DeleteTempStreams(const TdtpShape &Child);
   void DetachChild(TdtpShape &Child);

@@ -276,6 +276,22 @@ std::unique_ptr<TdtpShape> TdtpShape::CreateFromXml(const TShapeClassInfo &Shape
   return shape;
 }
 
+QByteArray TdtpShape::SaveStateXml() {
+  auto doc = CreateXmlDocument(QStringLiteral("shape"));
+  SaveToXml(doc->Root());
+  return doc->WriteToString();
+}
+
+void TdtpShape::RestoreStateXml(const QByteArray &Xml) {
+  auto doc = CreateXmlDocument(QString());
+  doc->ReadFromString(Xml);
+  if (!doc->Root()) return;
+  LoadFromXml(doc->Root());
+  Loaded();
+  InvalidateCaches();
+  Changed();
+}
+
 std::unique_ptr<TdtpShape> TdtpShape::CloneShape() {
   auto doc = CreateXmlDocument(QStringLiteral("shape"));
   const TdtpStorageMode mode = GetStorageMode();

@@ -391,6 +391,31 @@ TEST_F(DocumentTest, AnUndoneDeleteBringsThePageBackWithItsPicturesAndShapeIDs) 
   EXPECT_EQ(Doc.Pages(1)->GetShapeCount(), 1);
 }
 
+// A change whose setters record nothing, after the whole shape was recorded, undoes and
+// redoes as one step with the other commands of that step.
+TEST_F(DocumentTest, WholeShapeStateUndoesUnrecordedChanges) {
+  auto *s = static_cast<TTestPictureShape *>(Add(0, 0, 10, 10, "A"));
+  s->SetSelected(true);
+  Doc.ClearUndo();
+  Doc.BeginUndo();
+  s->RecordState(QStringLiteral("Shape"));
+  s->Level = 7; // unrecorded
+  s->SetBounds(1, 2, 3, 4);
+  Doc.EndUndo();
+  Doc.Undo();
+  EXPECT_EQ(s->Level, 0);
+  EXPECT_EQ(s->GetDocRect(), (TFloatRect{0, 0, 10, 10}));
+  EXPECT_EQ(s->GetName(), QStringLiteral("A"));
+  EXPECT_TRUE(s->Selected());
+  EXPECT_EQ(Doc.Shapes(0), s); // restored in place, not replaced
+  Doc.Redo();
+  EXPECT_EQ(s->Level, 7);
+  EXPECT_EQ(s->GetDocRect(), (TFloatRect{1, 2, 4, 6}));
+  Doc.Undo();
+  EXPECT_EQ(s->Level, 0);
+  EXPECT_EQ(Doc.UndoCount(), 0);
+}
+
 TEST_F(DocumentTest, ZOrderExchangeIsUndoable) {
   TdtpShape *a = Add(0, 0, 10, 10, "A");
   TdtpShape *b = Add(5, 5, 10, 10, "B");
