@@ -3,11 +3,15 @@
 
 #include "panels/frtextbaseshape.h"
 
+#include "effects/effects.h"
 #include "engine/document/document.h"
 #include "engine/engine.h"
+#include "engine/shapes/effect.h"
 #include "engine/text/polygontext.h"
 #include "engine/text/textshape.h"
 #include "panels/decimalspinedit.h"
+#include "panels/freffect.h"
+#include "panels/frinlay.h"
 #include "panels/panelfactory.h"
 #include "panels/recentfonts.h"
 #include "panels/shapedefaults.h"
@@ -34,6 +38,7 @@ template <class TPanel> class TextPanelTest : public ::testing::Test {
 protected:
   void SetUp() override {
     StartEngine();
+    RegisterEffects();
     ResetShapeDefaults();
     Doc.SetUndoEnabled(true);
   }
@@ -219,6 +224,37 @@ TEST_F(FrTextShapeTest, PresetsListEachStyleOnceAndKeepTextAndPlace) {
   ASSERT_TRUE(Doc.Redo());
   EXPECT_EQ(A->GetFontColor(), TColor(0x0000FF));
   EXPECT_FLOAT_EQ(A->DocLeft(), 20);
+}
+
+// The preset's effects are new objects after an undo: the Effect tab, refreshed as the host
+// does, edits the shape's effect and not the one the undo dropped.
+TEST_F(FrTextShapeTest, AnUndonePresetRebindsTheEffectTab) {
+  TdtpTextShape *A = Add(10, QStringLiteral("Arial"));
+  TdtpTextShape *C = Add(60, QStringLiteral("Liberation Serif"));
+  A->AddEffectByClass(&FindEffectClass(QStringLiteral("TdtpSepiaEffect")), true);
+  C->AddEffectByClass(&FindEffectClass(QStringLiteral("TdtpShadowEffect")), true);
+  C->SetSelected(false);
+  Doc.SetFocusedShape(A);
+  TfrEffect Effects(Services);
+  Doc.OnShapeChanged = [&](TdtpDocument *, TdtpShape *) {
+    Panel.SetDocument(&Doc);
+    Effects.SetDocument(&Doc);
+  };
+  Bind();
+  Effects.SetDocument(&Doc);
+  ASSERT_EQ(Panel.Presets().size(), 2u);
+  const int Index = Panel.Presets().begin()->second == C ? 0 : 1;
+  Panel.PresetItemClick(Index);
+  ASSERT_EQ(A->EffectCount(), 1);
+  EXPECT_EQ(A->GetEffects(0)->ClassName(), QStringLiteral("TdtpShadowEffect"));
+  EXPECT_EQ(A->GetFontName(), QStringLiteral("Liberation Serif"));
+  ASSERT_TRUE(Doc.Undo());
+  EXPECT_EQ(A->GetFontName(), QStringLiteral("Arial"));
+  ASSERT_EQ(A->EffectCount(), 1);
+  EXPECT_EQ(A->GetEffects(0)->ClassName(), QStringLiteral("TdtpSepiaEffect"));
+  ASSERT_NE(Effects.Inlay(), nullptr);
+  EXPECT_EQ(Effects.Inlay()->Effect(), A->GetEffects(0));
+  Doc.OnShapeChanged = nullptr;
 }
 
 TEST_F(FrTextShapeTest, TheTextAppliesWhenAnEditedBoxIsLeft) {
