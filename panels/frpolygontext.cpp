@@ -64,7 +64,7 @@ TfrPolygonText::TfrPolygonText(TPanelServices &Services, QWidget *Parent) : TfrT
   Layout->setContentsMargins(0, 0, 0, 0);
   edText = new QLineEdit(TextBox);
   edText->setObjectName(QStringLiteral("edText"));
-  edText->installEventFilter(this);
+  HoldKeysWhileFocused(edText);
   connect(edText, &QLineEdit::textChanged, this, [this] { edTextChange(); });
   symbolbutton = new QToolButton(TextBox);
   symbolbutton->setObjectName(QStringLiteral("symbolbutton"));
@@ -99,16 +99,6 @@ TfrPolygonText::TfrPolygonText(TPanelServices &Services, QWidget *Parent) : TfrT
 TfrPolygonText::~TfrPolygonText() = default;
 
 TdtpPolygonText *TfrPolygonText::FirstOutlineText() const { return dynamic_cast<TdtpPolygonText *>(GetShapes(0)); }
-
-bool TfrPolygonText::eventFilter(QObject *Watched, QEvent *Event) {
-  if (Watched == edText) {
-    if (Event->type() == QEvent::FocusIn)
-      HoldKeyInput(true);
-    else if (Event->type() == QEvent::FocusOut)
-      HoldKeyInput(false);
-  }
-  return TfrTextBaseShape::eventFilter(Watched, Event);
-}
 
 void TfrPolygonText::FillMonths() {
   const QLocale Locale = FServices.UIFormatSettings();

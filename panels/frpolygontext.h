@@ -49,7 +49,6 @@ public:
 
 protected:
   void UpdateControls() override;
-  bool eventFilter(QObject *Watched, QEvent *Event) override;
   // The title for one shape and for several.
   void SetTitle(const QString &Action);
   // A column of this panel's own controls below the text rows (the derived panels fill it).

@@ -47,6 +47,23 @@ std::function<bool(double &)> AtMost(double Max) {
   };
 }
 
+// A typed number of every text shape: applied on Enter, Up or Down; the edit takes values up
+// to Max so that a filter can set them back.
+TShapeRow TextNumber(TsDecimalSpinEdit *Edit, double Min, double Max, double Step, int Decimals,
+                     std::function<bool(double &)> Filter) {
+  TShapeRow R;
+  R.Control = Edit;
+  R.Accepts = IsText;
+  R.Min = Min;
+  R.Max = Max;
+  R.Step = Step;
+  R.Decimals = Decimals;
+  R.Filter = std::move(Filter);
+  R.Trigger = TBindTrigger::btCommit;
+  R.TypingGroup = TfrTextBaseShape::TextTyping;
+  return R;
+}
+
 QToolButton *Toggle(QWidget *Parent, const char *Name, const QString &Text) {
   auto *B = new QToolButton(Parent);
   B->setObjectName(QString::fromLatin1(Name));
@@ -101,23 +118,14 @@ TfrTextBaseShape::TfrTextBaseShape(TPanelServices &Services, QWidget *Parent) : 
 
   edFontHeightPts = new TsDecimalSpinEdit(Box);
   edFontHeightPts->setObjectName(QStringLiteral("edFontHeightPts"));
-  TShapeRow Size;
-  Size.Control = edFontHeightPts;
-  Size.Accepts = IsText;
   // Typed sizes beyond the limits are set back to them before they apply.
-  Size.Min = 1;
-  Size.Max = 10000;
-  Size.Step = 1;
-  Size.Decimals = 1;
-  Size.Filter = [](double &V) {
+  TShapeRow Size = TextNumber(edFontHeightPts, 1, 10000, 1, 1, [](double &V) {
     V = std::clamp(V, 1.0, 250.0);
     return true;
-  };
+  });
   Size.Get = SizePoints;
   Size.Set = [](TdtpShape &S, double V) { Text(S).SetFontHeight(float(V * 25.4 / 72)); };
   Size.Remember = [](double V) { TextShapeDefaults().LastTextFontSizePt = float(V); };
-  Size.Trigger = TBindTrigger::btCommit;
-  Size.TypingGroup = TextTyping;
   FBinding->Add(std::move(Size));
   Grid->addWidget(edFontHeightPts, 1, 0);
 
@@ -193,18 +201,9 @@ TfrTextBaseShape::TfrTextBaseShape(TPanelServices &Services, QWidget *Parent) : 
   FBinding->Add(std::move(OutlineColor));
   soutlinewidth = new TsDecimalSpinEdit(sGroutline);
   soutlinewidth->setObjectName(QStringLiteral("soutlinewidth"));
-  TShapeRow OutlineWidth;
-  OutlineWidth.Control = soutlinewidth;
-  OutlineWidth.Accepts = IsText;
-  OutlineWidth.Min = 0;
-  OutlineWidth.Max = 1000;
-  OutlineWidth.Step = 0.05;
-  OutlineWidth.Decimals = 2;
-  OutlineWidth.Filter = AtMost(3);
+  TShapeRow OutlineWidth = TextNumber(soutlinewidth, 0, 1000, 0.05, 2, AtMost(3));
   OutlineWidth.Get = [](const TdtpShape &S) { return Text(S).FontOutlineWidth(); };
   OutlineWidth.Set = [](TdtpShape &S, double V) { Text(S).SetFontOutlineWidth(float(V)); };
-  OutlineWidth.Trigger = TBindTrigger::btCommit;
-  OutlineWidth.TypingGroup = TextTyping;
   FBinding->Add(std::move(OutlineWidth));
   OutlineGrid->addWidget(sLabel2, 0, 0);
   OutlineGrid->addWidget(soutlinecolor, 0, 1);
@@ -219,18 +218,9 @@ TfrTextBaseShape::TfrTextBaseShape(TPanelServices &Services, QWidget *Parent) : 
   sLabel1->setObjectName(QStringLiteral("sLabel1"));
   sSpinEdit1 = new TsDecimalSpinEdit(sGroupBox3);
   sSpinEdit1->setObjectName(QStringLiteral("sSpinEdit1"));
-  TShapeRow Spacing;
-  Spacing.Control = sSpinEdit1;
-  Spacing.Accepts = IsText;
-  Spacing.Min = -1;
-  Spacing.Max = 1000;
-  Spacing.Step = 0.05;
-  Spacing.Decimals = 2;
-  Spacing.Filter = AtMost(5);
+  TShapeRow Spacing = TextNumber(sSpinEdit1, -1, 1000, 0.05, 2, AtMost(5));
   Spacing.Get = [](const TdtpShape &S) { return Text(S).CharacterSpacing(); };
   Spacing.Set = [](TdtpShape &S, double V) { Text(S).SetCharacterSpacing(float(V)); };
-  Spacing.Trigger = TBindTrigger::btCommit;
-  Spacing.TypingGroup = TextTyping;
   FBinding->Add(std::move(Spacing));
   SpacingRow->addWidget(sLabel1);
   SpacingRow->addWidget(sSpinEdit1);
@@ -293,6 +283,21 @@ void TfrTextBaseShape::FontNameChosen(const QString &Name) {
   if (Updating() || Name.trimmed().isEmpty()) return;
   TextShapeDefaults().LastTextFontName = Name;
   ForEachText([&Name](TdtpTextBaseShape &T) { T.SetFontName(Name); });
+}
+
+void TfrTextBaseShape::HoldKeysWhileFocused(QWidget *Box) {
+  FKeyBoxes.push_back(Box);
+  Box->installEventFilter(this);
+}
+
+bool TfrTextBaseShape::eventFilter(QObject *Watched, QEvent *Event) {
+  if (std::find(FKeyBoxes.begin(), FKeyBoxes.end(), Watched) != FKeyBoxes.end()) {
+    if (Event->type() == QEvent::FocusIn)
+      HoldKeyInput(true);
+    else if (Event->type() == QEvent::FocusOut)
+      HoldKeyInput(false);
+  }
+  return TfrShape::eventFilter(Watched, Event);
 }
 
 void TfrTextBaseShape::HoldKeyInput(bool Hold) {
@@ -469,7 +474,7 @@ TfrMemoShape::TfrMemoShape(TPanelServices &Services, QWidget *Parent) : TfrTextB
   reText = new QPlainTextEdit(TextBox);
   reText->setObjectName(QStringLiteral("reText"));
   reText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  reText->installEventFilter(this);
+  HoldKeysWhileFocused(reText);
   connect(reText, &QPlainTextEdit::textChanged, this, [this] { reTextChange(); });
   Layout->addWidget(reText, 0, 0, 1, 2);
 
@@ -515,16 +520,6 @@ TfrMemoShape::TfrMemoShape(TPanelServices &Services, QWidget *Parent) : TfrTextB
   Layout->addWidget(HeightLabel, 2, 0);
   Layout->addWidget(sLineHeightEdit1, 2, 1);
   FServices.TranslatePanel(this, QStringLiteral("frmemoshape"));
-}
-
-bool TfrMemoShape::eventFilter(QObject *Watched, QEvent *Event) {
-  if (Watched == reText) {
-    if (Event->type() == QEvent::FocusIn)
-      HoldKeyInput(true);
-    else if (Event->type() == QEvent::FocusOut)
-      HoldKeyInput(false);
-  }
-  return TfrTextBaseShape::eventFilter(Watched, Event);
 }
 
 void TfrMemoShape::reTextChange() {

@@ -73,15 +73,19 @@ protected:
   void ForEachText(const std::function<void(TdtpTextBaseShape &)> &Fn);
   // Adds a widget to the panel's column, above the closing stretch.
   void AddToColumn(QWidget *Widget);
-  // The document ignores keys while a text box of the panel has the focus; a refill for
-  // another document, or none, gives them back.
-  void HoldKeyInput(bool Hold);
+  // The document ignores keys while Box has the focus; a refill for another document, or
+  // none, gives them back.
+  void HoldKeysWhileFocused(QWidget *Box);
+  bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
   void FontNameChosen(const QString &Name);
   void AddStyleToggle(QToolButton *Button, uint8_t Style);
 
+  void HoldKeyInput(bool Hold);
+
   std::map<QString, TdtpShape *> FPresets;
+  std::vector<QWidget *> FKeyBoxes;
   TdtpDocument *FKeyInputHeld = nullptr;
 };
 
@@ -110,7 +114,6 @@ public:
 
 protected:
   void UpdateControls() override;
-  bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
   void reTextChange();

@@ -10,7 +10,7 @@
 #include "panels/panelfactory.h"
 #include "panels/standardpanels.h"
 #include "platform/ui/symboldialog.h"
-#include "tests/panels/fakepanelservices.h"
+#include "tests/panels/textpanelfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -49,46 +49,20 @@ protected:
   }
 };
 
-template <class TPanel> class OutlinePanelTest : public ::testing::Test {
+template <class TPanel>
+class OutlinePanelTest : public TTextPanelFixture<TCountingPanel<TPanel>, TLocaleServices> {
 protected:
   void SetUp() override {
-    StartEngine();
-    Doc.SetUndoEnabled(true);
-    Panel.Today = [] { return QDate(2030, 5, 1); };
+    TTextPanelFixture<TCountingPanel<TPanel>, TLocaleServices>::SetUp();
+    this->Panel.Today = [] { return QDate(2030, 5, 1); };
     // A refresh as the edit panel host makes it after every change.
-    Doc.OnShapeChanged = [this](TdtpDocument *, TdtpShape *) { Panel.SetDocument(&Doc); };
+    this->Doc.OnShapeChanged = [this](TdtpDocument *, TdtpShape *) { this->Panel.SetDocument(&this->Doc); };
   }
-  void TearDown() override { Doc.OnShapeChanged = nullptr; }
+  void TearDown() override { this->Doc.OnShapeChanged = nullptr; }
   template <class TShape = TdtpCurvedText>
   TShape *Add(float Left, const QString &Name = QStringLiteral("Text"), const QString &Text = QStringLiteral("abc")) {
-    auto S = std::make_unique<TShape>();
-    S->SetBounds(Left, 10, 40, 15);
-    S->SetName(Name);
-    S->SetText(Text);
-    TShape *P = S.get();
-    Doc.AddShape(std::move(S));
-    P->SetSelected(true);
-    return P;
+    return this->template Place<TShape>(Left, Text, Name);
   }
-  void Bind() {
-    Doc.ClearUndo();
-    Panel.SetDocument(&Doc);
-  }
-  // Focus moves only within an active window.
-  void Activate() {
-    Panel.show();
-    Panel.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&Panel));
-  }
-  void ExpectBalanced() {
-    EXPECT_EQ(Doc.UpdateCount(), 0);
-    EXPECT_EQ(Doc.UndoStack().GroupCount(), 0);
-  }
-
-  QApplication &Application = PanelTestApp();
-  TLocaleServices Services;
-  TdtpDocument Doc;
-  TCountingPanel<TPanel> Panel{Services};
 };
 
 using FrCurvedTextTest = OutlinePanelTest<TfrCurvedText>;

@@ -18,7 +18,7 @@
 #include "panels/standardpanels.h"
 #include "platform/ui/colorpanel.h"
 #include "platform/ui/colorselectex.h"
-#include "tests/panels/fakepanelservices.h"
+#include "tests/panels/textpanelfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -34,49 +34,19 @@
 
 namespace {
 
-template <class TPanel> class TextPanelTest : public ::testing::Test {
+template <class TPanel> class TextPanelTest : public TTextPanelFixture<TPanel> {
 protected:
   void SetUp() override {
-    StartEngine();
+    TTextPanelFixture<TPanel>::SetUp();
     RegisterEffects();
     ResetShapeDefaults();
-    Doc.SetUndoEnabled(true);
   }
   template <class TShape = TdtpTextShape>
   TShape *Add(float Left, const QString &Font = QStringLiteral("Tahoma"), const QString &Text = QStringLiteral("A")) {
-    auto S = std::make_unique<TShape>();
-    S->SetBounds(Left, 10, 40, 15);
+    TShape *S = this->template Place<TShape>(Left, Text);
     S->SetFontName(Font);
-    S->SetText(Text);
-    TShape *P = S.get();
-    Doc.AddShape(std::move(S));
-    P->SetSelected(true);
-    return P;
+    return S;
   }
-  void Bind() {
-    Doc.ClearUndo();
-    Panel.SetDocument(&Doc);
-  }
-  // Focus moves only within an active window.
-  void Activate() {
-    Panel.show();
-    Panel.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&Panel));
-  }
-  void ExpectBalanced() {
-    EXPECT_EQ(Doc.UpdateCount(), 0);
-    EXPECT_EQ(Doc.UndoStack().GroupCount(), 0);
-  }
-  static void Type(TsDecimalSpinEdit *Edit, const QString &Text) {
-    Edit->setFocus();
-    Edit->selectAll();
-    QTest::keyClicks(Edit, Text);
-  }
-
-  QApplication &Application = PanelTestApp();
-  TFakePanelServices Services;
-  TdtpDocument Doc;
-  TPanel Panel{Services};
 };
 
 using FrTextShapeTest = TextPanelTest<TfrTextShape>;
