@@ -28,12 +28,6 @@
 
 namespace {
 
-class TLocaleServices : public TFakePanelServices {
-public:
-  QLocale UIFormatSettings() override { return Locale; }
-  QLocale Locale{QLocale::German, QLocale::Germany};
-};
-
 // Counts how deeply refills nest: a refresh a refill causes must come after it.
 template <class TPanel> class TCountingPanel : public TPanel {
 public:
@@ -50,10 +44,11 @@ protected:
 };
 
 template <class TPanel>
-class OutlinePanelTest : public TTextPanelFixture<TCountingPanel<TPanel>, TLocaleServices> {
+class OutlinePanelTest : public TTextPanelFixture<TCountingPanel<TPanel>> {
 protected:
   void SetUp() override {
-    TTextPanelFixture<TCountingPanel<TPanel>, TLocaleServices>::SetUp();
+    TTextPanelFixture<TCountingPanel<TPanel>>::SetUp();
+    this->Services.Locale = QLocale(QLocale::German, QLocale::Germany);
     this->Panel.Today = [] { return QDate(2030, 5, 1); };
     // A refresh as the edit panel host makes it after every change.
     this->Doc.OnShapeChanged = [this](TdtpDocument *, TdtpShape *) { this->Panel.SetDocument(&this->Doc); };

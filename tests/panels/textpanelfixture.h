@@ -13,7 +13,7 @@
 
 #include <memory>
 
-template <class TPanel, class TServices = TFakePanelServices> class TTextPanelFixture : public ::testing::Test {
+template <class TPanel> class TTextPanelFixture : public ::testing::Test {
 protected:
   void SetUp() override {
     StartEngine();
@@ -51,7 +51,7 @@ protected:
   }
 
   QApplication &Application = PanelTestApp();
-  TServices Services;
+  TFakePanelServices Services;
   TdtpDocument Doc;
   TPanel Panel{Services};
 };
