@@ -77,6 +77,7 @@ void SwapPictures(TdtpCropBitmap &A, TdtpCropBitmap &B) {
   };
   TBitmap32 pictureA, pictureB;
   if (!copyOf(A, pictureA) || !copyOf(B, pictureB)) return;
+  const TdtpBitmapShape::TPictureState oldA = A.CapturePicture(), oldB = B.CapturePicture();
   const QString nameA = A.Image()->Filename, nameB = B.Image()->Filename;
   auto take = [](TdtpCropBitmap &Photo, const TBitmap32 &Picture, const QString &Name) {
     const TFloatRect box = Photo.GetDocRect();
@@ -88,11 +89,14 @@ void SwapPictures(TdtpCropBitmap &A, TdtpCropBitmap &B) {
     Photo.SetDocRect(box);
     Photo.SetCropRect(Photo.GetCenteredCropRect());
     Photo.StoreAspect();
-    Photo.Image()->Filename = Name;
     Photo.InvalidateScreen();
+    if (!Photo.NeedsTransform()) Photo.SetForceCached(true);
+    Photo.Image()->Filename = Name;
   };
   take(A, pictureB, nameB);
   take(B, pictureA, nameA);
+  A.RecordPicture(oldA);
+  B.RecordPicture(oldB);
 }
 
 TDocumentEvents::TDocumentEvents(TdtpDocument &Document, TDocumentEventsHost &Host, TEditState &State)

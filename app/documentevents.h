@@ -85,7 +85,8 @@ float SnapValue(float V, float Grid);
 // high.
 TRect CropZoomRect(const TRect &Start, int StartY, int Y, float Aspect);
 TRect CropPanRect(const TRect &Start, TPoint StartPoint, TPoint Point);
-// Swaps the pictures of two photos, each then showing its new picture's centred crop.
+// Swaps the pictures of two photos, each then showing its new picture's centred crop; the
+// caller's undo group puts both pictures back in one step.
 void SwapPictures(TdtpCropBitmap &A, TdtpCropBitmap &B);
 
 class TDocumentEvents : public QObject {

@@ -398,6 +398,7 @@ void TMainEditing::UpdateActionStates() {
   }
   ApplyActionStates(FMain.Actions(), ComputeActionStates(s));
   if (FEffectTab) FEffectTab->sAdvanced1->setVisible(s.SelectionCount > 0);
+  if (OnActionStatesApplied) OnActionStatesApplied();
   FInUpdate = false;
 }
 

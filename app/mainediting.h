@@ -11,6 +11,7 @@
 #include "panels/panelfactory.h"
 
 #include <QObject>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -39,6 +40,8 @@ public:
   QMenu *PopupEdit() const { return FPopupEdit; }
   // Set by ShowShapeEditor for its whole run.
   bool EditorRefreshing = false;
+  // Runs after the action states were applied (the Effects menu's items follow them).
+  std::function<void()> OnActionStatesApplied;
 
   // UpdateActionStates of the main window (also the commands' and the handlers').
   void UpdateActionStates() override;

@@ -5,6 +5,8 @@
 #include "app/effecttab.h"
 #include "app/mainediting.h"
 #include "app/mainwindow.h"
+#include "effects/gradbuilder.h"
+#include "effects/gradienteffect.h"
 #include "engine/photos/cropservices.h"
 #include "panels/standardpanels.h"
 
@@ -23,7 +25,7 @@ QString WithSlash(QString Folder) {
 
 } // namespace
 
-TMainPanels::TMainPanels(TfrmMain &Main, TPanelFactory &Factory) : FMain(Main) {
+TMainPanels::TMainPanels(TfrmMain &Main, TPanelFactory &Factory) : FMain(Main), FDialogs(Main) {
   RegisterStandardPanels(Factory, *this);
 }
 
@@ -91,8 +93,11 @@ QString TMainPanels::SaveFile(QWidget *Parent, const QString &Folder, const QStr
   return dialog.selectedFiles().constFirst();
 }
 
-// No gradient builder yet: the gradient stays as it is.
-bool TMainPanels::EditGradient(QWidget *, TdtpEffect &) { return false; }
+bool TMainPanels::EditGradient(QWidget *Parent, TdtpEffect &GradientEffect) {
+  auto *gradient = dynamic_cast<TdtpGradientEffect *>(&GradientEffect);
+  if (!gradient) return false;
+  return EditGradientStops(gradient->ColorStops(), gradient->AlphaStops(), &FDialogs, Parent ? Parent : &FMain);
+}
 
 // Until the template browser lands, a picture from the program's folder of that kind.
 QString TMainPanels::BrowseTemplates(QWidget *Parent, const QString &Mode) {

@@ -3,6 +3,7 @@
 // ask of the shell (TPanelServices over TfrmMain) and registers the standard panels into the
 // edit panel host's factory, so the Shape and Effect tabs show the focused shape's panels.
 
+#include "app/effectdialoghost.h"
 #include "panels/panelservices.h"
 
 class TfrmMain;
@@ -29,7 +30,9 @@ public:
   bool EditGradient(QWidget *Parent, TdtpEffect &GradientEffect) override;
   QString BrowseTemplates(QWidget *Parent, const QString &Mode) override;
   void CloseAdvancedView() override;
+  TEffectDialogHost *EffectDialogs() override { return &FDialogs; }
 
 private:
   TfrmMain &FMain;
+  TMainEffectDialogs FDialogs;
 };

@@ -9,6 +9,7 @@
 #include "app/mainlibrary.h"
 #include "app/mainoutput.h"
 #include "app/mainpanels.h"
+#include "app/mainpictures.h"
 #include "app/optionsmanager.h"
 #include "app/progresswindow.h"
 #include "calendar/calendarshape.h"
@@ -122,6 +123,7 @@ TfrmMain::TfrmMain(const TProgramFolders &Folders, std::unique_ptr<TMainDialogs>
   FPages = std::make_unique<TMainPages>(*this);
   FLayers = std::make_unique<TMainLayers>(*this);
   FPanels = std::make_unique<TMainPanels>(*this, FEditing->PanelFactory());
+  FPictures = std::make_unique<TMainPictures>(*this);
   ConnectDocument();
   CheckSingleInstance();
   FLibrary = std::make_unique<TMainLibrary>(*this, findChild<QWidget *>(QStringLiteral("Panel3")));
@@ -678,6 +680,7 @@ void TfrmMain::SetDisplayUnits(int RulerUnits) {
 
 void TfrmMain::ApplyLanguage() {
   FLang.TranslateForm(this);
+  if (FPictures) FPictures->BuildEffectMenu(false, true, false, true);
   UpdateHelpCommand();
   UpdateCaption();
 }

@@ -50,6 +50,7 @@ class TMainDrops;
 class TMainLayers;
 class TMainPages;
 class TMainPanels;
+class TMainPictures;
 class TMainLibrary;
 class TdtpShape;
 class TOptionsManager;
@@ -91,6 +92,7 @@ public:
   TMainLayers *Layers() const { return FLayers.get(); }
   // The drops onto the document view and the window; nil while the window is being made.
   TMainDrops *Drops() const { return FDrops.get(); }
+  TMainPictures &Pictures() { return *FPictures; }
   // Set while the edit panel refills its controls: their handlers write nothing back.
   bool &SuppressControlEvents() { return FSuppressControlEvents; }
   // A status bar panel's text (0 pointer position, 1 status texts, 2 file name).
@@ -200,6 +202,8 @@ private:
   std::unique_ptr<TMainPages> FPages;
   std::unique_ptr<TMainLayers> FLayers;
   std::unique_ptr<TMainDrops> FDrops;
+  // Picture commands and the Effects menu.
+  std::unique_ptr<TMainPictures> FPictures;
   std::unique_ptr<TMainLibrary> FLibrary;
   std::unique_ptr<TMainCalendar> FCalendar;
   // Printing and the exports.

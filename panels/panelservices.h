@@ -11,6 +11,7 @@
 
 class QWidget;
 class TdtpEffect;
+class TEffectDialogHost;
 
 // Millimetres per shown unit, decimals and spin step: (1, 2, 1.0) mm, (10, 2, 0.1) cm,
 // (25.4, 3, 0.025) inches.
@@ -57,4 +58,7 @@ public:
   virtual QString BrowseTemplates(QWidget *Parent, const QString &Mode) = 0;
   // The Effect tab's category handler and then its "Advanced" handler.
   virtual void CloseAdvancedView() = 0;
+  // What the effect dialogs (retouch window, histogram, gradient builder) ask of the
+  // program; nil where there is none.
+  virtual TEffectDialogHost *EffectDialogs() { return nullptr; }
 };

@@ -3,6 +3,8 @@
 
 #include "engine/photos/bitmapshape.h"
 
+#include "engine/photos/cropbitmap.h"
+
 #include "engine/pictures/resourcethread.h"
 #include "engine/shapes/handles.h"
 #include "engine/shapes/polygonshape.h"
@@ -11,6 +13,8 @@
 #include "engine/text/textshape.h"
 #include "platform/gfx/resample.h"
 #include "platform/xml/xmlnode.h"
+
+#include <QDataStream>
 
 #include <algorithm>
 #include <cmath>
@@ -137,6 +141,55 @@ void TdtpBitmapShape::ImageChanged() {
 }
 
 void TdtpBitmapShape::BitmapChanged() { Refresh(); }
+
+TdtpBitmapShape::TPictureState TdtpBitmapShape::CapturePicture() {
+  TPictureState state;
+  try {
+    state.Data = FImage->PictureData();
+  } catch (const Exception &) {
+    state.Data.clear();
+  }
+  state.Filename = FImage->Filename;
+  state.RelativeFilename = FImage->RelativeFilename;
+  state.Box = GetDocRect();
+  if (const auto *photo = dynamic_cast<const TdtpCropBitmap *>(this)) state.Crop = photo->CropRect();
+  return state;
+}
+
+void TdtpBitmapShape::RecordPicture(const TPictureState &State) {
+  if (!UndoEnabled() && !RecordsRedo()) return;
+  QByteArray data;
+  {
+    QDataStream out(&data, QIODevice::WriteOnly);
+    const TFloatRect &b = State.Box;
+    const TRect &c = State.Crop;
+    out << State.RelativeFilename << b.Left << b.Top << b.Right << b.Bottom << c.Left << c.Top << c.Right << c.Bottom
+        << State.Data;
+  }
+  auto command = std::make_unique<TdtpCommand>(ckPictureState, ShapeID(), State.Filename, QString(), std::move(data));
+  if (UndoEnabled()) Document()->AddUndoCommand(std::move(command));
+  else Document()->AddRedoCommand(std::move(command));
+}
+
+bool TdtpBitmapShape::ApplyCommand(const TdtpCommand *Command) {
+  if (!Command || Command->ShapeID != ShapeID() || Command->Kind != ckPictureState)
+    return TdtpEffectShape::ApplyCommand(Command);
+  TPictureState state;
+  state.Filename = Command->Name;
+  QDataStream in(Command->Data);
+  TFloatRect &b = state.Box;
+  TRect &c = state.Crop;
+  in >> state.RelativeFilename >> b.Left >> b.Top >> b.Right >> b.Bottom >> c.Left >> c.Top >> c.Right >> c.Bottom >>
+      state.Data;
+  if (in.status() != QDataStream::Ok) return true;
+  RecordPicture(CapturePicture());
+  FImage->RestorePictureData(state.Data, state.Filename, state.RelativeFilename);
+  SetDocRect(state.Box);
+  if (auto *photo = dynamic_cast<TdtpCropBitmap *>(this)) photo->SetCropRect(state.Crop);
+  InvalidateCaches();
+  Changed();
+  return true;
+}
 
 void TdtpBitmapShape::ListStorageNames(QStringList &Names) const {
   TdtpEffectShape::ListStorageNames(Names);

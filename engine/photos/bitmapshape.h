@@ -33,6 +33,22 @@ public:
   // The decoded picture changed: Refresh.
   virtual void BitmapChanged();
 
+  // What an undo needs to put the picture back: its encoded data, file names, the box and,
+  // for a photo, the crop rectangle.
+  struct TPictureState {
+    QByteArray Data;
+    QString Filename, RelativeFilename;
+    TFloatRect Box;
+    TRect Crop;
+  };
+  // The picture as it is now; a picture that cannot be read gives empty data.
+  TPictureState CapturePicture();
+  // Records State as what the undo of this step puts back: the picture, then its box and
+  // crop over what the load notification made of them. Nothing while neither undo nor redo
+  // records.
+  void RecordPicture(const TPictureState &State);
+  bool ApplyCommand(const TdtpCommand *Command) override;
+
   void ListStorageNames(QStringList &Names) const override;
   TdtpStorageMode GetStorageMode() const override;
   void SetStorageMode(TdtpStorageMode Value) override;

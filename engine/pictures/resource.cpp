@@ -121,6 +121,31 @@ void TdtpResource::Flush() {
   else if (FStorage == skArchive) WriteArchive();
 }
 
+QByteArray TdtpResource::PictureData() {
+  TResourceGuard g(*this);
+  LoadData();
+  return FData->ToByteArray();
+}
+
+void TdtpResource::RestorePictureData(const QByteArray &Bytes, const QString &FileName,
+                                      const QString &RelativeFileName) {
+  TResourceGuard g(*this);
+  const float width = BitmapWidth, height = BitmapHeight, dpi = BitmapDpi;
+  Clear();
+  Filename = FileName;
+  RelativeFilename = RelativeFileName;
+  BitmapWidth = width;
+  BitmapHeight = height;
+  BitmapDpi = dpi;
+  FData->write(Bytes);
+  FData->seek(0);
+  // The bytes may be a changed picture that no file holds: they are kept until written.
+  DataModified = true;
+  if (FData->size() > 0 && FStorage == skArchive) WriteArchive();
+  FireLoaded();
+  Changed();
+}
+
 void TdtpResource::ArchiveWriteDropped(const TdtpArchiveOwner *FromOwner) {
   TResourceGuard g(*this);
   if (FromOwner == Owner && FStorage == skArchive && FData->size() > 0) DataModified = true;

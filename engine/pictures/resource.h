@@ -109,6 +109,12 @@ public:
 
   // Writes pending changes to the storage (encodes a modified bitmap first).
   void Flush();
+  // The encoded picture: the data read from the storage, or the changed bitmap encoded.
+  // Raises what reading the storage raises.
+  QByteArray PictureData();
+  // Puts back data that PictureData gave, under the file names it had; the decode size and
+  // resolution stay. Fires the load notification.
+  void RestorePictureData(const QByteArray &Bytes, const QString &FileName, const QString &RelativeFileName);
   // An archive write of Owner's that was dropped (a failed save into the file itself): a
   // resource of that owner stored there whose bytes are held is written again by the next
   // save.

@@ -20,6 +20,7 @@ enum TdtpCommandKind : uint8_t {
   ckPageAdded = 10,   // Value = index of the new page
   ckPageDeleted = 11, // Value = index the page had, Data = the page record
   ckPageMoved = 12,   // Name = index the page had, Value = index it has now
+  ckPictureState = 13,  // Name = file name, Data = relative name, box, crop and encoded picture; memory only
 };
 
 class TdtpCommand {

@@ -5,6 +5,7 @@
 #include "app/exceptionhandler.h"
 #include "app/maincalendar.h"
 #include "app/mainediting.h"
+#include "app/mainpictures.h"
 #include "app/mainwindow.h"
 #include "app/panelhost.h"
 #include "app/papertext.h"
@@ -16,6 +17,8 @@
 #include "calendar/paperdatabase.h"
 #include "calendar/paperformatpanel.h"
 #include "effects/effects.h"
+#include "effects/gradbuilder.h"
+#include "effects/gradienteffect.h"
 #include "engine/document/document.h"
 #include "engine/document/documentcontrol.h"
 #include "engine/shapes/effectshape.h"
@@ -26,6 +29,7 @@
 #include "platform/core/folders.h"
 #include "panels/decimalspinedit.h"
 #include "panels/freffect.h"
+#include "panels/frinlay.h"
 #include "panels/frshape.h"
 
 #include <QComboBox>
@@ -573,6 +577,101 @@ TEST_F(MainWindowTest, SelectingAShapeShowsItsPanelsInTheEditTabs) {
     ASSERT_TRUE(doc.Undo());
     EXPECT_FLOAT_EQ(shape->DocLeft(), 10.0f);
   }
+}
+
+TEST_F(MainWindowTest, TheEffectsMenuAddsOrFindsAnEffectAndShowsItOnTheEffectTab) {
+  auto w = Start();
+  TdtpDocument &doc = w->Document();
+  auto *menu = w->findChild<QMenu *>(QStringLiteral("Efekty"));
+  ASSERT_NE(menu, nullptr);
+  QStringList listed;
+  GetEffectClassNames(&listed);
+  ASSERT_EQ(menu->actions().size(), listed.size());
+  const int shadow = int(listed.indexOf(QStringLiteral("TdtpShadowEffect")));
+  ASSERT_GE(shadow, 0);
+  QAction *item = menu->actions()[shadow];
+  EXPECT_EQ(item->objectName(), QStringLiteral("TdtpShadowEffect"));
+  EXPECT_EQ(item->text(), QStringLiteral("Shadow"));
+  EXPECT_EQ(menu->title(), QStringLiteral("Effect"));
+  // The picture commands sit in the edit pop-up and the Tools menu.
+  for (const char *name : {"acSwapImage", "acLoadFromFile"})
+    EXPECT_TRUE(w->Editing().PopupEdit()->actions().contains(w->Action(QString::fromLatin1(name)))) << name;
+  auto *tools = w->findChild<QMenu *>(QStringLiteral("mniTools1"));
+  ASSERT_NE(tools, nullptr);
+  EXPECT_TRUE(tools->actions().contains(w->Action(QStringLiteral("acToolHistogram"))));
+
+  TdtpShape *shapes[2];
+  for (TdtpShape *&s : shapes) {
+    auto made = std::make_unique<TdtpEffectShape>();
+    made->SetBounds(10, 10, 40, 30);
+    s = made.get();
+    doc.AddShape(std::move(made));
+  }
+  shapes[0]->SetSelected(true);
+  shapes[1]->SetSelected(true);
+  EXPECT_FALSE(item->isEnabled()) << "two shapes selected";
+  shapes[1]->SetSelected(false);
+  doc.SetFocusedShape(shapes[0]);
+  EXPECT_TRUE(item->isEnabled());
+  item->trigger();
+  item->trigger();
+  auto *effectShape = static_cast<TdtpEffectShape *>(shapes[0]);
+  ASSERT_EQ(effectShape->EffectCount(), 1);
+  EXPECT_EQ(w->EditPages()->currentWidget()->objectName(), QStringLiteral("tsEffect"));
+  auto *panel = dynamic_cast<TfrEffect *>(w->Editing().PanelHost().EffectPanel());
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->SelectedEffect(), effectShape->Effects(0));
+
+  // The floating toolbar's box: item 0 is the tab's caption and does nothing.
+  QComboBox box;
+  w->Pictures().BuildEffectMenu(true, false, true, false, &box);
+  ASSERT_EQ(box.count(), listed.size() + 1);
+  EXPECT_EQ(box.itemText(0), QStringLiteral("Effect"));
+  w->Pictures().EffectBoxChosen(box);
+  EXPECT_EQ(effectShape->EffectCount(), 1);
+  const int blur = int(listed.indexOf(QStringLiteral("TdtpBlurEffect")));
+  box.setCurrentIndex(blur + 1);
+  w->Pictures().EffectBoxChosen(box);
+  EXPECT_EQ(box.currentIndex(), 0);
+  ASSERT_EQ(effectShape->EffectCount(), 2);
+  EXPECT_EQ(effectShape->Effects(1)->ClassName(), QStringLiteral("TdtpBlurEffect"));
+  EXPECT_EQ(panel->SelectedEffect(), effectShape->Effects(1));
+
+  // The menu takes the Effect tab's caption in the new language.
+  auto *languages = w->findChild<QComboBox *>(QStringLiteral("cbLanguage"));
+  languages->setCurrentIndex(languages->findText(QStringLiteral("Polski")));
+  EXPECT_EQ(menu->title(), QStringLiteral("Efekt"));
+  EXPECT_EQ(w->Action(QStringLiteral("acSelectEffects"))->text(), QStringLiteral("Efekt"));
+}
+
+TEST_F(MainWindowTest, CustomGradientStopsOpenTheGradientBuilder) {
+  auto w = Start();
+  TdtpDocument &doc = w->Document();
+  auto made = std::make_unique<TdtpEffectShape>();
+  made->SetBounds(10, 10, 40, 30);
+  TdtpEffectShape *shape = made.get();
+  doc.AddShape(std::move(made));
+  shape->SetSelected(true);
+  w->Pictures().SelectEffect(QStringLiteral("TdtpGradientEffect"));
+  auto *gradient = dynamic_cast<TdtpGradientEffect *>(shape->Effects(0));
+  ASSERT_NE(gradient, nullptr);
+  auto *panel = dynamic_cast<TfrEffect *>(w->Editing().PanelHost().EffectPanel());
+  ASSERT_NE(panel, nullptr);
+  ASSERT_NE(panel->Inlay(), nullptr);
+  // Custom stops open the builder on the gradient's two colours.
+  auto *custom = panel->Inlay()->findChild<QRadioButton *>(QStringLiteral("rbCustom1"));
+  ASSERT_NE(custom, nullptr);
+  bool opened = false;
+  QTimer::singleShot(0, w.get(), [&opened] {
+    if (auto *builder = dynamic_cast<TGradBuilder *>(QApplication::activeModalWidget())) {
+      opened = true;
+      builder->accept();
+    }
+  });
+  custom->click();
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(gradient->PaletteMethod(), 2);
+  EXPECT_GE(gradient->ColorStops().Count(), 2);
 }
 
 } // namespace
