@@ -1,5 +1,7 @@
 #include "app/insertcommands.h"
 
+#include "effects/stylefiles.h"
+
 #include "app/documentevents.h"
 #include "calendar/calendarlistshape.h"
 #include "calendar/calendarshape.h"
@@ -149,6 +151,7 @@ std::unique_ptr<TdtpShape> TInsertCommands::NewShape(const QString &A, bool &Dra
     auto s = std::make_unique<TdtpFreehandShape>();
     Apply(Defaults.ApplyPolygonShapeDefaults, *s);
     s->SetUseFill(false);
+    s->SetDrawing(true);
     FHost.SetStatusText(QStringLiteral("[Enter] = Terminate, [Space] = Close + Terminate, [Esc] = Cancel"));
     return s;
   }
@@ -330,6 +333,27 @@ void TInsertCommands::acSaveShapeToFileExecute() {
 void TInsertCommands::AddMoreObjectClick() {
   const QString file = FHost.ChooseObjectFile({ProgramObjectsFolder, UserObjectsFolder});
   if (!file.isEmpty()) InsertObjectFromFile(file);
+}
+
+TdtpEffectShape *TInsertCommands::StyleTarget(int Target) const {
+  if (Target == FocusedTarget) return FDocument.HasSelection() ? dynamic_cast<TdtpEffectShape *>(FDocument.GetFocusedShape()) : nullptr;
+  return dynamic_cast<TdtpEffectShape *>(FDocument.Shapes(Target));
+}
+
+void TInsertCommands::ApplyStyleFile(const QString &FileName, int Target) {
+  TdtpEffectShape *shape = StyleTarget(Target);
+  if (!shape) return;
+  FState.ApplyingFile = true;
+  TFinally done([this] { FState.ApplyingFile = false; });
+  ::ApplyStyleFile(*shape, FileName);
+}
+
+void TInsertCommands::ApplyTextEffectFile(const QString &FileName, int Target) {
+  TdtpEffectShape *shape = StyleTarget(Target);
+  if (!shape) return;
+  FState.ApplyingFile = true;
+  TFinally done([this] { FState.ApplyingFile = false; });
+  ::ApplyTextEffectFile(*shape, FileName);
 }
 
 void TInsertCommands::InsertObjectFromFile(const QString &FileName) {

@@ -14,6 +14,7 @@
 
 class TdtpDocument;
 class TdtpPictureOpenDialog;
+class TdtpEffectShape;
 class TdtpShape;
 struct TEditState;
 
@@ -85,6 +86,14 @@ public:
   // editor; a missing file does nothing. Raises a bad file's error after closing the undo
   // group and clearing ApplyingFile.
   void InsertObjectFromFile(const QString &FileName);
+  // The target of a style or text-effect file: a shape index of the current page, or this
+  // value for the focused shape.
+  static constexpr int FocusedTarget = 1000;
+  // Apply a style or text-effect file to the target effect shape as one undo step with
+  // ApplyingFile set; nothing for a missing file, without a target, or for the focused shape
+  // while nothing is selected. A bad file's error is raised after the flag is cleared.
+  void ApplyStyleFile(const QString &FileName, int Target = FocusedTarget);
+  void ApplyTextEffectFile(const QString &FileName, int Target = FocusedTarget);
 
 private:
   TdtpDocument &FDocument;
@@ -92,6 +101,7 @@ private:
   TEditState &FState;
   // A chosen picture, loaded into a new photo; nil when the dialog was cancelled.
   QString ChoosePicture(QString &Folder);
+  TdtpEffectShape *StyleTarget(int Target) const;
 };
 
 // Writes the object file of Shape: packed XML with the root "NowyShape", and beside it the

@@ -5,6 +5,7 @@
 #include "app/effecttab.h"
 #include "app/exceptionhandler.h"
 #include "app/progresswindow.h"
+#include "app/skinhelpers.h"
 #include "library/openimagedialog.h"
 #include "app/mainwindow.h"
 #include "app/mainlayers.h"
@@ -153,6 +154,14 @@ TMainEditing::TMainEditing(TfrmMain &Main)
   connect(FEffectTab->sAdvanced1, &QPushButton::clicked, this, [this] {
     FEffectTab->ToggleTiles();
     ShowShapeEditor();
+  });
+  // A double-click applies the tile to the focused shape: an object is inserted, a style applied.
+  connect(FEffectTab->ImageEnMView2, &QAbstractItemView::doubleClicked, this, [this] {
+    const QString tile = FEffectTab->ImageEnMView2->CurrentTile();
+    if (tile.isEmpty()) return;
+    if (FEffectTab->Category() == QStringLiteral("objects")) FInsert->InsertObjectFromFile(tile);
+    else FInsert->ApplyStyleFile(tile);
+    RefreshCaptionAndState();
   });
   connect(tabs, &QTabWidget::currentChanged, this, [this] { pcEditChange(); });
   qApp->installEventFilter(this);
@@ -422,7 +431,10 @@ void TMainEditing::pcEditChange() {
     ShowEditTab(tab);
   }
   FDocument.SetAutoPageUpdate(tab == QStringLiteral("sTabSheet7"));
-  if (tab == QStringLiteral("tsEffect") && FEffectTab) FEffectTab->Activate(FDocument.HasSelection());
+  if (tab == QStringLiteral("tsEffect") && FEffectTab) {
+    FEffectTab->Activate(FDocument.HasSelection());
+    ApplySkinBackground(*FEffectTab->ImageEnMView2);
+  }
   if (tab == QStringLiteral("tsLayer")) RefreshLayers();
 }
 

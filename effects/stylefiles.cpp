@@ -105,6 +105,26 @@ bool ApplyStyleFile(TdtpEffectShape &Shape, const QString &FileName) {
   return true;
 }
 
+bool ApplyTextEffectFile(TdtpEffectShape &Shape, const QString &FileName) {
+  const QString File = StyleFileName(FileName, TStyleKind::skTextEffect);
+  if (!QFileInfo::exists(File)) return false;
+  const std::unique_ptr<TNativeXml> Doc = ReadStyleDocument(File, TStyleKind::skTextEffect);
+  TShapeUndoGroup Group(Shape);
+  for (int i = Shape.EffectCount() - 1; i >= 0; --i)
+    Shape.DeleteEffect(i);
+  const TXmlNode &Root = *Doc->Root();
+  if (auto *Text = dynamic_cast<TdtpTextBaseShape *>(&Shape)) {
+    Text->SetFontOutlineWidth(float(Root.ReadFloat(u"FontOutlineWidth", Text->FontOutlineWidth())));
+    Text->SetFontOutlineColor(Root.ReadColor(u"FontOutlineColor", TColor(0)));
+    Text->SetFontUseOutline(Root.ReadBool(u"FontUseOutline", Text->FontUseOutline()));
+    const TXmlNode *Font = Root.NodeByName(u"Font");
+    Text->SetFontColor(Font ? Font->ReadColor(u"Color", TColor(0)) : TColor(0));
+  }
+  LoadEffectsFromXml(*Doc->Root(), Shape);
+  Shape.InvalidateCaches();
+  return true;
+}
+
 void SavePreviewOnWhite(const TBitmap32 &Picture, const QString &FileName) {
   TBitmap32 OnWhite(Picture.Width(), Picture.Height());
   OnWhite.Clear(clWhite32);

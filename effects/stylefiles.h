@@ -46,6 +46,13 @@ std::unique_ptr<TNativeXml> ReadStyleDocument(const QString &FileName, TStyleKin
 // before anything changes, with no undo group left open. False when the file was missing.
 bool ApplyStyleFile(TdtpEffectShape &Shape, const QString &FileName);
 
+// Replaces all effects of the shape by those of the text-effect file (FileName may name the
+// preview; its extension gives way to ".tfx") as one undo step; a text shape also takes the
+// file's outline ("FontOutlineWidth" and "FontUseOutline" defaulting to its own,
+// "FontOutlineColor" to black) and the colour of its "Font" element (black when absent). A
+// missing file changes nothing and answers false; a bad file raises before anything changes.
+bool ApplyTextEffectFile(TdtpEffectShape &Shape, const QString &FileName);
+
 // Writes Picture over white as a JPEG file, through a temporary file renamed over FileName;
 // EInvalidFile when it cannot be written.
 void SavePreviewOnWhite(const TBitmap32 &Picture, const QString &FileName);

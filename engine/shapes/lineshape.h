@@ -145,8 +145,10 @@ public:
   // The last point added, in shape coordinates (it moves with the points when the box is
   // fitted to them).
   TFloatPoint LastPoint() const { return FLastPoint; }
-  // A stroke is being drawn (between press and release).
+  // A stroke is being drawn (between press and release); set by the insert command, so a new
+  // shape starts in it.
   bool Drawing() const { return FDrawing; }
+  void SetDrawing(bool Value) { FDrawing = Value; }
 
   // Appends P to the last stroke and fits the box to the points, then repaints.
   void AddPointAndFit(TFloatPoint P);

@@ -132,6 +132,7 @@ TEST_F(InsertCommandsTest, EachCommandSetsUpItsShape) {
     }
     if (a == QStringLiteral("acShapeAddFreehand")) {
       EXPECT_FALSE(static_cast<const TdtpPolygonShape *>(s)->UseFill());
+      EXPECT_TRUE(static_cast<const TdtpFreehandShape *>(s)->Drawing());
     }
     if (a == QStringLiteral("acShapeAddRoundRect")) {
       EXPECT_FLOAT_EQ(static_cast<const TdtpRoundRectShape *>(s)->CornerWidth(), 3);
@@ -290,6 +291,51 @@ TEST_F(InsertCommandsTest, ObjectFilesReadBackAndBadOnesCloseTheGroup) {
   }
   Insert.InsertObjectFromFile(Path("missing.qbw"));
   EXPECT_FALSE(Doc.PendingShape());
+  EXPECT_EQ(Doc.UndoStack().GroupCount(), 0);
+}
+
+TEST_F(InsertCommandsTest, TextEffectAndStyleFilesReachTheTargetShapeInOneStep) {
+  auto text = std::make_unique<TdtpTextShape>();
+  TdtpTextShape *t = text.get();
+  Doc.AddShape(std::move(text));
+  t->AddEffectByClass(&FindEffectClass(QStringLiteral("TdtpBlurEffect")), true);
+  t->SetFontOutlineColor(TColor(255));
+  auto write = [this](const char *Name, const QByteArray &Bytes) {
+    QFile out(Path(Name));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(Bytes);
+  };
+  // No "FontOutlineColor": the outline turns black.
+  write("glow.tfx", "<TekstEfekt><FontOutlineWidth>0.5</FontOutlineWidth><FontUseOutline>true</FontUseOutline>"
+                    "<Font><Color>$000000FF</Color></Font><Effect><ClassName>TdtpShadowEffect</ClassName></Effect>"
+                    "</TekstEfekt>");
+  Insert.ApplyTextEffectFile(Path("glow.png"));
+  EXPECT_EQ(t->EffectCount(), 1) << "nothing selected: the focused shape is no target";
+  t->SetSelected(true);
+  Doc.SetFocusedShape(t);
+  Doc.ClearUndo();
+  Insert.ApplyTextEffectFile(Path("glow.png"));
+  ASSERT_EQ(t->EffectCount(), 1);
+  EXPECT_EQ(t->Effects(0)->ClassName(), QStringLiteral("TdtpShadowEffect"));
+  EXPECT_FLOAT_EQ(t->FontOutlineWidth(), 0.5f);
+  EXPECT_TRUE(t->FontUseOutline());
+  EXPECT_EQ(t->FontOutlineColor().Value, 0u);
+  EXPECT_EQ(t->GetFontColor().Value, 0xFFu);
+  EXPECT_FALSE(State.ApplyingFile);
+  Doc.Undo();
+  EXPECT_EQ(Doc.UndoCount(), 0) << "one step";
+  ASSERT_EQ(t->EffectCount(), 1);
+  EXPECT_EQ(t->Effects(0)->ClassName(), QStringLiteral("TdtpBlurEffect"));
+  EXPECT_EQ(t->FontOutlineColor().Value, 255u);
+
+  // A style by shape index; a bad file raises with the flag cleared.
+  write("soft.vsl", "<Stylik><Effect><ClassName>TdtpSepiaEffect</ClassName></Effect></Stylik>");
+  Insert.ApplyStyleFile(Path("soft.jpg"), 0);
+  ASSERT_EQ(t->EffectCount(), 1);
+  EXPECT_EQ(t->Effects(0)->ClassName(), QStringLiteral("TdtpSepiaEffect"));
+  write("bad.vsl", DeflateZlib("<Stylik>").left(5));
+  EXPECT_THROW(Insert.ApplyStyleFile(Path("bad.vsl")), Exception);
+  EXPECT_FALSE(State.ApplyingFile);
   EXPECT_EQ(Doc.UndoStack().GroupCount(), 0);
 }
 
