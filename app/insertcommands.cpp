@@ -340,20 +340,21 @@ TdtpEffectShape *TInsertCommands::StyleTarget(int Target) const {
   return dynamic_cast<TdtpEffectShape *>(FDocument.Shapes(Target));
 }
 
-void TInsertCommands::ApplyStyleFile(const QString &FileName, int Target) {
+void TInsertCommands::ApplyLookFile(bool (*Apply)(TdtpEffectShape &, const QString &), const QString &FileName,
+                                    int Target) {
   TdtpEffectShape *shape = StyleTarget(Target);
   if (!shape) return;
   FState.ApplyingFile = true;
   TFinally done([this] { FState.ApplyingFile = false; });
-  ::ApplyStyleFile(*shape, FileName);
+  Apply(*shape, FileName);
+}
+
+void TInsertCommands::ApplyStyleFile(const QString &FileName, int Target) {
+  ApplyLookFile(&::ApplyStyleFile, FileName, Target);
 }
 
 void TInsertCommands::ApplyTextEffectFile(const QString &FileName, int Target) {
-  TdtpEffectShape *shape = StyleTarget(Target);
-  if (!shape) return;
-  FState.ApplyingFile = true;
-  TFinally done([this] { FState.ApplyingFile = false; });
-  ::ApplyTextEffectFile(*shape, FileName);
+  ApplyLookFile(&::ApplyTextEffectFile, FileName, Target);
 }
 
 void TInsertCommands::InsertObjectFromFile(const QString &FileName) {

@@ -102,6 +102,7 @@ private:
   // A chosen picture, loaded into a new photo; nil when the dialog was cancelled.
   QString ChoosePicture(QString &Folder);
   TdtpEffectShape *StyleTarget(int Target) const;
+  void ApplyLookFile(bool (*Apply)(TdtpEffectShape &, const QString &), const QString &FileName, int Target);
 };
 
 // Writes the object file of Shape: packed XML with the root "NowyShape", and beside it the

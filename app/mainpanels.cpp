@@ -43,14 +43,7 @@ QString TMainPanels::TabCaption(const QString &Name) {
 
 QString TMainPanels::TranslatedConstant(const QString &Name) { return FMain.Lang().Constant(Name); }
 
-void TMainPanels::TranslatePanel(QWidget *Panel, const QString &Section) {
-  if (!Panel) return;
-  // The language file keys a form's section by its objectName.
-  const QString name = Panel->objectName();
-  Panel->setObjectName(Section);
-  FMain.Lang().TranslateForm(Panel);
-  Panel->setObjectName(name);
-}
+void TMainPanels::TranslatePanel(QWidget *Panel, const QString &Section) { FDialogs.TranslateForm(Panel, Section); }
 
 QString TMainPanels::FolderSetting(const QString &Key) {
   const TProgramSettings &s = FMain.Settings;

@@ -9,9 +9,9 @@
 #include "engine/photos/cropbitmap.h"
 #include "engine/photos/cropservices.h"
 #include "engine/pictures/bitmapresource.h"
+#include "engine/pictures/pictureprobe.h"
 
 #include <QFileInfo>
-#include <new>
 
 namespace {
 
@@ -22,22 +22,6 @@ auto UndoGroup(TdtpDocument &Doc) {
 bool HasPicture(TdtpCropBitmap &Photo) {
   TdtpBitmapAccess picture(*Photo.Image());
   return picture && !picture->Empty();
-}
-
-// Whether the file gives a picture with these load settings; nothing is kept.
-bool GivesPicture(const QString &FileName, float Width, float Height, float Dpi) {
-  if (!QFileInfo(FileName).isFile()) return false;
-  try {
-    TdtpBitmapResource probe;
-    probe.SetStorage(skExternal);
-    probe.LoadFromFile(FileName, Width, Height, Dpi);
-    TdtpBitmapAccess picture(probe);
-    return picture && !picture->Empty();
-  } catch (const Exception &) {
-    return false;
-  } catch (const std::bad_alloc &) {
-    return false;
-  }
 }
 
 } // namespace
@@ -82,7 +66,7 @@ void TPictureCommands::acLoadFromFileExecute() {
   const float pageWidth = page ? page->DocWidth() : 0, pageHeight = page ? page->DocHeight() : 0;
   const float dpi = FHost.PictureLoadDpi();
   // The new picture is tried first: a file that vanished or gives no picture keeps the old.
-  if (!GivesPicture(file, pageWidth, pageHeight, dpi)) return;
+  if (!QFileInfo(file).isFile() || !DecodesToPicture(file, pageWidth, pageHeight, dpi)) return;
 
   const TdtpBitmapShape::TPictureState old = shape->CapturePicture();
   FDocument.ClearSelection();

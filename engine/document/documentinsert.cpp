@@ -5,29 +5,11 @@
 #include "engine/document/documentcontrol.h"
 #include "engine/document/page.h"
 #include "engine/photos/cropbitmap.h"
+#include "engine/pictures/pictureprobe.h"
 #include "engine/pictures/resourcethread.h"
 
 #include <cmath>
 #include <new>
-
-namespace {
-
-// Whether the file decodes to a picture with these load settings; nothing is kept.
-bool DecodesToPicture(const QString &FileName, float Width, float Height, float Dpi) {
-  try {
-    TdtpBitmapResource probe;
-    probe.SetStorage(skExternal);
-    probe.LoadFromFile(FileName, Width, Height, Dpi);
-    TdtpBitmapAccess picture(probe);
-    return picture && !picture->Empty();
-  } catch (const Exception &) {
-    return false;
-  } catch (const std::bad_alloc &) {
-    return false;
-  }
-}
-
-} // namespace
 
 void TdtpDocument::InsertImageByKind(const QString &FileName, TPoint ScreenPoint, float Reduction, bool IntoShape,
                                      const QString &Kind) {

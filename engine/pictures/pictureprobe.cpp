@@ -1,0 +1,19 @@
+#include "engine/pictures/pictureprobe.h"
+
+#include "engine/pictures/bitmapresource.h"
+
+#include <new>
+
+bool DecodesToPicture(const QString &FileName, float Width, float Height, float Dpi) {
+  try {
+    TdtpBitmapResource probe;
+    probe.SetStorage(skExternal);
+    probe.LoadFromFile(FileName, Width, Height, Dpi);
+    TdtpBitmapAccess picture(probe);
+    return picture && !picture->Empty();
+  } catch (const Exception &) {
+    return false;
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+}
