@@ -22,8 +22,8 @@ TEST(SkinHelpers, TheShadowIsSoftAndOffsetBehindThePicture) {
   const int edge = qAlpha(shadow.pixel(27, 7));
   EXPECT_GT(edge, 0);
   EXPECT_LT(edge, 255);
-  // Offset 2, 2: more shadow below-right of the picture than above-left.
-  EXPECT_GT(qAlpha(shadow.pixel(27, 40)), qAlpha(shadow.pixel(27, 4)));
+  // The picture covers rows 5 to 34: offset 2, 2, the shadow shows more below it than above.
+  EXPECT_GT(qAlpha(shadow.pixel(27, 36)), 4 * qAlpha(shadow.pixel(27, 4)));
   EXPECT_TRUE(ImageShadow(Qt::black, 0, 10).isNull());
 
   QImage canvas(100, 100, QImage::Format_ARGB32);
