@@ -155,14 +155,6 @@ TMainEditing::TMainEditing(TfrmMain &Main)
     FEffectTab->ToggleTiles();
     ShowShapeEditor();
   });
-  // A double-click applies the tile to the focused shape: an object is inserted, a style applied.
-  connect(FEffectTab->ImageEnMView2, &QAbstractItemView::doubleClicked, this, [this] {
-    const QString tile = FEffectTab->ImageEnMView2->CurrentTile();
-    if (tile.isEmpty()) return;
-    if (FEffectTab->Category() == QStringLiteral("objects")) FInsert->InsertObjectFromFile(tile);
-    else FInsert->ApplyStyleFile(tile);
-    RefreshCaptionAndState();
-  });
   connect(tabs, &QTabWidget::currentChanged, this, [this] { pcEditChange(); });
   qApp->installEventFilter(this);
   if (QClipboard *clipboard = QGuiApplication::clipboard())
