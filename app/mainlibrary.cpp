@@ -1,5 +1,7 @@
 #include "app/mainlibrary.h"
 
+#include "app/browserlayout.h"
+
 #include "app/documentdrops.h"
 #include "app/mainwindow.h"
 #include "effects/maskeffect.h"
@@ -144,7 +146,15 @@ void TMainLibrary::ShowSlideShow(const QString &Path) { FMain.SetStatusText(Path
 
 QHash<QString, int> TMainLibrary::ThumbnailUsage(bool MasksTab) { return CountThumbnailUsage(FMain.Document(), MasksTab); }
 
-void TMainLibrary::LayoutChanged(int) {}
+void TMainLibrary::LayoutChanged(int State) {
+  auto *panel = FMain.findChild<QWidget *>(QStringLiteral("Panel3"));
+  if (!panel) return;
+  ApplyBrowserPanelSize(*panel, &FBrowser->Grid(), BrowserPanelSize(State, FMain.width()));
+  if (State != 47 && State != 48) return;
+  // The document takes the height the panel gave up or gives it back.
+  FMain.Document().ZoomOut();
+  FMain.Document().ZoomToFit();
+}
 
 void TMainLibrary::ShowMessage(const QString &Text) {
   FMain.LocalizedMessageDlg(Text, TMsgDlgType::mtWarning, mbOK);

@@ -5,6 +5,7 @@
 #include "app/exceptionhandler.h"
 #include "app/maincalendar.h"
 #include "app/mainediting.h"
+#include "app/mainlibrary.h"
 #include "app/mainpictures.h"
 #include "app/mainwindow.h"
 #include "app/panelhost.h"
@@ -28,6 +29,7 @@
 #include "platform/db/sqlitedatabase.h"
 #include "platform/core/folders.h"
 #include "panels/decimalspinedit.h"
+#include "library/imagebrowser.h"
 #include "panels/freffect.h"
 #include "panels/frinlay.h"
 #include "panels/frshape.h"
@@ -672,6 +674,17 @@ TEST_F(MainWindowTest, CustomGradientStopsOpenTheGradientBuilder) {
   EXPECT_TRUE(opened);
   EXPECT_EQ(gradient->PaletteMethod(), 2);
   EXPECT_GE(gradient->ColorStops().Count(), 2);
+}
+
+TEST_F(MainWindowTest, TheBrowserPanelTakesTheHeightOfItsLayout) {
+  auto w = Start();
+  auto *panel = w->findChild<QWidget *>(QStringLiteral("Panel3"));
+  TImageBrowser &browser = w->Library().Browser();
+  browser.ToggleLayout();
+  EXPECT_EQ(browser.LayoutState(), 48);
+  EXPECT_EQ(panel->maximumHeight(), 28);
+  browser.ToggleLayout();
+  EXPECT_EQ(panel->maximumHeight(), 182);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
-// The main window's drawing helpers: the soft picture shadow and a view's skin background.
+// The main window's drawing and layout helpers: the soft picture shadow, a view's skin
+// background and the browser panel's size by layout.
 
+#include "app/browserlayout.h"
 #include "app/skinhelpers.h"
 #include "tests/app/apptestenv.h"
 
@@ -50,6 +52,29 @@ TEST(SkinHelpers, AViewTakesTheColourOfWhatLiesBehindIt) {
   EXPECT_EQ(colour.rgb(), QColor(200, 40, 40).rgb());
   EXPECT_EQ(view.palette().color(QPalette::Base).rgb(), QColor(200, 40, 40).rgb());
   EXPECT_TRUE(view.isVisible());
+}
+
+TEST(SkinHelpers, TheBrowserPanelFollowsTheLayoutState) {
+  const struct {
+    int State, FormWidth, Height, Width, ViewWidth;
+  } cases[] = {
+      {47, 1024, 182, -1, -1}, {48, 1024, 28, -1, -1}, {82, 1024, -1, 430, 270}, {81, 1024, -1, 1008, 848},
+  };
+  for (const auto &c : cases) {
+    const TBrowserPanelSize s = BrowserPanelSize(c.State, c.FormWidth);
+    EXPECT_EQ(s.Height, c.Height) << c.State;
+    EXPECT_EQ(s.Width, c.Width) << c.State;
+    EXPECT_EQ(s.ViewWidth, c.ViewWidth) << c.State;
+  }
+  QWidget panel, view;
+  ApplyBrowserPanelSize(panel, &view, BrowserPanelSize(82, 1024));
+  EXPECT_EQ(panel.maximumWidth(), 430);
+  EXPECT_EQ(view.maximumWidth(), 270);
+  // Back in the editor the panel follows the document's width again.
+  ApplyBrowserPanelSize(panel, &view, BrowserPanelSize(48, 1024));
+  EXPECT_EQ(panel.maximumHeight(), 28);
+  EXPECT_EQ(panel.maximumWidth(), QWIDGETSIZE_MAX);
+  EXPECT_EQ(view.minimumWidth(), 0);
 }
 
 } // namespace
