@@ -644,6 +644,9 @@ TEST_F(MainWindowTest, TheEffectsMenuAddsOrFindsAnEffectAndShowsItOnTheEffectTab
   languages->setCurrentIndex(languages->findText(QStringLiteral("Polski")));
   EXPECT_EQ(menu->title(), QStringLiteral("Efekt"));
   EXPECT_EQ(w->Action(QStringLiteral("acSelectEffects"))->text(), QStringLiteral("Efekt"));
+  EXPECT_EQ(item->text(), QStringLiteral("Cień"));
+  languages->setCurrentIndex(languages->findText(QStringLiteral("English")));
+  EXPECT_EQ(item->text(), QStringLiteral("Shadow"));
 }
 
 TEST_F(MainWindowTest, CustomGradientStopsOpenTheGradientBuilder) {
