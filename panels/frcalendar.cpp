@@ -86,6 +86,8 @@ TfrCalendarBase::TfrCalendarBase(TPanelServices &Services, TCalendarPanelKind Ki
 
   sColorPanel1 = new TsColorPanel(Box);
   sColorPanel1->setObjectName(QStringLiteral("sColorPanel1"));
+  // Its parts stand at fixed places.
+  sColorPanel1->setFixedSize(sColorPanel1->size());
   Grid->addWidget(sColorPanel1, 4, 0, 1, 2);
 
   lblMonth = new QLabel(tr("Month"), Box);
