@@ -44,12 +44,11 @@ QColor ToQColor(TColor C) {
   return QColor(T.Red, T.Green, T.Blue);
 }
 
-
-QString PaletteFolderOf(const TsColorDialogEx &Dialog) {
-  return Dialog.PaletteFolder.isEmpty() ? ProgramFolder() + QStringLiteral("palettes/")
-                                        : IncludeTrailingPathDelimiter(Dialog.PaletteFolder);
-}
 } // namespace
+
+QString TsColorDialogEx::PaletteFolderPath() const {
+  return PaletteFolder.isEmpty() ? ProgramFolder() + QStringLiteral("palettes/") : IncludeTrailingPathDelimiter(PaletteFolder);
+}
 
 bool TsColorDialogEx::Execute(QWidget *Parent) {
   if (StandardDlg) {
@@ -59,7 +58,9 @@ bool TsColorDialogEx::Execute(QWidget *Parent) {
     return true;
   }
   TsColorDialogFormEx Form(*this, Parent);
-  if (Form.exec() != QDialog::Accepted) return false;
+  const bool Ok = Form.exec() == QDialog::Accepted;
+  CustomColors = Form.AddPal->Colors();
+  if (!Ok) return false;
   Color = Form.SelectedColor();
   return true;
 }
@@ -113,6 +114,20 @@ TsColorDialogFormEx::TsColorDialogFormEx(TsColorDialogEx &Dialog, QWidget *Paren
   sBitBtn1->setDefault(true);
   sBitBtn2 = new QPushButton(tr("Cancel"), this);
   sBitBtn2->setObjectName(QStringLiteral("sBitBtn2"));
+  AddPal = new TsColorGrid(8, 2, QSize(16, 16), 1, this);
+  AddPal->setObjectName(QStringLiteral("AddPal"));
+  AddPal->SetColors(FDialog.CustomColors.isEmpty() ? QStringList(AddPal->CellCount(), QStringLiteral("FFFFFF"))
+                                                   : FDialog.CustomColors);
+  sBitBtnAdd = new QPushButton(tr("Add to custom colors set"), this);
+  sBitBtnAdd->setObjectName(QStringLiteral("sBitBtnAdd"));
+  sBitBtnDefine = new QPushButton(tr("Define colors"), this);
+  sBitBtnDefine->setObjectName(QStringLiteral("sBitBtnDefine"));
+  sBitBtnDefine->setEnabled(!(FDialog.Options & cdFullOpen) && !(FDialog.Options & cdPreventFullOpen));
+  sDecEdit = Spin("sDecEdit", 16777215);
+  auto *AddLabel = new QLabel(tr("Additional colors :"), this);
+  // The form's fixed size leaves no room for them; widening asks for more than it allows.
+  for (QWidget *W : std::initializer_list<QWidget *>{AddPal, sBitBtnAdd, sBitBtnDefine, sDecEdit, AddLabel})
+    W->hide();
 
   auto *Left = new QVBoxLayout;
   Left->addWidget(scpal);
@@ -143,7 +158,7 @@ TsColorDialogFormEx::TsColorDialogFormEx(TsColorDialogEx &Dialog, QWidget *Paren
 
   // The palette files of the folder, by name.
   const QStringList Files =
-      QDir(PaletteFolderOf(FDialog)).entryList({QStringLiteral("*.pal")}, QDir::Files | QDir::Hidden | QDir::System);
+      QDir(FDialog.PaletteFolderPath()).entryList({QStringLiteral("*.pal")}, QDir::Files | QDir::Hidden | QDir::System);
   for (const QString &F : Files)
     scpal->addItem(F.left(F.size() - 4));
   if (!FDialog.MainColors.isEmpty()) MainPal->SetColors(FDialog.MainColors);
@@ -151,6 +166,17 @@ TsColorDialogFormEx::TsColorDialogFormEx(TsColorDialogEx &Dialog, QWidget *Paren
   connect(sBitBtn1, &QPushButton::clicked, this, &QDialog::accept);
   connect(sBitBtn2, &QPushButton::clicked, this, &QDialog::reject);
   connect(sSpeedButton1, &QToolButton::clicked, this, [this] { RunPicker(); });
+  connect(sBitBtnAdd, &QPushButton::clicked, this, [this] { AddToCustomColors(); });
+  connect(sBitBtnDefine, &QPushButton::clicked, this, [this] { sBitBtnDefine->setEnabled(false); });
+  AddPal->OnChange = [this](TsColorGrid *Grid) {
+    // An empty slot gives no colour.
+    if (Grid->ItemIndex() < 0 || Grid->CellText(Grid->ItemIndex()).compare(QLatin1String("FFFFFF"), Qt::CaseInsensitive) == 0)
+      return;
+    const TColor C = Grid->CellColor(Grid->ItemIndex());
+    ShowColor(C);
+    ColorPanel->SetColor(C);
+  };
+  connect(sDecEdit, &QSpinBox::valueChanged, this, [this](int V) { Typed(egDec, TColor(uint32_t(V))); });
   ColorPanel->OnChange = [this](THSVBoxEx *Box) {
     if (!FRefreshing) ShowColor(Box->Color());
   };
@@ -191,7 +217,7 @@ TsColorDialogFormEx::~TsColorDialogFormEx() = default;
 
 void TsColorDialogFormEx::SelectPalette(const QString &Name) {
   LastPaletteName = Name;
-  MainPal->SetColors(ReadPaletteFile(PaletteFolderOf(FDialog) + Name + QStringLiteral(".pal"), MainPal->CellCount()));
+  MainPal->SetColors(ReadPaletteFile(FDialog.PaletteFolderPath() + Name + QStringLiteral(".pal"), MainPal->CellCount()));
   MainPal->SetItemIndex(-1);
 }
 
@@ -214,8 +240,20 @@ void TsColorDialogFormEx::ShowColor(TColor Color) {
     sGEdit->setValue(T.Green);
     sBEdit->setValue(T.Blue);
   }
+  if (FEnteredBy != egDec) sDecEdit->setValue(int(Color.Value & 0xFFFFFF));
   if (FEnteredBy != egHex) sEditHex->setText(TColorToHex(Color));
-  if (MainPal->ItemIndex() >= 0 && MainPal->CellColor(MainPal->ItemIndex()) != Color) MainPal->SetItemIndex(-1);
+  for (TsColorGrid *Grid : {MainPal, AddPal})
+    if (Grid->ItemIndex() >= 0 && Grid->CellColor(Grid->ItemIndex()) != Color) Grid->SetItemIndex(-1);
+}
+
+void TsColorDialogFormEx::AddToCustomColors() {
+  QStringList Colors = AddPal->Colors();
+  int Slot = AddPal->ItemIndex();
+  if (Slot < 0) Slot = std::max<int>(0, Colors.indexOf(QStringLiteral("FFFFFF")));
+  while (Colors.size() <= Slot) Colors << QStringLiteral("FFFFFF");
+  Colors[Slot] = TColorToHex(FSelected);
+  AddPal->SetColors(Colors);
+  AddPal->SetItemIndex(Slot);
 }
 
 void TsColorDialogFormEx::Typed(TGroup Group, TColor Color) {

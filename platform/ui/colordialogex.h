@@ -28,6 +28,13 @@ extern const QString DefaultPaletteName;
 // The 289 colours the main palette shows until a palette file is read.
 const QStringList &DesignPaletteColors();
 
+// Options of the colour dialog.
+enum TColorDialogOption : uint8_t {
+  cdFullOpen = 1,        // the dialog opens at its full width
+  cdPreventFullOpen = 2, // "Define colors" stays disabled
+  cdShowHelp = 4,
+};
+
 class TsColorDialogEx : public TColorChooser {
 public:
   // Shown at start; the result after OK.
@@ -36,10 +43,15 @@ public:
   bool StandardDlg = false;
   // When not empty, the main palette's colours for one run.
   QStringList MainColors;
-  // The additional palette's colours, kept across runs of this dialog object.
+  // The additional palette's colours, kept across runs of this dialog object; every run
+  // ends with the additional palette's list, after OK or not.
   QStringList CustomColors;
+  // TColorDialogOption flags.
+  uint8_t Options = cdFullOpen;
   // The folder of the palette files; empty for the program folder's "palettes".
   QString PaletteFolder;
+  // That folder, ending with "/".
+  QString PaletteFolderPath() const;
 
   // True when the user pressed OK.
   bool Execute(QWidget *Parent);
@@ -70,12 +82,21 @@ public:
            *sBEdit = nullptr;
   QLineEdit *sEditHex = nullptr;
   QPushButton *sBitBtn1 = nullptr, *sBitBtn2 = nullptr;
+  // The part beyond the form's fixed width, never on screen: the additional palette (8 x 2
+  // cells, "FFFFFF" for an empty slot), its buttons and the decimal entry.
+  TsColorGrid *AddPal = nullptr;
+  QPushButton *sBitBtnAdd = nullptr, *sBitBtnDefine = nullptr;
+  QSpinBox *sDecEdit = nullptr;
+
+  // Puts the shown colour into the selected slot of the additional palette, else into its
+  // first empty one, else into the first.
+  void AddToCustomColors();
 
 protected:
   bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
-  enum TGroup { egNone, egHSV, egRGB, egHex };
+  enum TGroup { egNone, egHSV, egRGB, egHex, egDec };
   void Typed(TGroup Group, TColor Color);
 
   TsColorDialogEx &FDialog;

@@ -9,10 +9,13 @@
 
 #include "platform/core/finally.h"
 
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
+
+QString PanelPaletteName;
 
 const QStringList &StandardPanelColors() {
   static const QStringList Colors = {
@@ -122,6 +125,24 @@ void TsColorPanel::RunPicker() {
   SetPanelColor(*Picked);
 }
 
+void TsColorPanel::EditInDialog() {
+  TColor C = Color();
+  TsColorDialogEx Own;
+  TColorChooser *Chooser = Dialog ? Dialog : &Own;
+  auto *Ex = dynamic_cast<TsColorDialogEx *>(Chooser);
+  if (Ex) {
+    LastPaletteName = PanelPaletteName;
+    Ex->MainColors.clear();
+    const QString File = Ex->PaletteFolderPath() + PanelPaletteName + QStringLiteral(".pal");
+    if (!PanelPaletteName.isEmpty() && QFileInfo::exists(File)) Ex->MainColors = ReadPaletteFile(File, 17 * 17);
+    Ex->Options &= uint8_t(~cdFullOpen);
+  }
+  if (!Chooser->Choose(window(), C)) return;
+  if (Ex) PanelPaletteName = LastPaletteName;
+  SetPanelColor(C);
+  Notify();
+}
+
 bool TsColorPanel::eventFilter(QObject *Watched, QEvent *Event) {
   if (Watched == sEditHex) {
     if (Event->type() == QEvent::KeyPress) {
@@ -130,13 +151,7 @@ bool TsColorPanel::eventFilter(QObject *Watched, QEvent *Event) {
           !Key->matches(QKeySequence::Copy))
         return true;
     } else if (Event->type() == QEvent::MouseButtonDblClick) {
-      TColor C = Color();
-      TsColorDialogEx Own;
-      TColorChooser *Chooser = Dialog ? Dialog : &Own;
-      if (Chooser->Choose(window(), C)) {
-        SetPanelColor(C);
-        Notify();
-      }
+      EditInDialog();
       return true;
     }
   }

@@ -31,6 +31,10 @@ public:
   TsColorSelectEx *sColorSelect = nullptr;
   // The dialog of a double click on the hex edit; nil makes one. Not owned.
   TColorChooser *Dialog = nullptr;
+  // What a double click on the hex edit does: the dialog on the swatch's colour (a colour
+  // dialog of the program's gets PanelPaletteName as its main palette and opens narrow); after
+  // OK the colour is set and OnChange fires once more.
+  void EditInDialog();
 
   // Shows Color in every part (the HSV picker unless it gave the colour), then OnChange.
   void SetPanelColor(TColor Color, bool FromHsv = false);
@@ -59,6 +63,10 @@ private:
   bool PanelNotifying = false;
   TColor FLastPicked{0};
 };
+
+// The palette the colour panels' dialog showed last in this run; empty at start. A double
+// click on a panel's hex edit opens the dialog on it and takes back the one shown at OK.
+extern QString PanelPaletteName;
 
 // The 40 colours of the panel's 8 x 5 palette.
 const QStringList &StandardPanelColors();

@@ -2,6 +2,7 @@
 
 #include "platform/ui/colordialogex.h"
 
+#include <QEvent>
 #include <QPainter>
 
 TsColorSelectEx::TsColorSelectEx(QWidget *Parent) : QToolButton(Parent) {
@@ -56,6 +57,11 @@ void TsColorSelectEx::paintEvent(QPaintEvent *Event) {
       if (Shown.pixel(X, Y) == Magenta) Shown.setPixel(X, Y, qRgba(0, 0, 0, 0));
   const QRect Target(QPoint(0, 0), Shown.size().boundedTo(rect().adjusted(3, 3, -3, -3).size()));
   Painter.drawImage(Target.translated(rect().center() - Target.center()), Shown);
+}
+
+void TsColorSelectEx::changeEvent(QEvent *Event) {
+  QToolButton::changeEvent(Event);
+  if (Event->type() == QEvent::StyleChange || Event->type() == QEvent::PaletteChange) BuildGlyph();
 }
 
 void TsColorSelectEx::Click() {

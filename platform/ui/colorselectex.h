@@ -43,6 +43,8 @@ public:
 
 protected:
   void paintEvent(QPaintEvent *Event) override;
+  // A new skin (style sheet or palette) rebuilds and repaints the swatch picture.
+  void changeEvent(QEvent *Event) override;
 
 private:
   void BuildGlyph();

@@ -1,6 +1,7 @@
 // Colour conversions, palette files, the HSV box and the colour panel.
 
 #include "platform/ui/colorconv.h"
+#include "platform/ui/colordialogex.h"
 #include "platform/ui/colorgrid.h"
 #include "platform/ui/colorpanel.h"
 #include "platform/ui/colorselectex.h"
@@ -9,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
+#include <QPushButton>
+#include <QTimer>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -235,6 +239,105 @@ TEST(ColorDialog, PalettesByName) {
   // The next run shows the palette chosen last.
   TsColorDialogFormEx Again(Dialog);
   EXPECT_EQ(Again.scpal->currentText(), QStringLiteral("Ten"));
+  LastPaletteName.clear();
+}
+
+TEST(ColorDialog, AdditionalPaletteAndDefineColors) {
+  App();
+  TsColorDialogEx Dialog;
+  Dialog.PaletteFolder = QStringLiteral("/nonexistent");
+  Dialog.CustomColors = {QStringLiteral("00FF00"), QStringLiteral("FFFFFF")};
+  {
+    TsColorDialogFormEx Form(Dialog);
+    EXPECT_FALSE(Form.AddPal->isVisibleTo(&Form));
+    EXPECT_EQ(Form.AddPal->CellColor(0), TColor::FromRGB(0, 255, 0));
+    // An empty slot gives no colour, a filled one shows its colour.
+    const TColor Start = Form.SelectedColor();
+    Form.AddPal->SetItemIndex(1);
+    Form.AddPal->OnChange(Form.AddPal);
+    EXPECT_EQ(Form.SelectedColor(), Start);
+    Form.AddPal->SetItemIndex(0);
+    Form.AddPal->OnChange(Form.AddPal);
+    EXPECT_EQ(Form.SelectedColor(), TColor::FromRGB(0, 255, 0));
+    EXPECT_EQ(Form.sDecEdit->value(), 0x00FF00);
+    // A typed colour leaves the slot; adding it fills the first empty slot.
+    Form.sEditHex->setText(QStringLiteral("102030"));
+    EXPECT_EQ(Form.AddPal->ItemIndex(), -1);
+    Form.AddToCustomColors();
+    EXPECT_EQ(Form.AddPal->CellText(1), QStringLiteral("102030"));
+    EXPECT_EQ(Form.AddPal->CellText(0), QStringLiteral("00FF00"));
+  }
+  // "Define colors" only where the dialog may open wide; it disables itself once used.
+  const std::pair<uint8_t, bool> Cases[] = {
+      {cdFullOpen, false}, {0, true}, {cdPreventFullOpen, false}, {cdFullOpen | cdPreventFullOpen, false}};
+  for (const auto &[Options, Enabled] : Cases) {
+    Dialog.Options = Options;
+    TsColorDialogFormEx Form(Dialog);
+    EXPECT_EQ(Form.sBitBtnDefine->isEnabled(), Enabled) << int(Options);
+    if (Enabled) {
+      Form.sBitBtnDefine->click();
+      EXPECT_FALSE(Form.sBitBtnDefine->isEnabled());
+    }
+  }
+  // A run ends with the additional palette's colours, cancelled or not.
+  QTimer::singleShot(0, [] {
+    auto *Form = dynamic_cast<TsColorDialogFormEx *>(QApplication::activeModalWidget());
+    ASSERT_TRUE(Form);
+    Form->sEditHex->setText(QStringLiteral("ABCDEF"));
+    Form->AddPal->SetItemIndex(0);
+    Form->AddToCustomColors();
+    Form->reject();
+  });
+  EXPECT_FALSE(Dialog.Execute(nullptr));
+  ASSERT_GE(Dialog.CustomColors.size(), 2);
+  EXPECT_EQ(Dialog.CustomColors[0], QStringLiteral("ABCDEF"));
+}
+
+TEST(ColorPanel, DoubleClickHandsThePanelsPaletteToTheDialog) {
+  App();
+  QTemporaryDir Dir;
+  auto Write = [&](const char *Name, const char *Line, int Lines) {
+    QFile F(Dir.filePath(QString::fromLatin1(Name)));
+    F.open(QIODevice::WriteOnly);
+    for (int i = 0; i < Lines; ++i) F.write(Line);
+  };
+  Write("Ten.pal", "0000FF\n", 10);
+  Write("Other.pal", "00FF00\n", 289);
+  TsColorDialogEx Dialog;
+  Dialog.PaletteFolder = Dir.path();
+  TsColorPanel Panel;
+  Panel.Dialog = &Dialog;
+  int Changes = 0;
+  Panel.OnChange = [&](TsColorPanel *) { ++Changes; };
+  PanelPaletteName = QStringLiteral("Ten");
+  QTimer::singleShot(0, [] {
+    auto *Form = dynamic_cast<TsColorDialogFormEx *>(QApplication::activeModalWidget());
+    ASSERT_TRUE(Form);
+    EXPECT_EQ(Form->MainPal->CellColor(9), TColor::FromRGB(0, 0, 255));
+    EXPECT_EQ(Form->MainPal->CellColor(10), TColor(0xFFFFFF));
+    EXPECT_TRUE(Form->sBitBtnDefine->isEnabled()) << "the panel's dialog opens narrow";
+    Form->scpal->setCurrentIndex(Form->scpal->findText(QStringLiteral("Other")));
+    Form->sEditHex->setText(QStringLiteral("123456"));
+    Form->accept();
+  });
+  Panel.EditInDialog();
+  EXPECT_EQ(PanelPaletteName, QStringLiteral("Other"));
+  EXPECT_EQ(Panel.Color(), TColor::FromRGB(0x12, 0x34, 0x56));
+  EXPECT_EQ(Panel.sEditHex->text(), QStringLiteral("123456"));
+  EXPECT_EQ(Changes, 2);
+
+  // Cancelled, nothing changes; the panel's palette is the dialog's next main palette.
+  QTimer::singleShot(0, [] {
+    auto *Form = dynamic_cast<TsColorDialogFormEx *>(QApplication::activeModalWidget());
+    ASSERT_TRUE(Form);
+    EXPECT_EQ(Form->MainPal->CellColor(288), TColor::FromRGB(0, 255, 0));
+    Form->scpal->setCurrentIndex(Form->scpal->findText(QStringLiteral("Ten")));
+    Form->reject();
+  });
+  Panel.EditInDialog();
+  EXPECT_EQ(PanelPaletteName, QStringLiteral("Other"));
+  EXPECT_EQ(Changes, 2);
+  PanelPaletteName.clear();
   LastPaletteName.clear();
 }
 
