@@ -63,6 +63,8 @@ TDisplayUnit TMainPanels::DisplayUnit() {
   return {FMain.DisplayUnitFactor, FMain.DisplayUnitDecimals, FMain.DisplayUnitStep};
 }
 
+QColor TMainPanels::SkinBackgroundColor() { return FMain.Skins().BackgroundColor(); }
+
 QLocale TMainPanels::UIFormatSettings() { return FMain.UIFormatSettings; }
 
 TdtpMessageService &TMainPanels::Messages() { return FMain; }

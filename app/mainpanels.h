@@ -23,6 +23,7 @@ public:
   QString SettingsFolder() override;
   TDisplayUnit DisplayUnit() override;
   QLocale UIFormatSettings() override;
+  QColor SkinBackgroundColor() override;
   TdtpMessageService &Messages() override;
   void Progress(int Kind, float Fraction, int Step) override;
   QString OpenPicture(QWidget *Parent, const QString &Folder) override;

@@ -15,6 +15,7 @@
 #include "platform/core/exception.h"
 #include "platform/core/finally.h"
 #include "platform/ui/colorselectex.h"
+#include "platform/ui/thumbnailview.h"
 #include "platform/xml/nativexml.h"
 #include "platform/xml/xmlnode.h"
 
@@ -26,38 +27,68 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSaveFile>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyledItemDelegate>
 
 #include <cmath>
-
-void FillThumbnails(QListWidget *View, const QString &Folder) {
-  View->clear();
-  const QStringList Files = QDir(Folder).entryList(
-      {QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.png"), QStringLiteral("*.bmp")}, QDir::Files,
-      QDir::Name | QDir::IgnoreCase);
-  for (const QString &F : Files) {
-    const QString Path = QDir(Folder).filePath(F);
-    auto *Item = new QListWidgetItem(QIcon(QPixmap(Path).scaled(36, 36, Qt::KeepAspectRatio)), QString(), View);
-    Item->setData(Qt::UserRole, Path);
-  }
-}
+#include <functional>
 
 namespace {
 
-QListWidget *ThumbnailView(QWidget *Parent, const char *Name) {
-  auto *V = new QListWidget(Parent);
+TThumbnailView *ThumbnailView(QWidget *Parent, const char *Name) {
+  auto *V = new TThumbnailView(Parent);
   V->setObjectName(QString::fromLatin1(Name));
-  V->setViewMode(QListView::IconMode);
-  V->setIconSize(QSize(36, 36));
-  V->setMovement(QListView::Static);
-  V->setResizeMode(QListView::Adjust);
   V->setMinimumHeight(120);
   return V;
 }
+
+// The effect's preview: a copy of it, adjusted, on a rectangle without outline at 15..115 mm
+// of a 130 mm page, rendered at 100 x 100 pixels.
+std::unique_ptr<TBitmap32> RenderGradientPreview(const TdtpGradientEffect &Effect,
+                                                 const std::function<void(TdtpGradientEffect &)> &Adjust) {
+  TdtpDocument Temp;
+  Temp.SuspendUndo();
+  Temp.SetPageWidth(130);
+  Temp.SetPageHeight(130);
+  auto Rect = std::make_unique<TdtpRectangleShape>();
+  Rect->SetUseOutline(false);
+  Rect->SetBounds(15, 15, 100, 100);
+  TdtpRectangleShape *R = Rect.get();
+  Temp.AddShape(std::move(Rect));
+  auto Xml = CreateXmlDocument(QString());
+  const_cast<TdtpGradientEffect &>(Effect).SaveToXml(Xml->Root());
+  const int I = R->AddEffectByClass(&TdtpGradientEffect::StaticClass(), true);
+  auto &Copy = static_cast<TdtpGradientEffect &>(*R->GetEffects(I));
+  Copy.LoadFromXml(Xml->Root());
+  if (Adjust) Adjust(Copy);
+  Copy.Prepare();
+  return Temp.GetCurrentPage()->RenderToBitmap(100, 100, TDeviceType::dtPrinter, 1);
+}
+
+// Draws a list item as its preview, without its text, 32 pixels high.
+class TGradientItemDelegate : public QStyledItemDelegate {
+public:
+  TGradientItemDelegate(TfrGradientInlay &Inlay, QComboBox &Combo) : QStyledItemDelegate(&Combo), FInlay(Inlay), FCombo(Combo) {}
+  QSize sizeHint(const QStyleOptionViewItem &Option, const QModelIndex &Index) const override {
+    return {QStyledItemDelegate::sizeHint(Option, Index).width(), 32};
+  }
+  void paint(QPainter *Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override {
+    const QRect R = Option.rect;
+    Painter->fillRect(R, Option.state & QStyle::State_Selected ? Option.palette.highlight() : Option.palette.base());
+    const QImage Preview = FInlay.ItemPreview(&FCombo, Index.row());
+    const int Side = R.height() - 4;
+    if (!Preview.isNull() && Side > 0) Painter->drawImage(QRect(R.left() + 32, R.top() + 2, Side, Side), Preview);
+  }
+
+private:
+  TfrGradientInlay &FInlay;
+  QComboBox &FCombo;
+};
 
 // The Replace radio buttons and the hidden source list, common to both editors.
 void ReplaceRows(TfrInlay &Inlay, QFormLayout *Form, QComboBox *&Source) {
@@ -199,6 +230,8 @@ TfrGradientInlay::TfrGradientInlay(TPanelServices &S, QWidget *P) : TfrInlay(S, 
   Form->addRow(tr("Direction:"), cbbDirection);
   cbbFillMethod = Combo("cbbFillMethod", 4, &GradientFillMethodName, &G::FillMethod, &G::SetFillMethod);
   Form->addRow(tr("Fill method:"), cbbFillMethod);
+  for (QComboBox *C : {cbbDirection, cbbFillMethod}) C->setItemDelegate(new TGradientItemDelegate(*this, *C));
+  cbbFillMethod->setMaxVisibleItems(64);
   sBitBtn2 = new QPushButton(tr("Save"), Content);
   sBitBtn2->setObjectName(QStringLiteral("sBitBtn2"));
   Form->addRow(sBitBtn2);
@@ -230,9 +263,35 @@ void TfrGradientInlay::UpdateControls() {
   ++FRefills;
   sBitBtn2->setText(FServices.ActionCaption(QStringLiteral("acFileSave")));
   sBitBtn1->setText(FServices.ActionCaption(QStringLiteral("mniEdit")));
-  if (ImageEnMGrad2->count() == 0) FillThumbnails(ImageEnMGrad2, FServices.ProgramFolder() + QStringLiteral("gradients"));
+  ImageEnMGrad2->SetBackground(FServices.SkinBackgroundColor());
+  if (ImageEnMGrad2->count() == 0) ImageEnMGrad2->Fill(FServices.ProgramFolder() + QStringLiteral("gradients"));
   TfrInlay::UpdateControls();
   if (auto *Gr = dynamic_cast<TdtpGradientEffect *>(Effect())) sBitBtn1->setEnabled(Gr->PaletteMethod() == 2);
+  cbbDirection->update();
+  cbbFillMethod->update();
+}
+
+QImage TfrGradientInlay::ItemPreview(const QComboBox *Combo, int Item) {
+  const auto *Gr = dynamic_cast<const TdtpGradientEffect *>(Effect());
+  const bool Direction = Combo == cbbDirection;
+  if (!Gr || Item < 0 || (!Direction && Combo != cbbFillMethod)) return {};
+  auto Xml = CreateXmlDocument(QString());
+  const_cast<TdtpGradientEffect *>(Gr)->SaveToXml(Xml->Root());
+  const QString Key = QString::fromUtf8(Xml->WriteToString()) + (Direction ? QStringLiteral("|d") : QStringLiteral("|f")) +
+                      QString::number(Item);
+  if (auto It = FPreviews.find(Key); It != FPreviews.end()) return It->second;
+  // Keys of earlier values are of no further use once the effect changed.
+  if (FPreviews.size() >= 64) FPreviews.clear();
+  ++FPreviewRenders;
+  const std::unique_ptr<TBitmap32> Picture = RenderGradientPreview(*Gr, [Direction, Item](TdtpGradientEffect &Copy) {
+    if (Direction)
+      Copy.SetDirection(Item);
+    else
+      Copy.SetFillMethod(Item);
+  });
+  QImage Result = Picture ? Picture->AsQImage().copy() : QImage();
+  FPreviews.emplace(Key, Result);
+  return Result;
 }
 
 void TfrGradientInlay::LoadPresetThumbnail(const QString &ThumbnailFile) {
@@ -263,25 +322,10 @@ void TfrGradientInlay::SavePreset(const QString &Chosen) {
   if (Base.endsWith(QLatin1String(".vsg"), Qt::CaseInsensitive)) Base.chop(4);
   const TFinally Done([this] {
     FServices.Progress(7, 1.0f, 10);
-    FillThumbnails(ImageEnMGrad2, FServices.ProgramFolder() + QStringLiteral("gradients"));
+    ImageEnMGrad2->Fill(FServices.ProgramFolder() + QStringLiteral("gradients"));
   });
-  // The preview: a rectangle without outline at 15..115 mm of a 130 mm page.
-  TdtpDocument Temp;
-  Temp.SuspendUndo();
-  Temp.SetPageWidth(130);
-  Temp.SetPageHeight(130);
-  auto Rect = std::make_unique<TdtpRectangleShape>();
-  Rect->SetUseOutline(false);
-  Rect->SetBounds(15, 15, 100, 100);
-  TdtpRectangleShape *R = Rect.get();
-  Temp.AddShape(std::move(Rect));
-  auto Xml = CreateXmlDocument(QString());
-  Gr->SaveToXml(Xml->Root());
-  const int I = R->AddEffectByClass(&TdtpGradientEffect::StaticClass(), true);
-  R->GetEffects(I)->LoadFromXml(Xml->Root());
-  R->GetEffects(I)->Prepare();
   FServices.Progress(7, 0.3f, 3);
-  const std::unique_ptr<TBitmap32> Picture = Temp.GetCurrentPage()->RenderToBitmap(100, 100, TDeviceType::dtPrinter, 1);
+  const std::unique_ptr<TBitmap32> Picture = RenderGradientPreview(*Gr, nullptr);
   FServices.Progress(7, 0.5f, 5);
   SavePreviewOnWhite(*Picture, Base + QStringLiteral(".jpg"));
   FServices.Progress(7, 0.6f, 6);
@@ -375,7 +419,7 @@ TfrTextureInlay::TfrTextureInlay(TPanelServices &S, QWidget *P) : TfrInlay(S, P)
 
   connect(sComboBox1, &QComboBox::currentTextChanged, this, [this](const QString &Group) {
     const QString Folder = FServices.ProgramFolder() + QStringLiteral("textures/") + Group;
-    if (QDir(Folder).exists()) FillThumbnails(ImageEnMTexture2, Folder);
+    if (QDir(Folder).exists()) ImageEnMTexture2->Fill(Folder);
   });
   connect(ImageEnMTexture2, &QListWidget::itemClicked, this,
           [this](QListWidgetItem *Item) { LoadTexture(Item->data(Qt::UserRole).toString()); });
@@ -398,7 +442,8 @@ void TfrTextureInlay::UpdateControls() {
     sComboBox1->addItems(QDir(FServices.ProgramFolder() + QStringLiteral("textures"))
                              .entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name));
   }
+  ImageEnMTexture2->SetBackground(FServices.SkinBackgroundColor());
   if (ImageEnMTexture2->count() == 0 && !sComboBox1->currentText().isEmpty())
-    FillThumbnails(ImageEnMTexture2, FServices.ProgramFolder() + QStringLiteral("textures/") + sComboBox1->currentText());
+    ImageEnMTexture2->Fill(FServices.ProgramFolder() + QStringLiteral("textures/") + sComboBox1->currentText());
   TfrInlay::UpdateControls();
 }

@@ -1,18 +1,20 @@
 #pragma once
 // The gradient and texture editors: the channel the effect replaces, the effects' own
 // values as binding rows, and a thumbnail browser of the program folder's prepared
-// material ("gradients" presets, "textures" pictures by group). A preset or a texture loads
-// on the user's choice only, never on a refill.
+// material ("gradients" presets, "textures" pictures by group) on the skin's background. A
+// preset or a texture loads on the user's choice only, never on a refill. The gradient
+// editor's direction and fill-method lists show each item as the effect would draw it.
 
 #include "panels/frinlay.h"
 
-class QComboBox;
-class QListWidget;
-class QListWidgetItem;
-class QPushButton;
+#include <QImage>
 
-// Fills View with the pictures of Folder as 36 x 36 icons (file names as item data).
-void FillThumbnails(QListWidget *View, const QString &Folder);
+#include <map>
+
+class QComboBox;
+class QPushButton;
+class TdtpGradientEffect;
+class TThumbnailView;
 
 class TfrGradientInlay : public TfrInlay {
 public:
@@ -24,8 +26,14 @@ public:
   void SavePreset(const QString &Chosen);
   // How often the controls were filled (one per refresh).
   int RefillCount() const { return FRefills; }
+  // The picture of an item of cbbDirection or cbbFillMethod: the effect with that item's
+  // value on a square, 100 x 100 pixels and a border; cached by the effect's values and the item. Null
+  // without a gradient effect.
+  QImage ItemPreview(const QComboBox *Combo, int Item);
+  // Previews rendered so far.
+  int PreviewRenders() const { return FPreviewRenders; }
 
-  QListWidget *ImageEnMGrad2 = nullptr;
+  TThumbnailView *ImageEnMGrad2 = nullptr;
   QComboBox *cbbPreset = nullptr, *cbbDirection = nullptr, *cbbFillMethod = nullptr, *cbbSource = nullptr;
   QPushButton *sBitBtn1 = nullptr, *sBitBtn2 = nullptr;
 
@@ -35,6 +43,8 @@ protected:
 private:
   bool FRefreshEnabled = true;
   int FRefills = 0;
+  int FPreviewRenders = 0;
+  std::map<QString, QImage> FPreviews;
 };
 
 class TfrTextureInlay : public TfrInlay {
@@ -45,7 +55,7 @@ public:
   void LoadTexture(const QString &File);
 
   QComboBox *sComboBox1 = nullptr, *cbbSource = nullptr;
-  QListWidget *ImageEnMTexture2 = nullptr;
+  TThumbnailView *ImageEnMTexture2 = nullptr;
   QPushButton *btnChange = nullptr, *sBitBtn1 = nullptr;
 
 protected:

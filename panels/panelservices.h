@@ -6,6 +6,7 @@
 #include "engine/document/docservices.h"
 #include "platform/gfx/types.h"
 
+#include <QColor>
 #include <QLocale>
 #include <QString>
 
@@ -39,6 +40,8 @@ public:
   virtual QString ProgramFolder() = 0;
   virtual QString SettingsFolder() = 0;
   virtual TDisplayUnit DisplayUnit() = 0;
+  // The skin's background colour (the thumbnail views blend into it).
+  virtual QColor SkinBackgroundColor() = 0;
   // The number and date formats of the user-interface language (month names and the like).
   virtual QLocale UIFormatSettings() = 0;
   // The multilingual message box.

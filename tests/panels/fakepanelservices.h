@@ -40,6 +40,7 @@ public:
   QString SettingsFolder() override { return Folder; }
   TDisplayUnit DisplayUnit() override { return Unit; }
   QLocale UIFormatSettings() override { return Locale; }
+  QColor SkinBackgroundColor() override { return SkinBackground; }
   TdtpMessageService &Messages() override { return Boxes; }
   void Progress(int Kind, float Fraction, int Step) override { ProgressCalls.push_back({Kind, Fraction, Step}); }
   QString OpenPicture(QWidget *, const QString &) override { return PictureToOpen; }
@@ -62,6 +63,7 @@ public:
   QString Folder = QStringLiteral("/nonexistent/");
   TDisplayUnit Unit;
   QLocale Locale{QLocale::English, QLocale::UnitedKingdom};
+  QColor SkinBackground{0x30, 0x40, 0x50};
   TFakeMessages Boxes;
   std::vector<QString> Translated, SaveFolders, BrowseModes;
   std::vector<TProgress> ProgressCalls;

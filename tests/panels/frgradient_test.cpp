@@ -7,6 +7,7 @@
 #include "engine/engine.h"
 #include "engine/shapes/polygonshape.h"
 #include "panels/decimalspinedit.h"
+#include "platform/ui/thumbnailview.h"
 #include "tests/panels/fakepanelservices.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,37 @@ TEST_F(GradientInlayTest, RowsAndSavingUnderAName) {
   EXPECT_TRUE(QFile::exists(Path("gradients/abc.jpg")));
   EXPECT_EQ(Inlay.ImageEnMGrad2->count(), 1) << "the view shows the new thumbnail";
   EXPECT_EQ(Services.ProgressCalls.back().Fraction, 1.0f);
+}
+
+// Each direction and fill-method item shows the effect drawn with that item's value, rendered
+// once per effect state and item; the thumbnail view takes the skin's background.
+TEST_F(GradientInlayTest, ListItemsPreviewTheirValue) {
+  auto *G = Add<TdtpGradientEffect>();
+  G->SetColor1(TColor32(0xFFFF0000u));
+  G->SetColor2(TColor32(0xFF0000FFu));
+  G->SetPaletteMethod(0);
+  Doc.ClearUndo();
+  TfrGradientInlay Inlay(Services);
+  Inlay.SetEffect(G);
+  EXPECT_EQ(Inlay.ImageEnMGrad2->Background(), Services.SkinBackground);
+  EXPECT_EQ(Inlay.cbbDirection->itemDelegate()->sizeHint({}, Inlay.cbbDirection->model()->index(0, 0)).height(), 32);
+
+  const QImage First = Inlay.ItemPreview(Inlay.cbbDirection, 0);
+  const QImage Second = Inlay.ItemPreview(Inlay.cbbDirection, 1);
+  ASSERT_FALSE(First.isNull());
+  EXPECT_NE(First, Second) << "the item's direction is drawn";
+  EXPECT_EQ(Inlay.PreviewRenders(), 2);
+  EXPECT_EQ(Inlay.ItemPreview(Inlay.cbbDirection, 0), First);
+  EXPECT_EQ(Inlay.PreviewRenders(), 2);
+  EXPECT_FALSE(Inlay.ItemPreview(Inlay.cbbFillMethod, 1).isNull());
+  EXPECT_TRUE(Inlay.ItemPreview(Inlay.cbbPreset, 0).isNull());
+  // The preview copies the effect: neither the effect nor the document change.
+  EXPECT_EQ(G->Direction(), 0);
+  EXPECT_EQ(Doc.UndoCount(), 0);
+  // Other colours draw anew.
+  G->SetColor2(TColor32(0xFF00FF00u));
+  EXPECT_NE(Inlay.ItemPreview(Inlay.cbbDirection, 1), Second);
+  EXPECT_EQ(Inlay.PreviewRenders(), 4);
 }
 
 TEST_F(GradientInlayTest, TextureDpiAndTiledControls) {

@@ -1,4 +1,5 @@
-// Colour conversions, palette files, the HSV box and the colour panel.
+// Colour conversions, palette files, the HSV box, the colour panel and dialog, and the
+// thumbnail view.
 
 #include "platform/ui/colorconv.h"
 #include "platform/ui/colordialogex.h"
@@ -6,6 +7,7 @@
 #include "platform/ui/colorpanel.h"
 #include "platform/ui/colorselectex.h"
 #include "platform/ui/hsvbox.h"
+#include "platform/ui/thumbnailview.h"
 
 #include <gtest/gtest.h>
 
@@ -339,6 +341,46 @@ TEST(ColorPanel, DoubleClickHandsThePanelsPaletteToTheDialog) {
   EXPECT_EQ(Changes, 2);
   PanelPaletteName.clear();
   LastPaletteName.clear();
+}
+
+// Thumbnails are decoded as they are asked for, at most CacheSize of them kept.
+TEST(ThumbnailView, DecodesOnDemandAndKeepsTwenty) {
+  App();
+  QTemporaryDir Dir;
+  for (int i = 0; i < 25; ++i) {
+    QImage Picture(80, 40, QImage::Format_RGB32);
+    Picture.fill(QColor(i * 10, 0, 0));
+    ASSERT_TRUE(Picture.save(Dir.filePath(QStringLiteral("p%1.png").arg(i, 2, 10, QLatin1Char('0')))));
+  }
+  QFile Broken(Dir.filePath(QStringLiteral("zz.jpg")));
+  ASSERT_TRUE(Broken.open(QIODevice::WriteOnly));
+  Broken.write("not a picture");
+  Broken.close();
+
+  TThumbnailView View;
+  View.Fill(Dir.path());
+  ASSERT_EQ(View.count(), 26);
+  EXPECT_EQ(View.DecodeCount(), 0);
+  EXPECT_EQ(View.item(3)->data(Qt::UserRole).toString(), Dir.filePath(QStringLiteral("p03.png")));
+  for (int i = 0; i < 25; ++i) {
+    const QImage T = View.Thumbnail(i);
+    ASSERT_EQ(T.size(), QSize(36, 18)) << i;
+    EXPECT_EQ(T.pixelColor(5, 5).red(), i * 10);
+  }
+  EXPECT_EQ(View.DecodeCount(), 25);
+  EXPECT_EQ(View.CachedCount(), TThumbnailView::CacheSize);
+  View.Thumbnail(24);
+  EXPECT_EQ(View.DecodeCount(), 25);
+  View.Thumbnail(0);
+  EXPECT_EQ(View.DecodeCount(), 26) << "the oldest was dropped";
+  EXPECT_TRUE(View.Thumbnail(25).isNull());
+  EXPECT_TRUE(View.Thumbnail(99).isNull());
+
+  View.SetBackground(QColor(10, 20, 30));
+  EXPECT_EQ(View.palette().color(QPalette::Base), QColor(10, 20, 30));
+  View.Fill(QStringLiteral("/nonexistent"));
+  EXPECT_EQ(View.count(), 0);
+  EXPECT_EQ(View.CachedCount(), 0);
 }
 
 } // namespace
