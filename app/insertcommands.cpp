@@ -257,17 +257,24 @@ void TInsertCommands::acshapeaddbackgroundExecute(bool EditorRefreshing) {
   QString folder = BackgroundsFolder;
   const QString file = ChoosePicture(folder);
   if (file.isEmpty() || !page) return;
-  auto photo = std::make_unique<TdtpCropBitmap>();
-  LoadPhoto(*photo, file, page, FHost.PictureLoadDpi());
-  MakeBackground(*photo, *page);
-  photo->SetCropRect(photo->GetCenteredCropRect());
   BackgroundsFolder = folder;
-  if (TdtpShape *old = FDocument.Shapes(0); old && old->GetName() == BackgroundName) FDocument.RemoveShape(old);
-  TdtpShape *shape = photo.get();
-  FDocument.InsertShape(0, std::move(photo));
-  shape->InvalidateScreen();
+  TdtpShape *shape = PlacePictureBackground(FDocument, file, FHost.PictureLoadDpi());
   FDocument.ClearSelection();
   FHost.ShapeInsertClosed(shape);
+}
+
+TdtpShape *PlacePictureBackground(TdtpDocument &Document, const QString &File, float Dpi) {
+  const TdtpPage *page = Document.GetCurrentPage();
+  if (!page) return nullptr;
+  auto photo = std::make_unique<TdtpCropBitmap>();
+  LoadPhoto(*photo, File, page, Dpi);
+  MakeBackground(*photo, *page);
+  photo->SetCropRect(photo->GetCenteredCropRect());
+  if (TdtpShape *old = Document.Shapes(0); old && old->GetName() == BackgroundName) Document.RemoveShape(old);
+  TdtpShape *shape = photo.get();
+  Document.InsertShape(0, std::move(photo));
+  shape->InvalidateScreen();
+  return shape;
 }
 
 void TInsertCommands::acAddColorBackgroundExecute(bool EditorRefreshing) {

@@ -108,6 +108,11 @@ private:
 // Writes the object file of Shape: packed XML with the root "NowyShape", and beside it the
 // 230 x 230 JPEG preview (same name, ".jpg"). Through temporary files renamed when complete.
 void WriteObjectFile(TdtpShape &Shape, const QString &FileName);
+// The picture background on the document's current page: a photo of File loaded at Dpi for
+// the page, cropped to its centre, over the whole page, named "BackGr", selectable but not
+// resizable, movable or rotatable, at index 0 in place of an earlier "BackGr" there. Nil
+// without a current page.
+TdtpShape *PlacePictureBackground(TdtpDocument &Document, const QString &File, float Dpi);
 // The shape an object file holds: its class by "ClassName" (the base shape for a name not
 // registered), read from the root. Raises a bad file's error.
 std::unique_ptr<TdtpShape> ReadObjectFile(const QString &FileName, qint64 MaxSize = MaxPackedXmlSize);

@@ -2,15 +2,12 @@
 
 #include "calendar/loadsettings.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 
 int TMainDialogs::MessageDlg(const QString &Text, TMsgDlgType Type, TMsgDlgButtons Buttons, int LanguageIndex) {
   return LocalizedMessageDlg(Text, Type, Buttons, 0, LanguageIndex);
-}
-
-QString TMainDialogs::ChooseProject(QWidget *Parent, const QString &ProjectsFolder) {
-  return QFileDialog::getOpenFileName(Parent, QString(), ProjectsFolder, QStringLiteral("Orvatia (*.ovp)"));
 }
 
 QString TMainDialogs::ChooseSaveAsName(QWidget *Parent, const QString &Folder, const QString &Preset) {
@@ -38,3 +35,10 @@ QString TMainDialogs::SaveFileName(QWidget *Parent, const QString &Title, const 
 }
 
 bool TMainDialogs::ShowCalendarSettings(TfrmLoadSettings &Dialog) { return Dialog.ShowCalendarSettings(); }
+
+void TMainDialogs::ShowWelcome(QDialog &Dialog) {
+  Dialog.show();
+  Dialog.raise();
+}
+
+int TMainDialogs::RunModal(QDialog &Dialog) { return Dialog.exec(); }

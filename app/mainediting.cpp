@@ -7,6 +7,7 @@
 #include "app/progresswindow.h"
 #include "app/skinhelpers.h"
 #include "library/openimagedialog.h"
+#include "app/mainstart.h"
 #include "app/mainwindow.h"
 #include "app/mainlayers.h"
 #include "app/mainpages.h"
@@ -537,9 +538,8 @@ QString TMainEditing::ChooseObjectSaveName(const QString &Folder) {
   return QFileDialog::getSaveFileName(&FMain, QString(), Folder, QStringLiteral("Objects (*.qbw)"));
 }
 
-QString TMainEditing::ChooseObjectFile(const QStringList &Folders) {
-  const QString start = Folders.isEmpty() ? QString() : Folders.last();
-  return QFileDialog::getOpenFileName(&FMain, QString(), start, QStringLiteral("Objects (*.qbw);;Previews (*.jpg)"));
+QString TMainEditing::ChooseObjectFile(const QStringList &) {
+  return FMain.Start().BrowseTemplates(&FMain, QStringLiteral("style"));
 }
 
 void TMainEditing::SetStatusText(const QString &Text) { FMain.SetStatusText(Text); }

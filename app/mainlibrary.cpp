@@ -10,10 +10,14 @@
 #include "library/frmdatabase.h"
 #include "library/imageindex.h"
 #include "library/imagescanner.h"
+#include "output/pathdialog.h"
+#include "output/projectpreview.h"
+#include "output/slideshow.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -138,11 +142,23 @@ void TMainLibrary::DropThumbnail(int, const QString &Path) {
     Drops->DropOnFocusedShape(Path, TDragSource::Browser);
 }
 
-QString TMainLibrary::ChooseFolder(const QString &Title, const QString &, const QStringList &, const QString &Current) {
-  return QFileDialog::getExistingDirectory(&FMain, Title, Current);
+QString TMainLibrary::ChooseFolder(const QString &Title, const QString &TabCaption, const QStringList &Recent,
+                                  const QString &Current) {
+  TPathDialogFormEx dialog(&FMain);
+  dialog.setWindowTitle(Title);
+  dialog.Heading()->setText(TabCaption);
+  dialog.LastUsed()->addItems(Recent);
+  dialog.SetSelectedPath(Current);
+  if (FMain.Dialogs().RunModal(dialog) != QDialog::Accepted) return QString();
+  return dialog.SelectedPath();
 }
 
-void TMainLibrary::ShowSlideShow(const QString &Path) { FMain.SetStatusText(Path); }
+void TMainLibrary::ShowSlideShow(const QString &Path) {
+  const QImage picture = LoadPreviewPicture(Path);
+  if (picture.isNull()) return;
+  if (!FSlideShow) FSlideShow = std::make_unique<TfrmSlideShow>();
+  FSlideShow->ShowPicture(picture);
+}
 
 QHash<QString, int> TMainLibrary::ThumbnailUsage(bool MasksTab) { return CountThumbnailUsage(FMain.Document(), MasksTab); }
 

@@ -11,6 +11,7 @@
 class QWidget;
 class TdtpDocument;
 class TfrmDatabase;
+class TfrmSlideShow;
 class TfrmMain;
 class TImageIndex;
 class TImageScanner;
@@ -56,5 +57,6 @@ private:
   std::unique_ptr<TImageScanner> FScanner;
   TImageBrowser *FBrowser = nullptr; // owned by Panel3
   std::unique_ptr<TfrmDatabase> FDatabase;
+  std::unique_ptr<TfrmSlideShow> FSlideShow;
   bool FLoaded = false;
 };

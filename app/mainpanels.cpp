@@ -2,6 +2,8 @@
 
 #include "app/mainpanels.h"
 
+#include "app/mainstart.h"
+
 #include "app/effecttab.h"
 #include "app/mainediting.h"
 #include "app/mainwindow.h"
@@ -94,9 +96,8 @@ bool TMainPanels::EditGradient(QWidget *Parent, TdtpEffect &GradientEffect) {
   return EditGradientStops(gradient->ColorStops(), gradient->AlphaStops(), &FDialogs, Parent ? Parent : &FMain);
 }
 
-// Until the template browser lands, a picture from the program's folder of that kind.
 QString TMainPanels::BrowseTemplates(QWidget *Parent, const QString &Mode) {
-  return OpenPicture(Parent, ProgramFolder() + Mode + QLatin1Char('/'));
+  return FMain.Start().BrowseTemplates(Parent, Mode);
 }
 
 void TMainPanels::CloseAdvancedView() {

@@ -10,6 +10,7 @@
 #include "app/mainoutput.h"
 #include "app/mainpanels.h"
 #include "app/mainpictures.h"
+#include "app/mainstart.h"
 #include "app/optionsmanager.h"
 #include "app/progresswindow.h"
 #include "calendar/calendarshape.h"
@@ -188,6 +189,8 @@ TfrmMain::TfrmMain(const TProgramFolders &Folders, std::unique_ptr<TMainDialogs>
   }
   FillPageTabs();
   UpdateSettingsControls();
+  FStart = std::make_unique<TMainStart>(*this);
+  FStart->CreateCommands();
   doc.SetModified(false);
   UpdateCaption();
 }
@@ -874,14 +877,14 @@ void TfrmMain::acFileNewExecute() {
   FProject->FileName.clear();
   FDocument->SetModified(false);
   RefreshCaptionAndState();
+  FStart->ShowWelcome();
   FadeInWidget(FDocument->Control());
 }
 
 void TfrmMain::acFileOpenExecute() {
   if (FDocument->IsLoading() || !ConfirmDiscard()) return;
-  FProject->LoadMode = QStringLiteral("loadnew");
-  const QString name = FDialogs->ChooseProject(this, FFolders.ProjectsFolder);
-  if (!name.isEmpty() && QFileInfo::exists(name)) OpenProjectFile(name);
+  const QString name = FStart->BrowseTemplates(this, QStringLiteral("loadnew"));
+  if (!name.isEmpty()) OpenProjectFile(name);
 }
 
 bool TfrmMain::acFileSaveExecute() {
@@ -949,6 +952,7 @@ void TfrmMain::FormShow(const QStringList &Arguments) {
   FDocument->SetModified(false);
   RefreshCaptionAndState();
   FDocument->ZoomToFit();
+  if (Arguments.isEmpty()) FStart->ShowWelcome();
 }
 
 void TfrmMain::keyPressEvent(QKeyEvent *Event) {

@@ -52,6 +52,7 @@ class TMainPages;
 class TMainPanels;
 class TMainPictures;
 class TMainLibrary;
+class TMainStart;
 class TdtpShape;
 class TOptionsManager;
 class TsColorSelectEx;
@@ -93,6 +94,9 @@ public:
   // The drops onto the document view and the window; nil while the window is being made.
   TMainDrops *Drops() const { return FDrops.get(); }
   TMainPictures &Pictures() { return *FPictures; }
+  // The welcome dialog, the version check and the template browser.
+  TMainStart &Start() { return *FStart; }
+  TMainDialogs &Dialogs() { return *FDialogs; }
   // Set while the edit panel refills its controls: their handlers write nothing back.
   bool &SuppressControlEvents() { return FSuppressControlEvents; }
   // A status bar panel's text (0 pointer position, 1 status texts, 2 file name).
@@ -208,6 +212,7 @@ private:
   std::unique_ptr<TMainCalendar> FCalendar;
   // Printing and the exports.
   std::unique_ptr<TMainOutput> FOutput;
+  std::unique_ptr<TMainStart> FStart;
   QElapsedTimer FStartTime;
   bool FSuppressControlEvents = false;
   bool FClosing = false;

@@ -20,6 +20,7 @@ void RegisterProgramSettings(TOptionsManager &M, TProgramSettings &S) {
   M.RegisterString(&S.Language, view, QStringLiteral("Language"));
   M.RegisterInteger(&S.Language2, view, QStringLiteral("Language2"));
   M.RegisterBoolean(&S.AutoUpdate, view, QStringLiteral("AutoUpdate"));
+  M.RegisterString(&S.UpdateServer, view, QStringLiteral("UpdateServer"));
   M.RegisterInteger(&S.HUE, view, QStringLiteral("HUE"));
   M.RegisterInteger(&S.Saturation, view, QStringLiteral("Saturation"));
   M.RegisterBoolean(&S.ConnectDB, view, QStringLiteral("ConnectDB"));

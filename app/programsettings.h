@@ -29,6 +29,8 @@ struct TProgramSettings : TOutputSettings {
   QString Language;
   int32_t Language2 = 0;
   bool AutoUpdate = false;
+  // The host of the update server; empty: the version check asks nothing.
+  QString UpdateServer;
   int32_t HUE = 0;
   int32_t Saturation = 0;
   bool ConnectDB = false;

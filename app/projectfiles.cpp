@@ -84,37 +84,37 @@ QSize TProjectFiles::PreviewSize(float PageWidth, float PageHeight) {
   return QSize(300, 300);
 }
 
-void TProjectFiles::ReadFile(const QString &Name) {
+void TProjectFiles::ReadProject(TdtpDocument &Document, TsdStorage &Storage, const QString &Name) {
   if (!QFileInfo(Name).isFile()) throw EFileNoExists(QStringLiteral("File not found"));
   if (HasStorageSignature(Name)) {
-    TFinally close([this] { FProjectStorage.Clear(); });
+    TFinally close([&Storage] { Storage.Clear(); });
     bool opened = true;
     try {
-      FProjectStorage.OpenFile(Name);
+      Storage.OpenFile(Name);
     } catch (const Exception &) {
       opened = false;
     }
     for (const QString &stream : {QStringLiteral("pagepf"), QStringLiteral("pagepfnew")}) {
-      if (!opened || !FProjectStorage.StreamExists(stream)) continue;
+      if (!opened || !Storage.StreamExists(stream)) continue;
       QBuffer data;
       data.open(QIODevice::ReadWrite);
-      FProjectStorage.ReadStream(stream, data);
+      Storage.ReadStream(stream, data);
       if (stream == QStringLiteral("pagepf")) {
         data.seek(0);
-        LoadDocumentFrom(FDocument, InflateZlib(data, MaxInflatedSize));
+        LoadDocumentFrom(Document, InflateZlib(data, MaxInflatedSize));
       } else {
-        LoadDocumentFrom(FDocument, data.data());
+        LoadDocumentFrom(Document, data.data());
       }
       return;
     }
     // A container without either stream is the document's own file.
-    FProjectStorage.Clear();
-    FDocument.LoadFromFile(Name);
+    Storage.Clear();
+    Document.LoadFromFile(Name);
     return;
   }
   QFile f(Name);
   if (!f.open(QIODevice::ReadOnly)) throw EFileStreamError(QStringLiteral("Cannot open file %1").arg(Name));
-  LoadDocumentFrom(FDocument, InflateZlib(f, MaxInflatedSize));
+  LoadDocumentFrom(Document, InflateZlib(f, MaxInflatedSize));
 }
 
 void TProjectFiles::ResetToNewDocument() {
@@ -146,7 +146,7 @@ bool TProjectFiles::LoadProjectFile(const QString &Name) {
       if (suspended) FDocument.ResumeUndo();
     });
     try {
-      ReadFile(Name);
+      ReadProject(FDocument, FProjectStorage, Name);
     } catch (...) {
       error = std::current_exception();
     }

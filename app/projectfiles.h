@@ -76,6 +76,9 @@ public:
   bool SaveProjectFile(const QString &FileName);
   // The save question: TModalResult mrYes, mrNo or mrCancel.
   int AskSaveChanges();
+  // Reads a project file of any of its forms into Document through Storage (cleared after);
+  // raises the reader's error. Nothing else of the load (settings, recent files) happens.
+  static void ReadProject(TdtpDocument &Document, TsdStorage &Storage, const QString &FileName);
 
   // The document's OnSaveAdditionalInfo and OnLoadAdditionalInfo.
   void DocumentSaveAdditionalInfo(TXmlNode &Node);
@@ -92,8 +95,6 @@ private:
   TProgramSettings &FSettings;
   TsdStorage FProjectStorage;
 
-  // Reads the file by its form; raises what the reading raised.
-  void ReadFile(const QString &FileName);
   void ResetToNewDocument();
 };
 

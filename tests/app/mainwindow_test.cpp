@@ -77,7 +77,6 @@ public:
     Answers.pop_front();
     return a;
   }
-  QString ChooseProject(QWidget *, const QString &) override { return OpenName; }
   QString ChooseSaveAsName(QWidget *, const QString &, const QString &) override { return SaveName; }
   // The calendar settings dialog runs for real when ApplyCalendar is set and closes by Apply.
   bool ShowCalendarSettings(TfrmLoadSettings &Dialog) override {
@@ -86,12 +85,15 @@ public:
     QTimer::singleShot(0, &Dialog, [&Dialog] { Dialog.findChild<QPushButton *>(QStringLiteral("sBitBtn1"))->click(); });
     return TMainDialogs::ShowCalendarSettings(Dialog);
   }
+  void ShowWelcome(QDialog &) override { ++Welcomes; }
+  int RunModal(QDialog &) override { return 0; }
   int CalendarDialogs = 0;
+  int Welcomes = 0;
   bool ApplyCalendar = false;
   std::deque<int> Answers;
   QStringList Messages;
   int LastLanguage = -1;
-  QString OpenName, SaveName;
+  QString SaveName;
 };
 
 class MainWindowTest : public ::testing::Test {

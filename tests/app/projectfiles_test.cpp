@@ -4,11 +4,13 @@
 #include "app/projectfiles.h"
 #include "tests/app/apptestenv.h"
 #include "calendar/calendar.h"
+#include "calendar/calendarshape.h"
 #include "effects/effects.h"
 #include "engine/document/document.h"
 #include "engine/engine.h"
 #include "engine/shapes/polygonshape.h"
 #include "engine/storage/sdstorage.h"
+#include "platform/core/folders.h"
 #include "platform/xml/packedxml.h"
 
 #include <QApplication>
@@ -170,6 +172,36 @@ TEST_F(ProjectFilesTest, OpensTheOlderForms) {
     ExpectLoadedDocument();
     EXPECT_TRUE(Host.Messages.isEmpty()) << name;
   }
+}
+
+// The templates the program ships open, with their pages, placeholders and month grids.
+TEST_F(ProjectFilesTest, ShippedTemplatesOpen) {
+  struct Case {
+    const char *File;
+    int Pages, Photos, Calendars;
+  } cases[] = {{"templates/Calendar 12 months.ovp", 12, 12, 12},
+               {"templates/Three photos.ovp", 1, 3, 1},
+               {"new/Blank A4.ovp", 1, 0, 0},
+               {"newblank/Blank A4.ovp", 1, 0, 0}};
+  for (const Case &c : cases) {
+    Files->LoadMode = QStringLiteral("nowy");
+    ASSERT_TRUE(Files->LoadProjectFile(ProgramFolder() + QString::fromLatin1(c.File))) << c.File;
+    EXPECT_TRUE(Host.Messages.isEmpty()) << c.File;
+    EXPECT_TRUE(Files->FileName.isEmpty()) << "a template opens unnamed";
+    ASSERT_EQ(Doc.PageCount(), c.Pages) << c.File;
+    int photos = 0, calendars = 0;
+    for (int p = 0; p < Doc.PageCount(); ++p) {
+      Doc.SetCurrentPageIndex(p);
+      for (int i = 0; i < Doc.GetShapeCount(); ++i) {
+        photos += Doc.Shapes(i)->GetName() == u"Photo";
+        calendars += dynamic_cast<TdtpCalendarShape *>(Doc.Shapes(i)) != nullptr;
+      }
+    }
+    EXPECT_EQ(photos, c.Photos) << c.File;
+    EXPECT_EQ(calendars, c.Calendars) << c.File;
+  }
+  EXPECT_TRUE(QFile::exists(ProgramFolder() + QStringLiteral("new/Blank A4.jpg")));
+  EXPECT_TRUE(QFile::exists(ProgramFolder() + QStringLiteral("noimage.jpg")));
 }
 
 TEST_F(ProjectFilesTest, FilesThatAreNoProjectAreReported) {
