@@ -8,6 +8,9 @@
 #include "app/skinhelpers.h"
 #include "library/openimagedialog.h"
 #include "app/mainstart.h"
+#include "app/maintoolbars.h"
+#include "app/imagesettings.h"
+#include "app/textsettings.h"
 #include "app/mainwindow.h"
 #include "app/mainlayers.h"
 #include "app/mainpages.h"
@@ -141,6 +144,7 @@ TMainEditing::TMainEditing(TfrmMain &Main)
   FInsert = std::make_unique<TInsertCommands>(FDocument, *this, FState, Main.Folders().ProgramFolder,
                                               Main.Folders().SettingsFolder);
   FInsert->Defaults = PanelShapeDefaults();
+  FToolbars = std::make_unique<TMainToolbars>(Main);
   CreateActions();
   CreateMenus();
   CreateInsertActions();
@@ -537,6 +541,9 @@ std::unique_ptr<TdtpPictureOpenDialog> TMainEditing::CreatePictureOpenDialog() {
 QString TMainEditing::ChooseObjectSaveName(const QString &Folder) {
   return QFileDialog::getSaveFileName(&FMain, QString(), Folder, QStringLiteral("Objects (*.qbw)"));
 }
+
+TFloatingToolbar *TMainEditing::TextToolbar() { return &FToolbars->TextSettings(); }
+TFloatingToolbar *TMainEditing::PictureToolbar() { return &FToolbars->ImageSettings(); }
 
 QString TMainEditing::ChooseObjectFile(const QStringList &) {
   return FMain.Start().BrowseTemplates(&FMain, QStringLiteral("style"));

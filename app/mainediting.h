@@ -16,6 +16,7 @@
 
 class QAction;
 class QMenu;
+class TMainToolbars;
 class TdtpDocument;
 class TEditPanelHost;
 class TEffectTab;
@@ -85,6 +86,8 @@ public:
   int DisplayUnitDecimals() override;
   void SetClipboardShortcuts(bool On) override;
   void SetCursor(int Cursor) override;
+  TFloatingToolbar *TextToolbar() override;
+  TFloatingToolbar *PictureToolbar() override;
   // TInsertHost
   std::unique_ptr<TdtpPictureOpenDialog> CreatePictureOpenDialog() override;
   QString ChooseObjectSaveName(const QString &Folder) override;
@@ -108,6 +111,8 @@ private:
   std::unique_ptr<TInsertCommands> FInsert;
   std::unique_ptr<TEditPanelHost> FPanelHost;
   std::unique_ptr<TEffectTab> FEffectTab;
+  // The floating text and picture toolbars.
+  std::unique_ptr<TMainToolbars> FToolbars;
   QMenu *FPopupEdit = nullptr;
   bool FCanPaste = false;
   bool FHasPrinter = false;

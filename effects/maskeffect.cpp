@@ -539,13 +539,18 @@ TdtpMask *TdtpMaskEffect::GetMasks(int Index) const {
 
 int TdtpMaskEffect::AddMask(std::unique_ptr<TdtpMask> Mask) {
   if (!Mask) return -1;
+  InsertMask(MaskCount(), std::move(Mask));
+  return MaskCount() - 1;
+}
+
+void TdtpMaskEffect::InsertMask(int Index, std::unique_ptr<TdtpMask> Mask) {
+  if (!Mask) return;
   Invalidate();
   TdtpMask *m = Mask.get();
-  FMasks.push_back(std::move(Mask));
+  FMasks.insert(FMasks.begin() + std::clamp(Index, 0, MaskCount()), std::move(Mask));
   m->SetOwner(this);
   Changed();
   Update();
-  return MaskCount() - 1;
 }
 
 int TdtpMaskEffect::AddMaskByClass(TMaskClass MaskClass, bool Enabled) {

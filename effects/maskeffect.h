@@ -237,6 +237,8 @@ public:
   TdtpMask *GetMasks(int Index) const;
   // Appends the mask and re-renders; -1 for nil. No undo record.
   int AddMask(std::unique_ptr<TdtpMask> Mask);
+  // The mask at Index (clamped to 0..MaskCount) and re-renders; nothing for nil. No undo record.
+  void InsertMask(int Index, std::unique_ptr<TdtpMask> Mask);
   // A new mask of the class with the given Enabled, appended; -1 for nil.
   int AddMaskByClass(TMaskClass MaskClass, bool Enabled);
   void ClearMasks();

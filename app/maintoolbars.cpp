@@ -1,0 +1,39 @@
+#include "app/maintoolbars.h"
+
+#include "app/imagesettings.h"
+#include "app/mainediting.h"
+#include "app/mainwindow.h"
+#include "app/textsettings.h"
+#include "library/openimagedialog.h"
+#include "panels/recentfonts.h"
+
+#include <QTabWidget>
+
+TMainToolbars::TMainToolbars(TfrmMain &Main) : FMain(Main) {
+  FText = std::make_unique<TfrmTextSettings>(*this);
+  FImage = std::make_unique<TfrmImageSettings>(*this);
+}
+
+TMainToolbars::~TMainToolbars() = default;
+
+TdtpDocument &TMainToolbars::Document() { return FMain.Document(); }
+QLocale TMainToolbars::UIFormatSettings() { return FMain.UIFormatSettings; }
+QString TMainToolbars::RecentFontsFile() { return TRecentFontList::FileName(FMain.Folders().SettingsFolder); }
+
+void TMainToolbars::ShowEffectTab() {
+  FMain.Editing().ShowEditTab(QStringLiteral("tsEffect"));
+  FMain.Editing().ShowShapeEditor();
+}
+
+void TMainToolbars::ShowShapeEditor() { FMain.Editing().ShowShapeEditor(); }
+
+QString TMainToolbars::ChoosePicture(const QString &Folder) {
+  TOpenImageEnDialog dialog(&FMain);
+  dialog.MsgLanguage = FMain.Lang().Constant(QStringLiteral("effectsdialog")).toInt();
+  dialog.SetInitialDir(Folder);
+  return dialog.Execute() ? dialog.FileName : QString();
+}
+
+QString TMainToolbars::FramesFolder() { return FMain.FramesFolder(); }
+QString TMainToolbars::MasksFolder() { return FMain.Settings.spmask; }
+int TMainToolbars::ResampleDivisor() { return FMain.ResampleDivisor(); }

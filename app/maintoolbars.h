@@ -1,0 +1,35 @@
+#pragma once
+// TMainToolbars: the main window's floating text and picture toolbars, created hidden at
+// start-up, and what they ask of the main window.
+
+#include "app/floatingtoolbar.h"
+
+#include <memory>
+
+class TfrmImageSettings;
+class TfrmMain;
+class TfrmTextSettings;
+
+class TMainToolbars : public TToolbarHost {
+public:
+  explicit TMainToolbars(TfrmMain &Main);
+  ~TMainToolbars() override;
+
+  TfrmTextSettings &TextSettings() { return *FText; }
+  TfrmImageSettings &ImageSettings() { return *FImage; }
+
+  TdtpDocument &Document() override;
+  QLocale UIFormatSettings() override;
+  QString RecentFontsFile() override;
+  void ShowEffectTab() override;
+  void ShowShapeEditor() override;
+  QString ChoosePicture(const QString &Folder) override;
+  QString FramesFolder() override;
+  QString MasksFolder() override;
+  int ResampleDivisor() override;
+
+private:
+  TfrmMain &FMain;
+  std::unique_ptr<TfrmTextSettings> FText;
+  std::unique_ptr<TfrmImageSettings> FImage;
+};
