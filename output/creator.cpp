@@ -224,6 +224,7 @@ void TfrmCreator::UpdateCaption() {
 void TfrmCreator::LoadTemplate(const QString &FileName) {
   FTemplateName = FileName;
   try {
+    FPreview->RemoveAllPages();
     FHost.ReadProject(*FPreview, FileName);
   } catch (const std::exception &) {
     FTemplateName.clear();

@@ -3,12 +3,11 @@
 // BeforePrior may veto a step; AfterNext and AfterPrior are told of it. Finish is enabled
 // exactly on the last step, Next exactly when Finish is not, Prior past the first step.
 
+#include <QAbstractButton>
 #include <QObject>
 #include <QPointer>
+#include <QStackedWidget>
 #include <functional>
-
-class QAbstractButton;
-class QStackedWidget;
 
 class TWizard : public QObject {
 public:
