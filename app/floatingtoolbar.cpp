@@ -4,7 +4,9 @@
 #include "engine/document/document.h"
 #include "engine/shapes/effectshape.h"
 
+#include <QLayout>
 #include <QTimer>
+#include <QToolButton>
 
 TFloatingToolbarForm::TFloatingToolbarForm(TToolbarHost &Host, QWidget *Parent)
     : QWidget(Parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), FHost(Host),
@@ -74,4 +76,13 @@ TdtpEffect *EnsureEffectBeforeCmyk(TdtpEffectShape &Shape, const TEffectClassInf
   }
   const int index = Shape.AddEffectByClass(&EffectClass, true);
   return index >= 0 ? Shape.Effects(index) : nullptr;
+}
+
+QToolButton *ToolbarButton(QWidget *Parent, QLayout *Layout, const char *Name, const QString &Text, const QString &Hint) {
+  auto *button = new QToolButton(Parent);
+  button->setObjectName(QString::fromLatin1(Name));
+  button->setText(Text);
+  button->setToolTip(Hint);
+  Layout->addWidget(button);
+  return button;
 }

@@ -11,12 +11,16 @@
 #include <QWidget>
 
 class QComboBox;
+class QLayout;
 class QTimer;
+class QToolButton;
 class TdtpDocument;
 class TdtpEffect;
 class TdtpEffectShape;
 struct TEffectClassInfo;
 
+// A button of a toolbar with its objectName, text and hint, added to Layout.
+QToolButton *ToolbarButton(QWidget *Parent, QLayout *Layout, const char *Name, const QString &Text, const QString &Hint);
 // The shape's effect of that class; when it has none, a new enabled one placed just before a
 // trailing CMYK effect, else at the end.
 TdtpEffect *EnsureEffectBeforeCmyk(TdtpEffectShape &Shape, const TEffectClassInfo &EffectClass);

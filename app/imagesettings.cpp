@@ -14,19 +14,6 @@
 #include <QHBoxLayout>
 #include <QToolButton>
 
-namespace {
-
-QToolButton *ToolButton(QWidget *Parent, QLayout *Layout, const char *Name, const QString &Text, const QString &Hint) {
-  auto *button = new QToolButton(Parent);
-  button->setObjectName(QString::fromLatin1(Name));
-  button->setText(Text);
-  button->setToolTip(Hint);
-  Layout->addWidget(button);
-  return button;
-}
-
-} // namespace
-
 void RotatePhoto(TdtpCropBitmap &Photo) {
   TdtpBitmapResource &image = *Photo.Image();
   TResourceGuard lock(image);
@@ -44,21 +31,21 @@ TfrmImageSettings::TfrmImageSettings(TToolbarHost &Host, QWidget *Parent) : TFlo
   setObjectName(QStringLiteral("frmImageSettings"));
   auto *layout = new QHBoxLayout(this);
   layout->setContentsMargins(3, 3, 3, 3);
-  connect(ToolButton(this, layout, "sBitBold", QStringLiteral("Crop"), QStringLiteral("Crop")), &QToolButton::clicked, this,
+  connect(ToolbarButton(this, layout, "sBitBold", QStringLiteral("Crop"), QStringLiteral("Crop")), &QToolButton::clicked, this,
           [this] { sBitBoldClick(); });
-  connect(ToolButton(this, layout, "sBitItal", QStringLiteral("Rotate"), QStringLiteral("Rotate")), &QToolButton::clicked,
+  connect(ToolbarButton(this, layout, "sBitItal", QStringLiteral("Rotate"), QStringLiteral("Rotate")), &QToolButton::clicked,
           this, [this] { sBitItalClick(); });
-  sBitBtn3 = ToolButton(this, layout, "sBitBtn3", QStringLiteral("Mirror"), QStringLiteral("Mirrored"));
+  sBitBtn3 = ToolbarButton(this, layout, "sBitBtn3", QStringLiteral("Mirror"), QStringLiteral("Mirrored"));
   sBitBtn3->setCheckable(true);
   connect(sBitBtn3, &QToolButton::clicked, this, [this] { sBitBtn3Click(); });
-  sBitBtn4 = ToolButton(this, layout, "sBitBtn4", QStringLiteral("Flip"), QStringLiteral("Flipped"));
+  sBitBtn4 = ToolbarButton(this, layout, "sBitBtn4", QStringLiteral("Flip"), QStringLiteral("Flipped"));
   sBitBtn4->setCheckable(true);
   connect(sBitBtn4, &QToolButton::clicked, this, [this] { sBitBtn4Click(); });
-  connect(ToolButton(this, layout, "sBitBtn8", QStringLiteral("Fit"), QStringLiteral("Fit to Page")),
+  connect(ToolbarButton(this, layout, "sBitBtn8", QStringLiteral("Fit"), QStringLiteral("Fit to Page")),
           &QToolButton::clicked, this, [this] { sBitBtn8Click(); });
-  connect(ToolButton(this, layout, "sBitBtn5", QStringLiteral("Frame"), QStringLiteral("Add Frame")),
+  connect(ToolbarButton(this, layout, "sBitBtn5", QStringLiteral("Frame"), QStringLiteral("Add Frame")),
           &QToolButton::clicked, this, [this] { sBitBtn5Click(); });
-  connect(ToolButton(this, layout, "sBitBtn6", QStringLiteral("Mask"), QStringLiteral("Add Mask")), &QToolButton::clicked,
+  connect(ToolbarButton(this, layout, "sBitBtn6", QStringLiteral("Mask"), QStringLiteral("Add Mask")), &QToolButton::clicked,
           this, [this] { sBitBtn6Click(); });
   sEfektLista1 = new QComboBox(this);
   sEfektLista1->setObjectName(QStringLiteral("sEfektLista1"));
@@ -67,12 +54,12 @@ TfrmImageSettings::TfrmImageSettings(TToolbarHost &Host, QWidget *Parent) : TFlo
     TShapeChange change(*this);
     FHost.SelectEffect(Index);
   });
-  connect(ToolButton(this, layout, "sBitBtn7", QStringLiteral("None"), QStringLiteral("Remove all effects")),
+  connect(ToolbarButton(this, layout, "sBitBtn7", QStringLiteral("None"), QStringLiteral("Remove all effects")),
           &QToolButton::clicked, this, [this] { sBitBtn7Click(); });
-  QToolButton *shadow = ToolButton(this, layout, "sBitBtn2", QStringLiteral("S"), QStringLiteral("Add Shadow"));
+  QToolButton *shadow = ToolbarButton(this, layout, "sBitBtn2", QStringLiteral("S"), QStringLiteral("Add Shadow"));
   shadow->hide();
   connect(shadow, &QToolButton::clicked, this, [this] { sBitBtn2Click(); });
-  connect(ToolButton(this, layout, "sBitBtn1", QStringLiteral("X"), QStringLiteral("Close")), &QToolButton::clicked, this,
+  connect(ToolbarButton(this, layout, "sBitBtn1", QStringLiteral("X"), QStringLiteral("Close")), &QToolButton::clicked, this,
           [this] { hide(); });
 }
 

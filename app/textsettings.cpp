@@ -13,19 +13,6 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-namespace {
-
-QToolButton *ToolButton(QWidget *Parent, QLayout *Layout, const char *Name, const QString &Text, const QString &Hint) {
-  auto *button = new QToolButton(Parent);
-  button->setObjectName(QString::fromLatin1(Name));
-  button->setText(Text);
-  button->setToolTip(Hint);
-  Layout->addWidget(button);
-  return button;
-}
-
-} // namespace
-
 TfrmTextSettings::TfrmTextSettings(TToolbarHost &Host, QWidget *Parent) : TFloatingToolbarForm(Host, Parent) {
   setObjectName(QStringLiteral("frmTextSettings"));
   auto *layout = new QHBoxLayout(this);
@@ -44,7 +31,7 @@ TfrmTextSettings::TfrmTextSettings(TToolbarHost &Host, QWidget *Parent) : TFloat
   layout->addWidget(edFontHeightPts);
   const char *styles[3][3] = {{"sBitBold", "B", "Bold"}, {"sBitItal", "I", "Italic"}, {"sBitUnder", "U", "Underline"}};
   for (int bit = 0; bit < 3; ++bit) {
-    FStyle[bit] = ToolButton(this, layout, styles[bit][0], QString::fromLatin1(styles[bit][1]), QString::fromLatin1(styles[bit][2]));
+    FStyle[bit] = ToolbarButton(this, layout, styles[bit][0], QString::fromLatin1(styles[bit][1]), QString::fromLatin1(styles[bit][2]));
     FStyle[bit]->setCheckable(true);
     connect(FStyle[bit], &QToolButton::clicked, this, [this, bit] { StyleButtonClick(bit); });
   }
@@ -65,9 +52,9 @@ TfrmTextSettings::TfrmTextSettings(TToolbarHost &Host, QWidget *Parent) : TFloat
   sComboYear1->setObjectName(QStringLiteral("sComboYear1"));
   sComboYear1->setToolTip(QStringLiteral("Year"));
   layout->addWidget(sComboYear1);
-  connect(ToolButton(this, layout, "sBitBtn2", QStringLiteral("S"), QStringLiteral("Add Shadow")), &QToolButton::clicked,
+  connect(ToolbarButton(this, layout, "sBitBtn2", QStringLiteral("S"), QStringLiteral("Add Shadow")), &QToolButton::clicked,
           this, [this] { sBitBtn2Click(); });
-  connect(ToolButton(this, layout, "sBitBtn1", QStringLiteral("X"), QStringLiteral("Close")), &QToolButton::clicked, this,
+  connect(ToolbarButton(this, layout, "sBitBtn1", QStringLiteral("X"), QStringLiteral("Close")), &QToolButton::clicked, this,
           [this] { hide(); });
 
   connect(cbbFontName, &QComboBox::textActivated, this, [this](const QString &Name) { FontNameChange(Name); });
