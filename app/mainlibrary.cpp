@@ -50,10 +50,7 @@ QHash<QString, int> CountThumbnailUsage(const TdtpDocument &Document, bool Masks
 
 TMainLibrary::TMainLibrary(TfrmMain &Main, QWidget *Panel3) : FMain(Main) {
   const TProgramFolders &Folders = Main.Folders();
-  QString NoImage = Folders.SettingsFolder + QStringLiteral("noimage.jpg");
-  if (!QFileInfo::exists(NoImage))
-    NoImage = Folders.ProgramFolder + QStringLiteral("noimage.jpg");
-  FScanner = std::make_unique<TImageScanner>(Folders.SettingsFolder, Main.SecondInstance, NoImage);
+  FScanner = std::make_unique<TImageScanner>(Folders.SettingsFolder, Main.SecondInstance, Folders.NoImageFile());
   FBrowser = new TImageBrowser(*FScanner, *this, Folders.ProgramFolder, Folders.DataFolder, Panel3);
   if (QLayout *Layout = Panel3->layout())
     if (auto *Box = qobject_cast<QBoxLayout *>(Layout))
@@ -84,6 +81,10 @@ TMainLibrary::TMainLibrary(TfrmMain &Main, QWidget *Panel3) : FMain(Main) {
 TMainLibrary::~TMainLibrary() {
   FScanner->Stop();
   FDatabase.reset();
+  // The browser unhooks itself from the scanner when it goes: it must go before the scanner,
+  // not later with the window's widgets.
+  delete FBrowser;
+  FBrowser = nullptr;
 }
 
 void TMainLibrary::OpenDatabases() {

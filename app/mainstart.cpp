@@ -141,8 +141,7 @@ void TMainStart::OpenConstantUrl(const QString &Constant) {
 }
 
 QString TMainStart::NoImageFile() {
-  const QString own = FMain.Folders().SettingsFolder + QStringLiteral("noimage.jpg");
-  return QFileInfo::exists(own) ? own : FMain.Folders().ProgramFolder + QStringLiteral("noimage.jpg");
+  return FMain.Folders().NoImageFile();
 }
 
 // The rulers and the thumbnail views take the skin's colours from the application palette.

@@ -41,3 +41,8 @@ bool TProgramFolders::Prepare() const {
     QFile::copy(ProgramFolder + QStringLiteral("paper.txt"), paper);
   return ok;
 }
+
+QString TProgramFolders::NoImageFile() const {
+  const QString own = SettingsFolder + QStringLiteral("noimage.jpg");
+  return QFile::exists(own) ? own : ProgramFolder + QStringLiteral("noimage.jpg");
+}

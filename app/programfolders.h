@@ -23,6 +23,9 @@ struct TProgramFolders {
   // Creates the settings, data and projects folders and copies the program's "paper.txt"
   // into the data folder when it is not there. False when a folder cannot be made.
   bool Prepare() const;
+  // The picture of a project that cannot be read: "noimage.jpg" of the settings folder when
+  // the user put one there, else the program's.
+  QString NoImageFile() const;
 };
 
 // The path of a standard folder (an empty text when the platform gives none), with "/".

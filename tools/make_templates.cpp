@@ -1,6 +1,6 @@
 // Makes the templates shipped in the program folder: "templates/" (calendars to open or to
-// build on in the design wizard), "new/" (new projects, each with its picture), "newblank/"
-// (blank projects) and the "noimage.jpg" picture. Run as
+// build on in the design wizard), "new/" (new projects, each with its picture) and "newblank/"
+// (blank projects). Run as
 //   QT_QPA_PLATFORM=offscreen make_templates <program folder>
 // and commit what it writes. Project files are storage containers with the streams "thumb"
 // (a JPEG of page 1) and "pagepfnew" (the document).
@@ -98,7 +98,7 @@ QByteArray PageJpeg(TdtpDocument &Doc, int Width, int Height) {
   return out.data();
 }
 
-bool WriteProject(TdtpDocument &Doc, const QString &File) {
+void WriteProject(TdtpDocument &Doc, const QString &File) {
   QBuffer document;
   document.open(QIODevice::ReadWrite);
   Doc.SaveToStream(document);
@@ -111,7 +111,6 @@ bool WriteProject(TdtpDocument &Doc, const QString &File) {
   storage.WriteStream(QStringLiteral("pagepfnew"), document);
   storage.SaveToFile(File);
   std::printf("%s\n", qPrintable(File));
-  return true;
 }
 
 bool WriteFile(const QString &File, const QByteArray &Bytes) {
@@ -152,22 +151,6 @@ void MakeBlank(const QString &File) {
   WriteProject(*doc, File);
 }
 
-QByteArray NoImage() {
-  TBitmap32 bitmap(150, 100);
-  QImage image = bitmap.AsQImage();
-  image.fill(QColor(0xDA, 0xDA, 0xDA));
-  QPainter painter(&image);
-  painter.setPen(QColor(0x80, 0x80, 0x80));
-  painter.drawRect(0, 0, 149, 99);
-  painter.drawLine(0, 0, 149, 99);
-  painter.drawLine(149, 0, 0, 99);
-  painter.end();
-  QBuffer out;
-  out.open(QIODevice::WriteOnly);
-  WriteJpeg(&out, bitmap, TJpegWriteSettings{});
-  return out.data();
-}
-
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -183,16 +166,16 @@ int main(int argc, char *argv[]) {
   MakeTwelveMonths(root + QStringLiteral("templates/Calendar 12 months.ovp"));
   MakeThreePhotos(root + QStringLiteral("templates/Three photos.ovp"));
   MakeBlank(root + QStringLiteral("new/Blank A4.ovp"));
+  bool ok;
   {
     TsdStorage storage;
     storage.OpenFile(root + QStringLiteral("new/Blank A4.ovp"));
     QBuffer thumb;
     thumb.open(QIODevice::ReadWrite);
     storage.ReadStream(QStringLiteral("thumb"), thumb);
-    WriteFile(root + QStringLiteral("new/Blank A4.jpg"), thumb.data());
+    ok = WriteFile(root + QStringLiteral("new/Blank A4.jpg"), thumb.data());
   }
   MakeBlank(root + QStringLiteral("newblank/Blank A4.ovp"));
-  const bool ok = WriteFile(root + QStringLiteral("noimage.jpg"), NoImage());
   StopEngine();
   return ok ? 0 : 1;
 }

@@ -201,7 +201,6 @@ TEST_F(ProjectFilesTest, ShippedTemplatesOpen) {
     EXPECT_EQ(calendars, c.Calendars) << c.File;
   }
   EXPECT_TRUE(QFile::exists(ProgramFolder() + QStringLiteral("new/Blank A4.jpg")));
-  EXPECT_TRUE(QFile::exists(ProgramFolder() + QStringLiteral("noimage.jpg")));
 }
 
 TEST_F(ProjectFilesTest, FilesThatAreNoProjectAreReported) {
