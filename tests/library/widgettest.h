@@ -29,17 +29,27 @@ template <class F> bool SpinUntil(F Done) {
 }
 
 // Holds the scan worker in a job until Release is set, so that requests posted meanwhile wait.
+// A job held before must have ended before Release is cleared again, or it would hold on.
 struct TWorkerHold {
-  std::atomic<bool> Started{false}, Release{false};
+  std::atomic<bool> Started{false}, Release{false}, Running{false};
   void Hold(TImageScanner &Scanner) {
+    while (Running)
+      QThread::msleep(1);
     Started = Release = false;
+    Running = true;
     Scanner.RunJob([this](TImageIndex *, const TJobProgress &) {
       Started = true;
       while (!Release)
         QThread::msleep(1);
+      Running = false;
       return QString();
     });
     while (!Started)
+      QThread::msleep(1);
+  }
+  ~TWorkerHold() {
+    Release = true;
+    while (Running)
       QThread::msleep(1);
   }
 };
