@@ -21,7 +21,9 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSlider>
+#include <QToolBar>
 
 QHash<QString, int> CountThumbnailUsage(const TdtpDocument &Document, bool MasksTab) {
   QHash<QString, int> Counts;
@@ -51,10 +53,10 @@ QHash<QString, int> CountThumbnailUsage(const TdtpDocument &Document, bool Masks
 TMainLibrary::TMainLibrary(TfrmMain &Main, QWidget *Panel3) : FMain(Main) {
   const TProgramFolders &Folders = Main.Folders();
   FScanner = std::make_unique<TImageScanner>(Folders.SettingsFolder, Main.SecondInstance, Folders.NoImageFile());
-  FBrowser = new TImageBrowser(*FScanner, *this, Folders.ProgramFolder, Folders.DataFolder, Panel3);
+  FBrowser = std::make_unique<TImageBrowser>(*FScanner, *this, Folders.ProgramFolder, Folders.DataFolder, Panel3);
   if (QLayout *Layout = Panel3->layout())
     if (auto *Box = qobject_cast<QBoxLayout *>(Layout))
-      Box->insertWidget(0, FBrowser, 1);
+      Box->insertWidget(0, FBrowser.get(), 1);
   FDatabase = std::make_unique<TfrmDatabase>(*FScanner, &Main);
   FDatabase->SecondInstance = Main.SecondInstance;
   FDatabase->OnMessage = [this](const QString &Text) { ShowMessage(Text); };
@@ -63,28 +65,39 @@ TMainLibrary::TMainLibrary(TfrmMain &Main, QWidget *Panel3) : FMain(Main) {
 
   // The thumbnail size slider of Panel3: thumbnails of its position plus 60 pixels.
   if (auto *Slider = Main.findChild<QSlider *>(QStringLiteral("stbthumb1")))
-    QObject::connect(Slider, &QSlider::valueChanged, FBrowser, [this](int Value) { FBrowser->SetThumbnailSize(Value); });
+    QObject::connect(Slider, &QSlider::valueChanged, FBrowser.get(), [this](int Value) { FBrowser->SetThumbnailSize(Value); });
 
   if (QMenu *View = Main.findChild<QMenu *>(QStringLiteral("mniView1"))) {
     View->addSeparator();
     QAction *Rebuild = View->addAction(QStringLiteral("Compact/Rebuild Image Index"));
     Rebuild->setObjectName(QStringLiteral("mniCompactRebuildImageIndex"));
-    QObject::connect(Rebuild, &QAction::triggered, FBrowser, [this] { mniCompactRebuildImageIndexClick(); });
+    QObject::connect(Rebuild, &QAction::triggered, FBrowser.get(), [this] { mniCompactRebuildImageIndexClick(); });
     QAction *Build = View->addAction(QStringLiteral("Build Image Index"));
     Build->setObjectName(QStringLiteral("mniBuildIndex"));
-    QObject::connect(Build, &QAction::triggered, FBrowser, [this] { mniBuildIndexClick(); });
+    QObject::connect(Build, &QAction::triggered, FBrowser.get(), [this] { mniBuildIndexClick(); });
     Rebuild->setEnabled(!Main.SecondInstance);
     Build->setEnabled(!Main.SecondInstance);
   }
+
+  // The full-window browser's own menu, shown in place of the main menu.
+  const QString Close = Main.Translate(QStringLiteral("dlgclose"));
+  if (!Close.isEmpty()) FBrowser->CloseBrowser1->setText(Close);
+  if (QMenuBar *Bar = Main.menuBar()) {
+    mmBrowser = new QMenu(QStringLiteral("&File"), Bar);
+    mmBrowser->setObjectName(QStringLiteral("mmBrowser"));
+    QAction *Exit = mmBrowser->addAction(QStringLiteral("Exit"));
+    Exit->setObjectName(QStringLiteral("Exit1"));
+    QObject::connect(Exit, &QAction::triggered, FBrowser.get(), [this] { FBrowser->SetFullWindow(false); });
+    Bar->addMenu(mmBrowser)->setVisible(false);
+  }
+  Panel3->setFixedHeight(182);
 }
 
 TMainLibrary::~TMainLibrary() {
   FScanner->Stop();
   FDatabase.reset();
-  // The browser unhooks itself from the scanner when it goes: it must go before the scanner,
-  // not later with the window's widgets.
-  delete FBrowser;
-  FBrowser = nullptr;
+  // The browser unhooks itself from the scanner: it goes before the scanner does.
+  FBrowser.reset();
 }
 
 void TMainLibrary::OpenDatabases() {
@@ -164,10 +177,28 @@ void TMainLibrary::ShowSlideShow(const QString &Path) {
 QHash<QString, int> TMainLibrary::ThumbnailUsage(bool MasksTab) { return CountThumbnailUsage(FMain.Document(), MasksTab); }
 
 void TMainLibrary::LayoutChanged(int State) {
-  auto *panel = FMain.findChild<QWidget *>(QStringLiteral("Panel3"));
-  if (!panel) return;
-  ApplyBrowserPanelSize(*panel, &FBrowser->Grid(), BrowserPanelSize(State, FMain.width()));
-  if (State != 47 && State != 48) return;
+  QWidget *Panel3 = FBrowser->parentWidget();
+  const bool Full = State == 81 || State == 82;
+  if (Full != FFullWindow) {
+    FFullWindow = Full;
+    // Entering hides the editor around the browser and swaps the menus; leaving reverses it.
+    for (const char *Name : {"pnlLeft", "pnlMain", "sTabPages1"})
+      if (auto *W = FMain.findChild<QWidget *>(QLatin1String(Name))) W->setVisible(!Full);
+    if (QMenuBar *Bar = FMain.menuBar())
+      for (QAction *A : Bar->actions())
+        A->setVisible(mmBrowser && A == mmBrowser->menuAction() ? Full : !Full);
+    for (QToolBar *T : FMain.findChildren<QToolBar *>())
+      T->setEnabled(!Full);
+    for (const char *Name : {"acFileSave", "acPrintPreview", "acPrintPage"})
+      if (auto *A = FMain.findChild<QAction *>(QLatin1String(Name))) A->setEnabled(!Full);
+    if (!Full) FMain.UpdateActionStates();
+  }
+  TBrowserPanelSize Size = BrowserPanelSize(State, FMain.width());
+  // The large preview lies inside the panel here: the panel fills the window and the
+  // thumbnail view keeps its width beside the preview.
+  if (Full) Size.Width = -1;
+  ApplyBrowserPanelSize(*Panel3, &FBrowser->Grid(), Size);
+  if (Full) return;
   // The document takes the height the panel gave up or gives it back.
   FMain.Document().ZoomOut();
   FMain.Document().ZoomToFit();

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <memory>
 
+class QMenu;
 class QWidget;
 class TdtpDocument;
 class TfrmDatabase;
@@ -55,8 +56,11 @@ private:
   TfrmMain &FMain;
   std::unique_ptr<TImageIndex> FIndex;
   std::unique_ptr<TImageScanner> FScanner;
-  TImageBrowser *FBrowser = nullptr; // owned by Panel3
+  // Shown in Panel3; owned here so that it goes before the scanner it unhooks from.
+  std::unique_ptr<TImageBrowser> FBrowser;
   std::unique_ptr<TfrmDatabase> FDatabase;
   std::unique_ptr<TfrmSlideShow> FSlideShow;
+  QMenu *mmBrowser = nullptr; // owned by the menu bar
   bool FLoaded = false;
+  bool FFullWindow = false;
 };

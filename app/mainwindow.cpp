@@ -782,6 +782,8 @@ void TfrmMain::UpdateCaption() {
 
 void TfrmMain::UpdateActionStates() {
   if (FEditing) FEditing->UpdateActionStates();
+  // The browser's usage counts follow the document.
+  if (FLibrary) FLibrary->Browser().UpdateThumbnailUsageCounts();
 }
 
 void TfrmMain::RefreshCaptionAndState() {

@@ -167,6 +167,14 @@ void TImageBrowser::CreateControls() {
   sSpeedButton2->setObjectName(QStringLiteral("sSpeedButton2"));
   sSpeedButton2->setText(QStringLiteral("▾"));
   QObject::connect(sSpeedButton2, &QPushButton::clicked, this, [this] { ToggleLayout(); });
+  // The full-window browser: "Browser" enters it, "Close" leaves it.
+  showbrowser1 = new QPushButton(QStringLiteral("Browser"), this);
+  showbrowser1->setObjectName(QStringLiteral("showbrowser1"));
+  QObject::connect(showbrowser1, &QPushButton::clicked, this, [this] { SetFullWindow(true); });
+  CloseBrowser1 = new QPushButton(QStringLiteral("Close"), this);
+  CloseBrowser1->setObjectName(QStringLiteral("CloseBrowser1"));
+  CloseBrowser1->hide();
+  QObject::connect(CloseBrowser1, &QPushButton::clicked, this, [this] { SetFullWindow(false); });
   spgbimage1 = new QProgressBar(this);
   spgbimage1->setObjectName(QStringLiteral("spgbimage1"));
   spgbimage1->setMaximumWidth(120);
@@ -177,6 +185,8 @@ void TImageBrowser::CreateControls() {
   Bar->addWidget(FSearch);
   Bar->addWidget(FSearchButton);
   Bar->addWidget(sSpdel1);
+  Bar->addWidget(showbrowser1);
+  Bar->addWidget(CloseBrowser1);
   Bar->addWidget(sSpeedButton2);
   Right->addLayout(Bar);
 
@@ -422,6 +432,9 @@ void TImageBrowser::SetFullWindow(bool On) {
     return;
   FLayout = On ? 82 : 47;
   sPageControl1->setTabVisible(btTextFx, !On);
+  showbrowser1->setVisible(!On);
+  CloseBrowser1->setVisible(On);
+  FTree->setFixedWidth(On ? 150 : 211);
   FSearch->setVisible(true);
   FSearchButton->setVisible(true);
   sSpdel1->setVisible(true);

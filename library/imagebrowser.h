@@ -109,6 +109,8 @@ public:
   TThumbnailGrid &Grid() { return *FGrid; }
   QTreeView &Tree() { return *FTree; }
   QLineEdit &SearchBox() { return *FSearch; }
+  // "Browser" (enters the full-window browser) and "Close" (leaves it).
+  QPushButton *showbrowser1 = nullptr, *CloseBrowser1 = nullptr;
   // The thumbnail dragged or last selected (-1: none); the shell's drop handler reads it.
   int DraggedThumbnailIndex = -1;
   // The generation of the grid's fill or search; results of older ones are dropped.

@@ -479,6 +479,44 @@ TEST_F(MainWindowTest, TheFileMenuAndTheSavePopUpCarryPrintingAndTheExports) {
   EXPECT_EQ(popup, QStringList({QStringLiteral("Save to Web (jpeg)"), QStringLiteral("300 DPI"), QStringLiteral("600 DPI"), QStringLiteral("CMYK")}));
 }
 
+// The full-window browser hides the editor, swaps the menus and gives everything back when it
+// closes.
+TEST_F(MainWindowTest, TheFullWindowBrowserReplacesTheEditorUntilItCloses) {
+  auto w = Start();
+  w->FormShow({});
+  w->resize(1280, 900);
+  w->show();
+  TImageBrowser &b = w->Library().Browser();
+  QWidget *panel3 = w->findChild<QWidget *>(QStringLiteral("Panel3"));
+  QMenu *file = w->findChild<QMenu *>(QStringLiteral("mniFile1"));
+  QMenu *browserMenu = w->findChild<QMenu *>(QStringLiteral("mmBrowser"));
+  ASSERT_TRUE(panel3 && file && browserMenu);
+  EXPECT_EQ(panel3->maximumHeight(), 182);
+
+  const bool printing = w->findChild<QAction *>(QStringLiteral("acPrintPreview"))->isEnabled();
+  b.showbrowser1->click();
+  EXPECT_EQ(b.LayoutState(), 82);
+  for (const char *name : {"pnlLeft", "pnlMain", "sTabPages1"})
+    EXPECT_TRUE(w->findChild<QWidget *>(QLatin1String(name))->isHidden()) << name;
+  EXPECT_FALSE(file->menuAction()->isVisible());
+  EXPECT_TRUE(browserMenu->menuAction()->isVisible());
+  EXPECT_FALSE(w->findChild<QAction *>(QStringLiteral("acPrintPreview"))->isEnabled());
+  EXPECT_GT(panel3->maximumHeight(), 182);
+  EXPECT_TRUE(b.showbrowser1->isHidden());
+  b.ToggleLayout();
+  EXPECT_EQ(b.LayoutState(), 81);
+  EXPECT_TRUE(w->findChild<QWidget *>(QStringLiteral("pnlMain"))->isHidden()) << "81 is still the full window";
+
+  w->findChild<QAction *>(QStringLiteral("Exit1"))->trigger();
+  EXPECT_EQ(b.LayoutState(), 47);
+  for (const char *name : {"pnlLeft", "pnlMain", "sTabPages1"})
+    EXPECT_FALSE(w->findChild<QWidget *>(QLatin1String(name))->isHidden()) << name;
+  EXPECT_TRUE(file->menuAction()->isVisible());
+  EXPECT_FALSE(browserMenu->menuAction()->isVisible());
+  EXPECT_EQ(w->findChild<QAction *>(QStringLiteral("acPrintPreview"))->isEnabled(), printing);
+  EXPECT_EQ(panel3->maximumHeight(), 182);
+}
+
 TEST_F(MainWindowTest, EveryShortcutHasOneOwnerAndEditActionsFollowTheDocument) {
   auto w = Start();
   QHash<QString, QString> owner;
