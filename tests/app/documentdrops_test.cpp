@@ -248,7 +248,8 @@ TEST_F(DocumentDropsTest, DesktopFilesPlaceMetafilesTextsAndPhotos) {
     f.write(emf.Finish());
   }
   Tab(btCliparts);
-  const QPoint left = At(-5, 30);
+  // Halfway between the view's edge and the page, whatever the zoom.
+  const QPoint left(At(0, 30).x() / 2, At(0, 30).y());
   ASSERT_GT(left.x(), 0);
   DropThumbnail(metafile, left);
   ASSERT_EQ(Page().GetShapeCount(), 1);
