@@ -6,6 +6,7 @@
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -262,5 +263,11 @@ std::unique_ptr<TGlyphFace> TGlyphContext::CreateFace(const QString &Family, uin
     result->FAscent = ToInt(face->ascender * s);
     result->FDescent = ToInt(-face->descender * s);
   }
+  // Lines of underlined and struck-out text; a face without them gets the usual proportions.
+  result->FUnderlinePosition = face->underline_thickness > 0 ? ToInt(-face->underline_position * s) : 100;
+  result->FUnderlineThickness = std::max(1, face->underline_thickness > 0 ? ToInt(face->underline_thickness * s) : 50);
+  const bool strike = os2 && os2->version != 0xFFFF && os2->yStrikeoutSize > 0;
+  result->FStrikeOutPosition = strike ? ToInt(os2->yStrikeoutPosition * s) : 250;
+  result->FStrikeOutSize = std::max(1, strike ? ToInt(os2->yStrikeoutSize * s) : result->FUnderlineThickness);
   return result;
 }

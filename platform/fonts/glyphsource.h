@@ -56,6 +56,12 @@ public:
   // back to the horizontal header.
   int32_t Ascent() const { return FAscent; }
   int32_t Descent() const { return FDescent; }
+  // The underline's centre below the baseline and its thickness, and the strike-out line's
+  // top above the baseline and its thickness, in font units.
+  int32_t UnderlinePosition() const { return FUnderlinePosition; }
+  int32_t UnderlineThickness() const { return FUnderlineThickness; }
+  int32_t StrikeOutPosition() const { return FStrikeOutPosition; }
+  int32_t StrikeOutSize() const { return FStrikeOutSize; }
   QString FileName() const { return FFileName; }
   bool SynthesizedBold() const { return FSynthBold; }
   bool SynthesizedItalic() const { return FSynthItalic; }
@@ -70,6 +76,7 @@ private:
   struct TImpl;
   std::unique_ptr<TImpl> FImpl;
   int32_t FAscent = 0, FDescent = 0;
+  int32_t FUnderlinePosition = 0, FUnderlineThickness = 1, FStrikeOutPosition = 0, FStrikeOutSize = 1;
   QString FFileName;
   bool FSynthBold = false, FSynthItalic = false;
 };

@@ -1,5 +1,5 @@
 #pragma once
-// Enhanced metafiles as pictures: the records are played by the metafile player onto a
+// Enhanced and Windows metafiles as pictures: the records are played by the metafile player onto a
 // transparent bitmap the size of the picture frame at VectorPictureDpi (or the smaller size
 // asked for).
 

@@ -121,6 +121,7 @@ bool CanDecodePictureFormat(TPictureFormat F) {
   case TPictureFormat::pfPsd:
   case TPictureFormat::pfPdf:
   case TPictureFormat::pfEmf:
+  case TPictureFormat::pfWmf:
   case TPictureFormat::pfCameraRaw:
   case TPictureFormat::pfJpegXr:
     return true;

@@ -33,6 +33,7 @@ std::unique_ptr<TPictureReader> TPictureReader::Open(QIODevice *Stream) {
   case TPictureFormat::pfPdf:
     return std::make_unique<TPdfReader>(Stream);
   case TPictureFormat::pfEmf:
+  case TPictureFormat::pfWmf:
     return std::make_unique<TMetafilePictureReader>(Stream);
   case TPictureFormat::pfCameraRaw:
     return std::make_unique<TCameraRawReader>(Stream);

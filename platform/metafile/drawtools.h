@@ -62,6 +62,8 @@ struct TLogFont {
   int32_t Escapement = 0; // tenths of a degree, counter-clockwise
   int32_t Weight = 400;
   bool Italic = false;
+  bool Underline = false;
+  bool StrikeOut = false;
   QString FaceName;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/metafile/metafile.h"
 
+#include "platform/metafile/wmfconvert.h"
+
 #include <QIODevice>
 #include <cmath>
 #include <cstring>
@@ -31,6 +33,7 @@ int PixelsAt150(int64_t Hundredths) {
 } // namespace
 
 TMetafile::TMetafile(QByteArray Bytes) : FBytes(std::move(Bytes)) {
+  if (IsWindowsMetafile(FBytes)) FBytes = WindowsToEnhancedMetafile(FBytes);
   if (FBytes.size() > MaxBytes) Invalid();
   const auto *data = reinterpret_cast<const uint8_t *>(FBytes.constData());
   const uint64_t total = uint64_t(FBytes.size());

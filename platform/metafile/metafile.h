@@ -1,7 +1,8 @@
 #pragma once
 // An enhanced metafile (EMF) held as its bytes with an index of its records. Loading checks
 // the header and every record's size against the bytes present; the records themselves are
-// read only when they are played (platform/metafile/metafileplayer.h).
+// read only when they are played (platform/metafile/metafileplayer.h). A Windows metafile
+// (WMF) is rewritten as an enhanced one when it is loaded (platform/metafile/wmfconvert.h).
 
 #include "platform/core/exception.h"
 #include "platform/gfx/types.h"
@@ -28,7 +29,7 @@ public:
   static constexpr qint64 MaxBytes = qint64(64) << 20;
 
   // Raises EMetafileError ("Metafile is not valid") for bytes that do not start with an
-  // enhanced metafile header. The record list ends at the end-of-file record, or before the
+  // enhanced metafile header (or a Windows metafile header that converts). The record list ends at the end-of-file record, or before the
   // first record whose size is not a multiple of 4 of at least 8 bytes or runs past the data.
   explicit TMetafile(QByteArray Bytes);
   // Reads the rest of the stream (at most MaxBytes) and loads it as above.

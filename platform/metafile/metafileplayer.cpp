@@ -376,9 +376,24 @@ bool HatchAt(uint32_t Hatch, int X, int Y) {
   }
 }
 
-} // namespace
 
 // ---------------------------------------------------------------------------------------------
+
+// A ternary raster operation on the colour bits of pattern, source and destination: bit k of
+// the operation's code is the result where the pattern bit is k & 4, the source bit k & 2 and
+// the destination bit k & 1.
+uint32_t Rop3(uint8_t Code, uint32_t P, uint32_t S, uint32_t D) {
+  uint32_t result = 0;
+  for (int k = 0; k < 8; ++k)
+    if (Code >> k & 1) result |= (k & 4 ? P : ~P) & (k & 2 ? S : ~S) & (k & 1 ? D : ~D);
+  return result;
+}
+bool RopUsesSource(uint32_t Rop) {
+  const uint8_t code = uint8_t(Rop >> 16);
+  return (code >> 2 & 0x33) != (code & 0x33);
+}
+
+} // namespace
 
 TXForm TXForm::Then(const TXForm &B) const {
   TXForm r;
@@ -497,6 +512,97 @@ void TMetafileDC::ApplyClip() {
     box = TRect{std::min(box.Left, k.Left), std::min(box.Top, k.Top), std::max(box.Right, k.Right),
                 std::max(box.Bottom, k.Bottom)};
   FTarget.SetClipRect(box);
+}
+
+bool TMetafileDC::CombineRegion(const std::vector<TRect> &Fresh, uint32_t Mode) {
+  const TRegion &now = FState.Region;
+  switch (Mode) {
+  case 1:
+    return SetRegion(IntersectRegions(now, Fresh, MaxRegionRects));
+  case 2: { // or: what is new beside what there is
+    TRegion out = now;
+    TRegion extra = SubtractAll(Fresh, now, MaxRegionRects);
+    out.insert(out.end(), extra.begin(), extra.end());
+    return SetRegion(std::move(out));
+  }
+  case 3: { // exclusive or
+    TRegion out = SubtractAll(now, Fresh, MaxRegionRects);
+    TRegion extra = SubtractAll(Fresh, now, MaxRegionRects);
+    out.insert(out.end(), extra.begin(), extra.end());
+    return SetRegion(std::move(out));
+  }
+  case 4:
+    return SetRegion(SubtractAll(now, Fresh, MaxRegionRects));
+  case 5:
+    return SetRegion(Fresh);
+  default:
+    return false;
+  }
+}
+
+bool TMetafileDC::PathRegion(const TFigures &Figures, std::vector<TRect> &Region) const {
+  struct TEdge {
+    double X0, Y0, X1, Y1;
+    int Dir;
+  };
+  std::vector<TEdge> edges;
+  double top = 1e300, bottom = -1e300;
+  for (const TFigure &f : Figures) {
+    const size_t n = f.Points.size();
+    if (n < 2) continue;
+    for (size_t i = 0; i < n; ++i) {
+      const TFloatPoint a = f.Points[i], b = f.Points[(i + 1) % n];
+      if (!Finite(a) || !Finite(b)) return false;
+      if (a.Y == b.Y) continue;
+      edges.push_back(a.Y < b.Y ? TEdge{a.X, a.Y, b.X, b.Y, 1} : TEdge{b.X, b.Y, a.X, a.Y, -1});
+      top = std::min(top, double(std::min(a.Y, b.Y))), bottom = std::max(bottom, double(std::max(a.Y, b.Y)));
+    }
+  }
+  Region.clear();
+  if (edges.empty()) return true;
+  const TRect &clip = FSavedClip;
+  const int y0 = std::max(clip.Top, int(std::clamp(std::floor(top), -1e9, 1e9)));
+  const int y1 = std::min(clip.Bottom, int(std::clamp(std::ceil(bottom), -1e9, 1e9)));
+  // Rows times edges bounds the work on hostile paths.
+  if (y1 > y0 && double(y1 - y0) * double(edges.size()) > 5e7) return false;
+  const bool winding = FState.PolyFillMode == 2;
+  std::vector<std::pair<double, int>> crossings;
+  std::vector<std::pair<int, int>> spans, previous;
+  std::vector<size_t> open; // indices into Region of the rectangles the previous row extends
+  for (int y = y0; y < y1; ++y) {
+    const double yc = y + 0.5;
+    crossings.clear();
+    for (const TEdge &e : edges)
+      if (e.Y0 <= yc && yc < e.Y1) crossings.emplace_back(e.X0 + (yc - e.Y0) * (e.X1 - e.X0) / (e.Y1 - e.Y0), e.Dir);
+    std::sort(crossings.begin(), crossings.end());
+    spans.clear();
+    int count = 0;
+    for (size_t i = 0; i + 1 < crossings.size(); ++i) {
+      count += winding ? crossings[i].second : 1;
+      if (winding ? count == 0 : count % 2 == 0) continue;
+      const int l = std::max(clip.Left, int(std::clamp(std::ceil(crossings[i].first - 0.5), -1e9, 1e9)));
+      const int r = std::min(clip.Right, int(std::clamp(std::ceil(crossings[i + 1].first - 0.5), -1e9, 1e9)));
+      if (r <= l) continue;
+      if (!spans.empty() && spans.back().second >= l)
+        spans.back().second = std::max(spans.back().second, r);
+      else
+        spans.emplace_back(l, r);
+    }
+    // Rows with the same spans as the row above grow its rectangles.
+    if (spans == previous && !spans.empty()) {
+      for (size_t k : open)
+        Region[k].Bottom = y + 1;
+      continue;
+    }
+    open.clear();
+    for (const auto &sp : spans) {
+      open.push_back(Region.size());
+      Region.push_back(TRect{sp.first, y, sp.second, y + 1});
+    }
+    if (Region.size() > MaxRegionRects) return false;
+    previous = spans;
+  }
+  return true;
 }
 
 bool TMetafileDC::SetRegion(std::vector<TRect> Region) {
@@ -930,7 +1036,8 @@ bool TMetafileDC::PlayPolyPoly(uint32_t Type, const uint8_t *P, uint32_t Size) {
   return true;
 }
 
-void TMetafileDC::DrawPicture(const TBitmap32 &Picture, TRect Source, double X, double Y, double W, double H) {
+void TMetafileDC::DrawPicture(const TBitmap32 &Picture, TRect Source, double X, double Y, double W, double H,
+                              uint32_t Rop) {
   // Only the box of the turned destination is kept: pictures are drawn upright.
   const TXForm t = DeviceTransform();
   const TFloatPoint a = ToDevice(t, X, Y), b = ToDevice(t, X + W, Y + H);
@@ -960,10 +1067,23 @@ void TMetafileDC::DrawPicture(const TBitmap32 &Picture, TRect Source, double X, 
       Source = TRect{Source.Left, Picture.Height() - Source.Bottom, Source.Right, Picture.Height() - Source.Top};
     from = &mirrored;
   }
-  ForEachClip([&](const TRect &Clip) {
-    StretchTransfer(FTarget, dest, Clip, *from, Source, TResamplerKind::rkLinear, TDrawMode::dmBlend,
-                    FTarget.CombineMode, 255);
-  });
+  if (Rop == ropSrcCopy) {
+    ForEachClip([&](const TRect &Clip) {
+      StretchTransfer(FTarget, dest, Clip, *from, Source, TResamplerKind::rkLinear, TDrawMode::dmBlend,
+                      FTarget.CombineMode, 255);
+    });
+    return;
+  }
+  // Other operations combine the stretched picture with the target pixel by pixel, over the
+  // visible part of the destination only.
+  const TRect visible = Intersection(dest, FSavedClip);
+  if (visible.IsEmpty()) return;
+  TBitmap32 stretched(visible.Width(), visible.Height());
+  const TRect shifted{dest.Left - visible.Left, dest.Top - visible.Top, dest.Right - visible.Left,
+                      dest.Bottom - visible.Top};
+  StretchTransfer(stretched, shifted, TRect{0, 0, visible.Width(), visible.Height()}, *from, Source,
+                  TResamplerKind::rkLinear, TDrawMode::dmOpaque, TCombineMode::cmBlend, 255);
+  CombineRop(visible, &stretched, Rop);
 }
 
 bool TMetafileDC::PlayBitmap(uint32_t Type, const uint8_t *P, uint32_t Size) {
@@ -997,8 +1117,14 @@ bool TMetafileDC::PlayBitmap(uint32_t Type, const uint8_t *P, uint32_t Size) {
   }
   if (!r.Ok()) return false;
   if (cbBmi == 0) {
-    // No picture: a fill of the destination with the brush, black or white.
-    if (rop != ropPatCopy && rop != ropBlackness && rop != ropWhiteness) return false;
+    // No picture: a fill of the destination with the brush, black or white, or an operation
+    // of the brush and the target alone.
+    if (rop != ropPatCopy && rop != ropBlackness && rop != ropWhiteness) {
+      if (RopUsesSource(rop)) return false;
+      const TRect box = DeviceBox(xDest, yDest, double(xDest) + cxDest, double(yDest) + cyDest);
+      CombineRop(box, nullptr, rop);
+      return true;
+    }
     const TXForm x = DeviceTransform();
     TFigure f;
     f.Points = {ToDevice(x, xDest, yDest), ToDevice(x, double(xDest) + cxDest, yDest),
@@ -1010,7 +1136,6 @@ bool TMetafileDC::PlayBitmap(uint32_t Type, const uint8_t *P, uint32_t Size) {
       FillSolid(std::move(f), rop == ropBlackness ? 0 : 0xFFFFFF);
     return true;
   }
-  if (rop != ropSrcCopy) return false;
   const std::shared_ptr<const TBitmap32> picture =
       DecodeDib(P, Size, offBmi, cbBmi, offBits, cbBits, MaxPictureSide, MaxPicturePixels);
   if (!picture) return false;
@@ -1021,8 +1146,29 @@ bool TMetafileDC::PlayBitmap(uint32_t Type, const uint8_t *P, uint32_t Size) {
           : ySrc;
   auto clampInt = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, -1000000000, 1000000000)); };
   const TRect source{clampInt(xSrc), clampInt(top), clampInt(int64_t(xSrc) + cxSrc), clampInt(top + cySrc)};
-  DrawPicture(*picture, source, xDest, yDest, cxDest, cyDest);
+  DrawPicture(*picture, source, xDest, yDest, cxDest, cyDest, rop);
   return true;
+}
+
+void TMetafileDC::CombineRop(const TRect &Box, const TBitmap32 *Source, uint32_t Rop) {
+  const uint8_t code = uint8_t(Rop >> 16);
+  const uint32_t pattern =
+      FState.Brush && FState.Brush->Brush.Style != bsNullStyle ? ColorRefToColor32(FState.Brush->Brush.Color).ARGB : 0;
+  ForEachClip([&](const TRect &Clip) {
+    const TRect area = Intersection(Intersection(Box, Clip), FSavedClip);
+    for (int y = area.Top; y < area.Bottom; ++y) {
+      TColor32 *row = FTarget.ScanLine(y);
+      const TColor32 *from = Source ? Source->ScanLine(y - Box.Top) : nullptr;
+      for (int x = area.Left; x < area.Right; ++x) {
+        const bool paper = row[x].A() == 0;
+        const uint32_t d = paper ? 0xFFFFFF : row[x].ARGB, src = from ? from[x - Box.Left].ARGB : 0;
+        const uint32_t result = Rop3(code, pattern, src, d) & 0xFFFFFF;
+        // A transparent pixel stands for white paper and stays transparent where the
+        // operation leaves the paper white.
+        if (!(paper && result == 0xFFFFFF)) row[x] = TColor32(0xFF000000u | result);
+      }
+    }
+  });
 }
 
 void TMetafileDC::FillSolid(TFigure Figure, uint32_t ColorRef) {
@@ -1162,9 +1308,23 @@ bool TMetafileDC::PlayText(const uint8_t *P, uint32_t Size) {
     FState.CurX = penX + width;
     FFigureOpen = false;
   }
-  if (polygons.empty()) return true;
+  // Underline and strike-out run under the whole text, filled apart from the glyphs so that
+  // their windings do not cancel.
+  TArrayOfArrayOfFloatPoint lines;
+  auto line = [&](double Top, double Thickness) {
+    const double start = alongX - width, bottom = Top + std::max(Thickness, 1 / std::max(sy, 1e-9));
+    lines.push_back({place(start, Top), place(start + width, Top), place(start + width, bottom), place(start, bottom)});
+  };
+  if (font.Underline)
+    line(baseline + (face->UnderlinePosition() - face->UnderlineThickness() / 2.0) * unit,
+         face->UnderlineThickness() * unit);
+  if (font.StrikeOut) line(baseline - face->StrikeOutPosition() * unit, face->StrikeOutSize() * unit);
+  if (polygons.empty() && lines.empty()) return true;
   const TColor32 color = ColorRefToColor32(FState.TextColor);
-  ForEachClip([&](const TRect &) { FillPolyPolygon(FTarget, polygons, color, TPolyFillMode::pfNonZero); });
+  ForEachClip([&](const TRect &) {
+    if (!polygons.empty()) FillPolyPolygon(FTarget, polygons, color, TPolyFillMode::pfNonZero);
+    if (!lines.empty()) FillPolyPolygon(FTarget, lines, color, TPolyFillMode::pfNonZero);
+  });
   return true;
 }
 
@@ -1227,6 +1387,8 @@ bool TMetafileDC::PlayObject(THandleTable &Table, uint32_t Type, const uint8_t *
     r.Skip(4);                      // precisions, quality, pitch and family
     if (!r.Ok()) return false;
     o->Font.Italic = (flags & 0xFF) != 0;
+    o->Font.Underline = (flags >> 8 & 0xFF) != 0;
+    o->Font.StrikeOut = (flags >> 16 & 0xFF) != 0;
     for (int i = 0; i < 32 && r.Has(2); ++i) {
       const uint16_t c = uint16_t(r.I16());
       if (c == 0) break;
@@ -1396,7 +1558,12 @@ bool TMetafileDC::Play(THandleTable &Table, const TMetafileRecord &Record) {
     FPath.clear();
     if (Record.Type == emrFillPath || Record.Type == emrStrokeAndFillPath) FillFigures(path);
     if (Record.Type == emrStrokePath || Record.Type == emrStrokeAndFillPath) StrokeFigures(path);
-    return Record.Type != emrSelectClipPath;
+    if (Record.Type != emrSelectClipPath) return true;
+    // The path's inside, as filling it would cover it, combined with the clipping region.
+    const uint32_t mode = r.U32();
+    TRegion region;
+    if (!r.Ok() || !PathRegion(path, region)) return false;
+    return CombineRegion(region, mode);
   }
 
   case emrSetMapMode:
@@ -1558,27 +1725,7 @@ bool TMetafileDC::Play(THandleTable &Table, const TMetafileRecord &Record) {
     }
     const TRegion fresh = Disjoint(rects, MaxRegionRects);
     if (fresh.size() > MaxRegionRects) return false;
-    const TRegion &now = FState.Region;
-    switch (mode) {
-    case 1:
-      return SetRegion(IntersectRegions(now, fresh, MaxRegionRects));
-    case 2: { // or: what is new beside what there is
-      TRegion out = now;
-      TRegion extra = SubtractAll(fresh, now, MaxRegionRects);
-      out.insert(out.end(), extra.begin(), extra.end());
-      return SetRegion(std::move(out));
-    }
-    case 3: { // exclusive or
-      TRegion out = SubtractAll(now, fresh, MaxRegionRects);
-      TRegion extra = SubtractAll(fresh, now, MaxRegionRects);
-      out.insert(out.end(), extra.begin(), extra.end());
-      return SetRegion(std::move(out));
-    }
-    case 4:
-      return SetRegion(SubtractAll(now, fresh, MaxRegionRects));
-    default:
-      return SetRegion(fresh);
-    }
+    return CombineRegion(fresh, mode);
   }
 
   case emrSelectObject: {

@@ -15,11 +15,11 @@
 // mono), stock objects, select and delete; save and restore of the state; map modes with
 // window and viewport origin and extent, world transforms; fill mode, background mode and
 // colour, mitre limit, arc direction; clipping regions (INTERSECTCLIPRECT, EXCLUDECLIPRECT,
-// OFFSETCLIPRGN, EXTSELECTCLIPRGN in every mode); pictures (BITBLT, STRETCHBLT,
-// SETDIBITSTODEVICE, STRETCHDIBITS with a source copy, and the brush, black and white fills
-// without a picture), drawn upright over the box of their destination. Every other record
-// (palettes, comments, clipping paths, underlines and strike-outs of fonts) is skipped. A record whose counts or
-// offsets do not fit its size is skipped whole.
+// OFFSETCLIPRGN, EXTSELECTCLIPRGN and SELECTCLIPPATH in every mode); pictures (BITBLT, STRETCHBLT,
+// SETDIBITSTODEVICE, STRETCHDIBITS with every raster operation of picture, brush and target,
+// a transparent target pixel standing for white paper), drawn upright over the box of their
+// destination. Fonts are underlined and struck out as they ask. Every other record (palettes,
+// comments) is skipped. A record whose counts or offsets do not fit its size is skipped whole.
 
 #include "platform/fonts/glyphsource.h"
 #include "platform/metafile/drawtools.h"
@@ -130,6 +130,13 @@ private:
   void ApplyClip();
   // Makes Region the clipping region; false (nothing changed) when it has too many pieces.
   bool SetRegion(std::vector<TRect> Region);
+  // Combines Fresh (disjoint rectangles) with the clipping region in a region mode (1 and,
+  // 2 or, 3 exclusive or, 4 difference, 5 copy).
+  bool CombineRegion(const std::vector<TRect> &Fresh, uint32_t Mode);
+  // The pixels whose centres the figures cover under the fill mode, as disjoint rectangles
+  // inside the target's clip (rows with equal spans merged); false when more than
+  // MaxRegionRects are needed or the path is too large to scan.
+  bool PathRegion(const TFigures &Figures, std::vector<TRect> &Region) const;
   // The box around the logical rectangle, in target pixels.
   TRect DeviceBox(double L, double T, double R, double B) const;
 
@@ -143,8 +150,11 @@ private:
   // The face of the selected font, realised once per playback; nullptr when none is found.
   TGlyphFace *Face(const TLogFont &Font);
   // Stretches Source of Picture (picture pixels; reversed edges mirror it) over the logical
-  // rectangle X, Y, W, H.
-  void DrawPicture(const TBitmap32 &Picture, TRect Source, double X, double Y, double W, double H);
+  // rectangle X, Y, W, H, combined with the target by the raster operation.
+  void DrawPicture(const TBitmap32 &Picture, TRect Source, double X, double Y, double W, double H, uint32_t Rop);
+  // Applies a raster operation over Box (target pixels) inside the clipping region, with the
+  // selected brush's colour as the pattern and Source (the size of Box; nullptr for none).
+  void CombineRop(const TRect &Box, const TBitmap32 *Source, uint32_t Rop);
   // Runs Draw once for every rectangle of the clipping region (disjoint, so nothing is drawn
   // twice), with the target clipped to it.
   void ForEachClip(const std::function<void(const TRect &Clip)> &Draw);

@@ -200,8 +200,10 @@ TEST(MetafileClipping, OverlappingRectanglesDrawOnceAndHolesAndResetsWork) {
 
 namespace {
 // EXTCREATEFONTINDIRECTW of the face at the height (logical units, negative: the em).
-void Font(TEmfWriter &W, uint32_t Index, int32_t Height, const char *Face, int32_t Escapement = 0) {
-  std::vector<uint32_t> words = {Index, TEmfWriter::W(Height), 0, TEmfWriter::W(Escapement), 0, 400, 0, 0};
+// Flags: italic, underline and strike-out bytes from the low end.
+void Font(TEmfWriter &W, uint32_t Index, int32_t Height, const char *Face, int32_t Escapement = 0,
+          uint32_t Flags = 0) {
+  std::vector<uint32_t> words = {Index, TEmfWriter::W(Height), 0, TEmfWriter::W(Escapement), 0, 400, Flags, 0};
   std::vector<uint16_t> name(32, 0);
   for (int i = 0; Face[i] && i < 31; ++i)
     name[size_t(i)] = uint16_t(Face[i]);
@@ -311,4 +313,108 @@ TEST(MetafileText, AlignmentAdvancesEscapementAndBackground) {
   const TBitmap32 opaque = play(24, {}, 0, true);
   EXPECT_EQ(opaque.Pixel(54, 45), Blue);
   EXPECT_EQ(opaque.Pixel(54, 25).A(), 0);
+}
+
+TEST(MetafileText, UnderlineAndStrikeOutRunUnderTheWholeText) {
+  auto play = [](uint32_t Flags) {
+    TEmfWriter w = Picture();
+    Transparent(w);
+    Font(w, 1, -200, "Liberation Sans", 0, Flags);
+    w.Select(1).Add(22, {24}).Add(24, {RefRed});
+    Text(w, 500, 500, QStringLiteral("II"));
+    return Play(w);
+  };
+  // A row inked from the text's left to its right end: only a line gives one (the two stems
+  // stand apart).
+  auto fullRow = [](const TBitmap32 &B, const TRect &Box) {
+    for (int y = Box.Top; y < Box.Bottom; ++y) {
+      bool full = true;
+      for (int x = Box.Left + 1; x < Box.Right - 1 && full; ++x)
+        full = B.Pixel(x, y).A() > 128;
+      if (full) return y;
+    }
+    return -1;
+  };
+  const TBitmap32 plain = play(0), under = play(0x100), struck = play(0x10000);
+  const TRect text = Inked(plain);
+  EXPECT_EQ(fullRow(plain, text), -1);
+  // The underline lies just below the baseline (y 50), the strike-out line about a quarter
+  // of the em above it.
+  const TRect u = Inked(under);
+  EXPECT_GT(u.Bottom, 50);
+  EXPECT_LE(u.Bottom, 54);
+  EXPECT_GE(fullRow(under, u), 50);
+  const int strikeRow = fullRow(struck, Inked(struck));
+  EXPECT_GE(strikeRow, 43);
+  EXPECT_LE(strikeRow, 47);
+  EXPECT_EQ(Inked(struck).Bottom, 50);
+}
+
+TEST(MetafilePictures, RasterOperationsCombinePictureBrushAndTarget) {
+  constexpr uint32_t RefWhite = 0xFFFFFF, RefBlack = 0, RefGreen = 0x00FF00, None = 0xFFFFFFFF;
+  const TColor32 Cyan = TColor32::FromChannels(0, 255, 255), Yellow = TColor32::FromChannels(255, 255, 0),
+                 Clear = TColor32(0);
+  struct TRow {
+    uint32_t Rop, Target, Source, Brush;
+    TColor32 Expected;
+  } Rows[] = {
+      {0x00EE0086, RefRed, RefGreen, RefBlack, Yellow},   // source or target
+      {0x008800C6, 0x00FFFF, RefGreen, RefBlack, Green},  // source and target
+      {0x00660046, RefRed, RefWhite, RefBlack, Cyan},     // source xor target
+      {0x00330008, None, RefRed, RefBlack, Cyan},         // inverted source
+      {0x00C000CA, None, RefWhite, RefBlue, Blue},        // brush and source
+      {0x00550009, RefRed, None, RefBlack, Cyan},         // inverted target, no picture
+      {0x005A0049, RefRed, None, RefWhite, Cyan},         // brush xor target, no picture
+      {0x008800C6, None, RefWhite, RefBlack, Clear},      // white over paper stays paper
+      {0x008800C6, None, RefBlack, RefBlack, Black},      // a mask cuts into paper
+  };
+  for (const TRow &R : Rows) {
+    TEmfWriter w = Picture();
+    w.Pen(1, 5, 0, 0).Select(1);
+    if (R.Target != None) w.Brush(2, 0, R.Target).Select(2).Rectangle(0, 0, 1000, 1000);
+    w.Brush(3, 0, R.Brush).Select(3);
+    if (R.Source != None) {
+      const TColor32 c = TColor32::FromChannels(uint8_t(R.Source), uint8_t(R.Source >> 8), uint8_t(R.Source >> 16));
+      const std::vector<uint32_t> one = Dib({{c}});
+      const uint32_t bits = uint32_t(one.size() - 10) * 4;
+      std::vector<uint32_t> words = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 80, 40, 120, bits, 0, R.Rop, 1000, 1000};
+      words.insert(words.end(), one.begin(), one.end());
+      w.Add(81, words);
+    } else {
+      std::vector<uint32_t> words = {0, 0, 0, 0, 0, 0, 1000, 1000, R.Rop, 0, 0};
+      words.insert(words.end(), {0x3F800000, 0, 0, 0x3F800000, 0, 0, 0, 0, 0, 0, 0, 0});
+      w.Add(76, words);
+    }
+    const TColor32 got = Play(w).Pixel(50, 50);
+    if (R.Expected == Clear)
+      EXPECT_EQ(got.A(), 0) << std::hex << R.Rop;
+    else
+      EXPECT_EQ(got, R.Expected) << std::hex << R.Rop;
+  }
+}
+
+TEST(MetafileClipping, ClipPathsClipToTheirInside) {
+  // The triangle (0, 0), (100, 0), (0, 100) in target pixels as a path, then a red fill of
+  // everything.
+  auto play = [](bool RectFirst, uint32_t Mode) {
+    TEmfWriter w = Picture();
+    w.Pen(1, 5, 0, 0).Select(1).Brush(2, 0, RefRed).Select(2);
+    if (RectFirst) w.Add(30, {0, 0, 500, 1000}); // intersect with the left half
+    w.Add(59, {}).Polygon({0, 0, 1000, 0, 0, 1000});
+    w.Add(60, {}).Add(67, {Mode});
+    w.Rectangle(0, 0, 1000, 1000);
+    return Play(w);
+  };
+  const TBitmap32 copy = play(false, 5);
+  EXPECT_EQ(copy.Pixel(20, 20), Red);
+  EXPECT_EQ(copy.Pixel(60, 20), Red);
+  EXPECT_EQ(copy.Pixel(70, 70).A(), 0);
+  const TBitmap32 both = play(true, 1);
+  EXPECT_EQ(both.Pixel(20, 20), Red);
+  EXPECT_EQ(both.Pixel(60, 20).A(), 0);
+  const TBitmap32 difference = play(true, 4);
+  EXPECT_EQ(difference.Pixel(20, 20).A(), 0);
+  EXPECT_EQ(difference.Pixel(20, 90), Red);
+  // An unknown mode leaves the clip as it was.
+  EXPECT_EQ(play(false, 9).Pixel(70, 70), Red);
 }

@@ -218,7 +218,7 @@ TEST_F(RasterTest, ErrorsAndMessages) {
     const char *Message;
   } Rows[] = {{QByteArray("8BPS\0\1\0\0\0\0\0\0", 12), "Picture data is corrupted"},
               {QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n"), "Unsupported picture format: PS"},
-              {QByteArray("\xD7\xCD\xC6\x9A\0\0", 6), "Unsupported picture format: WMF"},
+              {QByteArray("\xD7\xCD\xC6\x9A\0\0", 6), "Picture data is corrupted"},
               {Jpeg(Smooth(32, 32)).left(300), "Picture data is corrupted"},
               {Png(Smooth(32, 32)).left(100), "Picture data is corrupted"},
               {QByteArray("plain text"), "Unknown picture format"}};

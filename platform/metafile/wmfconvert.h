@@ -1,0 +1,22 @@
+#pragma once
+// Windows metafiles (WMF) rewritten as enhanced metafiles, record by record, so that the
+// metafile player, the metafile shape and the picture reader treat both kinds alike. The WMF
+// header and records are read through libUEMF.
+//
+// The picture frame is the placeable header's box at its units per inch; a file without that
+// header takes the first window origin and extent of its records at 1440 units per inch. The
+// viewport is that frame's: viewport records and map modes other than the isotropic and
+// anisotropic ones are left out, as when a placed metafile picture is played. Objects take
+// the lowest free slot of the handle table, as WMF playback assigns them. Regions become
+// clipping regions (selected) and region fills with a brush. Records without an enhanced
+// counterpart (palettes, escapes, flood fills, the old device-dependent bitmaps, region
+// frames and inversions) and records whose counts do not fit their size are left out.
+
+#include <QByteArray>
+
+// True when the bytes start with a placeable WMF header or a plain WMF header.
+bool IsWindowsMetafile(const QByteArray &Bytes);
+
+// The enhanced metafile of a WMF file. Raises EMetafileError ("Metafile is not valid") for a
+// damaged header, a file without a size or one whose result would pass TMetafile::MaxBytes.
+QByteArray WindowsToEnhancedMetafile(const QByteArray &Wmf);
