@@ -9,6 +9,7 @@
 #include "output/outputdialogs.h"
 #include "output/outputservices.h"
 #include "output/pagerender.h"
+#include "platform/imaging/colormanagement.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,6 +28,8 @@
 TExportCMYK::TExportCMYK(TOutputServices &Services, TIccProfileCatalog &Profiles, TOutputDialogs &Dialogs,
                          QWidget *Parent)
     : QDialog(Parent), FServices(Services), FProfiles(Profiles), FDialogs(Dialogs) {
+  // Pictures carrying an ICC profile load as sRGB from now on, program-wide.
+  SetPictureColorManagement(true);
   setObjectName(QStringLiteral("ExportCMYK"));
   setWindowTitle(QStringLiteral("Export CMYK"));
   auto *layout = new QVBoxLayout(this);

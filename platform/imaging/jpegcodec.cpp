@@ -1,5 +1,7 @@
 #include "platform/imaging/jpegcodec.h"
 
+#include "platform/imaging/colormanagement.h"
+
 #include "platform/gfx/bitmap32.h"
 #include "platform/imaging/orientation.h"
 #include "platform/imaging/pictureerror.h"
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -134,6 +137,7 @@ bool GuardedReadHeader(TState *S) {
   S->Created = true;
   S->Info.src = &S->Source.Pub;
   jpeg_save_markers(&S->Info, JPEG_APP0 + 1, 0xFFFF);
+  jpeg_save_markers(&S->Info, JPEG_APP0 + 2, 0xFFFF); // ICC profile chunks
   return jpeg_read_header(&S->Info, TRUE) == JPEG_HEADER_OK;
 }
 
@@ -220,6 +224,11 @@ TJpegReader::TJpegReader(QIODevice *Stream) : FState(std::make_unique<TState>())
       Orientation = ReadExifOrientation(M->data, M->data_length);
       break;
     }
+  JOCTET *Profile = nullptr;
+  unsigned int ProfileSize = 0;
+  if (jpeg_read_icc_profile(&S->Info, &Profile, &ProfileSize) && Profile)
+    FInfo.ColorProfile = QByteArray(reinterpret_cast<const char *>(Profile), qsizetype(ProfileSize));
+  std::free(Profile);
   FInfo.Format = TPictureFormat::pfJpeg;
   FInfo.Orientation = Orientation;
   FInfo.Width = OrientationSwapsSides(Orientation) ? H : W;
@@ -246,6 +255,7 @@ void TJpegReader::Read(TBitmap32 &Bitmap, int MinWidth, int MinHeight) {
   QIODevice *Device = S->Source.Device;
   if (!S->Source.HitEnd && !Device->isSequential() && S->Source.Pub.bytes_in_buffer > 0)
     Device->seek(Device->pos() - qint64(S->Source.Pub.bytes_in_buffer));
+  ApplyPictureColorProfile(Bitmap, FInfo.ColorProfile);
   ApplyOrientation(Bitmap, FInfo.Orientation);
 }
 

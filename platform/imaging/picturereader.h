@@ -20,6 +20,9 @@ struct TPictureInfo {
   int Height = 0;
   // EXIF orientation applied while decoding (1 = stored upright).
   int Orientation = 1;
+  // The embedded ICC profile (JPEG and PNG from the header, the others once read); empty for
+  // none. With colour management on, Read converts the pixels to sRGB by it.
+  QByteArray ColorProfile;
 };
 
 class TPictureReader {

@@ -1,5 +1,7 @@
 #include "platform/imaging/pngcodec.h"
 
+#include "platform/imaging/colormanagement.h"
+
 #include "platform/gfx/bitmap32.h"
 #include "platform/imaging/pictureerror.h"
 
@@ -83,6 +85,12 @@ TPngReader::TPngReader(QIODevice *Stream) : FState(std::make_unique<TState>()) {
   png_uint_32 W = 0, H = 0;
   if (!Stream || !GuardedReadInfo(S, &W, &H)) throw EPictureError(PictureMessages::Corrupted());
   CheckPictureSize(W, H);
+  png_charp Name = nullptr;
+  png_bytep Profile = nullptr;
+  png_uint_32 ProfileSize = 0;
+  int Compression = 0;
+  if (png_get_iCCP(S->Png, S->Info, &Name, &Compression, &Profile, &ProfileSize) && Profile)
+    FInfo.ColorProfile = QByteArray(reinterpret_cast<const char *>(Profile), qsizetype(ProfileSize));
   FInfo.Format = TPictureFormat::pfPng;
   FInfo.Width = int(W);
   FInfo.Height = int(H);
@@ -97,6 +105,7 @@ void TPngReader::Read(TBitmap32 &Bitmap, int, int) {
     Rows[size_t(Y)] = reinterpret_cast<png_bytep>(Bitmap.ScanLine(Y));
   if (!GuardedDecode(FState.get(), Rows.data(), png_uint_32(FInfo.Width)))
     throw EPictureError(PictureMessages::Corrupted());
+  ApplyPictureColorProfile(Bitmap, FInfo.ColorProfile);
 }
 
 namespace {

@@ -1,9 +1,11 @@
 #include "platform/imaging/qtpicturereader.h"
 
 #include "platform/gfx/bitmap32.h"
+#include "platform/imaging/colormanagement.h"
 #include "platform/imaging/pictureerror.h"
 
 #include <QIODevice>
+#include <QColorSpace>
 #include <QImage>
 #include <QImageReader>
 
@@ -141,5 +143,7 @@ void TQtPictureReader::Read(TBitmap32 &Bitmap, int, int) {
   CheckPictureSize(Image.width(), Image.height());
   FInfo.Width = Image.width();
   FInfo.Height = Image.height();
+  FInfo.ColorProfile = Image.colorSpace().isValid() ? Image.colorSpace().iccProfile() : QByteArray();
   Bitmap.Assign(Image);
+  ApplyPictureColorProfile(Bitmap, FInfo.ColorProfile);
 }
