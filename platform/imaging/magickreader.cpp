@@ -49,6 +49,8 @@ Magick::Image NewImage(TPictureFormat Format) {
   Image.quiet(true);
   Image.subRange(1);
   Image.magick(MagickCoderName(Format));
+  // A headerless fax does not say its width: the standard line of 1728 pixels.
+  if (Format == TPictureFormat::pfFax) Image.size(Magick::Geometry(1728, 0));
   return Image;
 }
 } // namespace
@@ -59,6 +61,8 @@ const char *MagickCoderName(TPictureFormat Format) {
     return "PSD";
   case TPictureFormat::pfPcx:
     return "PCX";
+  case TPictureFormat::pfFax:
+    return "FAX";
   default:
     return nullptr;
   }
@@ -74,10 +78,13 @@ TMagickReader::TMagickReader(QIODevice *Stream, TPictureFormat Format) {
     Image.ping(Magick::Blob(FBytes.constData(), size_t(FBytes.size())));
     Width = Image.columns(), Height = Image.rows();
   });
+  // A fax's ping gives the height of a whole page: only its width is known.
+  if (Format == TPictureFormat::pfFax) Height = 1;
   CheckPictureSize(int64_t(std::min<size_t>(Width, INT64_MAX)), int64_t(std::min<size_t>(Height, INT64_MAX)));
   FInfo.Format = Format;
   FInfo.Width = int(Width);
-  FInfo.Height = int(Height);
+  // A fax's height is known only once its lines are decoded.
+  FInfo.Height = Format == TPictureFormat::pfFax ? 0 : int(Height);
 }
 
 void TMagickReader::Read(TBitmap32 &Bitmap, int, int) {

@@ -81,6 +81,8 @@ QString PictureFormatName(TPictureFormat F) {
     return QStringLiteral("TGA");
   case TPictureFormat::pfWbmp:
     return QStringLiteral("WBMP");
+  case TPictureFormat::pfFax:
+    return QStringLiteral("FAX");
   case TPictureFormat::pfPcx:
     return QStringLiteral("PCX");
   case TPictureFormat::pfPsd:
@@ -122,6 +124,8 @@ bool CanDecodePictureFormat(TPictureFormat F) {
   case TPictureFormat::pfPdf:
   case TPictureFormat::pfEmf:
   case TPictureFormat::pfWmf:
+  case TPictureFormat::pfFax:
+  case TPictureFormat::pfDicom:
   case TPictureFormat::pfCameraRaw:
   case TPictureFormat::pfJpegXr:
     return true;
@@ -129,3 +133,5 @@ bool CanDecodePictureFormat(TPictureFormat F) {
     return false;
   }
 }
+
+bool MayBeG3Fax(const char *D, qint64 N) { return N >= 8 && D[0] == 0 && uint8_t(D[1]) >= 1 && uint8_t(D[1]) <= 0x1F; }

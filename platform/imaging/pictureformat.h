@@ -20,6 +20,7 @@ enum class TPictureFormat {
   pfPnm,  // PBM, PGM, PPM in text or binary form
   pfTga,  // no signature: recognised only by Qt's header test
   pfWbmp, // no signature: recognised only by Qt's header test
+  pfFax,  // headerless Group 3 fax: no signature, tried on unknown content that starts with a line end
   // Formats recognised only to be refused by name.
   pfPcx,
   pfPsd,
@@ -34,7 +35,8 @@ enum class TPictureFormat {
 
 // The format whose signature starts the stream at its current position; the position is
 // left unchanged. TIFF-based camera raw files are reported as pfTiff (their first page is
-// an ordinary TIFF picture). pfTga and pfWbmp are never returned: they have no signature.
+// an ordinary TIFF picture). pfTga, pfWbmp and pfFax are never returned: they have no
+// signature.
 TPictureFormat DetectPictureFormat(QIODevice *Stream);
 // Same test on bytes in memory.
 TPictureFormat DetectPictureFormat(const char *Data, qint64 Size);
@@ -43,3 +45,7 @@ TPictureFormat DetectPictureFormat(const char *Data, qint64 Size);
 QString PictureFormatName(TPictureFormat Format);
 // True for the formats this layer can decode.
 bool CanDecodePictureFormat(TPictureFormat Format);
+
+// True when the bytes may start a headerless Group 3 fax: at least eleven zero bits and a
+// one, the end-of-line code that starts such a fax.
+bool MayBeG3Fax(const char *Data, qint64 Size);

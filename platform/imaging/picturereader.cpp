@@ -1,6 +1,7 @@
 #include "platform/imaging/picturereader.h"
 
 #include "platform/gfx/bitmap32.h"
+#include "platform/imaging/dicomreader.h"
 #include "platform/imaging/jp2codec.h"
 #include "platform/imaging/jpegcodec.h"
 #include "platform/imaging/jxrreader.h"
@@ -35,6 +36,8 @@ std::unique_ptr<TPictureReader> TPictureReader::Open(QIODevice *Stream) {
   case TPictureFormat::pfEmf:
   case TPictureFormat::pfWmf:
     return std::make_unique<TMetafilePictureReader>(Stream);
+  case TPictureFormat::pfDicom:
+    return std::make_unique<TDicomReader>(Stream);
   case TPictureFormat::pfCameraRaw:
     return std::make_unique<TCameraRawReader>(Stream);
   case TPictureFormat::pfJpegXr:
@@ -51,7 +54,16 @@ std::unique_ptr<TPictureReader> TPictureReader::Open(QIODevice *Stream) {
       }
     }
     return std::make_unique<TQtPictureReader>(Stream);
-  case TPictureFormat::pfUnknown:
+  case TPictureFormat::pfUnknown: {
+    // Content without a signature: TGA and WBMP through Qt, then a headerless fax.
+    try {
+      return std::make_unique<TQtPictureReader>(Stream);
+    } catch (const EPictureError &E) {
+      const QByteArray Head = Stream->peek(8);
+      if (E.Message() != PictureMessages::UnknownFormat() || !MayBeG3Fax(Head.constData(), Head.size())) throw;
+    }
+    return std::make_unique<TMagickReader>(Stream, TPictureFormat::pfFax);
+  }
   case TPictureFormat::pfBmp:
   case TPictureFormat::pfGif:
   case TPictureFormat::pfIco:

@@ -323,8 +323,8 @@ TEST(PictureFormat, SignaturesAreRecognised) {
 
 TEST(PictureReader, RefusesUnsupportedAndUnknownContent) {
   EXPECT_EQ(DecodeError(QByteArray("%!PS-Adobe-3.0\n")), QStringLiteral("Unsupported picture format: PS"));
-  EXPECT_EQ(DecodeError(QByteArray(128, '\0') + "DICM"), QStringLiteral("Unsupported picture format: DICOM"));
   // Damaged files of the formats read through libraries.
+  EXPECT_EQ(DecodeError(QByteArray(128, '\0') + "DICM"), QStringLiteral("Picture data is corrupted"));
   EXPECT_EQ(DecodeError(QByteArray("8BPS\0\1\0\0\0\0\0\0", 12)), QStringLiteral("Picture data is corrupted"));
   EXPECT_EQ(DecodeError(QByteArray("%PDF-1.4\n")), QStringLiteral("Picture data is corrupted"));
   EXPECT_EQ(DecodeError(QByteArray("just some text, not a picture at all")), QStringLiteral("Unknown picture format"));

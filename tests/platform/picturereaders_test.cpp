@@ -1,11 +1,13 @@
 // The readers behind libraries made for one family of formats: camera raw (LibRaw), JPEG XR
-// (jxrlib), PDF (Poppler), PSD and PCX (ImageMagick), and enhanced metafiles (our player). Each test file is made here,
+// (jxrlib), PDF (Poppler), PSD, PCX and fax (ImageMagick), DICOM (DCMTK), and enhanced and
+// Windows metafiles (our player). Each test file is made here,
 // small; each has a twin whose header claims a picture far over the pixel cap.
 #include "platform/gfx/bitmap32.h"
 #include "platform/imaging/pictureerror.h"
 #include "platform/imaging/picturereader.h"
 #include "tests/engine/emfwriter.h"
 #include "tests/platform/pdfsample.h"
+#include "tests/platform/wmfwriter.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -142,6 +144,71 @@ QByteArray Emf(int32_t FrameW = 5000, int32_t FrameH = 2000) {
   return W.Finish();
 }
 
+// A red square on a 1 x 0.5 inch Windows metafile box (1000 x 500 units at 1000 per inch).
+QByteArray Wmf(int W = 1000, int H = 500, uint16_t Inch = 1000) {
+  TWmfWriter M;
+  M.Brush(0x0000FF).Select(0).NullPen().Select(1).Rectangle(0, 0, 200, 200);
+  return M.Finish(W, H, Inch);
+}
+
+// A DICOM file (explicit little-endian) of W x H 8-bit grey samples Sample(x, y, 0), with a
+// window that shows them as stored; WithPixels false leaves the pixel data empty.
+QByteArray Dicom(uint16_t W, uint16_t H, bool WithPixels = true) {
+  auto Element = [](TBytes &P, uint16_t Group, uint16_t Tag, const char *Vr, QByteArray Value) {
+    if (Value.size() % 2) Value.append(Vr[0] == 'U' && Vr[1] == 'I' ? '\0' : ' ');
+    P.Le(Group, 2).Le(Tag, 2).Raw(QByteArray(Vr, 2));
+    if (Vr[0] == 'O')
+      P.Le(0, 2).Le(uint64_t(Value.size()), 4);
+    else
+      P.Le(uint64_t(Value.size()), 2);
+    P.Raw(Value);
+  };
+  auto U16 = [](uint16_t V) { return TBytes().Le(V, 2).B; };
+  TBytes Meta, Data, File;
+  Element(Meta, 2, 1, "OB", QByteArray("\0\1", 2));
+  Element(Meta, 2, 2, "UI", "1.2.840.10008.5.1.4.1.1.7");
+  Element(Meta, 2, 3, "UI", "1.2.3.4");
+  Element(Meta, 2, 0x10, "UI", "1.2.840.10008.1.2.1");
+  File.Raw(QByteArray(128, '\0')).Raw("DICM");
+  Element(File, 2, 0, "UL", TBytes().Le(uint64_t(Meta.B.size()), 4).B);
+  File.Raw(Meta.B);
+  Element(Data, 0x28, 2, "US", U16(1));
+  Element(Data, 0x28, 4, "CS", "MONOCHROME2");
+  Element(Data, 0x28, 0x10, "US", U16(H));
+  Element(Data, 0x28, 0x11, "US", U16(W));
+  Element(Data, 0x28, 0x100, "US", U16(8));
+  Element(Data, 0x28, 0x101, "US", U16(8));
+  Element(Data, 0x28, 0x102, "US", U16(7));
+  Element(Data, 0x28, 0x103, "US", U16(0));
+  Element(Data, 0x28, 0x1050, "DS", "128");
+  Element(Data, 0x28, 0x1051, "DS", "256");
+  QByteArray Pixels;
+  if (WithPixels)
+    for (int Y = 0; Y < H; ++Y)
+      for (int X = 0; X < W; ++X)
+        Pixels.append(char(Sample(X, Y, 0)));
+  Element(Data, 0x7FE0, 0x10, "OB", Pixels);
+  return File.Raw(Data.B).B;
+}
+
+// A headerless Group 3 fax of 1728-pixel lines, all white but for black pixels 64..127 on
+// lines 2 and 3.
+QByteArray Fax() {
+  const QByteArray Eol = "000000000001", White = "010011011" "00110101",
+                   Marked = "11011" "00110101" "0000001111" "0000110111" "010011010" "00110101";
+  QByteArray Bits;
+  for (int Y = 0; Y < 6; ++Y)
+    Bits += Eol + (Y == 2 || Y == 3 ? Marked : White);
+  for (int I = 0; I < 6; ++I)
+    Bits += Eol;
+  while (Bits.size() % 8)
+    Bits += '0';
+  QByteArray Bytes;
+  for (qsizetype I = 0; I < Bits.size(); I += 8)
+    Bytes.append(char(Bits.mid(I, 8).toUInt(nullptr, 2)));
+  return Bytes;
+}
+
 // Decodes Bytes (asking for MinW x MinH); the error message, empty on success.
 QString Decode(const QByteArray &Bytes, TBitmap32 &Out, int MinW = 0, int MinH = 0) {
   QByteArray Copy = Bytes;
@@ -179,6 +246,9 @@ std::vector<TSample> Samples() {
       {"pdf", TPictureFormat::pfPdf, Pdf(72, 36), QSize(300, 150), Pdf(200000, 200000)},
       // 50 x 20 mm at 300 dpi.
       {"emf", TPictureFormat::pfEmf, Emf(), QSize(591, 236), Emf(1000000000, 1000000000)},
+      // 1 x 0.5 inch at 300 dpi.
+      {"wmf", TPictureFormat::pfWmf, Wmf(), QSize(300, 150), Wmf(32767, 32767, 1)},
+      {"dicom", TPictureFormat::pfDicom, Dicom(7, 5), QSize(7, 5), Dicom(65535, 65535, false)},
   };
 }
 
@@ -219,11 +289,36 @@ TEST(LibraryReaders, PixelsComeThroughInPlace) {
   EXPECT_TRUE(Near(B.Pixel(75, 75), 0, 0, 255));
   EXPECT_TRUE(Near(B.Pixel(225, 75), 255, 255, 255));
   EXPECT_EQ(B.Pixel(75, 75).A(), 255);
-  // The metafile's red square on a transparent ground.
-  ASSERT_EQ(Decode(Emf(), B), QString());
-  EXPECT_TRUE(Near(B.Pixel(50, 50), 255, 0, 0));
-  EXPECT_EQ(B.Pixel(50, 50).A(), 255);
-  EXPECT_EQ(B.Pixel(400, 150).A(), 0);
+  // The metafiles' red squares on a transparent ground.
+  for (const QByteArray &Metafile : {Emf(), Wmf()}) {
+    ASSERT_EQ(Decode(Metafile, B), QString());
+    EXPECT_TRUE(Near(B.Pixel(50, 50), 255, 0, 0));
+    EXPECT_EQ(B.Pixel(50, 50).A(), 255);
+    EXPECT_EQ(B.Pixel(280, 140).A(), 0);
+  }
+  // DICOM grey samples through their window.
+  ASSERT_EQ(Decode(Dicom(7, 5), B), QString());
+  for (int Y = 0; Y < 5; ++Y)
+    for (int X = 0; X < 7; ++X)
+      EXPECT_TRUE(Near(B.Pixel(X, Y), Sample(X, Y, 0), Sample(X, Y, 0), Sample(X, Y, 0), 1)) << X << "," << Y;
+}
+
+TEST(LibraryReaders, HeaderlessFaxDecodesAtTheStandardWidth) {
+  const QByteArray G3 = Fax();
+  EXPECT_EQ(DetectPictureFormat(G3.constData(), G3.size()), TPictureFormat::pfUnknown);
+  TBitmap32 B;
+  ASSERT_EQ(Decode(G3, B), QString());
+  EXPECT_EQ(QSize(B.Width(), B.Height()), QSize(1728, 6));
+  EXPECT_TRUE(Near(B.Pixel(70, 2), 0, 0, 0, 0));
+  EXPECT_TRUE(Near(B.Pixel(130, 2), 255, 255, 255, 0));
+  EXPECT_TRUE(Near(B.Pixel(70, 4), 255, 255, 255, 0));
+  // Cut short, or only a line end and noise: an error, never a crash.
+  EXPECT_FALSE(DecodeError(G3.left(3)).isEmpty());
+  EXPECT_FALSE(DecodeError(QByteArray("\0\x14 this is no fax at all", 28)).isEmpty());
+  // The pixel cap counts the decoded lines.
+  SetPictureMaxPixels(1728 * 6 - 1);
+  EXPECT_EQ(DecodeError(G3), PictureMessages::TooLarge());
+  SetPictureMaxPixels(DefaultPictureMaxPixels);
 }
 
 TEST(LibraryReaders, VectorPicturesRenderAtTheSizeAsked) {
@@ -278,8 +373,9 @@ TEST(LibraryReaders, TruncatedAndDamagedFilesRaiseThePictureError) {
   for (const TSample &S : All) {
     SCOPED_TRACE(S.Name);
     // A metafile cut between records plays the records it still has.
+    const bool Metafile = S.Format == TPictureFormat::pfEmf || S.Format == TPictureFormat::pfWmf;
     for (int Percent : {2, 10, 50})
-      if (S.Format != TPictureFormat::pfEmf || Percent < 50) {
+      if (!Metafile || Percent < 50) {
         EXPECT_FALSE(DecodeError(S.Bytes.left(std::max<qsizetype>(S.Bytes.size() * Percent / 100, 2))).isEmpty())
             << Percent << "%";
       }

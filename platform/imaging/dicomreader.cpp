@@ -1,0 +1,83 @@
+#include "platform/imaging/dicomreader.h"
+
+#include "platform/gfx/bitmap32.h"
+#include "platform/imaging/pictureerror.h"
+
+#include <QIODevice>
+#include <mutex>
+
+#include <dcmtk/config/osconfig.h>
+
+#include <dcmtk/dcmdata/dcistrmb.h>
+#include <dcmtk/dcmdata/dcrledrg.h>
+#include <dcmtk/dcmdata/dctk.h>
+#include <dcmtk/dcmimage/diregist.h>
+#include <dcmtk/dcmimgle/dcmimage.h>
+#include <dcmtk/dcmjpeg/djdecode.h>
+#include <dcmtk/oflog/oflog.h>
+
+struct TDicomReader::TState {
+  QByteArray Bytes;
+  DcmFileFormat File;
+};
+
+namespace {
+void StartDcmtk() {
+  static std::once_flag Once;
+  std::call_once(Once, [] {
+    // Damaged files are reported through the picture error, not the toolkit's log.
+    OFLog::configure(OFLogger::OFF_LOG_LEVEL);
+    DJDecoderRegistration::registerCodecs();
+    DcmRLEDecoderRegistration::registerCodecs();
+  });
+}
+} // namespace
+
+TDicomReader::TDicomReader(QIODevice *Stream) : FState(std::make_unique<TState>()) {
+  if (!Stream) throw EPictureError(PictureMessages::Corrupted());
+  StartDcmtk();
+  FState->Bytes = ReadPictureBytes(Stream, MaxBytes);
+  DcmInputBufferStream in;
+  in.setBuffer(FState->Bytes.constData(), offile_off_t(FState->Bytes.size()));
+  in.setEos();
+  DcmFileFormat &file = FState->File;
+  file.transferInit();
+  const OFCondition read = file.read(in, EXS_Unknown, EGL_noChange, DCM_MaxReadLength);
+  file.transferEnd();
+  DcmDataset *data = file.getDataset();
+  Uint16 rows = 0, columns = 0;
+  if (read.bad() || !data || data->findAndGetUint16(DCM_Rows, rows).bad() ||
+      data->findAndGetUint16(DCM_Columns, columns).bad() || !data->tagExists(DCM_PixelData))
+    throw EPictureError(PictureMessages::Corrupted());
+  CheckPictureSize(columns, rows);
+  FInfo.Format = TPictureFormat::pfDicom;
+  FInfo.Width = columns;
+  FInfo.Height = rows;
+}
+
+TDicomReader::~TDicomReader() = default;
+
+void TDicomReader::Read(TBitmap32 &Bitmap, int, int) {
+  DcmDataset *data = FState->File.getDataset();
+  DicomImage image(&FState->File, data->getOriginalXfer(), CIF_UsePartialAccessToPixelData, 0, 1);
+  if (image.getStatus() != EIS_Normal || image.getWidth() == 0 || image.getHeight() == 0)
+    throw EPictureError(PictureMessages::Corrupted());
+  const unsigned long width = image.getWidth(), height = image.getHeight();
+  CheckPictureSize(int64_t(width), int64_t(height));
+  const bool mono = image.isMonochrome();
+  if (mono && (image.getWindowCount() == 0 || !image.setWindow(0))) image.setMinMaxWindow();
+  // Monochrome: one byte per pixel; colour: red, green and blue bytes, pixel by pixel.
+  const auto *pixels = static_cast<const Uint8 *>(image.getOutputData(8, 0, 0));
+  if (!pixels || image.getOutputDataSize(8) < width * height * (mono ? 1 : 3))
+    throw EPictureError(PictureMessages::Corrupted());
+  Bitmap.SetSizeUninitialised(int(width), int(height));
+  for (unsigned long y = 0; y < height; ++y) {
+    TColor32 *row = Bitmap.ScanLine(int(y));
+    for (unsigned long x = 0; x < width; ++x) {
+      const Uint8 *p = pixels + (y * width + x) * (mono ? 1 : 3);
+      row[x] = mono ? TColor32::FromChannels(p[0], p[0], p[0]) : TColor32::FromChannels(p[0], p[1], p[2]);
+    }
+  }
+  FInfo.Width = int(width);
+  FInfo.Height = int(height);
+}
