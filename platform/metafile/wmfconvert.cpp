@@ -1,5 +1,6 @@
 #include "platform/metafile/wmfconvert.h"
 
+#include "platform/metafile/emfrecords.h"
 #include "platform/metafile/metafile.h"
 
 #include <algorithm>
@@ -13,50 +14,6 @@ namespace {
 
 [[noreturn]] void Invalid() { throw EMetafileError(QStringLiteral("Metafile is not valid")); }
 
-// Enhanced record types written here (the Windows values).
-enum : uint32_t {
-  emrHeader = 1,
-  emrSetWindowExtEx = 9,
-  emrSetWindowOrgEx = 10,
-  emrSetViewportExtEx = 11,
-  emrSetViewportOrgEx = 12,
-  emrEof = 14,
-  emrSetMapMode = 17,
-  emrSetBkMode = 18,
-  emrSetPolyFillMode = 19,
-  emrSetRop2 = 20,
-  emrSetTextAlign = 22,
-  emrSetTextColor = 24,
-  emrSetBkColor = 25,
-  emrOffsetClipRgn = 26,
-  emrMoveToEx = 27,
-  emrExcludeClipRect = 29,
-  emrIntersectClipRect = 30,
-  emrScaleWindowExtEx = 32,
-  emrSaveDC = 33,
-  emrRestoreDC = 34,
-  emrSelectObject = 37,
-  emrCreatePen = 38,
-  emrCreateBrushIndirect = 39,
-  emrDeleteObject = 40,
-  emrEllipse = 42,
-  emrRectangle = 43,
-  emrRoundRect = 44,
-  emrArc = 45,
-  emrChord = 46,
-  emrPie = 47,
-  emrLineTo = 54,
-  emrExtSelectClipRgn = 75,
-  emrBitBlt = 76,
-  emrSetDIBitsToDevice = 80,
-  emrStretchDIBits = 81,
-  emrExtCreateFontIndirectW = 82,
-  emrExtTextOutW = 84,
-  emrPolygon16 = 86,
-  emrPolyline16 = 87,
-  emrPolyPolygon16 = 91,
-  emrCreateDibPatternBrushPt = 94,
-};
 
 constexpr uint32_t NullPen = 0x80000008u;
 constexpr uint32_t RgnAnd = 1, RgnCopy = 5;
@@ -321,43 +278,35 @@ private:
     FOut.Record(emrRestoreDC, {-1});
   }
 
-  // A packed DIB at Dib, running to the record's end, as the bitmap part of a record whose
-  // fixed part has HeaderSize bytes: writes offBmi, cbBmi, offBits, cbBits. False when the
-  // bitmap does not fit.
-  bool DibOffsets(const char *Dib, const char *End, uint32_t HeaderSize, uint32_t &InfoSize, uint32_t &BitsSize) {
-    if (!Dib || Dib < FIn || Dib >= End) return false;
-    InfoSize = DibInfoSize(Dib, uint64_t(End - Dib));
-    if (InfoSize == 0) return false;
-    BitsSize = uint32_t(End - Dib) - InfoSize;
-    const uint32_t infoPadded = (InfoSize + 3) / 4 * 4;
-    FOut.Put(HeaderSize);
-    FOut.Put(InfoSize);
-    FOut.Put(HeaderSize + infoPadded);
-    FOut.Put(BitsSize);
-    return true;
-  }
-  void DibBytes(const char *Dib, uint32_t InfoSize, uint32_t BitsSize) {
-    FOut.Raw(Dib, InfoSize);
+  // A record of Type carrying the packed DIB at Dib (running to the record's end, End): the
+  // bounds (when Bounds), Before, the bitmap's offsets and sizes, After, then the bitmap.
+  // Nothing is written when the bitmap does not fit.
+  void DibRecord(uint32_t Type, bool Bounds, std::initializer_list<int32_t> Before,
+                 std::initializer_list<int32_t> After, const char *Dib, const char *End) {
+    if (!Dib || Dib < FIn || Dib >= End) return;
+    const uint32_t info = DibInfoSize(Dib, uint64_t(End - Dib));
+    if (info == 0) return;
+    const uint32_t bits = uint32_t(End - Dib) - info;
+    const uint32_t header = uint32_t(8 + (Bounds ? 16 : 0) + 4 * (Before.size() + 4 + After.size()));
+    FOut.Begin(Type);
+    for (int i = 0; Bounds && i < 4; ++i)
+      FOut.Put(0);
+    for (int32_t v : Before)
+      FOut.PutI(v);
+    for (uint32_t v : {header, info, header + (info + 3) / 4 * 4, bits})
+      FOut.Put(v);
+    for (int32_t v : After)
+      FOut.PutI(v);
+    FOut.Raw(Dib, info);
     FOut.Pad();
-    FOut.Raw(Dib + InfoSize, BitsSize);
+    FOut.Raw(Dib + info, bits);
+    FOut.End();
   }
 
   void StretchDib(U_POINT16 Dst, U_POINT16 CDst, U_POINT16 Src, U_POINT16 CSrc, uint32_t Usage, uint32_t Rop,
                   const char *Dib, const char *End) {
-    const qsizetype start = FOut.Size();
-    FOut.Begin(emrStretchDIBits);
-    for (int32_t v : {0, 0, 0, 0, int32_t(Dst.x), int32_t(Dst.y), int32_t(Src.x), int32_t(Src.y), int32_t(CSrc.x),
-                      int32_t(CSrc.y)})
-      FOut.PutI(v);
-    uint32_t info = 0, bits = 0;
-    if (!DibOffsets(Dib, End, 80, info, bits)) {
-      FOut.Bytes().truncate(start);
-      return;
-    }
-    for (int32_t v : {int32_t(Usage), int32_t(Rop), int32_t(CDst.x), int32_t(CDst.y)})
-      FOut.PutI(v);
-    DibBytes(Dib, info, bits);
-    FOut.End();
+    DibRecord(emrStretchDIBits, true, {Dst.x, Dst.y, Src.x, Src.y, CSrc.x, CSrc.y},
+              {int32_t(Usage), int32_t(Rop), CDst.x, CDst.y}, Dib, End);
   }
 
   // A blit without a source picture (the brush, black or white).
@@ -579,18 +528,8 @@ private:
     case U_WMR_DIBCREATEPATTERNBRUSH: {
       const char *bm16 = nullptr, *dib = nullptr;
       const uint32_t slot = NewSlot(false);
-      if (!slot || !U_WMRDIBCREATEPATTERNBRUSH_get(P, &u, &v, &bm16, &dib) || !dib) break;
-      const qsizetype start = FOut.Size();
-      FOut.Begin(emrCreateDibPatternBrushPt);
-      FOut.Put(slot);
-      FOut.Put(v);
-      uint32_t info = 0, bits = 0;
-      if (!DibOffsets(dib, end, 32, info, bits)) {
-        FOut.Bytes().truncate(start);
-        break;
-      }
-      DibBytes(dib, info, bits);
-      FOut.End();
+      if (slot && U_WMRDIBCREATEPATTERNBRUSH_get(P, &u, &v, &bm16, &dib))
+        DibRecord(emrCreateDibPatternBrushPt, false, {int32_t(slot), v}, {}, dib, end);
       break;
     }
     case U_WMR_CREATEREGION: {
@@ -676,21 +615,8 @@ private:
     case U_WMR_SETDIBTODEV: {
       const char *dib = nullptr;
       uint16_t scans = 0, startScan = 0;
-      if (!U_WMRSETDIBTODEV_get(P, &a, &b, &c, &u, &scans, &startScan, &dib) || !dib) break;
-      const qsizetype start = FOut.Size();
-      FOut.Begin(emrSetDIBitsToDevice);
-      for (int32_t w : {0, 0, 0, 0, int32_t(a.x), int32_t(a.y), int32_t(c.x), int32_t(c.y), int32_t(b.x),
-                        int32_t(b.y)})
-        FOut.PutI(w);
-      uint32_t info = 0, bits = 0;
-      if (!DibOffsets(dib, end, 76, info, bits)) {
-        FOut.Bytes().truncate(start);
-        break;
-      }
-      for (uint32_t w : {uint32_t(u), uint32_t(startScan), uint32_t(scans)})
-        FOut.Put(w);
-      DibBytes(dib, info, bits);
-      FOut.End();
+      if (U_WMRSETDIBTODEV_get(P, &a, &b, &c, &u, &scans, &startScan, &dib))
+        DibRecord(emrSetDIBitsToDevice, true, {a.x, a.y, c.x, c.y, b.x, b.y}, {u, startScan, scans}, dib, end);
       break;
     }
     case U_WMR_TEXTOUT:

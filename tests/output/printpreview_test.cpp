@@ -11,15 +11,15 @@
 #include "output/printpreview.h"
 #include "platform/xml/nativexml.h"
 #include "tests/output/outputtestkit.h"
+#include "tests/platform/swapprofile.h"
 
 #include <QComboBox>
 #include <QCheckBox>
+#include <QFile>
 #include <QPushButton>
 #include <QToolButton>
 #include <QFileInfo>
 #include <QRegularExpression>
-
-#include <lcms2.h>
 
 namespace {
 
@@ -27,20 +27,9 @@ const auto *const Environment = ::testing::AddGlobalTestEnvironment(new TOutputE
 
 // An RGB output profile whose red and green primaries are sRGB's green and red.
 void WriteSwapProfile(const QString &Path) {
-  cmsCIExyY white;
-  cmsWhitePointFromTemp(&white, 6504);
-  const cmsCIExyYTRIPLE primaries{{0.30, 0.60, 1.0}, {0.64, 0.33, 1.0}, {0.15, 0.06, 1.0}};
-  cmsToneCurve *curve = cmsBuildGamma(nullptr, 2.2);
-  cmsToneCurve *curves[3] = {curve, curve, curve};
-  cmsHPROFILE p = cmsCreateRGBProfile(&white, &primaries, curves);
-  cmsSetDeviceClass(p, cmsSigOutputClass);
-  cmsMLU *mlu = cmsMLUalloc(nullptr, 1);
-  cmsMLUsetASCII(mlu, "en", "US", "Swap red and green");
-  cmsWriteTag(p, cmsSigProfileDescriptionTag, mlu);
-  cmsMLUfree(mlu);
-  ASSERT_TRUE(cmsSaveProfileToFile(p, QFile::encodeName(Path).constData()));
-  cmsCloseProfile(p);
-  cmsFreeToneCurve(curve);
+  QFile f(Path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(SwapRedGreenProfile("Swap red and green", cmsSigOutputClass));
 }
 
 class PrintPreviewTest : public ::testing::Test {

@@ -3,6 +3,7 @@
 #include "platform/gfx/bitmap32.h"
 #include "platform/imaging/colormanagement.h"
 #include "platform/imaging/picturereader.h"
+#include "tests/platform/swapprofile.h"
 
 #include <gtest/gtest.h>
 
@@ -10,30 +11,7 @@
 #include <QColorSpace>
 #include <QImage>
 
-#include <lcms2.h>
-
 namespace {
-
-// An RGB profile whose red and green primaries are sRGB's green and red, named Name.
-QByteArray SwapProfile(const char *Name) {
-  cmsCIExyY white;
-  cmsWhitePointFromTemp(&white, 6504);
-  const cmsCIExyYTRIPLE primaries{{0.30, 0.60, 1.0}, {0.64, 0.33, 1.0}, {0.15, 0.06, 1.0}};
-  cmsToneCurve *curve = cmsBuildGamma(nullptr, 2.2);
-  cmsToneCurve *curves[3] = {curve, curve, curve};
-  cmsHPROFILE p = cmsCreateRGBProfile(&white, &primaries, curves);
-  cmsMLU *mlu = cmsMLUalloc(nullptr, 1);
-  cmsMLUsetASCII(mlu, "en", "US", Name);
-  cmsWriteTag(p, cmsSigProfileDescriptionTag, mlu);
-  cmsMLUfree(mlu);
-  cmsUInt32Number size = 0;
-  cmsSaveProfileToMem(p, nullptr, &size);
-  QByteArray bytes(qsizetype(size), '\0');
-  cmsSaveProfileToMem(p, bytes.data(), &size);
-  cmsCloseProfile(p);
-  cmsFreeToneCurve(curve);
-  return bytes;
-}
 
 // A red 16 x 16 picture in the format, carrying the profile.
 QByteArray RedPicture(const char *Format, const QByteArray &Profile) {
@@ -58,7 +36,7 @@ TColor32 Decoded(const QByteArray &Bytes) {
 } // namespace
 
 TEST(PictureColorManagement, ProfiledPicturesLoadAsSrgbOnlyWhenSwitchedOn) {
-  const QByteArray swap = SwapProfile("Swap red and green");
+  const QByteArray swap = SwapRedGreenProfile("Swap red and green");
   TFinally restore([] { SetPictureColorManagement(false); });
   for (const char *format : {"png", "jpg", "tiff"}) {
     const QByteArray picture = RedPicture(format, swap);
@@ -74,7 +52,7 @@ TEST(PictureColorManagement, ProfiledPicturesLoadAsSrgbOnlyWhenSwitchedOn) {
   }
   // Without a profile, with one naming itself sRGB and with a damaged one, pixels stay.
   SetPictureColorManagement(true);
-  for (const QByteArray &profile : {QByteArray(), SwapProfile("sRGB IEC61966-2.1")}) {
+  for (const QByteArray &profile : {QByteArray(), SwapRedGreenProfile("sRGB IEC61966-2.1")}) {
     const TColor32 c = Decoded(RedPicture("png", profile));
     EXPECT_GT(c.R(), 240);
     EXPECT_LT(c.G(), 20);
