@@ -1,5 +1,7 @@
 #include "platform/metafile/metafileplayer.h"
 
+#include "platform/metafile/emfrecords.h"
+
 #include "platform/gfx/blend.h"
 #include "platform/gfx/polygon.h"
 #include "platform/gfx/resample.h"
@@ -12,79 +14,6 @@
 
 namespace {
 
-// Record types (the Windows values).
-enum : uint32_t {
-  emrHeader = 1,
-  emrPolyBezier = 2,
-  emrPolygon = 3,
-  emrPolyline = 4,
-  emrPolyBezierTo = 5,
-  emrPolylineTo = 6,
-  emrPolyPolyline = 7,
-  emrPolyPolygon = 8,
-  emrSetWindowExtEx = 9,
-  emrSetWindowOrgEx = 10,
-  emrSetViewportExtEx = 11,
-  emrSetViewportOrgEx = 12,
-  emrEof = 14,
-  emrSetMapMode = 17,
-  emrSetBkMode = 18,
-  emrSetPolyFillMode = 19,
-  emrSetTextAlign = 22,
-  emrSetTextColor = 24,
-  emrSetBkColor = 25,
-  emrMoveToEx = 27,
-  emrOffsetClipRgn = 26,
-  emrExcludeClipRect = 29,
-  emrIntersectClipRect = 30,
-  emrScaleViewportExtEx = 31,
-  emrScaleWindowExtEx = 32,
-  emrSaveDC = 33,
-  emrRestoreDC = 34,
-  emrSetWorldTransform = 35,
-  emrModifyWorldTransform = 36,
-  emrSelectObject = 37,
-  emrCreatePen = 38,
-  emrCreateBrushIndirect = 39,
-  emrDeleteObject = 40,
-  emrAngleArc = 41,
-  emrEllipse = 42,
-  emrRectangle = 43,
-  emrRoundRect = 44,
-  emrArc = 45,
-  emrChord = 46,
-  emrPie = 47,
-  emrLineTo = 54,
-  emrArcTo = 55,
-  emrSetArcDirection = 57,
-  emrSetMiterLimit = 58,
-  emrBeginPath = 59,
-  emrEndPath = 60,
-  emrCloseFigure = 61,
-  emrFillPath = 62,
-  emrStrokeAndFillPath = 63,
-  emrStrokePath = 64,
-  emrFlattenPath = 65,
-  emrSelectClipPath = 67,
-  emrAbortPath = 68,
-  emrExtSelectClipRgn = 75,
-  emrBitBlt = 76,
-  emrStretchBlt = 77,
-  emrSetDIBitsToDevice = 80,
-  emrStretchDIBits = 81,
-  emrPolyBezier16 = 85,
-  emrPolygon16 = 86,
-  emrPolyline16 = 87,
-  emrPolyBezierTo16 = 88,
-  emrPolylineTo16 = 89,
-  emrPolyPolyline16 = 90,
-  emrPolyPolygon16 = 91,
-  emrCreateMonoBrush = 93,
-  emrCreateDibPatternBrushPt = 94,
-  emrExtCreatePen = 95,
-  emrExtCreateFontIndirectW = 82,
-  emrExtTextOutW = 84,
-};
 
 enum : uint32_t { mmText = 1, mmLoMetric, mmHiMetric, mmLoEnglish, mmHiEnglish, mmTwips, mmIsotropic, mmAnisotropic };
 
@@ -722,6 +651,12 @@ void TMetafileDC::StrokeFigures(const TFigures &Figures) {
     break;
   }
 
+  // A pattern finer than a pixel looks solid, and is drawn so.
+  double period = 0;
+  for (double d : dashes)
+    period += d;
+  if (!(period >= 1)) dashes.clear();
+
   const bool wide = width > 1.5;
   const uint32_t cap = pen.Style & psEndCapMask, join = pen.Style & psJoinMask;
   const bool roundCaps = wide && cap == psEndCapRound;
@@ -766,7 +701,7 @@ void TMetafileDC::StrokeFigures(const TFigures &Figures) {
   };
   // A long line is filled in pieces, which keeps the outline's memory bounded; the pieces meet
   // at a join, where only the edge pixels can come out a little fuller.
-  constexpr size_t MaxPieces = size_t(1) << 16;
+  constexpr size_t MaxPieces = size_t(1) << 16, MaxDashes = size_t(1) << 18;
   for (const TFigure &f : Figures) {
     if (f.Points.size() < 2) continue;
     if (dashes.empty()) {
@@ -803,9 +738,15 @@ void TMetafileDC::StrokeFigures(const TFigures &Figures) {
           const TArrayOfFloatPoint part{TFloatPoint{float(a.X + (b.X - a.X) * t0), float(a.Y + (b.Y - a.Y) * t0)},
                                         TFloatPoint{float(a.X + (b.X - a.X) * t1), float(a.Y + (b.Y - a.Y) * t1)}};
           const double phase = total > 0 ? std::fmod(travelled + t0 * len, total) : 0;
-          for (TArrayOfFloatPoint &piece : BuildDashedLine(part, dashes, phase, false)) {
-            strokeLine(std::move(piece), false);
-            if (outline.size() > MaxPieces) flush();
+          // A very wide pen reaches the target from far along the line: past this many dashes
+          // that stretch of line is drawn solid.
+          if ((t1 - t0) * len / total > double(MaxDashes)) {
+            strokeLine(part, false);
+          } else {
+            for (TArrayOfFloatPoint &piece : BuildDashedLine(part, dashes, phase, false)) {
+              strokeLine(std::move(piece), false);
+              if (outline.size() > MaxPieces) flush();
+            }
           }
         }
         if (std::isfinite(len)) travelled += len;

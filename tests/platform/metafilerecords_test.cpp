@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <vector>
 
@@ -417,4 +419,22 @@ TEST(MetafileClipping, ClipPathsClipToTheirInside) {
   EXPECT_EQ(difference.Pixel(20, 90), Red);
   // An unknown mode leaves the clip as it was.
   EXPECT_EQ(play(false, 9).Pixel(70, 70), Red);
+}
+
+TEST(MetafilePens, HugeDashedPensOnFarLinesStayQuick) {
+  // A user-style pen of the widest kind, dashes of 4 and 2 units on a picture that maps 100
+  // units to a pixel, along a line far beyond the target: the dashes are finer than a pixel
+  // and millions of them would reach the target.
+  // Dashes of 4000 and 2000 units are six pixels long, but hundreds of thousands of them lie
+  // within the pen's reach.
+  for (uint32_t Unit : {1u, 1000u}) {
+    TEmfWriter w(100000, 100000, 10000, 100);
+    w.Add(95, {1, 0, 0, 0, 0, 0x00010007, 0x7FFFFFFF, 0, RefRed, 0, 2, 4 * Unit, 2 * Unit}).Select(1);
+    w.Add(4, {0, 0, 0, 0, 2, TEmfWriter::W(-2000000000), 500, 2000000000, 500});
+    QElapsedTimer clock;
+    clock.start();
+    const TBitmap32 b = Play(w);
+    EXPECT_LT(clock.elapsed(), 1000) << Unit;
+    EXPECT_EQ(b.Pixel(50, 50), Red) << Unit;
+  }
 }
