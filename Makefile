@@ -45,20 +45,28 @@ tsan: deps
 	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tools/tsan.supp" \
 	  ctest --output-on-failure -j $(JOBS) --timeout 1200 -R '$(TSAN_TESTS)'
 
+# Each fuzz target with its corpus folders (under tests/), ":" between them.
+FUZZ_TARGETS ?= fuzz_storage:fuzz/corpus/storage fonts_fuzz:fuzz/corpus/fonts xml_fuzz:fuzz/corpus/xml \
+  bitmapxml_fuzz:fuzz/corpus/bitmapxml project_fuzz:fuzz/corpus/project \
+  imagefiler_fuzz:fuzz/corpus/imagefiler:fuzz/corpus/libraryreaders metafile_fuzz:fuzz/corpus/metafile \
+  libraryreaders_fuzz:fuzz/corpus/libraryreaders hck_fuzz:data/hck style_fuzz:fuzz/corpus/style
+
 fuzz: deps
 	@if ! command -v clang++ >/dev/null 2>&1; then echo "make fuzz: clang++ is not installed; skipped"; exit 0; fi; \
 	set -e; \
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
 	  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
 	  -DORV_SANITIZE=ON -DORV_FUZZ=ON -DORV_BENCH=OFF $(CMAKE_FLAGS); \
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_storage; \
-	mkdir -p $(FUZZ_BUILD)/corpus/storage; cp tests/fuzz/corpus/storage/* $(FUZZ_BUILD)/corpus/storage/; \
-	$(FUZZ_BUILD)/tests/fuzz/fuzz_storage -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -timeout=10 -artifact_prefix=$(FUZZ_BUILD)/ \
-	  $(FUZZ_BUILD)/corpus/storage; \
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fonts_fuzz; \
-	mkdir -p $(FUZZ_BUILD)/corpus/fonts; cp tests/fuzz/corpus/fonts/* $(FUZZ_BUILD)/corpus/fonts/; \
-	$(FUZZ_BUILD)/tests/fuzz/fonts_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -timeout=10 -artifact_prefix=$(FUZZ_BUILD)/ \
-	  $(FUZZ_BUILD)/corpus/fonts
+	for entry in $(FUZZ_TARGETS); do \
+	  target=$${entry%%:*}; corpus=$(FUZZ_BUILD)/corpus/$$target; \
+	  cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $$target; \
+	  mkdir -p $$corpus; \
+	  for dir in $$(echo $${entry#*:} | tr ':' ' '); do cp tests/$$dir/* $$corpus/; done; \
+	  echo "make fuzz: $$target for $(FUZZ_SECONDS) s"; \
+	  QT_QPA_PLATFORM=offscreen LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp \
+	    $(FUZZ_BUILD)/tests/fuzz/$$target -max_total_time=$(FUZZ_SECONDS) -max_len=65536 \
+	    -timeout=20 -rss_limit_mb=4096 -artifact_prefix=$(FUZZ_BUILD)/$$target- $$corpus; \
+	done
 
 bench: build
 	@set -e; for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" --benchmark_min_time=0.2; done; true
