@@ -9,9 +9,15 @@ include(GoogleTest)
 find_package(GTest REQUIRED)
 
 # orv_gtest(NAME [PREFIX p] SOURCES ... LIBS ...) creates one GoogleTest executable registered
-# with CTest; PREFIX goes before each test's name. Widget tests run on the offscreen platform.
+# with CTest; PREFIX goes before each test's name (by default the test folder under tests/, as
+# in "platform."). Widget tests run on the offscreen platform.
 function(orv_gtest name)
   cmake_parse_arguments(T "" "PREFIX" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_PREFIX)
+    file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
+    string(REPLACE "/" "." folder "${folder}")
+    set(T_PREFIX "${folder}.")
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE ORV_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
