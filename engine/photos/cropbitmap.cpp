@@ -8,6 +8,8 @@
 #include "engine/pixels/bitmapsettings.h"
 #include "engine/shapes/shapedocument.h"
 #include "engine/shapes/shapevalues.h"
+#include "platform/core/rowpool.h"
+#include "platform/gfx/blend.h"
 #include "platform/gfx/resample.h"
 #include "platform/xml/xmlnode.h"
 
@@ -49,11 +51,15 @@ int CropResamplerQuality(bool DraftRender, bool Printing, int PictureWidth, int 
   return int64_t(PictureWidth) * PictureHeight > 499999 ? 2 : 0;
 }
 
-void CropDraw(TBitmap32 &Target, TRect Dest, int N, const TBitmap32 &Picture, const TRect &Crop,
-              TResamplerKind Kind) {
-  const int pw = Picture.Width(), ph = Picture.Height();
-  const TRect source{std::max(Crop.Left, 0), std::max(Crop.Top, 0), std::min(Crop.Right, pw), std::min(Crop.Bottom, ph)};
-  if (source.Right <= source.Left || source.Bottom <= source.Top) return;
+namespace {
+// Where CropDraw draws: the part of the picture inside Crop and the destination it is
+// stretched onto, pulled in where the crop reaches outside the picture. False when nothing
+// is drawn.
+bool PlaceCrop(TRect Dest, int N, int PictureWidth, int PictureHeight, const TRect &Crop, TRect &Source,
+               TRect &Placed) {
+  const int pw = PictureWidth, ph = PictureHeight;
+  Source = TRect{std::max(Crop.Left, 0), std::max(Crop.Top, 0), std::min(Crop.Right, pw), std::min(Crop.Bottom, ph)};
+  if (Source.Right <= Source.Left || Source.Bottom <= Source.Top) return false;
   const int cropWidth = Crop.Right - Crop.Left;
   const double k = N == 0 || cropWidth == 0 ? 1.0 : double(N) / cropWidth;
   // The pull-in is measured from the destination's own edges: the device rectangle of a
@@ -62,8 +68,19 @@ void CropDraw(TBitmap32 &Target, TRect Dest, int N, const TBitmap32 &Picture, co
   if (Crop.Right > pw) Dest.Right -= RoundInt((double(Crop.Right) - pw) * k);
   if (Crop.Top < 0) Dest.Top += RoundInt(-double(Crop.Top) * k);
   if (Crop.Bottom > ph) Dest.Bottom -= RoundInt((double(Crop.Bottom) - ph) * k);
-  if (Dest.Right <= Dest.Left || Dest.Bottom <= Dest.Top) return;
-  StretchTransfer(Target, Dest, Target.BoundsRect(), Picture, source, Kind, TDrawMode::dmBlend, TCombineMode::cmMerge,
+  Placed = Dest;
+  return Dest.Right > Dest.Left && Dest.Bottom > Dest.Top;
+}
+
+// Shown pictures larger than this are not kept.
+constexpr int64_t MaxShownBytes = int64_t(64) << 20;
+} // namespace
+
+void CropDraw(TBitmap32 &Target, TRect Dest, int N, const TBitmap32 &Picture, const TRect &Crop,
+              TResamplerKind Kind) {
+  TRect source, placed;
+  if (!PlaceCrop(Dest, N, Picture.Width(), Picture.Height(), Crop, source, placed)) return;
+  StretchTransfer(Target, placed, Target.BoundsRect(), Picture, source, Kind, TDrawMode::dmBlend, TCombineMode::cmMerge,
                   255);
 }
 
@@ -188,7 +205,36 @@ void TdtpCropBitmap::Paint(TBitmap32 &Bitmap, TDeviceContext &Device) {
   const TRect d = GetDeviceRect();
   const TRect dest{std::min(d.Left, d.Right), std::min(d.Top, d.Bottom), std::max(d.Left, d.Right),
                    std::max(d.Top, d.Bottom)};
-  CropDraw(Bitmap, dest, RoundInt(double(DocWidth()) * Device.Dpm), *picture, FCropRect, Bitmap.Resampler);
+  const int n = RoundInt(double(DocWidth()) * Device.Dpm);
+  TRect source, placed;
+  if (!PlaceCrop(dest, n, picture->Width(), picture->Height(), FCropRect, source, placed)) return;
+  const TRect bounds = Bitmap.BoundsRect();
+  const TRect drawn{std::max(placed.Left, bounds.Left), std::max(placed.Top, bounds.Top),
+                    std::min(placed.Right, bounds.Right), std::min(placed.Bottom, bounds.Bottom)};
+  if (drawn.IsEmpty()) return;
+  // A shrunk crop is kept at the size shown beside the picture, so that the next paint at that
+  // size (a new cache, a page drawn again) copies it instead of filtering the whole picture.
+  const bool shrinks = int64_t(placed.Width()) * placed.Height() < int64_t(source.Width()) * source.Height();
+  if (!shrinks || int64_t(drawn.Width()) * drawn.Height() * 4 > MaxShownBytes) {
+    CropDraw(Bitmap, dest, n, *picture, FCropRect, Bitmap.Resampler);
+    return;
+  }
+  const TRect rel{drawn.Left - placed.Left, drawn.Top - placed.Top, drawn.Right - placed.Left,
+                  drawn.Bottom - placed.Top};
+  const TShownPictureKey key{source, TRect{0, 0, placed.Width(), placed.Height()}, rel, int(Bitmap.Resampler)};
+  const TResamplerKind kind = Bitmap.Resampler;
+  const TBitmap32 *shown = Image()->ShownPicture(key, [&](TBitmap32 &P) {
+    P.SetSize(rel.Width(), rel.Height());
+    StretchTransfer(P, TRect{-rel.Left, -rel.Top, placed.Width() - rel.Left, placed.Height() - rel.Top},
+                    P.BoundsRect(), *picture, source, kind, TDrawMode::dmOpaque, TCombineMode::cmMerge, 255);
+  });
+  if (!shown) return;
+  // Drawn as the stretch would: its pixels merged onto the target.
+  ParallelRows(0, drawn.Height(), [&](int y) {
+    CombineLine(shown->ScanLine(y), Bitmap.ScanLine(drawn.Top + y) + drawn.Left, drawn.Width(), TDrawMode::dmBlend,
+                TCombineMode::cmMerge, 255);
+  });
+  Bitmap.Changed();
 }
 
 bool TdtpCropBitmap::LoadPictureFile(const QString &FileName) {

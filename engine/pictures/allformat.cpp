@@ -22,7 +22,7 @@ void TdtpAllFormat::LoadFromStream(QIODevice *Stream, TBitmap32 *Bitmap, QSize M
                                    float HeightMm, float Dpi) {
   if (Page > 0) throw ERasterError(QStringLiteral("Requested non-existing page"));
   if (!Stream || !Stream->seek(0)) throw ERasterError(QStringLiteral("Stream to read/write is unassigned"));
-  LoadBitmap32FromStream(Bitmap, Stream, Dpi, HeightMm, WidthMm, MaxSize);
+  LoadBitmap32FromStream(Bitmap, Stream, Dpi, HeightMm, WidthMm, MaxSize, KeepReducedSize());
   if (Bitmap) FWidth = Bitmap->Width(), FHeight = Bitmap->Height();
 }
 
@@ -67,7 +67,7 @@ void TakePixels(TBitmap32 &Target, TBitmap32 &Source) {
 } // namespace
 
 void LoadBitmap32FromStream(TBitmap32 *Bitmap, QIODevice *Stream, float Dpi, float HeightMm, float WidthMm,
-                            QSize MaxSize) {
+                            QSize MaxSize, bool KeepReducedSize) {
   if (!Bitmap) throw ERasterError(QStringLiteral("Input bitmap not assigned"));
   if (!Bitmap->Empty()) return;
   if (!Stream) throw ERasterError(QStringLiteral("Stream to read/write is unassigned"));
@@ -78,7 +78,10 @@ void LoadBitmap32FromStream(TBitmap32 *Bitmap, QIODevice *Stream, float Dpi, flo
     Reader->Read(Picture, Target.width(), Target.height());
     // Readers without a header size learn it while decoding.
     Target = DecodeTarget(Reader->Info().Width, Reader->Info().Height, Dpi, WidthMm, HeightMm, MaxSize);
-    if (Target.isValid() && (Target.width() != Picture.Width() || Target.height() != Picture.Height())) {
+    const bool CloseEnough = KeepReducedSize && Picture.Width() >= Target.width() && Picture.Height() >= Target.height() &&
+                             Picture.Width() <= 2 * Target.width() && Picture.Height() <= 2 * Target.height();
+    if (Target.isValid() && !CloseEnough &&
+        (Target.width() != Picture.Width() || Target.height() != Picture.Height())) {
       TBitmap32 Reduced;
       ResampleLinear(Picture, Reduced, Target.width(), Target.height());
       TakePixels(*Bitmap, Reduced);

@@ -36,9 +36,11 @@ QSize ReducedPictureSize(int Width, int Height, float Dpi, float WidthMm, float 
 // decoded directly at a reduced scale that still covers that size. A bitmap that is not
 // empty is left unchanged and nothing is read. Raises ERasterError with the imaging
 // layer's messages; Bitmap stays empty then.
-// A valid MaxSize also bounds the result, the aspect kept.
+// A valid MaxSize also bounds the result, the aspect kept. With KeepReducedSize a picture the
+// reader already decoded reduced, at most twice the size on each side, is kept at that size
+// instead of being resampled (for pictures that are stretched when shown).
 void LoadBitmap32FromStream(TBitmap32 *Bitmap, QIODevice *Stream, float Dpi, float HeightMm, float WidthMm,
-                            QSize MaxSize = QSize());
+                            QSize MaxSize = QSize(), bool KeepReducedSize = false);
 
 // Writes Bitmap at the stream's position: as PNG with alpha, unfiltered and at zlib level 0
 // when any pixel is not fully opaque, otherwise as JPEG at quality 100 with 4:4:4 sampling

@@ -12,9 +12,9 @@ namespace {
 float DecodeDpi(float Dpi) { return Dpi > 0 ? std::min(Dpi, 300.0f) : 0.0f; }
 } // namespace
 
-std::unique_ptr<TBitmap32> TdtpBitmapResource::DecodeAt(float Dpi) {
+std::unique_ptr<TBitmap32> TdtpBitmapResource::DecodeAt(float Dpi, bool ForView) {
   auto bitmap = std::make_unique<TBitmap32>();
-  LoadImage(&Data(), GetExtension(), bitmap.get(), Dpi, BitmapHeight, BitmapWidth, 0, QSize(4000, 4000));
+  LoadImage(&Data(), GetExtension(), bitmap.get(), Dpi, BitmapHeight, BitmapWidth, 0, QSize(4000, 4000), ForView);
   if (Storage() == skExternal) {
     if (DecodeRotation == 90) RotateRight90(*bitmap);
     else if (DecodeRotation == 180) Rotate180(*bitmap);
@@ -40,7 +40,7 @@ TBitmap32 *TdtpBitmapResource::ViewBitmap(float Dpi) {
   LoadData();
   if (Data().size() == 0) return nullptr;
   Data().seek(0);
-  SetViewBitmap(DecodeAt(wanted), wanted);
+  SetViewBitmap(DecodeAt(wanted, true), wanted);
   return ViewBitmapHeld();
 }
 
@@ -110,7 +110,7 @@ void TdtpBitmapResource::BitmapChanged() {
 }
 
 int64_t TdtpBitmapResource::DecodedSize() {
-  int64_t bytes = 0;
+  int64_t bytes = ShownPictureBytes();
   for (const TBitmap32 *b : {Bitmap(), ViewBitmapHeld()})
     if (b) bytes += int64_t(b->Width()) * b->Height() * 4;
   return bytes;

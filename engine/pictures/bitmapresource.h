@@ -33,8 +33,9 @@ public:
   int32_t DecodeRotation = 0;
 
 protected:
-  // A new bitmap decoded from the data (positioned at 0) at Dpi for the physical size.
-  std::unique_ptr<TBitmap32> DecodeAt(float Dpi);
+  // A new bitmap decoded from the data (positioned at 0) at Dpi for the physical size; for
+  // the view a reduced decode somewhat larger than that is kept as it is (the paint stretches it).
+  std::unique_ptr<TBitmap32> DecodeAt(float Dpi, bool ForView = false);
   void EncodeBitmap() override;
   void DecodeBitmap() override;
   void LoadFileToStream() override;

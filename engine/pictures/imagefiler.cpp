@@ -63,6 +63,7 @@ void TdtpImageFiler::LoadBitmap(TBitmap32 *Bitmap) {
   FindRaster();
   if (!FRaster) throw ERasterError(QStringLiteral("Unknown raster format \"%1\"").arg(FExtension));
   const QSize Max(FMaxWidth, FMaxHeight);
+  FRaster->SetKeepReducedSize(FKeepReducedSize);
   if (FStream) {
     const qint64 Start = FStream->pos();
     FRaster->LoadFromStream(FStream, Bitmap, Max, FPageIndex, FWidth, FHeight, FDpi);
@@ -100,8 +101,9 @@ void TdtpImageFiler::SaveBitmap(TBitmap32 *Bitmap) {
 }
 
 void LoadImage(QIODevice *Stream, const QString &Extension, TBitmap32 *Bitmap, float Dpi, float HeightMm, float WidthMm,
-               int Page, QSize MaxSize) {
+               int Page, QSize MaxSize, bool KeepReducedSize) {
   TdtpImageFiler Filer;
+  Filer.SetKeepReducedSize(KeepReducedSize);
   Filer.SetExtension(Extension);
   Filer.SetStream(Stream);
   Filer.SetWidth(WidthMm);

@@ -37,6 +37,10 @@ public:
   void SetMaxSize(QSize Size) { FMaxWidth = Size.width(), FMaxHeight = Size.height(); }
   int32_t PageIndex() const { return FPageIndex; }
   void SetPageIndex(int32_t Page) { FPageIndex = Page; }
+  // Loads for showing: the raster may keep a reduced decode larger than asked (see
+  // TdtpRaster::KeepReducedSize); false in a new filer.
+  bool KeepReducedSize() const { return FKeepReducedSize; }
+  void SetKeepReducedSize(bool Value) { FKeepReducedSize = Value; }
   // Page count of the last load (copied from the raster).
   int32_t PageCount() const { return FPageCount; }
   // The stream to read or write instead of the file; not owned.
@@ -69,6 +73,7 @@ private:
   int32_t FMaxHeight = 4000;
   int32_t FPageIndex = 0;
   int32_t FPageCount = 0;
+  bool FKeepReducedSize = false;
   std::unique_ptr<TdtpRaster> FRaster;
   QIODevice *FStream = nullptr;
   int32_t FByteCount = 0;
@@ -80,7 +85,7 @@ private:
 // content) from the stream's position. A MaxSize whose area is not positive keeps the
 // filer's default maximum.
 void LoadImage(QIODevice *Stream, const QString &Extension, TBitmap32 *Bitmap, float Dpi, float HeightMm, float WidthMm,
-               int Page, QSize MaxSize);
+               int Page, QSize MaxSize, bool KeepReducedSize = false);
 // Saves a bitmap to a file in the format its extension names.
 void SaveImage(const QString &FileName, TBitmap32 *Bitmap);
 

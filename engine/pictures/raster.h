@@ -82,9 +82,14 @@ public:
   int32_t Height() const { return FHeight; }
   int32_t PageCount() const { return FPageCount; }
   int32_t ByteCount() const { return FByteCount; }
+  // A load for showing may keep a picture the format decoded reduced but somewhat larger
+  // than asked, instead of resampling it to the exact size (formats that reduce honour it).
+  bool KeepReducedSize() const { return FKeepReducedSize; }
+  void SetKeepReducedSize(bool Value) { FKeepReducedSize = Value; }
 
 protected:
   uint16_t FFlags = 0;
+  bool FKeepReducedSize = false;
   int32_t FWidth = 0;
   int32_t FHeight = 0;
   int32_t FPageCount = 1;

@@ -95,7 +95,7 @@ void TdtpResource::Decode() {
   if (BitmapModified) return;
   FBitmap.reset();
   FPicture.reset();
-  FViewBitmap.reset();
+  DropDerived();
   LoadData();
   if (FData->size() == 0) return;
   FData->seek(0);
@@ -155,18 +155,48 @@ void TdtpResource::DropBitmap() {
   EncodePending();
   FBitmap.reset();
   FPicture.reset();
-  FViewBitmap.reset();
+  DropDerived();
 }
 
 void TdtpResource::DropData() {
-  FViewBitmap.reset();
+  DropDerived();
   Flush();
   if (DataModified) return;
   FData->Clear();
   DataLoaded = false;
 }
 
+void TdtpResource::DropDerived() {
+  FViewBitmap.reset();
+  FShown.clear();
+}
+
+const TBitmap32 *TdtpResource::ShownPicture(const TShownPictureKey &Key, const std::function<void(TBitmap32 &)> &Make) {
+  TResourceGuard g(*this);
+  TdtpResourceThread::Instance().Touch(this);
+  for (const TShown &s : FShown)
+    if (s.Key == Key) return s.Pixels.get();
+  constexpr size_t Kept = 2;
+  if (FShown.size() >= Kept) FShown.resize(Kept - 1);
+  auto shown = std::make_unique<TBitmap32>();
+  Make(*shown);
+  if (shown->Empty()) return nullptr;
+  FShown.insert(FShown.begin(), TShown{Key, std::move(shown)});
+  return FShown.front().Pixels.get();
+}
+
+int64_t TdtpResource::ShownPictureBytes() const {
+  int64_t bytes = 0;
+  for (const TShown &s : FShown) bytes += int64_t(s.Pixels->Width()) * s.Pixels->Height() * 4;
+  return bytes;
+}
+
 void TdtpResource::Changed() {
+  {
+    // The picture may have changed in place.
+    TResourceGuard g(*this);
+    FShown.clear();
+  }
   if (OnBitmapChanged) OnBitmapChanged(this);
   Flush();
 }
@@ -320,7 +350,7 @@ void TdtpResource::Clear() {
   RelativeFilename.clear();
   BitmapWidth = BitmapHeight = BitmapDpi = 0;
   BitmapModified = DataModified = DataLoaded = false;
-  FViewBitmap.reset();
+  DropDerived();
   if (FBitmap || FPicture) {
     FBitmap.reset();
     FPicture.reset();
@@ -394,7 +424,7 @@ QString TdtpResource::GetExtension() const {
 
 void TdtpResource::SetDecodedBitmap(std::unique_ptr<TBitmap32> Bitmap) {
   FBitmap = std::move(Bitmap);
-  FViewBitmap.reset();
+  DropDerived();
   TdtpResourceThread::Instance().Touch(this);
 }
 
@@ -447,7 +477,7 @@ void TdtpResource::ListArchiveNames(QStringList &Names) {
 void TdtpResource::Release() {
   TResourceGuard g(*this);
   if (FAccessCount > 1) return; // in use elsewhere (our own guard counts once)
-  FViewBitmap.reset();
+  DropDerived();
   if (FStorage == skExternal || FStorage == skArchive) {
     SetState(0);
   } else if (!(Owner && Owner->PerformanceOption())) {

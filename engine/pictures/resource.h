@@ -16,6 +16,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TXmlNode;
 class TdtpArchive;
@@ -53,6 +54,14 @@ public:
 private:
   TdtpResource &FResource;
   TBitmap32 *FBitmap;
+};
+
+// What a shown picture was made for: the part of the decoded picture (Source), the size it is
+// stretched to (Dest, at 0, 0), the part of that drawn (Drawn) and the resampler.
+struct TShownPictureKey {
+  TRect Source, Dest, Drawn;
+  int Resampler = 0;
+  friend bool operator==(const TShownPictureKey &, const TShownPictureKey &) = default;
 };
 
 class TdtpResource {
@@ -95,6 +104,12 @@ public:
   // Valid while the caller holds the resource lock.
   TResourcePicture *DecodedPicture();
   bool IsMissing();
+  // A picture made from the decoded one for showing it one way (a crop at the size shown), so
+  // that showing it again is a copy: the one held for Key, else a new one that Make fills in
+  // (from an empty bitmap). The last two are kept (the screen's and a print's), until the
+  // picture changes or its memory is given up, as the view bitmap. Valid while the caller
+  // holds the resource lock.
+  const TBitmap32 *ShownPicture(const TShownPictureKey &Key, const std::function<void(TBitmap32 &)> &Make);
   bool ArchiveExists();
   int64_t MemorySize();
   virtual int64_t DecodedSize();
@@ -157,6 +172,8 @@ protected:
   // or the memory is given up. Only subclasses make one.
   void SetViewBitmap(std::unique_ptr<TBitmap32> Bitmap, float Dpi);
   TBitmap32 *ViewBitmapHeld() const { return FViewBitmap.get(); }
+  // Bytes of the shown pictures held.
+  int64_t ShownPictureBytes() const;
   float ViewDpi() const { return FViewDpi; }
   // The file to read for Filename: itself, the program folder plus RelativeFilename, or the
   // old installation folders rewritten to the program folder; empty when none exists.
@@ -168,6 +185,8 @@ protected:
   void Decode();
   void DropBitmap();
   void DropData();
+  // Drops the view bitmap and the shown picture (both made from the data or the decode).
+  void DropDerived();
   void Changed();
   void FireLoaded();
   void ReadExternal();
@@ -187,6 +206,11 @@ private:
   std::unique_ptr<TResourcePicture> FPicture;
   std::unique_ptr<TBitmap32> FViewBitmap;
   float FViewDpi = 0;
+  struct TShown {
+    TShownPictureKey Key;
+    std::unique_ptr<TBitmap32> Pixels;
+  };
+  std::vector<TShown> FShown; // the last made first
 };
 
 // Scoped Lock/Unlock of one resource.

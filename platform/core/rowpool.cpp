@@ -1,5 +1,7 @@
 #include "platform/core/rowpool.h"
 
+#include "platform/core/vectorstate.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -54,6 +56,7 @@ struct TRowPool::TImpl {
         ++Joined;
         job = Job;
       }
+      ClearVectorUpperState();
       for (;;) {
         int y = Next.fetch_add(1);
         if (y >= Last) break;

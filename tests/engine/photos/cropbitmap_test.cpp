@@ -171,6 +171,51 @@ TEST_F(CropBitmapTest, PaintShowsTheCropOverTheBox) {
   EXPECT_EQ(r->Pixel(r->Width() / 2, r->Height() * 3 / 4), Yellow);
 }
 
+// A crop shrunk onto its box is painted from the picture kept at the size shown: the same
+// pixels again after the paint caches are dropped, and new ones once the picture changes
+// (replaced, or edited in place).
+TEST_F(CropBitmapTest, AShrunkCropIsPaintedFromThePictureKeptAtTheSizeShown) {
+  TdtpCropBitmap *c = AddCrop(20, 15);
+  TBitmap32 picture(400, 300);
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 400; ++x)
+      picture.Pixel(x, y) = TColor32::FromChannels(uint8_t(x * 7 ^ y), uint8_t(y * 3 + x), uint8_t((x * y) >> 3));
+  SetPicture(*c, picture);
+  // Reaching outside the picture on the left: the destination is pulled in.
+  const TRect crop{-40, 10, 360, 310};
+  c->SetCropRect(crop);
+  // The box, 20 x 15 mm at 0, 0, shown at 4 dots per mm: 80 x 60 pixels.
+  auto rendered = [&] {
+    Root.FreeCaches();
+    TBitmap32 target(80, 60);
+    target.Clear(TColor32(0));
+    TDeviceContext dc;
+    dc.DeviceType = TDeviceType::dtScreen;
+    dc.Dpm = dc.TargetDpm = 4;
+    dc.ExactDpm = true;
+    Root.Render(target, TFloatRect{0, 0, 20, 15}, dc);
+    return target;
+  };
+  auto pixels = [](const TBitmap32 &B) { return std::vector<TColor32>(B.Bits(), B.Bits() + B.CellCount()); };
+  const TBitmap32 first = rendered();
+  EXPECT_EQ(first.Pixel(2, 30), TColor32(0)); // pulled in
+  EXPECT_EQ(first.Pixel(40, 30).A(), 255);
+  EXPECT_GT(c->Image()->DecodedSize(), int64_t(400) * 300 * 4);
+  EXPECT_EQ(pixels(rendered()), pixels(first));
+
+  TBitmap32 other = picture;
+  other.Clear(Blue);
+  SetPicture(*c, other);
+  c->SetCropRect(crop);
+  EXPECT_EQ(rendered().Pixel(40, 30), Blue);
+  {
+    TdtpBitmapAccess access(*c->Image());
+    access->Clear(Green);
+  }
+  c->Image()->BitmapChanged();
+  EXPECT_EQ(rendered().Pixel(40, 30), Green);
+}
+
 TEST_F(CropBitmapTest, OneUndoStepPerCropChange) {
   TdtpCropBitmap *c = AddCrop(100, 100);
   SetPicture(*c, Filled(400, 300, Red));

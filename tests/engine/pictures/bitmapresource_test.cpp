@@ -81,6 +81,40 @@ TEST_F(TBitmapResourceTest, TheScreenGetsASmallerDecodeUntilTheFullOneIsMade) {
   EXPECT_EQ(r.DecodedSize(), int64_t(1181) * 885 * 4);
 }
 
+// The view keeps a reduced JPEG decode up to twice the size it needs (the paint stretches it);
+// a format that cannot decode reduced is still shrunk to that size, and the full decode is exact.
+TEST_F(TBitmapResourceTest, TheViewKeepsAReducedDecodeAsTheReaderMadeIt) {
+  QImage png(1600, 1200, QImage::Format_RGB32);
+  png.fill(qRgb(10, 20, 30));
+  QByteArray pngBytes;
+  {
+    QBuffer b(&pngBytes);
+    b.open(QIODevice::WriteOnly);
+    png.save(&b, "PNG");
+  }
+  struct TRow {
+    const char *Extension;
+    QByteArray Data;
+    int ViewWidth, ViewHeight;
+  } rows[] = {{".jpg", JpegOf(1600, 1200), 400, 300}, {".png", pngBytes, 236, 177}};
+  for (const TRow &row : rows) {
+    QBuffer stream;
+    stream.setData(row.Data);
+    stream.open(QIODevice::ReadOnly);
+    TdtpBitmapResource r;
+    r.LoadFromStream(&stream, QString::fromLatin1(row.Extension), 0);
+    r.BitmapWidth = 100, r.BitmapHeight = 75, r.BitmapDpi = 300;
+    TResourceGuard g(r);
+    // 60 dpi over 100 mm: 236 x 177.
+    const TBitmap32 *view = r.ViewBitmap(60);
+    ASSERT_NE(view, nullptr) << row.Extension;
+    EXPECT_EQ(view->Width(), row.ViewWidth) << row.Extension;
+    EXPECT_EQ(view->Height(), row.ViewHeight) << row.Extension;
+    r.BitmapDpi = 60;
+    EXPECT_EQ(r.GetBitmap()->Width(), 236) << row.Extension;
+  }
+}
+
 TEST_F(TBitmapResourceTest, EmptyDataGivesNoBitmap) {
   TdtpBitmapResource r;
   EXPECT_EQ(r.GetBitmap(), nullptr);
