@@ -8,7 +8,6 @@
 #include "app/progresswindow.h"
 #include "effects/frameeffect.h"
 #include "effects/maskeffect.h"
-#include "effects/stylefiles.h"
 #include "engine/document/cropconverters.h"
 #include "engine/document/document.h"
 #include "engine/document/documentbracket.h"
@@ -226,20 +225,17 @@ void TMainDrops::EffectViewDrop(const QString &File) {
     FMain.Editing().Insert().InsertObjectFromFile(File);
     return;
   }
-  auto *shape = dynamic_cast<TdtpEffectShape *>(DropTarget());
-  if (!shape) return;
-  TEditState &state = FMain.Editing().State();
-  state.ApplyingFile = true;
-  TFinally done([&state] { state.ApplyingFile = false; });
-  ApplyStyleFile(*shape, File);
+  FMain.Editing().Insert().ApplyStyleFile(File, DropTargetIndex);
 }
 
 void TMainDrops::BrowserDrop(const QString &File, QPoint Point) {
   FMain.Editing().State().InsertPending = true;
   if (!QFileInfo(File).isFile()) return;
   const int tab = FMain.Library().Browser().ActiveTab();
-  // Text effects are applied by the text panels, which are not here yet.
-  if (tab == btTextFx) return;
+  if (tab == btTextFx) {
+    FMain.Editing().Insert().ApplyTextEffectFile(File, DropTargetIndex);
+    return;
+  }
   if (!IsReadablePicture(File)) return;
   const QString mask = WithExtension(File, QStringLiteral(".msk"));
   const bool withMask = QFileInfo(mask).isFile();

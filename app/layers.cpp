@@ -214,7 +214,8 @@ TLayers::TLayers(QWidget *Parent) : QFrame(Parent) {
   header->setObjectName(QStringLiteral("LayersHeader"));
   header->setFixedHeight(25);
   auto *headerLayout = new QHBoxLayout(header);
-  headerLayout->setContentsMargins(0, 2, 11, 4);
+  // Right margin: the column pictures stand over the rows' toggles.
+  headerLayout->setContentsMargins(0, 2, 2, 4);
   headerLayout->addStretch(1);
   ButtonsPanel = new QWidget(header);
   ButtonsPanel->setObjectName(QStringLiteral("ButtonsPanel"));

@@ -70,10 +70,14 @@ TMainLayers::~TMainLayers() {
 void TMainLayers::CreateToolBar() {
   QWidget *tab = FMain.EditPages()->findChild<QWidget *>(QStringLiteral("tsLayer"));
   if (!tab || !tab->layout()) return;
-  auto *bar = new QToolBar(tab);
-  bar->setObjectName(QStringLiteral("tbLayers"));
+  auto *stacking = new QToolBar(tab);
+  stacking->setObjectName(QStringLiteral("tbLayers"));
   for (const char *name : {"acMoveToBg", "acMoveBack", "acMoveFwd", "acMoveToFg"})
-    if (QAction *a = FMain.Action(QString::fromLatin1(name))) bar->addAction(a);
+    if (QAction *a = FMain.Action(QString::fromLatin1(name))) stacking->addAction(a);
+  tab->layout()->addWidget(stacking);
+  // The drop-downs in a row of their own, so that neither hides behind the other.
+  auto *bar = new QToolBar(tab);
+  bar->setObjectName(QStringLiteral("tbLayerLocks"));
   auto dropDown = [this, bar](const char *Name, const char *Text, const char *Check, const char *Uncheck,
                               void (TMainLayers::*Apply)(bool)) {
     auto *button = new QToolButton(bar);

@@ -103,6 +103,10 @@ void TMainPages::SyncTabs() {
     else FTabs->addTab(name);
   }
   FTabs->setCurrentIndex(FDocument.CurrentPageIndex());
+  // The list shows the current page too, leaving a selection of the user's that holds it.
+  const QModelIndex current = FModel->index(FDocument.CurrentPageIndex(), 0);
+  if (current.isValid() && FList->currentIndex() != current)
+    FList->selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
   FSyncing = syncing;
 }
 

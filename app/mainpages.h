@@ -61,8 +61,8 @@ public:
 
 private:
   void CreateActions();
-  // The tabs' texts and count from the pages, the current one chosen, without handling the
-  // change as the user's.
+  // The tabs' texts and count from the pages, the current page chosen in the tabs and the
+  // list, without handling the change as the user's.
   void SyncTabs();
   void DropPage(int From, int Target, bool Copy);
   void DropShapes(int Target, bool Copy);

@@ -6,6 +6,7 @@
 #include "app/mainlibrary.h"
 #include "effects/frameeffect.h"
 #include "effects/maskeffect.h"
+#include "effects/stylefiles.h"
 #include "engine/document/document.h"
 #include "engine/document/documentcontrol.h"
 #include "engine/document/page.h"
@@ -287,6 +288,39 @@ TEST_F(DocumentDropsTest, DesktopFilesPlaceMetafilesTextsAndPhotos) {
   EXPECT_EQ(Page().GetShapes(1)->GetName(), QStringLiteral("Clipart"));
   Undo();
   EXPECT_EQ(Page().GetShapeCount(), 1);
+}
+
+TEST_F(DocumentDropsTest, ATextEffectGoesOntoTheTextUnderThePointInOneStep) {
+  Tab(btTextFx);
+  auto source = std::make_unique<TdtpPolygonText>();
+  source->SetText(QStringLiteral("Fx"));
+  source->SetFontOutlineWidth(0.5f);
+  source->SetFontUseOutline(true);
+  source->SetFontColor(TColor(0xFF0000));
+  source->AddEffectByClass(&FindEffectClass(QStringLiteral("TdtpShadowEffect")), true);
+  SaveStyleFile(*source, Dir.filePath(QStringLiteral("fx")), TStyleKind::skTextEffect, Dir.path() + QLatin1Char('/'),
+                nullptr);
+  ASSERT_TRUE(QFile::exists(Dir.filePath(QStringLiteral("fx.png"))));
+
+  auto text = std::make_unique<TdtpPolygonText>();
+  text->SetText(QStringLiteral("Hello"));
+  text->SetBounds(20, 20, 80, 30);
+  Doc().AddShape(std::move(text));
+  Doc().ClearUndo();
+  // The text takes the size of its letters, from (20, 20) on.
+  DropThumbnail(Dir.filePath(QStringLiteral("fx.png")), At(30, 25));
+  auto *target = dynamic_cast<TdtpPolygonText *>(Page().GetShapes(0));
+  ASSERT_NE(target, nullptr);
+  ASSERT_EQ(target->EffectCount(), 1);
+  EXPECT_EQ(target->GetEffects(0)->ClassName(), QStringLiteral("TdtpShadowEffect"));
+  EXPECT_FLOAT_EQ(target->FontOutlineWidth(), 0.5f);
+  EXPECT_TRUE(target->FontUseOutline());
+  EXPECT_EQ(target->GetFontColor(), TColor(0xFF0000));
+  Undo();
+  target = dynamic_cast<TdtpPolygonText *>(Page().GetShapes(0));
+  EXPECT_EQ(target->EffectCount(), 0);
+  EXPECT_FALSE(target->FontUseOutline());
+  EXPECT_EQ(Doc().UndoCount(), 0);
 }
 
 TEST(DroppedText, LongFilesAreRefusedAndLatin1IsTheFallback) {
