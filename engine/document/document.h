@@ -165,7 +165,8 @@ public:
   // Both false while a page is taken apart or put together again by its own undo record.
   bool UndoEnabled() const override { return FUndo.UndoEnabled() && FQuietCount == 0; }
   void SetUndoEnabled(bool Value) { FUndo.SetUndoEnabled(Value); }
-  bool RecordsRedo() const override { return FUndo.IsUndoing() && FQuietCount == 0; }
+  // An undo step replays, and nothing inside it suspended recording again.
+  bool RecordsRedo() const override { return FUndo.IsUndoing() && FQuietCount == 0 && FUndo.SuspendCount() == 1; }
   // The shape ID of the page-list commands (ckPageAdded, ckPageDeleted, ckPageMoved).
   static constexpr int32_t PageCommandID = -1;
   int UndoCount() const { return FUndo.UndoCount(); }

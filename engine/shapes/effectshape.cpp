@@ -189,6 +189,13 @@ void TdtpEffectShape::ClearUnlocked() {
   TdtpShape::ClearUnlocked();
 }
 
+void TdtpEffectShape::ReloadState(TXmlNode *Node) {
+  for (auto &e : FEffects)
+    e->FShape = nullptr;
+  FEffects.clear();
+  TdtpShape::ReloadState(Node);
+}
+
 void TdtpEffectShape::ListStorageNames(QStringList &Names) const {
   TdtpShape::ListStorageNames(Names);
   for (const auto &e : FEffects)

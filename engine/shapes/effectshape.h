@@ -71,6 +71,8 @@ public:
   void LoadEffectFromBlob(TdtpEffect &Effect, const QByteArray &Blob);
 
 protected:
+  // The effects are dropped first: the record brings its own.
+  void ReloadState(TXmlNode *Node) override;
   bool HasEffectOfClass(const char *EffectClassName) const override;
 
 private:

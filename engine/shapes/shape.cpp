@@ -492,9 +492,10 @@ namespace {
 // The state name that records the whole shape.
 const QString WholeShapeState = QStringLiteral("Shape");
 
-bool *StateFlag(const QString &Name, bool &Mirrored, bool &Flipped) {
+bool *StateFlag(const QString &Name, bool &Mirrored, bool &Flipped, bool &PreserveAspect) {
   if (Name == QLatin1String("Mirrored")) return &Mirrored;
   if (Name == QLatin1String("Flipped")) return &Flipped;
+  if (Name == QLatin1String("PreserveAspect")) return &PreserveAspect;
   return nullptr;
 }
 } // namespace
@@ -509,7 +510,7 @@ void TdtpShape::RecordState(const QString &Flag) {
       FDocument->AddRedoCommand(std::move(command));
     return;
   }
-  if (const bool *f = StateFlag(Flag, FMirrored, FFlipped)) RecordUndoBoolean(ckShapeState, Flag, *f);
+  if (const bool *f = StateFlag(Flag, FMirrored, FFlipped, FPreserveAspect)) RecordUndoBoolean(ckShapeState, Flag, *f);
 }
 
 void TdtpShape::RecordUndoDeleteChild(uint8_t Kind, TdtpShape *Child) {
@@ -1142,7 +1143,7 @@ bool TdtpShape::ApplyCommand(const TdtpCommand *Command) {
         break;
       }
       // The geometry the flag's setter moved is restored by its own commands of the step.
-      if (bool *f = StateFlag(Command->Name, FMirrored, FFlipped)) {
+      if (bool *f = StateFlag(Command->Name, FMirrored, FFlipped, FPreserveAspect)) {
         RecordUndoBoolean(ckShapeState, Command->Name, *f);
         *f = Command->Value == BoolToText(true);
         InvalidateCaches();

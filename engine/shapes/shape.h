@@ -293,11 +293,11 @@ public:
   virtual void RecordUndoBoolean(uint8_t Kind, const QString &Name, bool OldValue);
   virtual void RecordUndoFontStyle(uint8_t Kind, const QString &Name, TFontStyles OldValue);
   virtual void RecordUndoShowOptions(uint8_t Kind, const QString &Name, int32_t OldValue);
-  // Records a shape-state flag whose setter records nothing ("Mirrored", "Flipped") with its
-  // current value (memory only); undo puts the flag back without moving the shape. "Shape"
-  // records the whole shape as XML (memory only), for changes whose setters record nothing
-  // or too little; undo reloads it, so its effects are new objects then. Other names are
-  // ignored.
+  // Records a shape-state flag whose setter records nothing ("Mirrored", "Flipped",
+  // "PreserveAspect") with its current value (memory only); undo puts the flag back without
+  // moving the shape. "Shape" records the whole shape as XML (memory only): undo fills the
+  // shape from it again in place, so changes whose setters record nothing undo too; the
+  // shape's effects are then new objects. Other names are ignored.
   void RecordState(const QString &Flag);
   // Records a child-deleted command holding a complete copy of Child and takes Child's
   // temporary streams out of the archive (the record now holds them).
@@ -598,6 +598,10 @@ public:
   TdtpTransform DragTransform;
 
 protected:
+  // Fills the shape again from a whole-shape record, nothing recorded: LoadFromXml, Loaded.
+  // Children are filled in place by index.
+  virtual void ReloadState(TXmlNode *Node);
+
   // SetSkewPoints recording the old coordinates for undo ("SkewPointX<i>", "SkewPointY<i>",
   // replayed by SetPropertyByName), as a handle drag of a skew point does.
   void SetSkewPointRecorded(int Index, TFloatPoint P);

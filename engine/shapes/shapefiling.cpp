@@ -3,6 +3,7 @@
 #include "engine/shapes/shape.h"
 
 #include "engine/storage/xmlfactory.h"
+#include "platform/core/finally.h"
 #include "platform/xml/nativexml.h"
 #include "platform/xml/xmlerror.h"
 
@@ -286,9 +287,12 @@ void TdtpShape::RestoreStateXml(const QByteArray &Xml) {
   auto doc = CreateXmlDocument(QString());
   doc->ReadFromString(Xml);
   if (!doc->Root()) return;
-  LoadFromXml(doc->Root());
-  Loaded();
+  // The reload records nothing itself: the reverse record is taken already.
+  SuspendUndo();
+  const TFinally resume([this] { ResumeUndo(); });
+  ReloadState(doc->Root());
   InvalidateCaches();
+  Refresh();
   Changed();
 }
 
@@ -373,4 +377,9 @@ void LoadShapeBlob(TdtpShape &Shape, const QByteArray &Blob) {
   }
   Shape.LoadFromXml(root);
   Shape.Loaded();
+}
+
+void TdtpShape::ReloadState(TXmlNode *Node) {
+  LoadFromXml(Node);
+  Loaded();
 }

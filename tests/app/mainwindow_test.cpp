@@ -22,7 +22,9 @@
 #include "effects/gradienteffect.h"
 #include "engine/document/document.h"
 #include "engine/document/documentcontrol.h"
+#include "engine/shapes/effect.h"
 #include "engine/shapes/effectshape.h"
+#include "engine/shapes/lineshape.h"
 #include "engine/shapes/polygonshape.h"
 #include "engine/engine.h"
 #include "engine/document/rsruler.h"
@@ -32,6 +34,7 @@
 #include "library/imagebrowser.h"
 #include "panels/freffect.h"
 #include "panels/frinlay.h"
+#include "panels/frpolygonshape.h"
 #include "panels/frshape.h"
 
 #include <QComboBox>
@@ -39,6 +42,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QLockFile>
 #include <QMenu>
 #include <QPushButton>
@@ -569,9 +573,8 @@ TEST_F(MainWindowTest, LayoutByWindowSizeAndTheBackgroundKeepsItsKeys) {
 
 namespace {
 
-// The Shape and Effect tabs show the focused shape's panels from the registered factory (a
-// panel class nobody registered leaves its tab empty), and a change through the shape panel is
-// one undo step.
+// The Shape and Effect tabs show the focused shape's panels from the registered factory, and a
+// change through the shape panel is one undo step.
 TEST_F(MainWindowTest, SelectingAShapeShowsItsPanelsInTheEditTabs) {
   auto w = Start();
   TdtpDocument &doc = w->Document();
@@ -584,8 +587,7 @@ TEST_F(MainWindowTest, SelectingAShapeShowsItsPanelsInTheEditTabs) {
     bool ShapePanel;
   };
   const std::vector<Case> cases = {
-      // TfrPolygonShape is not among the registered panels.
-      {"rectangle", [] { return std::make_unique<TdtpRectangleShape>(); }, false},
+      {"rectangle", [] { return std::make_unique<TdtpRectangleShape>(); }, true},
       {"effect shape", [] { return std::make_unique<TdtpEffectShape>(); }, true},
   };
   TdtpShape *previous = nullptr;
@@ -728,6 +730,37 @@ TEST_F(MainWindowTest, TheBrowserPanelTakesTheHeightOfItsLayout) {
   EXPECT_EQ(panel->maximumHeight(), 28);
   browser.ToggleLayout();
   EXPECT_EQ(panel->maximumHeight(), 182);
+}
+
+// A line width change records the whole line; its undo makes the line's effects new objects,
+// and the Effect tab is bound to them before anything there can act.
+TEST_F(MainWindowTest, TheEffectTabFollowsTheEffectsAnUndoRemade) {
+  auto w = Start();
+  TdtpDocument &doc = w->Document();
+  auto made = std::make_unique<TdtpLineShape>();
+  TdtpLineShape *line = made.get();
+  doc.AddShape(std::move(made));
+  line->AddEffectByClass(&FindEffectClass(QStringLiteral("TdtpBlurEffect")), true);
+  line->SetSelected(true);
+  TEditPanelHost &host = w->Editing().PanelHost();
+  auto *panel = dynamic_cast<TfrLineShape *>(host.ShapePanel());
+  auto *effects = dynamic_cast<TfrEffect *>(host.EffectPanel());
+  ASSERT_NE(panel, nullptr);
+  ASSERT_NE(effects, nullptr);
+  effects->clbInstalled->setCurrentRow(0);
+  ASSERT_EQ(effects->SelectedEffect(), line->Effects(0));
+
+  doc.ClearUndo();
+  panel->edLineWidth->setValue(4);
+  EXPECT_FLOAT_EQ(line->LineWidth(), 4);
+  ASSERT_TRUE(doc.Undo());
+  EXPECT_FLOAT_EQ(line->LineWidth(), 1);
+  EXPECT_EQ(doc.UndoCount(), 0);
+  ASSERT_EQ(line->EffectCount(), 1);
+  EXPECT_EQ(effects->SelectedEffect(), line->Effects(0));
+  ASSERT_NE(effects->Inlay(), nullptr);
+  EXPECT_EQ(effects->Inlay()->Effect(), line->Effects(0));
+  EXPECT_EQ(panel->edLineWidth->value(), 1) << "the Shape tab shows the value after the undo";
 }
 
 } // namespace

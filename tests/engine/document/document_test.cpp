@@ -3,7 +3,10 @@
 
 #include "engine/document/docservices.h"
 #include "engine/document/document.h"
+#include "engine/shapes/effect.h"
 #include "engine/shapes/effectshape.h"
+#include "engine/shapes/lineshape.h"
+#include "platform/xml/nativexml.h"
 #include "tests/engine/shapetestkit.h"
 
 #include <QBuffer>
@@ -28,6 +31,8 @@ protected:
     RegisterTestShapeClasses();
     RegisterPageClasses();
     RegisterEffectShapeClasses();
+    RegisterPolygonShapeClasses();
+    RegisterLineShapeClasses();
     Doc.TickCount = [this] { return Clock; };
   }
   // A shape at (Left, Top) of size W x H on the current page, not recorded.
@@ -414,6 +419,50 @@ TEST_F(DocumentTest, WholeShapeStateUndoesUnrecordedChanges) {
   Doc.Undo();
   EXPECT_EQ(s->Level, 0);
   EXPECT_EQ(Doc.UndoCount(), 0);
+}
+
+// The whole record of an effect shape brings its effects back once, as new objects, and a
+// suspended change inside the step records nothing on undo and redo alike.
+TEST_F(DocumentTest, WholeShapeStateOfAnEffectShapeKeepsItsEffects) {
+  auto made = std::make_unique<TdtpLineShape>();
+  TdtpLineShape *line = made.get();
+  Doc.AddShape(std::move(made));
+  line->AddEffect(std::make_unique<TdtpEffect>());
+  Doc.ClearUndo();
+  auto change = [&](float Width, TdtpArrowStyle Style) {
+    Doc.BeginUndo();
+    line->RecordState(QStringLiteral("Shape"));
+    line->SetLineWidth(Width);
+    line->Arrows(1)->SetStyle(Style);
+    // A suspended change inside the step records nothing, on undo and redo alike.
+    line->SuspendUndo();
+    line->SetMasterAlpha(line->MasterAlpha() - 1);
+    line->ResumeUndo();
+    Doc.EndUndo();
+  };
+  change(4, TdtpArrowStyle::Diamond);
+  change(6, TdtpArrowStyle::Oval);
+  EXPECT_EQ(Doc.UndoCount(), 2);
+
+  Doc.Undo();
+  EXPECT_EQ(line->LineWidth(), 4);
+  EXPECT_EQ(line->Arrows(1)->Style(), TdtpArrowStyle::Diamond);
+  EXPECT_EQ(line->MasterAlpha(), 254);
+  ASSERT_EQ(line->EffectCount(), 1);
+  EXPECT_EQ(line->Effects(0)->Shape(), line);
+  Doc.Undo();
+  EXPECT_EQ(line->LineWidth(), 1);
+  EXPECT_EQ(line->Arrows(1)->Style(), TdtpArrowStyle::NoArrow);
+  EXPECT_EQ(line->MasterAlpha(), 255);
+  EXPECT_EQ(Doc.RedoCount(), 2);
+  Doc.Redo();
+  Doc.Redo();
+  EXPECT_EQ(line->LineWidth(), 6);
+  EXPECT_EQ(line->Arrows(1)->Style(), TdtpArrowStyle::Oval);
+  EXPECT_EQ(line->MasterAlpha(), 253);
+  EXPECT_EQ(line->EffectCount(), 1);
+  EXPECT_EQ(Doc.UndoCount(), 2);
+  EXPECT_EQ(Doc.UpdateCount(), 0);
 }
 
 TEST_F(DocumentTest, ZOrderExchangeIsUndoable) {
