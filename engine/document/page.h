@@ -146,6 +146,10 @@ public:
   // need not be cleared first: an uncached page on a printer or picture whose paper covers
   // the bitmap. Sets the render transform.
   bool PaperCovers(const TFloatRect &R, int Width, int Height, const TDeviceContext &Device);
+  // The page's own cache and the output bands kept for the next output.
+  void FreeCache() override;
+  // The band the last output rendered into (null before the first output or after FreeCache).
+  const TBitmap32 *OutputBand() const { return FOutputBand.get(); }
 
 private:
   TColor FGridColor{0xFFFFC0};
@@ -163,6 +167,9 @@ private:
   std::unique_ptr<TdtpPageGuides> FGuides;
   int FDraggedGuide = -1;
   bool FGuideDrag = false;
+  // Kept between outputs so that the next one renders into memory already in use; the
+  // second takes the turned band of a quarter-turned output.
+  std::unique_ptr<TBitmap32> FOutputBand, FTurnedBand;
 
   // The document's defaults apply.
   bool FollowsDefaults() const;

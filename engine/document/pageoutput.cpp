@@ -108,10 +108,14 @@ TRect BandDeviceRect(const TRect &P, const TRect &T, int Orientation, bool Mirro
   return TRect{x, y, x + w, y + h};
 }
 
-void OrientBandBitmap(TBitmap32 &Bitmap, int Orientation, bool MirrorLeftRight, bool MirrorTopBottom) {
+void OrientBandBitmap(TBitmap32 &Bitmap, int Orientation, bool MirrorLeftRight, bool MirrorTopBottom,
+                      TBitmap32 *Turned) {
   const int w = Bitmap.Width(), h = Bitmap.Height();
   if (Orientation == 1 || Orientation == 3) {
-    TBitmap32 turned(h, w);
+    TBitmap32 own;
+    TBitmap32 &turned = Turned ? *Turned : own;
+    // Every pixel is written below.
+    turned.SetSizeUninitialised(h, w);
     for (int y = 0; y < h; ++y) {
       const TColor32 *src = Bitmap.ScanLine(y);
       for (int x = 0; x < w; ++x) {
@@ -122,7 +126,7 @@ void OrientBandBitmap(TBitmap32 &Bitmap, int Orientation, bool MirrorLeftRight, 
           turned.Pixel(h - 1 - y, x) = src[x];
       }
     }
-    Bitmap = std::move(turned);
+    std::swap(Bitmap, turned);
   } else if (Orientation == 2) {
     std::reverse(Bitmap.Bits(), Bitmap.Bits() + Bitmap.CellCount());
   }
@@ -187,20 +191,29 @@ void TdtpPage::OutputBands(TOutputCanvas &Canvas, const TRect &Rect, float R, in
   const int count = d->LastProgressCount(), total = d->LastProgressTotal();
   for (const TPageBand &band : PlanBands(place.Target, place.Source, budget)) {
     if (!Printer || Canvas.Printing()) {
-      TBitmap32 bitmap;
+      if (!FOutputBand) FOutputBand = std::make_unique<TBitmap32>();
+      TBitmap32 &bitmap = *FOutputBand;
       bitmap.SetSizeUninitialised(band.Source.Width(), band.Source.Height());
+      bitmap.ResetClipRect();
       const TFloatRect mm{band.Source.Left / place.Dpm, band.Source.Top / place.Dpm, band.Source.Right / place.Dpm,
                           band.Source.Bottom / place.Dpm};
       // The paper, painted first, covers what a clear would write.
       if (!PaperCovers(mm, bitmap.Width(), bitmap.Height(), dc)) bitmap.Clear(Transparent(FBHandleEdgeColor));
       RenderTo(bitmap, mm, dc, true);
-      OrientBandBitmap(bitmap, Orientation, MirrorLeftRight, MirrorTopBottom);
+      if ((Orientation == 1 || Orientation == 3) && !FTurnedBand) FTurnedBand = std::make_unique<TBitmap32>();
+      OrientBandBitmap(bitmap, Orientation, MirrorLeftRight, MirrorTopBottom, FTurnedBand.get());
       Canvas.StretchBitmap(BandDeviceRect(place.Target, band.Target, Orientation, MirrorLeftRight, MirrorTopBottom),
                            bitmap);
     }
     if (Printer && total > 0 && FDocument)
       FDocument->DoProgress(TdtpProgressType::ptPrint, count, total, (float(count) - 1 + band.Progress) / float(total));
   }
+}
+
+void TdtpPage::FreeCache() {
+  TdtpShape::FreeCache();
+  FOutputBand.reset();
+  FTurnedBand.reset();
 }
 
 void TdtpPage::RenderToDevice(TOutputCanvas &Canvas, const TRect &Rect, float R, int Orientation, bool MirrorLeftRight,

@@ -44,5 +44,7 @@ std::vector<TPageBand> PlanBands(const TRect &Target, const TRect &Source, int64
 TRect BandDeviceRect(const TRect &P, const TRect &T, int Orientation, bool MirrorLeftRight, bool MirrorTopBottom);
 
 // Turns and mirrors an upright band picture into the picture that goes into its device
-// rectangle.
-void OrientBandBitmap(TBitmap32 &Bitmap, int Orientation, bool MirrorLeftRight, bool MirrorTopBottom);
+// rectangle. A quarter turn is written into Turned (a bitmap of its own when null), which then
+// holds the band's old pixels.
+void OrientBandBitmap(TBitmap32 &Bitmap, int Orientation, bool MirrorLeftRight, bool MirrorTopBottom,
+                      TBitmap32 *Turned = nullptr);

@@ -84,6 +84,37 @@ TEST_F(PageRenderTest, RedQuadrantInEveryOrientationAndMirror) {
   EXPECT_EQ(Doc.PrintBrackets, 16);
 }
 
+TEST_F(PageRenderTest, TheBandIsKeptForTheNextOutputAndDroppedWithTheCaches) {
+  Page.SetSize(20, 10);
+  AddQuadrant();
+  TBitmap32 device(80, 40);
+  auto output = [&](int Orientation) {
+    device.Clear(TColor32(0xFF00FF00));
+    TBitmapCanvas canvas(device);
+    const bool turned = Orientation == 1 || Orientation == 3;
+    Page.RenderToDevice(canvas, TRect{0, 0, turned ? 40 : 80, turned ? 80 : 40}, 0, Orientation, false, false, true);
+  };
+  EXPECT_EQ(Page.OutputBand(), nullptr);
+  output(0);
+  ASSERT_NE(Page.OutputBand(), nullptr);
+  const TBitmap32 *band = Page.OutputBand();
+  const TColor32 *bits = band->Bits();
+  // The quadrant moved away: the kept band holds nothing of the first output.
+  Page.GetShapes(0)->SetBounds(10, 5, 10, 5);
+  output(0);
+  EXPECT_EQ(Page.OutputBand(), band);
+  EXPECT_EQ(Page.OutputBand()->Bits(), bits);
+  EXPECT_EQ(device.Pixel(10, 10), White);
+  EXPECT_EQ(device.Pixel(60, 30), Red);
+  // A quarter turn and back again reuse the two kept bands.
+  output(1);
+  output(0);
+  EXPECT_EQ(device.Pixel(10, 10), White);
+  EXPECT_EQ(device.Pixel(60, 30), Red);
+  Page.FreeCaches();
+  EXPECT_EQ(Page.OutputBand(), nullptr);
+}
+
 TEST_F(PageRenderTest, PrinterBandsReportProgressAndSkipWithoutAJob) {
   Page.SetSize(100, 100);
   AddQuadrant();

@@ -159,6 +159,12 @@ TEST_F(RenderTest, CacheIsMadeOnlyWhenStaleOrOfAnotherExactResolution) {
   EXPECT_EQ(s->CacheBitmap(), bitmapBefore) << "the bitmap object stays for reuse";
   RenderRoot(3);
   EXPECT_EQ(s->Paints, 3);
+  // Made again at the same size, the cache renders into the pixels it had.
+  const TColor32 *bitsBefore = s->CacheBitmap()->Bits();
+  s->InvalidateCache();
+  RenderRoot(3);
+  EXPECT_EQ(s->Paints, 4);
+  EXPECT_EQ(s->CacheBitmap()->Bits(), bitsBefore);
 
   // A change inside a group makes every cache up the chain stale.
   auto group = std::make_unique<TTestFillShape>();
