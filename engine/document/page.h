@@ -146,9 +146,10 @@ public:
   // need not be cleared first: an uncached page on a printer or picture whose paper covers
   // the bitmap. Sets the render transform.
   bool PaperCovers(const TFloatRect &R, int Width, int Height, const TDeviceContext &Device);
-  // The page's own cache and the output bands kept for the next output.
-  void FreeCache() override;
-  // The band the last output rendered into (null before the first output or after FreeCache).
+  // Every cache and the output bands kept for the next output. (FreeCache, which a render
+  // calls on the page itself, keeps the bands.)
+  void FreeCaches() override;
+  // The band the last output rendered into (null before the first output or after FreeCaches).
   const TBitmap32 *OutputBand() const { return FOutputBand.get(); }
 
 private:

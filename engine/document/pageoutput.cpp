@@ -210,8 +210,8 @@ void TdtpPage::OutputBands(TOutputCanvas &Canvas, const TRect &Rect, float R, in
   }
 }
 
-void TdtpPage::FreeCache() {
-  TdtpShape::FreeCache();
+void TdtpPage::FreeCaches() {
+  TdtpShape::FreeCaches();
   FOutputBand.reset();
   FTurnedBand.reset();
 }
