@@ -168,8 +168,8 @@ private:
   std::unique_ptr<TdtpPageGuides> FGuides;
   int FDraggedGuide = -1;
   bool FGuideDrag = false;
-  // Kept between outputs so that the next one renders into memory already in use; the
-  // second takes the turned band of a quarter-turned output.
+  // Kept between outputs of the document's current page so that the next one renders into
+  // memory already in use; the second takes the turned band of a quarter-turned output.
   std::unique_ptr<TBitmap32> FOutputBand, FTurnedBand;
 
   // The document's defaults apply.

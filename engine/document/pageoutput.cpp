@@ -208,6 +208,11 @@ void TdtpPage::OutputBands(TOutputCanvas &Canvas, const TRect &Rect, float R, in
     if (Printer && total > 0 && FDocument)
       FDocument->DoProgress(TdtpProgressType::ptPrint, count, total, (float(count) - 1 + band.Progress) / float(total));
   }
+  // Only the current page keeps its bands, so that an export of many pages holds one set.
+  if (d->GetCurrentPage() != this) {
+    FOutputBand.reset();
+    FTurnedBand.reset();
+  }
 }
 
 void TdtpPage::FreeCaches() {

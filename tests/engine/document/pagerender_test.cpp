@@ -84,7 +84,7 @@ TEST_F(PageRenderTest, RedQuadrantInEveryOrientationAndMirror) {
   EXPECT_EQ(Doc.PrintBrackets, 16);
 }
 
-TEST_F(PageRenderTest, TheBandIsKeptForTheNextOutputAndDroppedWithTheCaches) {
+TEST_F(PageRenderTest, TheCurrentPageKeepsItsBandForTheNextOutputUntilTheCachesGo) {
   Page.SetSize(20, 10);
   AddQuadrant();
   TBitmap32 device(80, 40);
@@ -94,7 +94,10 @@ TEST_F(PageRenderTest, TheBandIsKeptForTheNextOutputAndDroppedWithTheCaches) {
     const bool turned = Orientation == 1 || Orientation == 3;
     Page.RenderToDevice(canvas, TRect{0, 0, turned ? 40 : 80, turned ? 80 : 40}, 0, Orientation, false, false, true);
   };
+  // A page that is not the current one keeps nothing.
+  output(0);
   EXPECT_EQ(Page.OutputBand(), nullptr);
+  Doc.Current = &Page;
   output(0);
   ASSERT_NE(Page.OutputBand(), nullptr);
   const TBitmap32 *band = Page.OutputBand();
