@@ -9,6 +9,9 @@
 #include "app/mainwindow.h"
 #include "effects/gradbuilder.h"
 #include "effects/gradienteffect.h"
+#include "effects/coloradjustdialog.h"
+#include "effects/retouchwindow.h"
+#include "panels/pictureediting.h"
 #include "engine/photos/cropservices.h"
 #include "panels/standardpanels.h"
 
@@ -104,4 +107,32 @@ void TMainPanels::CloseAdvancedView() {
   TEffectTab &tab = FMain.Editing().EffectTab();
   tab.sComboEF1Change();
   tab.sAdvanced1->click();
+}
+
+namespace {
+
+// The picture panel's dialogs: the colour-adjust dialog and the retouch window.
+class TMainPictureEditing : public TPictureEditing {
+public:
+  bool AdjustColors(QWidget *Parent, const TBitmap32 &Picture, QString &Operations, QByteArray &Params) override {
+    TColorAdjustDialog Dialog(Picture, Parent);
+    if (!Params.isEmpty()) Dialog.RestoreParams(Params);
+    if (Dialog.exec() != QDialog::Accepted) return false;
+    Operations = Dialog.Operations();
+    Params = Dialog.SaveParams();
+    return true;
+  }
+  bool Retouch(QWidget *Parent, const TBitmap32 &Picture, TRetouchStartTool Tool, TBitmap32 &Result) override {
+    Result = Picture;
+    return RetouchPicture(Result, Tool, nullptr, Parent);
+  }
+};
+
+} // namespace
+
+TMainPanels::~TMainPanels() = default;
+
+TPictureEditing *TMainPanels::PictureEditing() {
+  if (!FPictureEditing) FPictureEditing = std::make_unique<TMainPictureEditing>();
+  return FPictureEditing.get();
 }

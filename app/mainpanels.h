@@ -6,6 +6,8 @@
 #include "app/effectdialoghost.h"
 #include "panels/panelservices.h"
 
+#include <memory>
+
 class TfrmMain;
 class TPanelFactory;
 
@@ -13,6 +15,7 @@ class TMainPanels : public TPanelServices {
 public:
   // Registers the panel library's panels into Factory; the window and this object outlive them.
   TMainPanels(TfrmMain &Main, TPanelFactory &Factory);
+  ~TMainPanels() override;
 
   QString ActionCaption(const QString &Name) override;
   QString TabCaption(const QString &Name) override;
@@ -31,9 +34,11 @@ public:
   bool EditGradient(QWidget *Parent, TdtpEffect &GradientEffect) override;
   QString BrowseTemplates(QWidget *Parent, const QString &Mode) override;
   void CloseAdvancedView() override;
+  TPictureEditing *PictureEditing() override;
   TEffectDialogHost *EffectDialogs() override { return &FDialogs; }
 
 private:
   TfrmMain &FMain;
+  std::unique_ptr<TPictureEditing> FPictureEditing;
   TMainEffectDialogs FDialogs;
 };

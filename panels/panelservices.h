@@ -12,6 +12,7 @@
 
 class QWidget;
 class TdtpEffect;
+class TPictureEditing;
 class TEffectDialogHost;
 
 // Millimetres per shown unit, decimals and spin step: (1, 2, 1.0) mm, (10, 2, 0.1) cm,
@@ -61,6 +62,8 @@ public:
   virtual QString BrowseTemplates(QWidget *Parent, const QString &Mode) = 0;
   // The Effect tab's category handler and then its "Advanced" handler.
   virtual void CloseAdvancedView() = 0;
+  // The colour-adjust dialog and the retouch window of the picture panel; nil without them.
+  virtual TPictureEditing *PictureEditing() { return nullptr; }
   // What the effect dialogs (retouch window, histogram, gradient builder) ask of the
   // program; nil where there is none.
   virtual TEffectDialogHost *EffectDialogs() { return nullptr; }

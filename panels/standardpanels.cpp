@@ -1,5 +1,6 @@
 #include "panels/standardpanels.h"
 
+#include "panels/frbitmapshape.h"
 #include "panels/frcalendar.h"
 #include "panels/freffect.h"
 #include "panels/frexposedmetafile.h"
@@ -16,12 +17,13 @@ template <class TPanel> void RegisterPanel(TPanelFactory &Factory, TPanelService
                    [&Services](QWidget *Parent) { return std::make_unique<TPanel>(Services, Parent); });
 }
 
-void RegisterVectorPanels(TPanelFactory &Factory, TPanelServices &Services) {
+void RegisterShapePanels(TPanelFactory &Factory, TPanelServices &Services) {
   RegisterPanel<TfrPolygonShape>(Factory, Services, "TfrPolygonShape");
   RegisterPanel<TfrLineShape>(Factory, Services, "TfrLineShape");
   RegisterPanel<TfrRoundRectShape>(Factory, Services, "TfrRoundRectShape");
   RegisterPanel<TfrStarShape>(Factory, Services, "TfrStarShape");
   RegisterPanel<TfrExposedMetafile>(Factory, Services, "TfrExposedMetafile");
+  RegisterPanel<TfrBitmapShape>(Factory, Services, "TfrBitmapShape");
 }
 
 } // namespace
@@ -35,7 +37,7 @@ void RegisterStandardPanels(TPanelFactory &Factory, TPanelServices &Services) {
                    [&Services](QWidget *Parent) { return std::make_unique<TfrCalendarShapesQ>(Services, Parent); });
   RegisterTextPanels(Factory, Services);
   RegisterOutlineTextPanels(Factory, Services);
-  RegisterVectorPanels(Factory, Services);
+  RegisterShapePanels(Factory, Services);
   Factory.Register(QStringLiteral("TfrEffectBase"),
                    [&Services](QWidget *Parent) { return std::make_unique<TfrEffectBase>(Services, Parent); });
   Factory.Register(QStringLiteral("TfrEffect"),
