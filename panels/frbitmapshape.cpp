@@ -11,6 +11,7 @@
 #include "engine/pixels/bitmapops.h"
 #include "panels/panelservices.h"
 #include "panels/pictureediting.h"
+#include "panels/namedcontrol.h"
 #include "platform/core/finally.h"
 #include "platform/ui/colorpanel.h"
 
@@ -33,18 +34,6 @@
 namespace {
 
 constexpr int PreviewWidth = 200, PreviewHeight = 150;
-
-QCheckBox *AddCheck(QWidget *Parent, const QString &Name, const QString &Text) {
-  auto *C = new QCheckBox(Text, Parent);
-  C->setObjectName(Name);
-  return C;
-}
-
-QPushButton *AddButton(QWidget *Parent, const QString &Name, const QString &Text) {
-  auto *B = new QPushButton(Text, Parent);
-  B->setObjectName(Name);
-  return B;
-}
 
 // A state flag of every edited shape; its setter records nothing, so the flag is recorded first.
 TShapeRow FlagRow(QCheckBox *Box, const QString &Flag, bool (TdtpShape::*Get)() const, void (TdtpShape::*Set)(bool)) {
@@ -72,7 +61,7 @@ TfrBitmapShape::TfrBitmapShape(TPanelServices &Services, QWidget *Parent) : TfrS
   auto Insert = [Column](QWidget *W) { Column->insertWidget(Column->count() - 1, W); };
 
   // The load button lies in the column itself: it stays usable while everything else is off.
-  sBitBtn1 = AddButton(Content, QStringLiteral("sBitBtn1"), tr("Load image..."));
+  sBitBtn1 = NamedControl<QPushButton>(Content, QStringLiteral("sBitBtn1"), tr("Load image..."));
   Insert(sBitBtn1);
   ImageEnView2 = new QLabel(Content);
   ImageEnView2->setObjectName(QStringLiteral("ImageEnView2"));
@@ -84,11 +73,11 @@ TfrBitmapShape::TfrBitmapShape(TPanelServices &Services, QWidget *Parent) : TfrS
   auto *Picture = new QGroupBox(Content);
   Picture->setObjectName(QStringLiteral("sGroupBox2"));
   auto *PictureGrid = new QGridLayout(Picture);
-  chbMirrored = AddCheck(Picture, QStringLiteral("chbMirrored"), tr("Mirrored"));
-  chbFlipped = AddCheck(Picture, QStringLiteral("chbFlipped"), tr("Flipped"));
-  chbPreserveAspect = AddCheck(Picture, QStringLiteral("chbPreserveAspect"), tr("Preserve aspect ratio"));
-  srotate1 = AddButton(Picture, QStringLiteral("srotate1"), tr("Obrót"));
-  stnij1 = AddButton(Picture, QStringLiteral("stnij1"), tr("Przytnij"));
+  chbMirrored = NamedControl<QCheckBox>(Picture, QStringLiteral("chbMirrored"), tr("Mirrored"));
+  chbFlipped = NamedControl<QCheckBox>(Picture, QStringLiteral("chbFlipped"), tr("Flipped"));
+  chbPreserveAspect = NamedControl<QCheckBox>(Picture, QStringLiteral("chbPreserveAspect"), tr("Preserve aspect ratio"));
+  srotate1 = NamedControl<QPushButton>(Picture, QStringLiteral("srotate1"), tr("Obrót"));
+  stnij1 = NamedControl<QPushButton>(Picture, QStringLiteral("stnij1"), tr("Przytnij"));
   PictureGrid->addWidget(chbMirrored, 0, 0);
   PictureGrid->addWidget(chbFlipped, 0, 1);
   PictureGrid->addWidget(chbPreserveAspect, 1, 0, 1, 2);
@@ -107,7 +96,7 @@ TfrBitmapShape::TfrBitmapShape(TPanelServices &Services, QWidget *Parent) : TfrS
   sGroupBox8 = new QGroupBox(Content);
   sGroupBox8->setObjectName(QStringLiteral("sGroupBox8"));
   auto *Keys = new QGridLayout(sGroupBox8);
-  sTrans1 = AddCheck(sGroupBox8, QStringLiteral("sTrans1"), tr("Transparent"));
+  sTrans1 = NamedControl<QCheckBox>(sGroupBox8, QStringLiteral("sTrans1"), tr("Transparent"));
   sColorPanel1 = new TsColorPanel(sGroupBox8);
   sColorPanel1->setObjectName(QStringLiteral("sColorPanel1"));
   sTrackBar1 = new QSlider(Qt::Horizontal, sGroupBox8);
@@ -116,8 +105,8 @@ TfrBitmapShape::TfrBitmapShape(TPanelServices &Services, QWidget *Parent) : TfrS
   sTrackBar1->setValue(5);
   stol = new QLabel(ToleranceText(5), sGroupBox8);
   stol->setObjectName(QStringLiteral("stol"));
-  sEfect1 = AddCheck(sGroupBox8, QStringLiteral("sEfect1"), tr("Color Adjust"));
-  sBitBtn2 = AddButton(sGroupBox8, QStringLiteral("sBitBtn2"), tr("Color Adjust..."));
+  sEfect1 = NamedControl<QCheckBox>(sGroupBox8, QStringLiteral("sEfect1"), tr("Color Adjust"));
+  sBitBtn2 = NamedControl<QPushButton>(sGroupBox8, QStringLiteral("sBitBtn2"), tr("Color Adjust..."));
   Keys->addWidget(sTrans1, 0, 0, 1, 2);
   Keys->addWidget(new QLabel(tr("Trasparent color"), sGroupBox8), 1, 0, 1, 2);
   Keys->addWidget(sColorPanel1, 2, 0, 1, 2);

@@ -6,6 +6,7 @@
 #include "panels/panelservices.h"
 #include "panels/shapedefaults.h"
 #include "panels/vectorpictures.h"
+#include "panels/namedcontrol.h"
 #include "platform/ui/colorpanel.h"
 
 #include <QCheckBox>
@@ -50,18 +51,6 @@ std::function<bool(double &)> ClampTo(double Min, double Max) {
   };
 }
 
-QCheckBox *AddCheck(QWidget *Parent, const QString &Name, const QString &Text) {
-  auto *C = new QCheckBox(Text, Parent);
-  C->setObjectName(Name);
-  return C;
-}
-
-QLabel *AddLabel(QWidget *Parent, const QString &Name, const QString &Text) {
-  auto *L = new QLabel(Text, Parent);
-  L->setObjectName(Name);
-  return L;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -76,7 +65,7 @@ TfrPolygonShape::TfrPolygonShape(TPanelServices &Services, QWidget *Parent) : Tf
   // A switch or a colour of the polygons, remembered in its last-used cell.
   auto AddSwitch = [&](const QString &Name, const QString &Text, bool (TdtpPolygonShape::*Get)() const,
                        void (TdtpPolygonShape::*Set)(bool), bool &Cell) {
-    QCheckBox *Box = AddCheck(sGroupBox2, Name, Text);
+    QCheckBox *Box = NamedControl<QCheckBox>(sGroupBox2, Name, Text);
     TShapeRow R = ClassRow<TdtpPolygonShape>(
         Box, [Get](const TdtpPolygonShape &S) { return (S.*Get)(); },
         [Set](TdtpPolygonShape &S, double V) { (S.*Set)(V != 0); });
@@ -100,8 +89,8 @@ TfrPolygonShape::TfrPolygonShape(TPanelServices &Services, QWidget *Parent) : Tf
   sColorPanel2 = AddColor(QStringLiteral("sColorPanel2"), &TdtpPolygonShape::FillColor,
                           &TdtpPolygonShape::SetFillColor, Last.LastFillColor);
 
-  Label10 = AddLabel(sGroupBox2, QStringLiteral("Label10"), tr("Fill Alpha"));
-  lbFillAlpha = AddLabel(sGroupBox2, QStringLiteral("lbFillAlpha"), QString());
+  Label10 = NamedControl<QLabel>(sGroupBox2, QStringLiteral("Label10"), tr("Fill Alpha"));
+  lbFillAlpha = NamedControl<QLabel>(sGroupBox2, QStringLiteral("lbFillAlpha"), QString());
   trbFillAlpha = new QSlider(Qt::Horizontal, sGroupBox2);
   trbFillAlpha->setObjectName(QStringLiteral("trbFillAlpha"));
   TShapeRow FillAlpha = ClassRow<TdtpPolygonShape>(
@@ -120,7 +109,7 @@ TfrPolygonShape::TfrPolygonShape(TPanelServices &Services, QWidget *Parent) : Tf
   sColorPanel1 = AddColor(QStringLiteral("sColorPanel1"), &TdtpPolygonShape::OutlineColor,
                           &TdtpPolygonShape::SetOutlineColor, Last.LastOutlineColor);
 
-  Label7 = AddLabel(sGroupBox2, QStringLiteral("Label7"), tr("Width:"));
+  Label7 = NamedControl<QLabel>(sGroupBox2, QStringLiteral("Label7"), tr("Width:"));
   TShapeRow OutlineWidth = ClassRow<TdtpPolygonShape>(
       nullptr, [](const TdtpPolygonShape &S) { return S.OutlineWidth(); },
       [](TdtpPolygonShape &S, double V) { S.SetOutlineWidth(float(V)); });
@@ -141,7 +130,7 @@ TfrPolygonShape::TfrPolygonShape(TPanelServices &Services, QWidget *Parent) : Tf
   Style.Remember = [&Last](double V) { Last.LastOutlineStyle = int(V); };
   FBinding->Add(std::move(Style));
 
-  chbPreserveAspect = AddCheck(sGroupBox2, QStringLiteral("chbPreserveAspect"), tr("Preserve aspect ratio"));
+  chbPreserveAspect = NamedControl<QCheckBox>(sGroupBox2, QStringLiteral("chbPreserveAspect"), tr("Preserve aspect ratio"));
   TShapeRow Aspect = ClassRow<TdtpPolygonShape>(
       chbPreserveAspect, [](const TdtpPolygonShape &S) { return S.PreserveAspect(); },
       [](TdtpPolygonShape &S, double V) { S.SetPreserveAspect(V != 0); });
@@ -226,9 +215,9 @@ TfrLineShape::TfrLineShape(TPanelServices &Services, QWidget *Parent) : TfrPolyg
   chbPreserveAspect->hide();
   sGroupBox3 = AddGroup(QStringLiteral("sGroupBox3"));
   auto *Grid = new QGridLayout(sGroupBox3);
-  Label11 = AddLabel(sGroupBox3, QStringLiteral("Label11"), tr("Line width [mm]:"));
-  Label12 = AddLabel(sGroupBox3, QStringLiteral("Label12"), tr("Arrow 1"));
-  Label13 = AddLabel(sGroupBox3, QStringLiteral("Label13"), tr("Arrow 2"));
+  Label11 = NamedControl<QLabel>(sGroupBox3, QStringLiteral("Label11"), tr("Line width [mm]:"));
+  Label12 = NamedControl<QLabel>(sGroupBox3, QStringLiteral("Label12"), tr("Arrow 1"));
+  Label13 = NamedControl<QLabel>(sGroupBox3, QStringLiteral("Label13"), tr("Arrow 2"));
 
   TShapeRow Width = WholeShapeRecorded(ClassRow<TdtpLineShape>(
       nullptr, [](const TdtpLineShape &S) { return S.LineWidth(); },
@@ -341,9 +330,9 @@ TfrRoundRectShape::TfrRoundRectShape(TPanelServices &Services, QWidget *Parent) 
   };
   spwidth = AddCorner(QStringLiteral("spwidth"), false);
   spheight = AddCorner(QStringLiteral("spheight"), true);
-  Grid->addWidget(AddLabel(Box, QStringLiteral("Label14"), tr("Corner Width")), 0, 0);
+  Grid->addWidget(NamedControl<QLabel>(Box, QStringLiteral("Label14"), tr("Corner Width")), 0, 0);
   Grid->addWidget(spwidth, 0, 1);
-  Grid->addWidget(AddLabel(Box, QStringLiteral("Label15"), tr("Corner Height")), 1, 0);
+  Grid->addWidget(NamedControl<QLabel>(Box, QStringLiteral("Label15"), tr("Corner Height")), 1, 0);
   Grid->addWidget(spheight, 1, 1);
   FServices.TranslatePanel(this, QStringLiteral("frroundrectshape"));
 }
@@ -363,9 +352,9 @@ TfrStarShape::TfrStarShape(TPanelServices &Services, QWidget *Parent) : TfrPolyg
       [](TdtpStarShape &S, double V) { S.SetStarInner(float(V)); }));
   Indent.Filter = ClampTo(1, 99);
   spheight = AddLiveEdit(Box, QStringLiteral("spheight"), std::move(Indent), FCornerChanging);
-  Grid->addWidget(AddLabel(Box, QStringLiteral("Label14"), tr("Sides")), 0, 0);
+  Grid->addWidget(NamedControl<QLabel>(Box, QStringLiteral("Label14"), tr("Sides")), 0, 0);
   Grid->addWidget(spwidth, 0, 1);
-  Grid->addWidget(AddLabel(Box, QStringLiteral("Label15"), tr("Indent Sides By (%)")), 1, 0);
+  Grid->addWidget(NamedControl<QLabel>(Box, QStringLiteral("Label15"), tr("Indent Sides By (%)")), 1, 0);
   Grid->addWidget(spheight, 1, 1);
   FServices.TranslatePanel(this, QStringLiteral("frStarShape"));
 }
