@@ -17,7 +17,7 @@ QImage ImageShadow(const QColor &Colour, int Width, int Height);
 // (X - 5, Y - 5).
 void DrawImageShadow(QPainter &Canvas, int X, int Y, const QColor &Colour, int Width, int Height);
 
-// Gives View the look of Control (its parent when nil) behind it: the part of Control's
+// Gives View the look of Control (its parent when nil) behind it: the region of Control's
 // rendering under the view becomes the view's background, its pixel at (100, 100) (the
 // nearest one in a smaller view) the colour of the view's base and of its thumbnails'
 // border. Answers that colour.

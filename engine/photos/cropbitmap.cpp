@@ -52,7 +52,7 @@ int CropResamplerQuality(bool DraftRender, bool Printing, int PictureWidth, int 
 }
 
 namespace {
-// Where CropDraw draws: the part of the picture inside Crop and the destination it is
+// Where CropDraw draws: the region of the picture inside Crop and the destination it is
 // stretched onto, pulled in where the crop reaches outside the picture. False when nothing
 // is drawn.
 bool PlaceCrop(TRect Dest, int N, int PictureWidth, int PictureHeight, const TRect &Crop, TRect &Source,

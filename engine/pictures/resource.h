@@ -56,8 +56,8 @@ private:
   TBitmap32 *FBitmap;
 };
 
-// What a shown picture was made for: the part of the decoded picture (Source), the size it is
-// stretched to (Dest, at 0, 0), the part of that drawn (Drawn) and the resampler.
+// What a shown picture was made for: the region of the decoded picture (Source), the size it is
+// stretched to (Dest, at 0, 0), the region of that drawn (Drawn) and the resampler.
 struct TShownPictureKey {
   TRect Source, Dest, Drawn;
   int Resampler = 0;

@@ -82,7 +82,7 @@ public:
            *sBEdit = nullptr;
   QLineEdit *sEditHex = nullptr;
   QPushButton *sBitBtn1 = nullptr, *sBitBtn2 = nullptr;
-  // The part beyond the form's fixed width, never on screen: the additional palette (8 x 2
+  // The area beyond the form's fixed width, never on screen: the additional palette (8 x 2
   // cells, "FFFFFF" for an empty slot), its buttons and the decimal entry.
   TsColorGrid *AddPal = nullptr;
   QPushButton *sBitBtnAdd = nullptr, *sBitBtnDefine = nullptr;
