@@ -7,6 +7,7 @@
 #include "panels/panelfactory.h"
 #include "panels/standardpanels.h"
 #include "tests/panels/fakepanelservices.h"
+#include "tests/panels/textpanelfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -26,12 +27,8 @@ public:
   void SetDocLeft(float) override { throw std::runtime_error("refused"); }
 };
 
-class FrShapeTest : public ::testing::Test {
+class FrShapeTest : public TTextPanelFixture<TfrShape> {
 protected:
-  void SetUp() override {
-    StartEngine();
-    Doc.SetUndoEnabled(true);
-  }
   template <class TShape = TdtpRectangleShape> TdtpShape *Add(float Left, float Width = 40) {
     auto S = std::make_unique<TShape>();
     S->SetBounds(Left, 10, Width, 30);
@@ -40,25 +37,6 @@ protected:
     P->SetSelected(true);
     return P;
   }
-  void Bind() {
-    Doc.ClearUndo();
-    Panel.SetDocument(&Doc);
-  }
-  void ExpectBalanced() {
-    EXPECT_EQ(Doc.UpdateCount(), 0);
-    EXPECT_EQ(Doc.UndoStack().GroupCount(), 0);
-  }
-  // Types Text into Edit as a user would, replacing what it shows.
-  static void Type(TsDecimalSpinEdit *Edit, const QString &Text) {
-    Edit->setFocus();
-    Edit->selectAll();
-    QTest::keyClicks(Edit, Text);
-  }
-
-  QApplication &Application = PanelTestApp();
-  TFakePanelServices Services;
-  TdtpDocument Doc;
-  TfrShape Panel{Services};
 };
 
 TEST_F(FrShapeTest, EveryRowSetsItsPropertyAsOneUndoStep) {

@@ -1,6 +1,6 @@
 #pragma once
-// The fixture of the text panel tests: a real document with undo, the panel and its services,
-// and text shapes placed on the page and selected.
+// The fixture of the panel tests: a real document with undo, the panel and its services, and
+// (for the text panels) text shapes placed on the page and selected.
 
 #include "engine/document/document.h"
 #include "engine/engine.h"
