@@ -8,6 +8,7 @@
 #include "engine/photos/cropbitmap.h"
 #include "engine/photos/cropservices.h"
 #include "engine/pictures/bitmapresource.h"
+#include "engine/pictures/pictureprobe.h"
 #include "engine/pixels/bitmapops.h"
 #include "panels/panelservices.h"
 #include "panels/pictureediting.h"
@@ -298,18 +299,7 @@ void TfrBitmapShape::btnChangeClick() {
   const float RenderDpi = Document() ? Document()->RenderDPI() : 150;
   const float Dpi = RenderDpi / float(std::clamp(CropServices().PictureQualityDivisor(), 1, 4));
   // Decoded into a temporary first: a file that is gone or gives no picture keeps the old one.
-  bool Readable = false;
-  if (QFileInfo(File).isFile()) {
-    try {
-      TdtpBitmapResource Trial;
-      Trial.LoadFromFile(File, PageWidth, PageHeight, Dpi);
-      const TResourceGuard Guard(Trial);
-      const TBitmap32 *Decoded = Trial.GetBitmap();
-      Readable = Decoded && !Decoded->Empty();
-    } catch (const std::exception &) {
-      Readable = false;
-    }
-  }
+  const bool Readable = QFileInfo(File).isFile() && DecodesToPicture(File, PageWidth, PageHeight, Dpi);
   if (!Readable) {
     FServices.Messages().MessageDlg(QStringLiteral("The picture cannot be read: %1").arg(File),
                                     TdtpMessageType::mtError, 0, 0, 0);
