@@ -2,12 +2,15 @@
 
 #include "output/projectpreview.h"
 #include "output/wizard.h"
+#include "effects/gradienteffect.h"
 #include "engine/document/document.h"
 #include "engine/document/documentcontrol.h"
 #include "engine/document/page.h"
 #include "engine/photos/bitmapshape.h"
 #include "engine/photos/cropbitmap.h"
 #include "engine/pictures/bitmapresource.h"
+#include "engine/shapes/polygonshape.h"
+#include "engine/text/textbaseshape.h"
 #include "platform/core/exception.h"
 #include "platform/gfx/bitmap32.h"
 
@@ -248,6 +251,17 @@ void TfrmCreator::sBitBtn4Click() {
   Wizard1->NextPage();
 }
 
+TColor CreatorHandleEdgeColor(const TdtpShape &Shape, TColor PageColor) {
+  if (const auto *effects = dynamic_cast<const TdtpEffectShape *>(&Shape))
+    for (int i = 0; i < effects->EffectCount(); ++i)
+      if (dynamic_cast<const TdtpGradientEffect *>(effects->GetEffects(i))) return PageColor;
+  if (const auto *text = dynamic_cast<const TdtpTextBaseShape *>(&Shape))
+    return text->FontUseOutline() ? text->FontOutlineColor() : text->GetFontColor();
+  if (const auto *polygon = dynamic_cast<const TdtpPolygonShape *>(&Shape))
+    return polygon->UseOutline() ? polygon->OutlineColor() : polygon->FillColor();
+  return PageColor;
+}
+
 // "tlo" covers the page (a picture 0.2 mm beyond it); the frames "obwd" and "obwdnow" leave the
 // preview, which shows where the photos go.
 void TfrmCreator::PrepareTemplate() {
@@ -265,7 +279,7 @@ void TfrmCreator::PrepareTemplate() {
     } else if (name == u"obwd" || name == u"obwdnow") {
       frames.push_back(shape);
     }
-    shape->SetBHandleEdgeColor(page->GetPageColor());
+    shape->SetBHandleEdgeColor(CreatorHandleEdgeColor(*shape, page->GetPageColor()));
   }
   for (TdtpShape *frame : frames) preview.ExtractShape(frame);
 }

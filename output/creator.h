@@ -18,7 +18,14 @@ class QPushButton;
 class QStackedWidget;
 class TdtpCropBitmap;
 class TdtpDocument;
+class TdtpShape;
 class TWizard;
+struct TColor;
+
+// The edge colour of a preview shape's handles: a text's outline colour when it is outlined,
+// else its font colour; a polygon's outline colour when it is outlined, else its fill
+// colour; the page colour for any other shape and for a shape holding a gradient effect.
+TColor CreatorHandleEdgeColor(const TdtpShape &Shape, TColor PageColor);
 
 // What the wizard asks of the shell; tests hand in a fake.
 class TCreatorHost {

@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -330,10 +331,15 @@ void TfrBitmapShape::srotate1Click() {
   const TChangeScope Scope(*this);
   TdtpBitmapResource &Image = *Photo->Image();
   bool Turned = false;
+  std::optional<TdtpBitmapShape::TPictureState> Before;
   {
     const TResourceGuard Guard(Image);
-    // An unchanged external picture is decoded again with the turn; any other is turned here.
+    // An unchanged external picture is decoded again with the turn; any other is turned here,
+    // and its undo puts the pixels back.
     const bool Redecodes = Image.Storage() == skExternal && !Image.BitmapModified;
+    if (!Redecodes) Before = Photo->CapturePicture();
+    // A picture that gives no data to put back keeps the turn on undo rather than vanish.
+    if (Before && Before->Data.isEmpty()) Before.reset();
     Photo->SetImageRotate((Photo->ImageRotate() + 90) % 360);
     if (!Redecodes)
       if (TBitmap32 *Picture = Image.GetBitmap()) {
@@ -341,7 +347,10 @@ void TfrBitmapShape::srotate1Click() {
         Turned = true;
       }
   }
-  if (Turned) Image.BitmapChanged();
+  if (Turned) {
+    Image.BitmapChanged();
+    if (Before) Photo->RecordPicture(*Before);
+  }
   Photo->SetCropRect(Photo->GetCenteredCropRect());
 }
 
@@ -368,6 +377,7 @@ void TfrBitmapShape::RetouchClick(TRetouchStartTool Tool) {
   auto *Photo = dynamic_cast<TdtpCropBitmap *>(S);
   const TFloatRect Box = S->GetDocRect();
   const TRect Crop = Photo ? Photo->CropRect() : TRect{};
+  const TdtpBitmapShape::TPictureState Before = S->CapturePicture();
   S->SetStorageMode(TdtpStorageMode::smEmbedded);
   if (Photo) Photo->SetModifiedEditor(true);
   {
@@ -375,6 +385,8 @@ void TfrBitmapShape::RetouchClick(TRetouchStartTool Tool) {
     const TFinally Again([Doc] { Doc->SuspendUndo(); });
     S->Image()->SetBitmap(&Result);
     S->Image()->BitmapChanged();
+    // The undo puts back the pixels, box and crop of before (when there is data to put back).
+    if (!Before.Data.isEmpty()) S->RecordPicture(Before);
   }
   S->InvalidateCaches();
   // The new picture keeps the shape's box and crop exactly.

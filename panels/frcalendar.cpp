@@ -371,7 +371,10 @@ void TfrCalendarBase::sComboYear1Change() {
 
 TfrCalendarShape::TfrCalendarShape(TPanelServices &Services, QWidget *Parent)
     : TfrCalendarBase(Services, TCalendarPanelKind::List, TdtpCalendarListShape::StaticClass(),
-                      QStringLiteral("frcalendarlistshape"), Parent) {}
+                      QStringLiteral("frcalendarlistshape"), Parent) {
+  // The top applies on leaving the edit and on Enter, Up or Down only.
+  FBinding->Row(FBinding->IndexOf(edTop)).Trigger = TBindTrigger::btExit;
+}
 
 QString TfrCalendarShape::Title(const TdtpTextNewBaseShape &Focused) {
   return FServices.ActionCaption(Focused.HasOption(coHorizontal) ? QStringLiteral("acShapeAddCalendar")

@@ -61,6 +61,8 @@ template <class T> struct TPropertyBinding<T>::TState : QObject {
     bool Dragging = false;
     bool First = true;
     bool Syncing = false;
+    // A btExit edit's value changed without applying.
+    bool Pending = false;
   };
 
   TContext Context;
@@ -199,9 +201,19 @@ template <class T> struct TPropertyBinding<T>::TState : QObject {
   }
 
   void SpinChanged(int Index, double Value) {
-    const TBindingRow<T> &Row = Rows[size_t(Index)].Row;
-    if (Row.Trigger == TBindTrigger::btCommit && TypingGroups[Row.TypingGroup]) return;
+    TRowState &S = Rows[size_t(Index)];
+    if (S.Row.Trigger == TBindTrigger::btExit) {
+      S.Pending = !Updating();
+      return;
+    }
+    if (S.Row.Trigger == TBindTrigger::btCommit && TypingGroups[S.Row.TypingGroup]) return;
     Apply(Index, Value, false);
+  }
+
+  // A btExit edit applies its shown value.
+  void ApplyShown(int Index, TsDecimalSpinEdit *Spin) {
+    Rows[size_t(Index)].Pending = false;
+    if (!Spin->IsEmpty()) Apply(Index, Spin->value(), false);
   }
 
   bool eventFilter(QObject *Watched, QEvent *Event) override {
@@ -209,7 +221,8 @@ template <class T> struct TPropertyBinding<T>::TState : QObject {
     if (Index < 0) return false;
     TRowState &S = Rows[size_t(Index)];
     auto *Spin = dynamic_cast<TsDecimalSpinEdit *>(Watched);
-    if (Spin && Watched == S.Row.Control && S.Row.Trigger == TBindTrigger::btCommit) {
+    const bool Exit = S.Row.Trigger == TBindTrigger::btExit;
+    if (Spin && Watched == S.Row.Control && (S.Row.Trigger == TBindTrigger::btCommit || Exit)) {
       bool &Typing = TypingGroups[S.Row.TypingGroup];
       if (Event->type() == QEvent::KeyPress) {
         const int Key = static_cast<QKeyEvent *>(Event)->key();
@@ -219,7 +232,16 @@ template <class T> struct TPropertyBinding<T>::TState : QObject {
             const QSignalBlocker Block(Spin);
             Spin->interpretText();
           }
-          if (!Spin->IsEmpty()) Apply(Index, Spin->value(), false);
+          if (Exit)
+            ApplyShown(Index, Spin);
+          else if (!Spin->IsEmpty())
+            Apply(Index, Spin->value(), false);
+          return true;
+        }
+        if (Exit && (Key == Qt::Key_Up || Key == Qt::Key_Down)) {
+          Typing = false;
+          Spin->SetValueQuietly(Spin->value() + (Key == Qt::Key_Up ? 1 : -1) * Spin->singleStep());
+          ApplyShown(Index, Spin);
           return true;
         }
         if (Key == Qt::Key_Up || Key == Qt::Key_Down)
@@ -227,7 +249,10 @@ template <class T> struct TPropertyBinding<T>::TState : QObject {
         else if (IsTypingKey(Key))
           Typing = true;
       } else if (Event->type() == QEvent::FocusOut) {
-        // Leaving the edit does not apply typed text, and does not keep waiting for it.
+        // Leaving the edit does not apply typed text, and does not keep waiting for it; a
+        // btExit edit applies a value that changed otherwise.
+        if (Exit && !Typing && S.Pending) ApplyShown(Index, Spin);
+        S.Pending = false;
         Typing = false;
       }
     } else if (auto *Slider = dynamic_cast<QAbstractSlider *>(Watched)) {
@@ -307,6 +332,7 @@ template <class T> struct TPropertyBinding<T>::TState : QObject {
       TBindingRow<T> &Row = S.Row;
       const std::vector<T *> List = Targets(Row);
       if (List.empty() || !Row.Get) continue;
+      S.Pending = false;
       if (Row.Prepare) Row.Prepare(Row, *List[0]);
       const double V0 = Row.Get(*List[0]);
       const double P0 = Position(Row, V0);

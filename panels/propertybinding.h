@@ -29,6 +29,8 @@ enum class TBindTrigger {
   btCommit,  // number edits: typed text applies on Enter, Up or Down only (the typing group
              // of the row); spin buttons, steps and leaving the edit apply when not typing
   btRelease, // sliders and knobs: a mouse drag applies once on release, keys at once
+  btExit,    // number edits as btCommit, but other changes of the value (wheel, page keys,
+             // pasted text) wait until the edit is left
 };
 
 // How a change is recorded for undo. Every apply is one undo step of its own.

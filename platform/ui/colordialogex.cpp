@@ -19,6 +19,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 QString LastPaletteName;
 const QString DefaultPaletteName = QStringLiteral("HuesAndBrightnesses");
 
@@ -43,6 +46,10 @@ QColor ToQColor(TColor C) {
   const TRGBTriple T = ColorToRGBTriple(C);
   return QColor(T.Red, T.Green, T.Blue);
 }
+
+// The CMYK edits show a channel of 0..255 in percent; a typed percentage is scaled back.
+int ToPercent(uint8_t Channel) { return int(std::nearbyint(Channel * 100 / 255.0)); }
+uint8_t FromPercent(int Percent) { return uint8_t(std::nearbyint(std::clamp(Percent, 0, 100) * 255 / 100.0)); }
 
 } // namespace
 
@@ -114,6 +121,9 @@ TsColorDialogFormEx::TsColorDialogFormEx(TsColorDialogEx &Dialog, QWidget *Paren
   sBitBtn1->setDefault(true);
   sBitBtn2 = new QPushButton(tr("Cancel"), this);
   sBitBtn2->setObjectName(QStringLiteral("sBitBtn2"));
+  sBitBtn5 = new QPushButton(tr("&Help"), this);
+  sBitBtn5->setObjectName(QStringLiteral("sBitBtn5"));
+  sBitBtn5->setVisible((FDialog.Options & cdShowHelp) && FDialog.OnHelp);
   AddPal = new TsColorGrid(8, 2, QSize(16, 16), 1, this);
   AddPal->setObjectName(QStringLiteral("AddPal"));
   AddPal->SetColors(FDialog.CustomColors.isEmpty() ? QStringList(AddPal->CellCount(), QStringLiteral("FFFFFF"))
@@ -124,9 +134,14 @@ TsColorDialogFormEx::TsColorDialogFormEx(TsColorDialogEx &Dialog, QWidget *Paren
   sBitBtnDefine->setObjectName(QStringLiteral("sBitBtnDefine"));
   sBitBtnDefine->setEnabled(!(FDialog.Options & cdFullOpen) && !(FDialog.Options & cdPreventFullOpen));
   sDecEdit = Spin("sDecEdit", 16777215);
+  sCEdit = Spin("sCEdit", 100);
+  sMEdit = Spin("sMEdit", 100);
+  sYEdit = Spin("sYEdit", 100);
+  sKEdit = Spin("sKEdit", 100);
   auto *AddLabel = new QLabel(tr("Additional colors :"), this);
   // The form's fixed size leaves no room for them; widening asks for more than it allows.
-  for (QWidget *W : std::initializer_list<QWidget *>{AddPal, sBitBtnAdd, sBitBtnDefine, sDecEdit, AddLabel})
+  for (QWidget *W : std::initializer_list<QWidget *>{AddPal, sBitBtnAdd, sBitBtnDefine, sDecEdit, AddLabel, sCEdit,
+                                                     sMEdit, sYEdit, sKEdit})
     W->hide();
 
   auto *Left = new QVBoxLayout;
@@ -151,6 +166,7 @@ TsColorDialogFormEx::TsColorDialogFormEx(TsColorDialogEx &Dialog, QWidget *Paren
   Buttons->addStretch();
   Buttons->addWidget(sBitBtn1);
   Buttons->addWidget(sBitBtn2);
+  Buttons->addWidget(sBitBtn5);
   Right->addLayout(Buttons);
   auto *Layout = new QHBoxLayout(this);
   Layout->addLayout(Left);
@@ -165,6 +181,9 @@ TsColorDialogFormEx::TsColorDialogFormEx(TsColorDialogEx &Dialog, QWidget *Paren
 
   connect(sBitBtn1, &QPushButton::clicked, this, &QDialog::accept);
   connect(sBitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+  connect(sBitBtn5, &QPushButton::clicked, this, [this] {
+    if (FDialog.OnHelp) FDialog.OnHelp(FDialog.HelpContext);
+  });
   connect(sSpeedButton1, &QToolButton::clicked, this, [this] { RunPicker(); });
   connect(sBitBtnAdd, &QPushButton::clicked, this, [this] { AddToCustomColors(); });
   connect(sBitBtnDefine, &QPushButton::clicked, this, [this] { sBitBtnDefine->setEnabled(false); });
@@ -177,6 +196,13 @@ TsColorDialogFormEx::TsColorDialogFormEx(TsColorDialogEx &Dialog, QWidget *Paren
     ColorPanel->SetColor(C);
   };
   connect(sDecEdit, &QSpinBox::valueChanged, this, [this](int V) { Typed(egDec, TColor(uint32_t(V))); });
+  for (QSpinBox *S : {sCEdit, sMEdit, sYEdit, sKEdit})
+    connect(S, &QSpinBox::valueChanged, this, [this] {
+      // A channel whose ink and black together pass 255 is 0, not wrapped round.
+      const int K = FromPercent(sKEdit->value());
+      auto Channel = [K](QSpinBox *Ink) { return uint8_t(std::max(0, 255 - FromPercent(Ink->value()) - K)); };
+      Typed(egCMYK, TColor::FromRGB(Channel(sCEdit), Channel(sMEdit), Channel(sYEdit)));
+    });
   ColorPanel->OnChange = [this](THSVBoxEx *Box) {
     if (!FRefreshing) ShowColor(Box->Color());
   };
@@ -242,6 +268,13 @@ void TsColorDialogFormEx::ShowColor(TColor Color) {
   }
   if (FEnteredBy != egDec) sDecEdit->setValue(int(Color.Value & 0xFFFFFF));
   if (FEnteredBy != egHex) sEditHex->setText(TColorToHex(Color));
+  if (FEnteredBy != egCMYK) {
+    const TCMYK C = RGBTripleToCMYK(T);
+    sCEdit->setValue(ToPercent(C.C));
+    sMEdit->setValue(ToPercent(C.M));
+    sYEdit->setValue(ToPercent(C.Y));
+    sKEdit->setValue(ToPercent(C.K));
+  }
   for (TsColorGrid *Grid : {MainPal, AddPal})
     if (Grid->ItemIndex() >= 0 && Grid->CellColor(Grid->ItemIndex()) != Color) Grid->SetItemIndex(-1);
 }

@@ -50,6 +50,10 @@ public:
   uint8_t Options = cdFullOpen;
   // The folder of the palette files; empty for the program folder's "palettes".
   QString PaletteFolder;
+  // The help topic of the Help button (shown with cdShowHelp) and what opens it; without
+  // OnHelp the button stays hidden.
+  int HelpContext = 0;
+  std::function<void(int HelpContext)> OnHelp;
   // That folder, ending with "/".
   QString PaletteFolderPath() const;
 
@@ -81,12 +85,14 @@ public:
   QSpinBox *sHEdit = nullptr, *sSEdit = nullptr, *sVEdit = nullptr, *sREdit = nullptr, *sGEdit = nullptr,
            *sBEdit = nullptr;
   QLineEdit *sEditHex = nullptr;
-  QPushButton *sBitBtn1 = nullptr, *sBitBtn2 = nullptr;
+  QPushButton *sBitBtn1 = nullptr, *sBitBtn2 = nullptr, *sBitBtn5 = nullptr;
   // The area beyond the form's fixed width, never on screen: the additional palette (8 x 2
-  // cells, "FFFFFF" for an empty slot), its buttons and the decimal entry.
+  // cells, "FFFFFF" for an empty slot), its buttons, the decimal entry and the cyan, magenta,
+  // yellow and black entry in percent of 255.
   TsColorGrid *AddPal = nullptr;
   QPushButton *sBitBtnAdd = nullptr, *sBitBtnDefine = nullptr;
   QSpinBox *sDecEdit = nullptr;
+  QSpinBox *sCEdit = nullptr, *sMEdit = nullptr, *sYEdit = nullptr, *sKEdit = nullptr;
 
   // Puts the shown colour into the selected slot of the additional palette, else into its
   // first empty one, else into the first.
@@ -96,7 +102,7 @@ protected:
   bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
-  enum TGroup { egNone, egHSV, egRGB, egHex, egDec };
+  enum TGroup { egNone, egHSV, egRGB, egHex, egDec, egCMYK };
   void Typed(TGroup Group, TColor Color);
 
   TsColorDialogEx &FDialog;

@@ -10,6 +10,9 @@
 #include "engine/photos/bitmapshape.h"
 #include "engine/photos/cropbitmap.h"
 #include "engine/pictures/bitmapresource.h"
+#include "engine/shapes/polygonshape.h"
+#include "engine/text/textshape.h"
+#include "effects/gradienteffect.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -266,6 +269,44 @@ TEST_F(CreatorTest, CreateCarriesPhotosAndBackgroundOverToTheTemplateWithItsFram
   EXPECT_TRUE(main.Modified());
   Wait(400);
   EXPECT_FALSE(creator.isVisible());
+}
+
+// The handles of each preview shape take the colour of what the shape shows.
+TEST(CreatorEdgeColour, FollowsTheShapesOwnColours) {
+  const TColor Page(0x00EEDDCC), Font(0x000000FF), Outline(0x0000FF00), Fill(0x00FF0000);
+  auto Text = [&](bool Outlined) {
+    auto S = std::make_unique<TdtpTextShape>();
+    S->SetFontColor(Font);
+    S->SetFontOutlineColor(Outline);
+    S->SetFontUseOutline(Outlined);
+    return S;
+  };
+  auto Polygon = [&](bool Outlined) {
+    auto S = std::make_unique<TdtpRectangleShape>();
+    S->SetFillColor(Fill);
+    S->SetOutlineColor(Outline);
+    S->SetUseOutline(Outlined);
+    return S;
+  };
+  auto WithGradient = [](std::unique_ptr<TdtpEffectShape> S) {
+    S->AddEffect(std::make_unique<TdtpGradientEffect>());
+    return S;
+  };
+  struct TCase {
+    const char *Name;
+    std::unique_ptr<TdtpShape> Shape;
+    TColor Expected;
+  };
+  TCase Cases[] = {
+      {"outlined text", Text(true), Outline},
+      {"text", Text(false), Font},
+      {"outlined polygon", Polygon(true), Outline},
+      {"polygon", Polygon(false), Fill},
+      {"picture", std::make_unique<TdtpBitmapShape>(), Page},
+      {"polygon with a gradient", WithGradient(Polygon(true)), Page},
+      {"text with a gradient", WithGradient(Text(false)), Page},
+  };
+  for (const TCase &C : Cases) EXPECT_EQ(CreatorHandleEdgeColor(*C.Shape, Page), C.Expected) << C.Name;
 }
 
 } // namespace

@@ -256,4 +256,52 @@ TEST_F(PicturePanelTest, RetouchWritesBackOnlyAChangedPicture) {
   ExpectBalanced();
 }
 
+// One undo of a quarter turn or of a retouch puts back the pixels, box, crop and turn; one
+// redo brings the change back.
+TEST_F(PicturePanelTest, UndoOfATurnOrARetouchPutsThePixelsBack) {
+  TdtpCropBitmap *A = AddPhoto(10, 0);
+  A->Image()->Filename = QStringLiteral("red.png");
+  TBitmap32 Red(40, 20);
+  Red.Clear(TColor32(0xFFFF0000u));
+  A->Image()->SetBitmap(&Red);
+  A->SetBounds(10, 10, 40, 20);
+  Services.Editing.RetouchResult = TColor32(0xFF00FF00u);
+  // The picture's size and whether its corner is red or green (the stored picture may be
+  // encoded with a loss).
+  auto State = [A] {
+    TResourceGuard Guard(*A->Image());
+    const TBitmap32 *P = A->Image()->GetBitmap();
+    if (!P) return std::pair(QSize(), '?');
+    const TColor32 C = P->Pixel(0, 0);
+    const char Tone = C.R() > 200 && C.G() < 50 ? 'r' : C.G() > 200 && C.R() < 50 ? 'g' : '?';
+    return std::pair(QSize(P->Width(), P->Height()), Tone);
+  };
+  const std::pair<QSize, char> Start{QSize(40, 20), 'r'};
+  struct TCase {
+    const char *Name;
+    QAbstractButton *Button;
+    std::pair<QSize, char> After;
+  };
+  const TCase Cases[] = {{"turn", Panel.srotate1, {QSize(20, 40), 'r'}}, {"retouch", Panel.tbtn_4, {QSize(40, 20), 'g'}}};
+  for (const TCase &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Bind();
+    const TFloatRect Box = A->GetDocRect();
+    const TRect Crop = A->CropRect();
+    C.Button->click();
+    EXPECT_EQ(State(), C.After);
+    ASSERT_TRUE(Doc.Undo());
+    EXPECT_EQ(Doc.UndoCount(), 0) << "one step";
+    EXPECT_EQ(State(), Start);
+    EXPECT_EQ(A->GetDocRect(), Box);
+    EXPECT_EQ(A->CropRect(), Crop);
+    EXPECT_EQ(A->ImageRotate(), 0);
+    ASSERT_TRUE(Doc.Redo());
+    EXPECT_EQ(State(), C.After);
+    ASSERT_TRUE(Doc.Undo());
+    EXPECT_EQ(State(), Start);
+    ExpectBalanced();
+  }
+}
+
 } // namespace

@@ -14,6 +14,7 @@
 #include "panels/recentfonts.h"
 #include "panels/shapedefaults.h"
 #include "panels/standardpanels.h"
+#include "platform/lang/langmanager.h"
 #include "platform/ui/colorpanel.h"
 #include "platform/ui/colorselectex.h"
 #include "tests/panels/fakepanelservices.h"
@@ -23,7 +24,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <cmath>
 #include <functional>
@@ -397,3 +401,74 @@ TEST_F(FrCalendarTest, DifferingFontsShowABlankAndTheRefillChangesNothing) {
 }
 
 } // namespace
+
+// The list panel's top applies on leaving the edit and on Enter, Up or Down only; other
+// changes of the shown value wait. The grid panel's top applies at once.
+TEST_F(FrCalendarTest, ListTopAppliesOnLeavingEnterUpOrDown) {
+  TdtpCalendarListShape *L = Add<TdtpCalendarListShape>();
+  L->SetDocTop(10);
+  QWidget Window;
+  auto *Layout = new QVBoxLayout(&Window);
+  auto *Panel = new TfrCalendarShape(Services);
+  auto *Other = new QLineEdit;
+  Layout->addWidget(Panel);
+  Layout->addWidget(Other);
+  Window.show();
+  Window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Window));
+  Bind(*Panel);
+  Doc.ClearUndo();
+  Panel->edTop->setFocus();
+  Panel->edTop->setValue(14);
+  EXPECT_FLOAT_EQ(L->DocTop(), 10);
+  Other->setFocus();
+  EXPECT_FLOAT_EQ(L->DocTop(), 14);
+  EXPECT_EQ(Doc.UndoCount(), 1);
+  Bind(*Panel);
+  // Leaving an edit that changed nothing records nothing.
+  Panel->edTop->setFocus();
+  Other->setFocus();
+  EXPECT_EQ(Doc.UndoCount(), 1);
+  Panel->edTop->setFocus();
+  QTest::keyClick(Panel->edTop, Qt::Key_Up);
+  EXPECT_FLOAT_EQ(L->DocTop(), 15);
+  Bind(*Panel);
+  QTest::keyClick(Panel->edTop, Qt::Key_Down);
+  EXPECT_FLOAT_EQ(L->DocTop(), 14);
+  Bind(*Panel);
+  Panel->edTop->setValue(20);
+  QTest::keyClick(Panel->edTop, Qt::Key_Return);
+  EXPECT_FLOAT_EQ(L->DocTop(), 20);
+  Bind(*Panel);
+  Panel->SpinUpClick(Panel->edTop);
+  EXPECT_FLOAT_EQ(L->DocTop(), 21);
+  EXPECT_EQ(Doc.UndoCount(), 5);
+
+  L->SetSelected(false);
+  TdtpCalendarShape *G = Add<TdtpCalendarShape>();
+  TfrCalendarShapesQ Grid(Services);
+  Bind(Grid);
+  Grid.edTop->setValue(30);
+  EXPECT_FLOAT_EQ(G->DocTop(), 30);
+}
+
+// The show boxes take their captions from each shipped language file.
+TEST_F(FrCalendarTest, ShowBoxCaptionsComeFromTheShippedLanguageFiles) {
+  const QString Folder = QStringLiteral(ORV_TEST_DATA "/../../resources/lang");
+  TLangManager Lang(Folder + QStringLiteral("/English.lng"));
+  Lang.ScanForLangFiles(Folder);
+  TfrCalendarShape List(Services);
+  TfrCalendarShapesQ Grid(Services);
+  const std::pair<int, QStringList> Cases[] = {
+      {1033, {QStringLiteral("Show"), QStringLiteral("Show the year"), QStringLiteral("Long day names")}},
+      {1045, {QStringLiteral("Pokaż"), QStringLiteral("Pokaż rok"), QStringLiteral("Długie nazwy dni")}}};
+  for (const auto &[Id, Texts] : Cases) {
+    Lang.SetLanguageID(Id);
+    for (TfrCalendarBase *Panel : {static_cast<TfrCalendarBase *>(&List), static_cast<TfrCalendarBase *>(&Grid)}) {
+      Lang.TranslateForm(Panel);
+      EXPECT_EQ((QStringList{Panel->scheckvisible1->text(), Panel->sCheckyear1->text(), Panel->schecklong1->text()}),
+                Texts)
+          << Id << " " << Panel->objectName().toStdString();
+    }
+  }
+}

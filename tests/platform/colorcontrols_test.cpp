@@ -214,6 +214,62 @@ TEST(ColorDialog, EntriesAgree) {
   EXPECT_EQ(Form.sEditHex->text(), QStringLiteral("010203"));
 }
 
+// The hidden CMYK edits show every colour in percent and their entry turns back into RGB;
+// ink and black together never wrap a channel round.
+TEST(ColorDialog, CmykEditsFollowAndSetTheColour) {
+  App();
+  TsColorDialogEx Dialog;
+  Dialog.PaletteFolder = QStringLiteral("/nonexistent");
+  Dialog.Color = TColor::FromRGB(255, 128, 0);
+  TsColorDialogFormEx Form(Dialog);
+  auto Cmyk = [&Form] {
+    return std::vector<int>{Form.sCEdit->value(), Form.sMEdit->value(), Form.sYEdit->value(), Form.sKEdit->value()};
+  };
+  EXPECT_FALSE(Form.sCEdit->isVisibleTo(&Form));
+  EXPECT_EQ(Cmyk(), (std::vector<int>{0, 50, 100, 0}));
+  Form.sEditHex->setText(QStringLiteral("404040"));
+  EXPECT_EQ(Cmyk(), (std::vector<int>{0, 0, 0, 75}));
+  struct TCase {
+    QSpinBox *Edit;
+    int Percent;
+    TColor Expected;
+  };
+  const TCase Cases[] = {
+      {Form.sKEdit, 0, TColor::FromRGB(255, 255, 255)},
+      {Form.sCEdit, 100, TColor::FromRGB(0, 255, 255)},
+      {Form.sMEdit, 50, TColor::FromRGB(0, 127, 255)},
+      {Form.sKEdit, 60, TColor::FromRGB(0, 0, 102)},
+  };
+  for (const TCase &C : Cases) {
+    C.Edit->setValue(C.Percent);
+    EXPECT_EQ(Form.SelectedColor(), C.Expected) << C.Edit->objectName().toStdString() << " " << C.Percent;
+    EXPECT_EQ(Form.sEditHex->text(), TColorToHex(C.Expected));
+  }
+  // The group being typed in keeps what was typed.
+  EXPECT_EQ(Cmyk(), (std::vector<int>{100, 50, 0, 60}));
+}
+
+// Help shows only with cdShowHelp and a way to open help, and opens the dialog's topic.
+TEST(ColorDialog, HelpOpensTheTopic) {
+  App();
+  TsColorDialogEx Dialog;
+  Dialog.PaletteFolder = QStringLiteral("/nonexistent");
+  Dialog.HelpContext = 42;
+  std::vector<int> Opened;
+  const std::tuple<uint8_t, bool, bool> Cases[] = {
+      {cdFullOpen, true, false}, {cdShowHelp, false, false}, {cdShowHelp, true, true}};
+  for (const auto &[Options, Handler, Shown] : Cases) {
+    Dialog.Options = Options;
+    Dialog.OnHelp = nullptr;
+    if (Handler) Dialog.OnHelp = [&Opened](int Topic) { Opened.push_back(Topic); };
+    TsColorDialogFormEx Form(Dialog);
+    EXPECT_EQ(Form.sBitBtn5->isVisibleTo(&Form), Shown) << int(Options) << Handler;
+    EXPECT_EQ(Form.sBitBtn5->text(), QStringLiteral("&Help"));
+    if (Shown) Form.sBitBtn5->click();
+  }
+  EXPECT_EQ(Opened, std::vector<int>{42});
+}
+
 TEST(ColorDialog, PalettesByName) {
   App();
   QTemporaryDir Dir;
