@@ -558,11 +558,17 @@ TFloatPoint TdtpFreehandShape::MouseToShape(const TdtpMouseData &Mouse) const {
 }
 
 void TdtpFreehandShape::BeginEdit() {
-  FDrawing = false;
   if (FUndoDocument) return; // the group of an edit that is still open
   if (FDocument) {
     FDocument->BeginUndo();
     FUndoDocument = FDocument;
+  }
+  // Placed in its drawing state, the shape lies at the press that placed it: the first stroke
+  // starts there and follows the pointer until the release.
+  if (FDrawing) {
+    FLastPoint = TFloatPoint{0, 0};
+    NewStroke();
+    AddPoint(FLastPoint);
   }
 }
 

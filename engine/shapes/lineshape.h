@@ -145,8 +145,8 @@ public:
   // The last point added, in shape coordinates (it moves with the points when the box is
   // fitted to them).
   TFloatPoint LastPoint() const { return FLastPoint; }
-  // A stroke is being drawn (between press and release); set by the insert command, so a new
-  // shape starts in it.
+  // A stroke is being drawn (between press and release); set by the insert command, so the
+  // press that places a new shape starts its first stroke.
   bool Drawing() const { return FDrawing; }
   void SetDrawing(bool Value) { FDrawing = Value; }
 
@@ -159,7 +159,8 @@ public:
   void NewStroke();
 
   // ---- Editing --------------------------------------------------------------------------
-  // Opens the undo group that the whole drawing is (closed by EditEnd).
+  // Opens the undo group that the whole drawing is (closed by EditEnd); while Drawing, the
+  // first stroke starts at the shape's top-left corner.
   void BeginEdit() override;
   // Kept: trailing strokes with fewer than 2 points are dropped; a drawing with nothing left
   // on a document, or one discarded, is removed from its parent (recorded). Closes the undo

@@ -3,6 +3,7 @@
 #include "engine/document/document.h"
 #include "engine/document/documentcontrol.h"
 #include "engine/document/rsruler.h"
+#include "engine/shapes/lineshape.h"
 #include "tests/engine/shapetestkit.h"
 
 #include <QApplication>
@@ -127,6 +128,46 @@ TEST_F(DocumentControlTest, AShapeThatFailsToRenderIsLeftOutOnTheScreen) {
   printer.DeviceType = TDeviceType::dtPrinter;
   printer.Dpm = printer.TargetDpm = 1;
   EXPECT_THROW(doc.GetCurrentPage()->Render(paper, TFloatRect{0, 0, 100, 100}, printer), Exception);
+}
+
+TEST_F(DocumentControlTest, AFreehandShapeInsertedInItsDrawingStateDrawsWithThePlacingDrag) {
+  TdtpDocument doc;
+  doc.SetUndoEnabled(true);
+  QWidget parent;
+  TdtpDocumentControl *control = doc.CreateControl(&parent);
+  control->resize(400, 300);
+  auto made = std::make_unique<TdtpFreehandShape>();
+  made->SetDrawing(true);
+  TdtpFreehandShape *f = made.get();
+  doc.BeginInsertShape(std::move(made));
+  auto send = [&](QEvent::Type T, QPointF Pos, Qt::MouseButtons Buttons) {
+    QMouseEvent e(T, Pos, control->viewport()->mapToGlobal(Pos), T == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                  Buttons, Qt::NoModifier);
+    QApplication::sendEvent(control->viewport(), &e);
+  };
+  const QPointF path[] = {{60, 60}, {80, 70}, {100, 90}, {120, 100}};
+  send(QEvent::MouseButtonPress, path[0], Qt::LeftButton);
+  ASSERT_EQ(doc.GetShapeCount(), 1);
+  EXPECT_TRUE(f->IsEditing());
+  for (const QPointF &p : path) send(QEvent::MouseMove, p, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, path[3], Qt::NoButton);
+  EXPECT_FALSE(f->Drawing());
+  EXPECT_TRUE(f->IsEditing()); // the next stroke may follow
+  ASSERT_GE(f->Polylines().size(), 1u);
+  const auto &stroke = f->Polylines()[0];
+  ASSERT_EQ(stroke.size(), 4u);
+  // The stroke runs from the press to the release.
+  for (size_t i : {size_t(0), size_t(3)}) {
+    const TFloatPoint at = f->ShapeToScreen(stroke[i]);
+    EXPECT_NEAR(at.X, path[i].x(), 2) << i;
+    EXPECT_NEAR(at.Y, path[i].y(), 2) << i;
+  }
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(control, &enter);
+  EXPECT_EQ(doc.GetShapeCount(), 1); // kept: it holds a line
+  EXPECT_FALSE(f->IsEditing());
+  EXPECT_EQ(f->Polylines().size(), 1u);
+  EXPECT_EQ(doc.UndoStack().GroupCount(), 0);
 }
 
 TEST_F(DocumentControlTest, DecodesMouseEventsAndMapsKeys) {
