@@ -54,6 +54,9 @@ bool TPageListModel::setData(const QModelIndex &Index, const QVariant &Value, in
   if (Role != Qt::EditRole || !Index.isValid()) return false;
   TdtpPage *page = FDocument.Pages(Index.row());
   if (!page) return false;
+  if (page->GetName() == Value.toString()) return true;
+  // One undo step, redone as one.
+  page->RecordState(QStringLiteral("Name"));
   page->SetName(Value.toString());
   emit dataChanged(Index, Index, {Qt::DisplayRole, Qt::EditRole});
   if (OnRenamed) OnRenamed(Index.row(), Value.toString());

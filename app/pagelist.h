@@ -30,7 +30,7 @@ public:
 
   int rowCount(const QModelIndex &Parent = QModelIndex()) const override;
   QVariant data(const QModelIndex &Index, int Role = Qt::DisplayRole) const override;
-  // A new name for the page (lvThumbsEdited); OnRenamed follows.
+  // A new name for the page (lvThumbsEdited), one undo step; OnRenamed follows.
   bool setData(const QModelIndex &Index, const QVariant &Value, int Role = Qt::EditRole) override;
   Qt::ItemFlags flags(const QModelIndex &Index) const override;
   QStringList mimeTypes() const override;

@@ -15,7 +15,7 @@ enum TdtpCommandKind : uint8_t {
   ckEffectExchange = 6, // Name, Value = the two swapped indexes; kept in memory, never filed
   ckChildExchanged = 7, // Name, Value = the two child indices; kept in memory only, never filed
   ckEffectState = 8,    // Name = index, Data = effect blob; restored in place; memory only
-  ckShapeState = 9,     // Name = state flag ("Mirrored", "Flipped"), Value = old value; memory only
+  ckShapeState = 9,     // Name = state flag ("Mirrored", "Flipped", "Name"), Value = old value; memory only
   // Commands of the document's page list (ShapeID = TdtpDocument::PageCommandID); memory only.
   ckPageAdded = 10,   // Value = index of the new page
   ckPageDeleted = 11, // Value = index the page had, Data = the page record

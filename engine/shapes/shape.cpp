@@ -491,6 +491,8 @@ void TdtpShape::RecordUndoShowOptions(uint8_t Kind, const QString &Name, int32_t
 namespace {
 // The state name that records the whole shape.
 const QString WholeShapeState = QStringLiteral("Shape");
+// The state name that records the name.
+const QString NameState = QStringLiteral("Name");
 
 bool *StateFlag(const QString &Name, bool &Mirrored, bool &Flipped, bool &PreserveAspect) {
   if (Name == QLatin1String("Mirrored")) return &Mirrored;
@@ -510,6 +512,7 @@ void TdtpShape::RecordState(const QString &Flag) {
       FDocument->AddRedoCommand(std::move(command));
     return;
   }
+  if (Flag == NameState) RecordUndoText(ckShapeState, Flag, FName);
   if (const bool *f = StateFlag(Flag, FMirrored, FFlipped, FPreserveAspect)) RecordUndoBoolean(ckShapeState, Flag, *f);
 }
 
@@ -1140,6 +1143,11 @@ bool TdtpShape::ApplyCommand(const TdtpCommand *Command) {
       if (Command->Name == WholeShapeState) {
         RecordState(WholeShapeState);
         RestoreStateXml(Command->Data);
+        break;
+      }
+      if (Command->Name == NameState) {
+        RecordState(NameState);
+        SetName(Command->Value);
         break;
       }
       // The geometry the flag's setter moved is restored by its own commands of the step.

@@ -297,7 +297,8 @@ public:
   // "PreserveAspect") with its current value (memory only); undo puts the flag back without
   // moving the shape. "Shape" records the whole shape as XML (memory only): undo fills the
   // shape from it again in place, so changes whose setters record nothing undo too; the
-  // shape's effects are then new objects. Other names are ignored.
+  // shape's effects are then new objects. "Name" records the name (memory only). Other names
+  // are ignored.
   void RecordState(const QString &Flag);
   // Records a child-deleted command holding a complete copy of Child and takes Child's
   // temporary streams out of the archive (the record now holds them).

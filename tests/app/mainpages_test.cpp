@@ -156,6 +156,18 @@ TEST_F(MainPagesTest, TheListAndTheTabsChooseThePageAndTheListRenamesIt) {
   EXPECT_TRUE(Pages().Model().setData(Pages().Model().index(1, 0), QStringLiteral("June")));
   EXPECT_EQ(Doc().Pages(1)->GetName(), QStringLiteral("June"));
   EXPECT_EQ(Pages().PageTabs().tabText(1), QStringLiteral("June"));
+  // The rename is one undo step with redo; the same name again records nothing.
+  EXPECT_TRUE(Pages().Model().setData(Pages().Model().index(1, 0), QStringLiteral("June")));
+  Window->UpdateActionStates();
+  ASSERT_TRUE(Window->Action(QStringLiteral("acUndo"))->isEnabled());
+  Trigger("acUndo");
+  EXPECT_EQ(Names(), QStringLiteral("Page 1 Page 2 Page 3"));
+  EXPECT_EQ(ListCaptions(), Names());
+  EXPECT_EQ(TabTexts(), Names());
+  EXPECT_EQ(Doc().UndoStack().UndoCount(), 0);
+  Trigger("acRedo");
+  EXPECT_EQ(Names(), QStringLiteral("Page 1 June Page 3"));
+  EXPECT_EQ(TabTexts(), Names());
   // Pictures: the placeholder until the page's thumbnail comes, then the thumbnail.
   const QPixmap picture = Pages().Model().data(Pages().Model().index(1, 0), Qt::DecorationRole).value<QPixmap>();
   EXPECT_FALSE(picture.isNull());

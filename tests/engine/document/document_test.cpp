@@ -421,6 +421,27 @@ TEST_F(DocumentTest, WholeShapeStateUndoesUnrecordedChanges) {
   EXPECT_EQ(Doc.UndoCount(), 0);
 }
 
+// The name record undoes and redoes a rename of a page or a shape, each one step.
+TEST_F(DocumentTest, NameStateUndoesARenameOfAPageOrAShape) {
+  TdtpShape *shape = Add(0, 0, 10, 10, "A");
+  TdtpShape *page = Doc.GetCurrentPage();
+  page->SetName(QStringLiteral("P"));
+  Doc.ClearUndo();
+  for (TdtpShape *s : {page, shape}) {
+    const QString old = s->GetName();
+    s->RecordState(QStringLiteral("Name"));
+    s->SetName(QStringLiteral("new"));
+    ASSERT_EQ(Doc.UndoCount(), 1) << old.toStdString();
+    ASSERT_TRUE(Doc.Undo());
+    EXPECT_EQ(s->GetName(), old);
+    ASSERT_TRUE(Doc.Redo());
+    EXPECT_EQ(s->GetName(), QStringLiteral("new"));
+    ASSERT_TRUE(Doc.Undo());
+    EXPECT_EQ(s->GetName(), old);
+    Doc.ClearUndo();
+  }
+}
+
 // The whole record of an effect shape brings its effects back once, as new objects, and a
 // suspended change inside the step records nothing on undo and redo alike.
 TEST_F(DocumentTest, WholeShapeStateOfAnEffectShapeKeepsItsEffects) {
