@@ -544,6 +544,7 @@ QString TMainEditing::ChooseObjectSaveName(const QString &Folder) {
 
 TFloatingToolbar *TMainEditing::TextToolbar() { return &FToolbars->TextSettings(); }
 TFloatingToolbar *TMainEditing::PictureToolbar() { return &FToolbars->ImageSettings(); }
+void TMainEditing::PrepareToolbarEffects() { FToolbars->PrepareEffects(); }
 
 QString TMainEditing::ChooseObjectFile(const QStringList &) {
   return FMain.Start().BrowseTemplates(&FMain, QStringLiteral("style"));

@@ -39,6 +39,8 @@ public:
   TEditPanelHost &PanelHost() { return *FPanelHost; }
   TEffectTab &EffectTab() { return *FEffectTab; }
   QMenu *PopupEdit() const { return FPopupEdit; }
+  // The floating text and picture toolbars.
+  TMainToolbars &Toolbars() { return *FToolbars; }
   // Set by ShowShapeEditor for its whole run.
   bool EditorRefreshing = false;
   // Runs after the action states were applied (the Effects menu's items follow them).
@@ -88,6 +90,7 @@ public:
   void SetCursor(int Cursor) override;
   TFloatingToolbar *TextToolbar() override;
   TFloatingToolbar *PictureToolbar() override;
+  void PrepareToolbarEffects() override;
   // TInsertHost
   std::unique_ptr<TdtpPictureOpenDialog> CreatePictureOpenDialog() override;
   QString ChooseObjectSaveName(const QString &Folder) override;

@@ -176,13 +176,20 @@ void TMainLibrary::ShowSlideShow(const QString &Path) {
 
 QHash<QString, int> TMainLibrary::ThumbnailUsage(bool MasksTab) { return CountThumbnailUsage(FMain.Document(), MasksTab); }
 
+void TMainLibrary::ApplyPanelSize() {
+  TBrowserPanelSize Size = BrowserPanelSize(FBrowser->LayoutState(), FMain.width());
+  // The large preview lies inside the panel here: the panel fills the window and the
+  // thumbnail view keeps its width beside the preview.
+  if (FBrowser->FullWindow()) Size.Width = -1;
+  ApplyBrowserPanelSize(*FBrowser->parentWidget(), &FBrowser->Grid(), Size);
+}
+
 void TMainLibrary::LayoutChanged(int State) {
-  QWidget *Panel3 = FBrowser->parentWidget();
   const bool Full = State == 81 || State == 82;
   if (Full != FFullWindow) {
     FFullWindow = Full;
     // Entering hides the editor around the browser and swaps the menus; leaving reverses it.
-    for (const char *Name : {"pnlLeft", "pnlMain", "sTabPages1"})
+    for (const char *Name : {"pnlLeft", "Panel5", "pnlMain", "sTabPages1"})
       if (auto *W = FMain.findChild<QWidget *>(QLatin1String(Name))) W->setVisible(!Full);
     if (QMenuBar *Bar = FMain.menuBar())
       for (QAction *A : Bar->actions())
@@ -193,11 +200,7 @@ void TMainLibrary::LayoutChanged(int State) {
       if (auto *A = FMain.findChild<QAction *>(QLatin1String(Name))) A->setEnabled(!Full);
     if (!Full) FMain.UpdateActionStates();
   }
-  TBrowserPanelSize Size = BrowserPanelSize(State, FMain.width());
-  // The large preview lies inside the panel here: the panel fills the window and the
-  // thumbnail view keeps its width beside the preview.
-  if (Full) Size.Width = -1;
-  ApplyBrowserPanelSize(*Panel3, &FBrowser->Grid(), Size);
+  ApplyPanelSize();
   if (Full) return;
   // The document takes the height the panel gave up or gives it back.
   FMain.Document().ZoomOut();

@@ -50,6 +50,8 @@ public:
   void ShowSlideShow(const QString &Path) override;
   QHash<QString, int> ThumbnailUsage(bool MasksTab) override;
   void LayoutChanged(int State) override;
+  // The browser panel's size for its layout and the window's width (also on every resize).
+  void ApplyPanelSize();
   void ShowMessage(const QString &Text) override;
 
 private:

@@ -1,8 +1,11 @@
 #include "app/mainpictures.h"
 
+#include "app/effectpictures.h"
 #include "app/effecttab.h"
 #include "app/effectsmenu.h"
+#include "app/imagesettings.h"
 #include "app/mainediting.h"
+#include "app/maintoolbars.h"
 #include "app/mainwindow.h"
 #include "app/panelhost.h"
 #include "effects/histogramdialog.h"
@@ -11,6 +14,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -61,6 +65,9 @@ TMainPictures::TMainPictures(TfrmMain &Main)
   bar->insertMenu(at >= 0 && at + 1 < menus.size() ? menus[at + 1] : nullptr, FEffects);
   BuildEffectMenu(true, true, false, true);
   FMain.Editing().OnActionStatesApplied = [this] { BuildEffectMenu(false, false, false, true); };
+  TMainToolbars &toolbars = FMain.Editing().Toolbars();
+  toolbars.OnFillEffects = [this](QComboBox *Box) { BuildEffectMenu(true, true, true, true, Box); };
+  toolbars.OnEffectChosen = [this](QComboBox &Box) { EffectBoxChosen(Box); };
   if (auto *label = FMain.findChild<QWidget *>(QStringLiteral("sLabel5"))) label->installEventFilter(this);
 }
 
@@ -70,7 +77,12 @@ bool TMainPictures::eventFilter(QObject *Watched, QEvent *Event) {
   return QObject::eventFilter(Watched, Event);
 }
 
-TMainPictures::~TMainPictures() { FMain.Editing().OnActionStatesApplied = nullptr; }
+TMainPictures::~TMainPictures() {
+  FMain.Editing().OnActionStatesApplied = nullptr;
+  TMainToolbars &toolbars = FMain.Editing().Toolbars();
+  toolbars.OnFillEffects = nullptr;
+  toolbars.OnEffectChosen = nullptr;
+}
 
 QString TMainPictures::EffectTabCaption() const {
   QTabWidget *tabs = FMain.EditPages();
@@ -85,6 +97,7 @@ void TMainPictures::BuildEffectMenu(bool Build, bool Retitle, bool ForToolbar, b
     if (ForToolbar) {
       if (Box) {
         Box->clear();
+        Box->setIconSize(QSize(EffectPictureSize, EffectPictureSize));
         Box->addItem(caption);
         for (QAction *a : FEffects->actions()) Box->addItem(a->icon(), a->text(), a->objectName());
         Box->setCurrentIndex(0);
@@ -93,6 +106,8 @@ void TMainPictures::BuildEffectMenu(bool Build, bool Retitle, bool ForToolbar, b
       for (const TEffectMenuEntry &e : EffectMenuEntries()) {
         QAction *a = FEffects->addAction(e.Caption);
         a->setObjectName(e.ClassName);
+        if (const QImage picture = EffectMenuPicture(e.ClassName); !picture.isNull())
+          a->setIcon(QIcon(QPixmap::fromImage(picture)));
         const QString name = e.ClassName;
         connect(a, &QAction::triggered, this, [this, name] { SelectEffect(name); });
       }
@@ -105,6 +120,9 @@ void TMainPictures::BuildEffectMenu(bool Build, bool Retitle, bool ForToolbar, b
   if (Retitle) {
     FEffects->setTitle(caption);
     if (QAction *a = FMain.Action(QStringLiteral("acSelectEffects"))) a->setText(caption);
+    // A filled toolbar box takes the new captions too (the toolbar is a window of its own).
+    if (QComboBox *box = FMain.Editing().Toolbars().ImageSettings().EffectList(); box != Box && box->count() > 0)
+      BuildEffectMenu(true, false, true, false, box);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "library/openimagedialog.h"
 #include "panels/recentfonts.h"
 
+#include <QComboBox>
 #include <QTabWidget>
 
 TMainToolbars::TMainToolbars(TfrmMain &Main) : FMain(Main) {
@@ -37,3 +38,18 @@ QString TMainToolbars::ChoosePicture(const QString &Folder) {
 QString TMainToolbars::FramesFolder() { return FMain.FramesFolder(); }
 QString TMainToolbars::MasksFolder() { return FMain.Settings.spmask; }
 int TMainToolbars::ResampleDivisor() { return FMain.ResampleDivisor(); }
+
+void TMainToolbars::FillEffects(QComboBox *List) {
+  if (List && OnFillEffects) OnFillEffects(List);
+}
+
+void TMainToolbars::SelectEffect(int Index) {
+  (void)Index; // the box's current entry is the choice
+  if (OnEffectChosen) OnEffectChosen(*FImage->EffectList());
+}
+
+void TMainToolbars::PrepareEffects() {
+  QComboBox *box = FImage->EffectList();
+  if (box->count() == 0) FillEffects(box);
+  else box->setCurrentIndex(0);
+}

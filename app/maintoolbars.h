@@ -4,6 +4,7 @@
 
 #include "app/floatingtoolbar.h"
 
+#include <functional>
 #include <memory>
 
 class TfrmImageSettings;
@@ -27,6 +28,15 @@ public:
   QString FramesFolder() override;
   QString MasksFolder() override;
   int ResampleDivisor() override;
+  void FillEffects(QComboBox *List) override;
+  void SelectEffect(int Index) override;
+  // The picture toolbar's effect box filled when empty, its first entry shown.
+  void PrepareEffects();
+
+  // The Effects menu's fill of a box and the choice of a box's entry (set by the menu's owner;
+  // nothing happens while they are unset).
+  std::function<void(QComboBox *Box)> OnFillEffects;
+  std::function<void(QComboBox &Box)> OnEffectChosen;
 
 private:
   TfrmMain &FMain;

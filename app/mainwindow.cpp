@@ -6,6 +6,7 @@
 #include "app/documentdrops.h"
 #include "app/mainlayers.h"
 #include "app/mainpages.h"
+#include "app/mainlayout.h"
 #include "app/mainlibrary.h"
 #include "app/mainoutput.h"
 #include "app/mainpanels.h"
@@ -191,6 +192,7 @@ TfrmMain::TfrmMain(const TProgramFolders &Folders, std::unique_ptr<TMainDialogs>
   UpdateSettingsControls();
   FStart = std::make_unique<TMainStart>(*this);
   FStart->CreateCommands();
+  FLayout = std::make_unique<TMainLayout>(*this);
   doc.SetModified(false);
   UpdateCaption();
 }

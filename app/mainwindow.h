@@ -48,6 +48,7 @@ class TMainCalendar;
 class TMainEditing;
 class TMainDrops;
 class TMainLayers;
+class TMainLayout;
 class TMainPages;
 class TMainPanels;
 class TMainPictures;
@@ -213,6 +214,9 @@ private:
   // Printing and the exports.
   std::unique_ptr<TMainOutput> FOutput;
   std::unique_ptr<TMainStart> FStart;
+  // The size rules of the insert column, the narrow-window buttons and the browser panel;
+  // goes first.
+  std::unique_ptr<TMainLayout> FLayout;
   QElapsedTimer FStartTime;
   bool FSuppressControlEvents = false;
   bool FClosing = false;

@@ -273,8 +273,12 @@ bool TdtpDocument::ApplyCommand(const TdtpCommand *Command) {
   if (TdtpPage *page = GetCurrentPage())
     for (int i = 0; i < page->GetShapeCount(); ++i)
       if (page->GetShapes(i)->ApplyCommand(Command)) return true;
-  for (size_t i = 0; i < FPages.size(); ++i)
-    if (FPages[i]->ApplyCommand(Command)) return true;
+  for (size_t i = 0; i < FPages.size(); ++i) {
+    if (!FPages[i]->ApplyCommand(Command)) continue;
+    // A page's own value put back (its name) changes what the page list shows.
+    if (Command->ShapeID == FPages[i]->ShapeID()) DoPageChanged(FPages[i].get());
+    return true;
+  }
   return false;
 }
 

@@ -2,11 +2,15 @@
 // closing with each answer, the single-instance lock, settings and recent files kept between
 // runs, languages, progress, the message box, the exception log and the edit tabs' panels.
 
+#include "app/effectpictures.h"
 #include "app/exceptionhandler.h"
+#include "app/insertcolumn.h"
+#include "app/imagesettings.h"
 #include "app/maincalendar.h"
 #include "app/mainediting.h"
 #include "app/mainlibrary.h"
 #include "app/mainpictures.h"
+#include "app/maintoolbars.h"
 #include "app/mainwindow.h"
 #include "app/panelhost.h"
 #include "app/papertext.h"
@@ -17,6 +21,7 @@
 #include "calendar/eventsdatabase.h"
 #include "calendar/paperdatabase.h"
 #include "calendar/paperformatpanel.h"
+#include "effects/coloreffects.h"
 #include "effects/effects.h"
 #include "effects/gradbuilder.h"
 #include "effects/gradienteffect.h"
@@ -691,6 +696,80 @@ TEST_F(MainWindowTest, TheEffectsMenuAddsOrFindsAnEffectAndShowsItOnTheEffectTab
   EXPECT_EQ(item->text(), QStringLiteral("Shadow"));
 }
 
+// Each named effect's item carries its own 20 x 20 picture through a language change; the
+// floating picture toolbar's box is filled from the menu when it first shows and chooses as the
+// menu does, in one undo step and before a trailing soft-proofing effect.
+TEST_F(MainWindowTest, EffectItemsHavePicturesAndTheToolbarBoxChoosesLikeTheMenu) {
+  auto w = Start();
+  TdtpDocument &doc = w->Document();
+  QMenu *menu = w->Pictures().EffectsMenu();
+  ASSERT_NE(menu, nullptr);
+  QList<QImage> pictures;
+  for (QAction *a : menu->actions()) {
+    const bool named = !a->text().startsWith(QLatin1String("effekt"));
+    ASSERT_EQ(!a->icon().isNull(), named) << a->objectName().toStdString();
+    if (!named) continue;
+    const QImage picture = a->icon().pixmap(EffectPictureSize, EffectPictureSize).toImage();
+    EXPECT_EQ(picture.size(), QSize(EffectPictureSize, EffectPictureSize));
+    EXPECT_FALSE(pictures.contains(picture)) << a->objectName().toStdString();
+    pictures << picture;
+  }
+  EXPECT_EQ(pictures.size(), 15);
+  EXPECT_FALSE(EffectMenuPicture(QStringLiteral("TdtpShadowEffect")).hasAlphaChannel());
+
+  auto made = std::make_unique<TdtpEffectShape>();
+  made->SetBounds(10, 10, 40, 30);
+  TdtpEffectShape *shape = made.get();
+  doc.AddShape(std::move(made));
+  doc.AddShape(std::make_unique<TdtpEffectShape>());
+  shape->AddEffectByClass(&TdtpCMYKEffect::StaticClass(), true);
+  shape->SetSelected(true);
+  doc.SetFocusedShape(shape);
+  doc.ClearUndo();
+
+  // Focusing the shape filled the box; showing it again shows the first entry.
+  TMainToolbars &toolbars = w->Editing().Toolbars();
+  QComboBox *box = toolbars.ImageSettings().EffectList();
+  ASSERT_EQ(box->count(), menu->actions().size() + 1);
+  box->setCurrentIndex(3);
+  toolbars.PrepareEffects();
+  EXPECT_EQ(box->currentIndex(), 0);
+  EXPECT_EQ(box->count(), menu->actions().size() + 1);
+  const int shadow = int(menu->actions().indexOf(w->findChild<QAction *>(QStringLiteral("TdtpShadowEffect"))));
+  ASSERT_GE(shadow, 0);
+  EXPECT_EQ(box->itemText(shadow + 1), QStringLiteral("Shadow"));
+  EXPECT_FALSE(box->itemIcon(shadow + 1).isNull());
+
+  auto choose = [&](int Index) {
+    box->setCurrentIndex(Index);
+    emit box->activated(Index);
+  };
+  choose(0); // the caption entry does nothing
+  EXPECT_EQ(shape->EffectCount(), 1);
+  EXPECT_EQ(doc.UndoCount(), 0);
+  choose(shadow + 1);
+  EXPECT_EQ(box->currentIndex(), 0);
+  ASSERT_EQ(shape->EffectCount(), 2);
+  EXPECT_EQ(shape->Effects(0)->ClassName(), QStringLiteral("TdtpShadowEffect"));
+  EXPECT_EQ(shape->Effects(1)->ClassName(), QStringLiteral("TdtpCMYKEffect"));
+  EXPECT_EQ(w->EditPages()->currentWidget()->objectName(), QStringLiteral("tsEffect"));
+  EXPECT_EQ(doc.UndoCount(), 1);
+  choose(shadow + 1); // found, not added again
+  EXPECT_EQ(shape->EffectCount(), 2);
+  ASSERT_TRUE(doc.Undo());
+  ASSERT_EQ(shape->EffectCount(), 1);
+  EXPECT_EQ(shape->Effects(0)->ClassName(), QStringLiteral("TdtpCMYKEffect"));
+
+  // The box and the items follow the language; the pictures stay.
+  auto *languages = w->findChild<QComboBox *>(QStringLiteral("cbLanguage"));
+  languages->setCurrentIndex(languages->findText(QStringLiteral("Polski")));
+  EXPECT_EQ(box->itemText(0), QStringLiteral("Efekt"));
+  EXPECT_EQ(box->itemText(shadow + 1), QStringLiteral("Cień"));
+  EXPECT_FALSE(menu->actions()[shadow]->icon().isNull());
+  languages->setCurrentIndex(languages->findText(QStringLiteral("English")));
+  EXPECT_EQ(box->itemText(shadow + 1), QStringLiteral("Shadow"));
+}
+
 TEST_F(MainWindowTest, CustomGradientStopsOpenTheGradientBuilder) {
   auto w = Start();
   TdtpDocument &doc = w->Document();
@@ -730,6 +809,57 @@ TEST_F(MainWindowTest, TheBrowserPanelTakesTheHeightOfItsLayout) {
   EXPECT_EQ(panel->maximumHeight(), 28);
   browser.ToggleLayout();
   EXPECT_EQ(panel->maximumHeight(), 182);
+}
+
+// On every resize of the window: the insert buttons grow with their column and stack 2 pixels
+// apart, the print-preview button and its separator show only up to 825 pixels, and the
+// full-window browser's thumbnail view follows the window's width.
+TEST_F(MainWindowTest, TheInsertColumnNarrowWindowButtonsAndBrowserFollowEveryResize) {
+  const std::pair<int, int> heights[] = {{0, 0}, {270, 16}, {540, 32}, {700, 41}, {1080, 56}, {2000, 56}};
+  for (const auto &[column, button] : heights) EXPECT_EQ(InsertButtonHeight(column), button) << column;
+
+  auto w = Start();
+  w->show();
+  auto resize = [&](int Width, int Height) {
+    w->resize(Width, Height);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w->width(), Width);
+  };
+  auto *column = w->findChild<TInsertColumn *>(QStringLiteral("Panel5"));
+  auto *preview = w->findChild<QToolButton *>(QStringLiteral("ToolButton21"));
+  auto *separator = w->findChild<QAction *>(QStringLiteral("ToolButton36"));
+  ASSERT_TRUE(column && preview && separator);
+  for (int i = 0; i < TInsertColumn::ButtonCount; ++i) {
+    QAction *a = column->Button(i)->defaultAction();
+    ASSERT_NE(a, nullptr) << i;
+    EXPECT_EQ(a->objectName(), QString::fromLatin1(TInsertColumn::ActionNames[size_t(i)]));
+  }
+  EXPECT_EQ(column->Button(3)->defaultAction(), w->Action(QStringLiteral("acShape")));
+  QAction *print = w->findChild<QAction *>(QStringLiteral("acPrintPreview"));
+  EXPECT_EQ(preview->defaultAction(), print);
+  EXPECT_EQ(preview->toolTip(), print->text());
+
+  for (const auto &[width, height] : {std::pair{1280, 900}, std::pair{820, 600}, std::pair{826, 1000}}) {
+    resize(width, height);
+    const int h = InsertButtonHeight(column->height());
+    ASSERT_GT(h, 0) << height;
+    for (int i = 0; i < TInsertColumn::ButtonCount; ++i) {
+      EXPECT_EQ(column->Button(i)->geometry(), QRect(0, i * (h + 2), column->width(), h)) << width << " " << i;
+    }
+    const bool narrow = width <= 825;
+    EXPECT_EQ(preview->isVisible(), narrow) << width;
+    EXPECT_EQ(separator->isVisible(), narrow) << width;
+  }
+
+  TImageBrowser &b = w->Library().Browser();
+  b.showbrowser1->click();
+  b.ToggleLayout();
+  ASSERT_EQ(b.LayoutState(), 81);
+  EXPECT_TRUE(column->isHidden());
+  for (int width : {1000, 1200}) {
+    resize(width, 900);
+    EXPECT_EQ(b.Grid().maximumWidth(), width - 16 - 160) << width;
+  }
 }
 
 // A line width change records the whole line; its undo makes the line's effects new objects,
