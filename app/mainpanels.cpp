@@ -6,6 +6,7 @@
 
 #include "app/effecttab.h"
 #include "app/mainediting.h"
+#include "app/mainlibrary.h"
 #include "app/mainwindow.h"
 #include "effects/gradbuilder.h"
 #include "effects/gradienteffect.h"
@@ -18,8 +19,11 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -50,15 +54,37 @@ QString TMainPanels::TranslatedConstant(const QString &Name) { return FMain.Lang
 
 void TMainPanels::TranslatePanel(QWidget *Panel, const QString &Section) { FDialogs.TranslateForm(Panel, Section); }
 
-QString TMainPanels::FolderSetting(const QString &Key) {
-  const TProgramSettings &s = FMain.Settings;
-  const std::pair<const char *, const QString *> folders[] = {
+namespace {
+
+// The folder setting of that key; nil for another key.
+QString *FolderField(TProgramSettings &s, const QString &Key) {
+  const std::pair<const char *, QString *> folders[] = {
       {"srphoto", &s.srphoto}, {"spphoto", &s.spphoto}, {"srframe", &s.srframe}, {"spframe", &s.spframe},
       {"srback", &s.srback},   {"spback", &s.spback},   {"srmask", &s.srmask},   {"spmask", &s.spmask},
       {"srclip", &s.srclip},   {"spclip", &s.spclip}};
   for (const auto &[name, value] : folders)
-    if (Key == QLatin1String(name)) return WithSlash(*value);
-  return QString();
+    if (Key == QLatin1String(name)) return value;
+  return nullptr;
+}
+
+} // namespace
+
+QString TMainPanels::FolderSetting(const QString &Key) {
+  const QString *value = FolderField(FMain.Settings, Key);
+  return value ? WithSlash(*value) : QString();
+}
+
+void TMainPanels::SetFolderSetting(const QString &Key, const QString &Folder) {
+  if (QString *value = FolderField(FMain.Settings, Key)) *value = WithSlash(Folder);
+}
+
+void TMainPanels::PictureProgress(int Step) {
+  auto *bar = FMain.Library().Browser().findChild<QProgressBar *>(QStringLiteral("spgbimage1"));
+  if (!bar) return;
+  bar->setMaximum(5);
+  bar->setValue(std::clamp(Step, 0, 5));
+  bar->setVisible(Step > 0);
+  if (Step > 0) bar->repaint();
 }
 
 QString TMainPanels::ProgramFolder() { return WithSlash(FMain.Folders().ProgramFolder); }

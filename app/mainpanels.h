@@ -22,6 +22,8 @@ public:
   QString TranslatedConstant(const QString &Name) override;
   void TranslatePanel(QWidget *Panel, const QString &Section) override;
   QString FolderSetting(const QString &Key) override;
+  void SetFolderSetting(const QString &Key, const QString &Folder) override;
+  void PictureProgress(int Step) override;
   QString ProgramFolder() override;
   QString SettingsFolder() override;
   TDisplayUnit DisplayUnit() override;

@@ -280,15 +280,18 @@ void TfrBitmapShape::btnChangeClick() {
   TdtpBitmapShape *S = FocusedPicture();
   if (Updating() || !S) return;
   TdtpBitmapResource &Image = *S->Image();
+  const QString Name = S->GetName();
+  // The folder setting of the shape's kind: where its open dialog starts, and where the
+  // folder of a loaded picture is remembered.
+  const QString FolderKey = Name == QLatin1String("BackGr")    ? QStringLiteral("spback")
+                            : Name == QLatin1String("Frame")   ? QStringLiteral("spframe")
+                            : Name == QLatin1String("Clipart") ? QStringLiteral("spclip")
+                                                               : QStringLiteral("spphoto");
   QString Folder;
   if (!Image.Filename.isEmpty() && QFileInfo::exists(Image.Filename)) {
     Folder = QFileInfo(Image.Filename).absolutePath() + QLatin1Char('/');
   } else {
-    const QString Name = S->GetName();
-    Folder = FServices.FolderSetting(Name == QLatin1String("BackGr")    ? QStringLiteral("spback")
-                                     : Name == QLatin1String("Frame")   ? QStringLiteral("spframe")
-                                     : Name == QLatin1String("Clipart") ? QStringLiteral("spclip")
-                                                                        : QStringLiteral("spphoto"));
+    Folder = FServices.FolderSetting(FolderKey);
   }
   const QString File = FServices.OpenPicture(this, Folder);
   if (File.isEmpty()) return;
@@ -323,6 +326,7 @@ void TfrBitmapShape::btnChangeClick() {
   S->StoreAspect();
   if (auto *Photo = dynamic_cast<TdtpCropBitmap *>(S)) Photo->SetAdaptAspectToImage(Aspect);
   S->SetPreserveAspect(Aspect);
+  FServices.SetFolderSetting(FolderKey, QFileInfo(File).absolutePath() + QLatin1Char('/'));
 }
 
 void TfrBitmapShape::srotate1Click() {
@@ -380,16 +384,22 @@ void TfrBitmapShape::RetouchClick(TRetouchStartTool Tool) {
   const TdtpBitmapShape::TPictureState Before = S->CapturePicture();
   S->SetStorageMode(TdtpStorageMode::smEmbedded);
   if (Photo) Photo->SetModifiedEditor(true);
+  FServices.PictureProgress(0);
+  const TFinally Done([this] { FServices.PictureProgress(0); });
+  FServices.PictureProgress(1);
   {
     Doc->ResumeUndo();
     const TFinally Again([Doc] { Doc->SuspendUndo(); });
     S->Image()->SetBitmap(&Result);
+    FServices.PictureProgress(2);
     S->Image()->BitmapChanged();
     // The undo puts back the pixels, box and crop of before (when there is data to put back).
     if (!Before.Data.isEmpty()) S->RecordPicture(Before);
   }
+  FServices.PictureProgress(4);
   S->InvalidateCaches();
   // The new picture keeps the shape's box and crop exactly.
   S->SetBounds(Box.Left, Box.Top, Box.Width(), Box.Height());
   if (Photo) Photo->SetCropRect(Crop);
+  FServices.PictureProgress(5);
 }

@@ -37,6 +37,9 @@ public:
   virtual void TranslatePanel(QWidget *Panel, const QString &Section) = 0;
   // A folder setting of the options ("spframe", ...), ending with "/".
   virtual QString FolderSetting(const QString &Key) = 0;
+  // Remembers Folder in that folder setting: the folder a picture was last loaded from
+  // for a shape of that kind.
+  virtual void SetFolderSetting(const QString &Key, const QString &Folder) = 0;
   // The program folder and the settings folder, each ending with "/".
   virtual QString ProgramFolder() = 0;
   virtual QString SettingsFolder() = 0;
@@ -50,6 +53,8 @@ public:
   // The main window's document progress handler: kind 7 ("Saving"), a fraction and the
   // step; fraction 1.0 hides the progress window.
   virtual void Progress(int Kind, float Fraction, int Step) = 0;
+  // The main window's picture progress bar: a picture written back, steps 1 to 5; 0 ends it.
+  virtual void PictureProgress(int Step) = 0;
   // The picture open dialog starting in Folder; the chosen file, empty on cancel.
   virtual QString OpenPicture(QWidget *Parent, const QString &Folder) = 0;
   // A file save dialog: start folder, default extension and filter; empty on cancel.

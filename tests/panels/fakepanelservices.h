@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QString>
 
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -35,7 +36,12 @@ public:
   QString TabCaption(const QString &Name) override { return Name == QLatin1String("tsShape") ? QStringLiteral("Shape") : Name; }
   QString TranslatedConstant(const QString &Name) override { return Name; }
   void TranslatePanel(QWidget *, const QString &Section) override { Translated.push_back(Section); }
-  QString FolderSetting(const QString &Key) override { return Folder + Key + QLatin1Char('/'); }
+  QString FolderSetting(const QString &Key) override {
+    const auto It = Folders.find(Key);
+    return It != Folders.end() ? It->second : Folder + Key + QLatin1Char('/');
+  }
+  void SetFolderSetting(const QString &Key, const QString &Value) override { Folders[Key] = Value; }
+  void PictureProgress(int Step) override { PictureSteps.push_back(Step); }
   QString ProgramFolder() override { return Folder; }
   QString SettingsFolder() override { return Folder; }
   TDisplayUnit DisplayUnit() override { return Unit; }
@@ -43,7 +49,10 @@ public:
   QColor SkinBackgroundColor() override { return SkinBackground; }
   TdtpMessageService &Messages() override { return Boxes; }
   void Progress(int Kind, float Fraction, int Step) override { ProgressCalls.push_back({Kind, Fraction, Step}); }
-  QString OpenPicture(QWidget *, const QString &) override { return PictureToOpen; }
+  QString OpenPicture(QWidget *, const QString &InFolder) override {
+    OpenFolders.push_back(InFolder);
+    return PictureToOpen;
+  }
   QString SaveFile(QWidget *, const QString &InFolder, const QString &, const QString &) override {
     SaveFolders.push_back(InFolder);
     return FileToSave;
@@ -65,8 +74,10 @@ public:
   QLocale Locale{QLocale::English, QLocale::UnitedKingdom};
   QColor SkinBackground{0x30, 0x40, 0x50};
   TFakeMessages Boxes;
-  std::vector<QString> Translated, SaveFolders, BrowseModes;
+  std::vector<QString> Translated, SaveFolders, BrowseModes, OpenFolders;
   std::vector<TProgress> ProgressCalls;
+  std::map<QString, QString> Folders;
+  std::vector<int> PictureSteps;
   QString PictureToOpen, FileToSave, TemplateChoice;
   bool GradientAnswer = false;
   int GradientEdits = 0, AdvancedCloses = 0;

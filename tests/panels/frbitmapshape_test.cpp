@@ -20,12 +20,15 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QToolButton>
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -240,6 +243,7 @@ TEST_F(PicturePanelTest, RetouchWritesBackOnlyAChangedPicture) {
   EXPECT_EQ(Services.Editing.SuspendedWhileOpen, 1);
   EXPECT_FALSE(A->ModifiedEditor());
   EXPECT_EQ(A->GetDocRect(), Box);
+  EXPECT_TRUE(Services.PictureSteps.empty());
   ExpectBalanced();
 
   Services.Editing.RetouchResult = TColor32(0xFF00FF00u);
@@ -253,6 +257,33 @@ TEST_F(PicturePanelTest, RetouchWritesBackOnlyAChangedPicture) {
   }
   EXPECT_EQ(A->GetDocRect(), Box) << "the box is kept exactly";
   EXPECT_EQ(A->CropRect(), Crop);
+  EXPECT_EQ(Services.PictureSteps, (std::vector<int>{0, 1, 2, 4, 5, 0})) << "the progress bar";
+  ExpectBalanced();
+}
+
+// A loaded picture's folder becomes the folder setting of the shape's kind, where the next
+// load of such a shape without a picture file starts.
+TEST_F(PicturePanelTest, TheLoadRemembersTheFolderOfItsKind) {
+  QTemporaryDir Dir;
+  const QString File = Dir.filePath(QStringLiteral("blue.png"));
+  QImage Blue(30, 20, QImage::Format_RGB32);
+  Blue.fill(Qt::blue);
+  ASSERT_TRUE(Blue.save(File));
+  TdtpCropBitmap *A = AddPhoto(10);
+  A->SetName(QStringLiteral("BackGr"));
+  Bind();
+  Services.PictureToOpen = File;
+  Panel.sBitBtn1->click();
+  EXPECT_EQ(PictureSize(*A), QSize(30, 20));
+  EXPECT_EQ(Services.OpenFolders, std::vector<QString>{Services.Folder + QStringLiteral("spback/")});
+  EXPECT_EQ(Services.Folders, (std::map<QString, QString>{{QStringLiteral("spback"), Dir.path() + QLatin1Char('/')}}));
+  TdtpCropBitmap *B = AddPhoto(60);
+  B->SetName(QStringLiteral("BackGr"));
+  A->SetSelected(false);
+  Bind();
+  Services.PictureToOpen.clear();
+  Panel.sBitBtn1->click();
+  EXPECT_EQ(Services.OpenFolders.back(), Dir.path() + QLatin1Char('/'));
   ExpectBalanced();
 }
 
