@@ -5,6 +5,7 @@
 #include "app/mainlibrary.h"
 #include "app/mainwindow.h"
 #include "app/progresswindow.h"
+#include "app/skinhelpers.h"
 #include "engine/document/document.h"
 #include "library/indexcontent.h"
 #include "library/openimagedialog.h"
@@ -14,6 +15,7 @@
 #include "platform/lang/langmanager.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFile>
@@ -144,8 +146,11 @@ QString TMainStart::NoImageFile() {
   return FMain.Folders().NoImageFile();
 }
 
-// The rulers and the thumbnail views take the skin's colours from the application palette.
-void TMainStart::ApplySkinColors(const QColor &, const QColor &) {}
+void TMainStart::ApplySkinColors(const QColor &Background, const QColor &Text) {
+  FSkinBackground = Background;
+  FSkinText = Text;
+  ::ApplySkinColors(FMain, Background, Text);
+}
 
 void TMainStart::SetMainWindowEnabled(bool On) { FMain.setEnabled(On); }
 
@@ -177,6 +182,18 @@ int TMainStart::MessageDlg(const QString &Text, TMsgDlgType Type, TMsgDlgButtons
 QString TMainStart::ChooseProjectFile(QWidget *Parent, const QString &Folder) {
   return FMain.Dialogs().OpenFileName(Parent, QString(), Folder, QStringLiteral("Orvatia (*.ovp)"));
 }
+
+QColor TMainStart::SkinBackgroundColor() {
+  return FSkinBackground.isValid() ? FSkinBackground : QApplication::palette().color(QPalette::Window);
+}
+
+QColor TMainStart::SkinTextColor() {
+  return FSkinText.isValid() ? FSkinText : QApplication::palette().color(QPalette::WindowText);
+}
+
+QString TMainStart::TemplatesUrl() { return FMain.Settings.TemplatesUrl; }
+
+void TMainStart::OpenUrl(const QString &Url) { OpenSafeUrl(TfrmTemplates::TemplatesLink(Url)); }
 
 QString TMainStart::BrowseTemplates(const QString &Mode) { return BrowseTemplates(FCreator.get(), Mode); }
 

@@ -7,6 +7,8 @@
 #include "output/templates.h"
 #include "output/welcome.h"
 
+#include <QColor>
+
 #include <memory>
 
 class TfrmMain;
@@ -64,6 +66,10 @@ public:
   QString TemplatesCaption() override;
   int MessageDlg(const QString &Text, TMsgDlgType Type, TMsgDlgButtons Buttons) override;
   QString ChooseProjectFile(QWidget *Parent, const QString &Folder) override;
+  QColor SkinBackgroundColor() override;
+  QColor SkinTextColor() override;
+  QString TemplatesUrl() override;
+  void OpenUrl(const QString &Url) override;
 
   QString BrowseTemplates(const QString &Mode) override;
   void ReadProject(TdtpDocument &Document, const QString &File) override;
@@ -89,4 +95,6 @@ private:
   std::unique_ptr<TfrmWelcome> FWelcome;
   std::unique_ptr<TfrmCreator> FCreator;
   TTemplateState FTemplates;
+  // The skin's colours as the welcome dialog took them last; the palette's until then.
+  QColor FSkinBackground, FSkinText;
 };

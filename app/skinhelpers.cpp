@@ -1,5 +1,7 @@
 #include "app/skinhelpers.h"
 
+#include "engine/document/rsruler.h"
+#include "library/thumbnailgrid.h"
 #include "platform/gfx/bitmap32.h"
 #include "platform/gfx/blurs.h"
 
@@ -41,4 +43,28 @@ QColor ApplySkinBackground(QAbstractItemView &View, QWidget *Control) {
   View.setPalette(palette);
   View.viewport()->setAutoFillBackground(true);
   return colour;
+}
+
+void ApplySkinColors(QWidget &Window, const QColor &Background, const QColor &Text) {
+  auto paint = [&](QWidget &W, bool TextToo) {
+    QPalette palette = W.palette();
+    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base}) palette.setColor(role, Background);
+    if (TextToo)
+      for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text}) palette.setColor(role, Text);
+    W.setPalette(palette);
+    W.setAutoFillBackground(true);
+  };
+  // The rulers and grids declare no meta object of their own: found by their C++ type.
+  for (QWidget *child : Window.findChildren<QWidget *>()) {
+    if (auto *ruler = dynamic_cast<TdtpRsBaseRuler *>(child)) {
+      paint(*ruler, true);
+      ruler->SetScaleColor(Background);
+      ruler->SetTickColor(Text);
+    } else if (auto *grid = dynamic_cast<TThumbnailGrid *>(child)) {
+      paint(*grid, false);
+      grid->SetBorderColor(Text);
+    }
+  }
+  for (const char *name : {"ImageEnMView2", "Browser1"})
+    if (auto *view = Window.findChild<QWidget *>(QString::fromLatin1(name))) paint(*view, false);
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Two drawing helpers of the main window that the browser's views use: the soft shadow
-// behind a picture and the skin's background for a thumbnail view.
+// Drawing helpers of the main window that the browser's views use: the soft shadow behind a
+// picture, the skin's background for a thumbnail view and the skin's colours for the rulers
+// and thumbnail views.
 
 #include <QColor>
 #include <QImage>
@@ -22,3 +23,9 @@ void DrawImageShadow(QPainter &Canvas, int X, int Y, const QColor &Colour, int W
 // nearest one in a smaller view) the colour of the view's base and of its thumbnails'
 // border. Answers that colour.
 QColor ApplySkinBackground(QAbstractItemView &View, QWidget *Control = nullptr);
+
+// The skin's colours on Window's rulers and thumbnail views: Background becomes the rulers'
+// face and scale colour and the views' background (the picture grids, the effect tiles
+// "ImageEnMView2" and the browser's "Browser1"); Text the rulers' ticks and numbers and the
+// border of the grids' thumbnails.
+void ApplySkinColors(QWidget &Window, const QColor &Background, const QColor &Text);

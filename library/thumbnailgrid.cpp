@@ -299,6 +299,12 @@ void TThumbnailGrid::Loaded(int Generation, int Index, const QImage &Picture) {
   Invalidate();
 }
 
+void TThumbnailGrid::SetBorderColor(const QColor &Value) {
+  if (Value == FBorderColor) return;
+  FBorderColor = Value;
+  viewport()->update();
+}
+
 void TThumbnailGrid::paintEvent(QPaintEvent *) {
   QPainter P(viewport());
   P.fillRect(viewport()->rect(), palette().base());
@@ -310,7 +316,7 @@ void TThumbnailGrid::paintEvent(QPaintEvent *) {
     const QRect Cell = CellRect(I);
     const QRect Box(Cell.left() + FBorder, Cell.top() + FBorder + (FTexts ? TextHeight : 0), FThumb.width(),
                     FThumb.height());
-    P.setPen(QColor(Qt::black));
+    P.setPen(FBorderColor);
     P.drawRect(Box.adjusted(-1, -1, 0, 0));
     const QImage Picture = Shown(I);
     if (!Picture.isNull()) {

@@ -13,6 +13,7 @@
 
 #include <QAbstractScrollArea>
 #include <QByteArray>
+#include <QColor>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -64,6 +65,9 @@ public:
   QSize ThumbnailSize() const { return FThumb; }
   void SetTextsVisible(bool On);
   bool TextsVisible() const { return FTexts; }
+  // The frame round each thumbnail's box; black at first.
+  void SetBorderColor(const QColor &Value);
+  QColor BorderColor() const { return FBorderColor; }
 
   int SelectedIndex() const { return FSelected; }
   void SetSelectedIndex(int Index);
@@ -120,6 +124,7 @@ private:
   std::vector<TEntry> FItems;
   QSize FThumb{60, 60};
   int FBorder = 8;
+  QColor FBorderColor{Qt::black};
   bool FTexts = true;
   int FSelected = -1;
   int FLock = 0;

@@ -1,5 +1,6 @@
 #include "output/templates.h"
 
+#include "output/animatedpicture.h"
 #include "output/projectpreview.h"
 #include "output/templatetiles.h"
 #include "platform/core/folders.h"
@@ -20,6 +21,7 @@
 #include <QShowEvent>
 #include <QSlider>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -38,6 +40,13 @@ QString SubFolder(const QString &Mode) {
 
 bool TfrmTemplates::IsGridMode(const QString &Mode) {
   return Mode == u"loadnew" || Mode == u"creator" || Mode == u"creatornew";
+}
+
+QString TfrmTemplates::TemplatesLink(const QString &Url) {
+  const QUrl url(Url.trimmed(), QUrl::StrictMode);
+  return url.isValid() && url.scheme() == u"https" && !url.host().isEmpty() && url.userInfo().isEmpty()
+             ? url.toString(QUrl::FullyEncoded)
+             : QString();
 }
 
 QString TfrmTemplates::Result(const TTemplateState &State, const QString &Mode) {
@@ -65,11 +74,26 @@ TfrmTemplates::TfrmTemplates(TTemplatesHost &Host, TTemplateState &State, const 
   FFolders->setReadOnly(true);
   lsf->setModel(FFolders);
   left->addWidget(lsf);
-  auto *link = new QLabel(this);
-  link->setObjectName(QStringLiteral("sWebLabel1"));
-  left->addWidget(link);
+  sWebLabel1 = new QLabel(this);
+  sWebLabel1->setObjectName(QStringLiteral("sWebLabel1"));
+  sWebLabel1->setWordWrap(true);
+  left->addWidget(sWebLabel1);
+  // The caption names the constant's text; the address is only ever the setting's, and only
+  // an https one.
   const QString templateText = FHost.Translate(QStringLiteral("template"));
-  link->setText(FHost.TemplatesCaption() + QStringLiteral(": ") + templateText);
+  const QString url = TemplatesLink(FHost.TemplatesUrl());
+  const QString caption = FHost.TemplatesCaption() + QStringLiteral(": ") + (templateText.isEmpty() ? url : templateText);
+  if (url.isEmpty()) {
+    sWebLabel1->setTextFormat(Qt::PlainText);
+    sWebLabel1->setText(caption);
+  } else {
+    sWebLabel1->setTextFormat(Qt::RichText);
+    sWebLabel1->setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toHtmlEscaped(), caption.toHtmlEscaped()));
+    sWebLabel1->setOpenExternalLinks(false);
+    connect(sWebLabel1, &QLabel::linkActivated, this, [this, url] { FHost.OpenUrl(url); });
+  }
+  Animate1 = new TAnimatedPicture(this);
+  left->addWidget(Animate1, 0, Qt::AlignHCenter);
   layout->addLayout(left);
 
   auto *right = new QVBoxLayout;
@@ -83,6 +107,13 @@ TfrmTemplates::TfrmTemplates(TTemplatesHost &Host, TTemplateState &State, const 
   ImageEnMView1->setMovement(QListView::Static);
   ImageEnMView1->setSpacing(5);
   ImageEnMView1->setContextMenuPolicy(Qt::CustomContextMenu);
+  {
+    // The grid sits on the skin's background; its texts take the skin's text colour.
+    QPalette palette = ImageEnMView1->palette();
+    for (QPalette::ColorRole role : {QPalette::Base, QPalette::Window}) palette.setColor(role, FHost.SkinBackgroundColor());
+    palette.setColor(QPalette::Text, FHost.SkinTextColor());
+    ImageEnMView1->setPalette(palette);
+  }
   right->addWidget(ImageEnMView1);
   ScrollBox1 = new QScrollArea(this);
   ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
@@ -164,6 +195,9 @@ void TfrmTemplates::resizeEvent(QResizeEvent *Event) {
 }
 
 void TfrmTemplates::FormShow() {
+  QPalette palette = lsf->palette();
+  palette.setColor(QPalette::Text, FHost.SkinTextColor());
+  lsf->setPalette(palette);
   const bool grid = IsGridMode(FMode);
   lsb1->setVisible(grid);
   stbthumb1->setVisible(grid);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+class QColor;
 class QFileSystemModel;
 class QLabel;
 class QListView;
@@ -21,6 +22,7 @@ class QMenu;
 class QPushButton;
 class QScrollArea;
 class QSlider;
+class TAnimatedPicture;
 class tbi_thumb;
 
 // The program-wide state of the browser: its results, cleared when a browser is made, and the
@@ -45,6 +47,13 @@ public:
   virtual int MessageDlg(const QString &Text, TMsgDlgType Type, TMsgDlgButtons Buttons) = 0;
   // "Load from file...": a project file, or an empty text.
   virtual QString ChooseProjectFile(QWidget *Parent, const QString &Folder) = 0;
+  // The skin's background and text colours as the welcome dialog took them last.
+  virtual QColor SkinBackgroundColor() = 0;
+  virtual QColor SkinTextColor() = 0;
+  // The address the link label leads to (a setting; empty for none), and the web browser on
+  // an address TemplatesLink let through.
+  virtual QString TemplatesUrl() = 0;
+  virtual void OpenUrl(const QString &Url) = 0;
 };
 
 class TfrmTemplates : public QDialog {
@@ -55,6 +64,9 @@ public:
 
   // "loadnew", "creator" and "creatornew" list projects in the grid.
   static bool IsGridMode(const QString &Mode);
+  // The address the link label may open: an https address with a host, fully encoded;
+  // empty for anything else.
+  static QString TemplatesLink(const QString &Url);
   // The result the mode gives (ProjectResult, TextureResult or ObjectResult), empty unless
   // that file exists.
   static QString Result(const TTemplateState &State, const QString &Mode);
@@ -66,6 +78,8 @@ public:
   QListView *FolderList() const { return lsf; }
   QListWidget *Grid() const { return ImageEnMView1; }
   QScrollArea *TileBox() const { return ScrollBox1; }
+  QLabel *LinkLabel() const { return sWebLabel1; }
+  TAnimatedPicture *Animation() const { return Animate1; }
   const std::vector<tbi_thumb *> &Tiles() const { return FTiles; }
   // Selects a sub-folder of the root by name (empty: none) and lists it; false when there is
   // no such folder in the list (yet).
@@ -94,6 +108,8 @@ private:
   bool FShown = false;
   QFileSystemModel *FFolders;
   QListView *lsf;
+  QLabel *sWebLabel1;
+  TAnimatedPicture *Animate1;
   QLabel *LabelDir;
   QListWidget *ImageEnMView1;
   QScrollArea *ScrollBox1;

@@ -3,6 +3,8 @@
 
 #include "app/browserlayout.h"
 #include "app/skinhelpers.h"
+#include "engine/document/rsruler.h"
+#include "library/thumbnailgrid.h"
 #include "tests/app/apptestenv.h"
 
 #include <QListView>
@@ -75,6 +77,30 @@ TEST(SkinHelpers, TheBrowserPanelFollowsTheLayoutState) {
   EXPECT_EQ(panel.maximumHeight(), 28);
   EXPECT_EQ(panel.maximumWidth(), QWIDGETSIZE_MAX);
   EXPECT_EQ(view.minimumWidth(), 0);
+}
+
+// The skin's colours reach every ruler and thumbnail view of the window.
+TEST(SkinHelpers, SkinColoursReachTheRulersAndThumbnailViews) {
+  QWidget window;
+  auto *ruler = new TdtpRsRuler(&window);
+  auto *corner = new TdtpRsRulerCorner(&window);
+  auto *grid = new TThumbnailGrid(&window);
+  auto *tiles = new QListView(&window);
+  tiles->setObjectName(QStringLiteral("ImageEnMView2"));
+  auto *other = new QListView(&window);
+  const QColor otherBase = other->palette().color(QPalette::Base);
+  const QColor background(12, 34, 56), text(210, 220, 230);
+  ApplySkinColors(window, background, text);
+  for (TdtpRsBaseRuler *r : {static_cast<TdtpRsBaseRuler *>(ruler), static_cast<TdtpRsBaseRuler *>(corner)}) {
+    EXPECT_EQ(r->ScaleColor(), background);
+    EXPECT_EQ(r->TickColor(), text);
+    EXPECT_EQ(r->palette().color(QPalette::Window), background);
+    EXPECT_EQ(r->palette().color(QPalette::WindowText), text);
+  }
+  EXPECT_EQ(grid->BorderColor(), text);
+  EXPECT_EQ(grid->palette().color(QPalette::Base), background);
+  EXPECT_EQ(tiles->palette().color(QPalette::Base), background);
+  EXPECT_EQ(other->palette().color(QPalette::Base), otherBase) << "other views keep their colours";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // deleting a project.
 
 #include "output/templates.h"
+#include "output/animatedpicture.h"
 #include "output/templatetiles.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QListView>
 #include <QListWidget>
 #include <QScrollArea>
@@ -70,6 +72,12 @@ public:
     return Answer;
   }
   QString ChooseProjectFile(QWidget *, const QString &) override { return {}; }
+  QColor SkinBackgroundColor() override { return QColor(10, 20, 30); }
+  QColor SkinTextColor() override { return QColor(200, 210, 220); }
+  QString TemplatesUrl() override { return Url; }
+  void OpenUrl(const QString &Address) override { Opened << Address; }
+  QString Url;
+  QStringList Opened;
 };
 
 class TemplatesTest : public ::testing::Test {
@@ -157,4 +165,44 @@ TEST_F(TemplatesTest, GridModesListProjectsAndDeleteAsksOnce) {
   EXPECT_EQ(State.ProjectResult, Host.Projects + QStringLiteral("y.ovp")) << "the wizard receives it";
 }
 
+// The link label opens only an https address of the setting; the browser shows the skin's
+// colours and a picture that moves while it is on screen.
+TEST_F(TemplatesTest, TheLinkOpensOnlyAnHttpsAddressAndTheSkinAndAnimationShow) {
+  const std::pair<const char *, const char *> Cases[] = {
+      {"HTTPS://Example.org/templates", "https://example.org/templates"},
+      {"https://example.org/a b", ""},
+      {"http://example.org/", ""},
+      {"file:///etc/passwd", ""},
+      {"javascript:alert(1)", ""},
+      {"https://user:secret@example.org/", ""},
+      {"", ""},
+  };
+  for (const auto &[Url, Opens] : Cases) {
+    SCOPED_TRACE(Url);
+    Host.Url = QString::fromLatin1(Url);
+    Host.Opened.clear();
+    TfrmTemplates browser(Host, State, QStringLiteral("loadnew"));
+    QLabel *link = browser.LinkLabel();
+    EXPECT_TRUE(link->text().startsWith(Opens[0] ? QStringLiteral("<a href=") : QStringLiteral("Templates: ")));
+    emit link->linkActivated(QString::fromLatin1(Url));
+    EXPECT_EQ(Host.Opened, Opens[0] ? QStringList{QString::fromLatin1(Opens)} : QStringList());
+  }
+
+  TfrmTemplates browser(Host, State, QStringLiteral("loadnew"));
+  EXPECT_EQ(browser.Grid()->palette().color(QPalette::Base), Host.SkinBackgroundColor());
+  TAnimatedPicture *picture = browser.Animation();
+  EXPECT_FALSE(picture->Running());
+  browser.show();
+  EXPECT_EQ(browser.FolderList()->palette().color(QPalette::Text), Host.SkinTextColor());
+  EXPECT_TRUE(picture->Running());
+  for (int step = 1; step < TAnimatedPicture::FrameCount; ++step) picture->Step();
+  EXPECT_EQ(picture->Frame(), TAnimatedPicture::FrameCount);
+  picture->Step();
+  EXPECT_EQ(picture->Frame(), 1);
+  EXPECT_FALSE(picture->grab().isNull());
+  browser.hide();
+  EXPECT_FALSE(picture->Running()) << "no timer while nothing shows it";
+}
+
 } // namespace
+
