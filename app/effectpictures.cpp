@@ -1,5 +1,7 @@
 #include "app/effectpictures.h"
 
+#include "app/codepictures.h"
+
 #include <QConicalGradient>
 #include <QLinearGradient>
 #include <QPainter>
@@ -7,7 +9,6 @@
 #include <QRadialGradient>
 
 #include <cstdint>
-#include <utility>
 
 namespace {
 
@@ -129,7 +130,7 @@ void Sharpen(QPainter &P) {
   P.fillRect(9, 4, 2, 12, Qt::white);
 }
 
-const std::pair<const char *, void (*)(QPainter &)> Pictures[] = {
+const TPicturePainter Pictures[] = {
     {"TdtpMaskEffect", Mask},
     {"TdtpBrightContrEffect", BrightnessContrast},
     {"TdtpHSLAdjustEffect", HslAdjustment},
@@ -150,15 +151,5 @@ const std::pair<const char *, void (*)(QPainter &)> Pictures[] = {
 } // namespace
 
 QImage EffectMenuPicture(const QString &ClassName) {
-  for (const auto &[name, paint] : Pictures) {
-    if (ClassName != QLatin1String(name)) continue;
-    QImage picture(EffectPictureSize, EffectPictureSize, QImage::Format_RGB888);
-    picture.fill(Qt::white);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    paint(painter);
-    return picture;
-  }
-  return {};
+  return DrawNamedPicture(Pictures, ClassName, EffectPictureSize, QImage::Format_RGB888, Qt::white);
 }

@@ -1,6 +1,7 @@
 #include "app/insertcolumn.h"
 
 #include "app/actionregistry.h"
+#include "app/insertpictures.h"
 
 #include <QToolButton>
 
@@ -13,7 +14,7 @@ int InsertButtonHeight(int ColumnHeight) {
 }
 
 const std::array<const char *, TInsertColumn::ButtonCount> TInsertColumn::ActionNames = {
-    "acShapeAddBitmap",     "acShapeAddText",     "acShapeAddCurvedText",
+    "acShapeAddBitmap",     "acShapeAddPolygonText", "acShapeAddCurvedText",
     "acShape",              "acShapeAddLine",     "acShapeAddFreehand",
     "acShapeAddCalendarSQ", "acShapeAddCalendar", "acshapeaddbackground",
 };
@@ -24,6 +25,7 @@ TInsertColumn::TInsertColumn(const TActionRegistry &Actions, QWidget *Parent) : 
     auto *button = new QToolButton(this);
     button->setObjectName(QStringLiteral("slmen%1").arg(i + 1));
     button->setAutoRaise(true);
+    button->setIconSize(QSize(InsertPictureSize, InsertPictureSize));
     if (QAction *action = Actions.Find(QString::fromLatin1(ActionNames[size_t(i)]))) button->setDefaultAction(action);
     FButtons[size_t(i)] = button;
   }

@@ -279,7 +279,14 @@ void TMainEditing::CreateInsertActions() {
     const QString name = a->objectName();
     connect(a, &QAction::triggered, this, [this, name] {
       FInsert->Execute(name);
-      if (QAction *shape = Act("acShape")) shape->setToolTip(FMain.Action(FInsert->LastShapeAction.isEmpty() ? QStringLiteral("acShapeAddRectangle") : FInsert->LastShapeAction)->text());
+      // acShape shows the hint and the picture of the command it repeats.
+      QAction *shape = Act("acShape");
+      QAction *last = FMain.Action(FInsert->LastShapeAction.isEmpty() ? QStringLiteral("acShapeAddRectangle")
+                                                                      : FInsert->LastShapeAction);
+      if (shape && last) {
+        shape->setToolTip(last->text());
+        shape->setIcon(last->icon());
+      }
     });
     if (insert) insert->addAction(a);
     shapes->addAction(a);

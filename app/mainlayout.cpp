@@ -1,17 +1,26 @@
 #include "app/mainlayout.h"
 
 #include "app/insertcolumn.h"
+#include "app/insertpictures.h"
 #include "app/mainlibrary.h"
 #include "app/mainwindow.h"
 #include "library/imagebrowser.h"
 
 #include <QAction>
 #include <QEvent>
+#include <QIcon>
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
 
 TMainLayout::TMainLayout(TfrmMain &Main) : FMain(Main) {
+  // The insert commands' pictures; acShape starts with the rectangle's, the command it repeats
+  // until another shape command runs.
+  for (QAction *a : Main.Actions().All())
+    if (const QImage picture = InsertActionPicture(a->objectName()); !picture.isNull())
+      a->setIcon(QIcon(QPixmap::fromImage(picture)));
+  if (QAction *shape = Main.Action(QStringLiteral("acShape")))
+    if (QAction *rectangle = Main.Action(QStringLiteral("acShapeAddRectangle"))) shape->setIcon(rectangle->icon());
   auto *body = Main.findChild<QSplitter *>(QStringLiteral("pnlBody"));
   FColumn = new TInsertColumn(Main.Actions(), body);
   FColumn->setFixedWidth(48);

@@ -2,7 +2,7 @@
 // TMainLayout: the main window's size rules beside the editing layout (TMainEditing::FormResize):
 // the insert-button column Panel5, the print-preview tool button ToolButton21 and its separator
 // ToolButton36 shown only in a narrow window, and the browser panel's size, all applied on every
-// resize of the window.
+// resize of the window; it also gives the insert commands their pictures.
 
 #include <QObject>
 

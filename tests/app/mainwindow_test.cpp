@@ -5,6 +5,7 @@
 #include "app/effectpictures.h"
 #include "app/exceptionhandler.h"
 #include "app/insertcolumn.h"
+#include "app/insertpictures.h"
 #include "app/imagesettings.h"
 #include "app/maincalendar.h"
 #include "app/mainediting.h"
@@ -834,7 +835,19 @@ TEST_F(MainWindowTest, TheInsertColumnNarrowWindowButtonsAndBrowserFollowEveryRe
     ASSERT_NE(a, nullptr) << i;
     EXPECT_EQ(a->objectName(), QString::fromLatin1(TInsertColumn::ActionNames[size_t(i)]));
   }
-  EXPECT_EQ(column->Button(3)->defaultAction(), w->Action(QStringLiteral("acShape")));
+  QAction *shape = w->Action(QStringLiteral("acShape"));
+  EXPECT_EQ(column->Button(3)->defaultAction(), shape);
+  // Every button shows a picture; slmen4 the one of the shape command acShape repeats.
+  auto picture = [](const QAction *A) { return A->icon().pixmap(InsertPictureSize).toImage(); };
+  for (int i = 0; i < TInsertColumn::ButtonCount; ++i)
+    EXPECT_FALSE(column->Button(i)->icon().isNull()) << i;
+  EXPECT_EQ(picture(shape), picture(w->Action(QStringLiteral("acShapeAddRectangle"))));
+  QAction *star = w->Action(QStringLiteral("acShapeAddStar"));
+  EXPECT_NE(picture(shape), picture(star));
+  star->trigger();
+  EXPECT_EQ(picture(shape), picture(star));
+  EXPECT_EQ(shape->toolTip(), star->text());
+  w->Document().EndInsertShape(false);
   QAction *print = w->findChild<QAction *>(QStringLiteral("acPrintPreview"));
   EXPECT_EQ(preview->defaultAction(), print);
   EXPECT_EQ(preview->toolTip(), print->text());
