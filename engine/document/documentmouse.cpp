@@ -202,11 +202,18 @@ void TdtpDocument::EndInsertShape(bool Accept) {
       DoShapeDestroy(s);
       return;
     }
+    // A freehand shape's insertion and the drawing that follows are one undo step: the group
+    // opened here stays open inside the shape's edit and closes with it.
+    const bool drawn = s->ClassName() == QLatin1String("TdtpFreehandShape");
+    if (drawn) BeginUndo();
+    TFinally group([&] {
+      if (drawn) EndUndo();
+    });
     AddShape(std::move(shape));
     DoShapeInsertClosed(s);
     s->InvalidateCaches();
     s->SetSelected(true);
-    if (s->ClassName() == QLatin1String("TdtpFreehandShape")) BeginShapeEdit(s);
+    if (drawn) BeginShapeEdit(s);
   } else {
     DoShapeInsertClosed(nullptr);
     DoShapeDestroy(s);

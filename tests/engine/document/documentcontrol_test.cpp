@@ -22,6 +22,7 @@ protected:
     static char *argv[] = {name, nullptr};
     if (!QApplication::instance()) new QApplication(argc, argv);
     RegisterTestShapeClasses();
+    RegisterLineShapeClasses();
     RegisterPageClasses();
   }
 };
@@ -168,6 +169,16 @@ TEST_F(DocumentControlTest, AFreehandShapeInsertedInItsDrawingStateDrawsWithTheP
   EXPECT_FALSE(f->IsEditing());
   EXPECT_EQ(f->Polylines().size(), 1u);
   EXPECT_EQ(doc.UndoStack().GroupCount(), 0);
+  // The insertion and the drawing are one undo step.
+  ASSERT_TRUE(doc.Undo());
+  EXPECT_EQ(doc.GetShapeCount(), 0);
+  EXPECT_EQ(doc.UndoCount(), 0);
+  ASSERT_TRUE(doc.Redo());
+  ASSERT_EQ(doc.GetShapeCount(), 1);
+  auto *back = dynamic_cast<TdtpFreehandShape *>(doc.Shapes(0));
+  ASSERT_NE(back, nullptr);
+  ASSERT_EQ(back->Polylines().size(), 1u);
+  EXPECT_EQ(back->Polylines()[0].size(), 4u);
 }
 
 TEST_F(DocumentControlTest, DecodesMouseEventsAndMapsKeys) {
