@@ -13,6 +13,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
+
 TMainLayout::TMainLayout(TfrmMain &Main) : FMain(Main) {
   // The insert commands' pictures; acShape starts with the rectangle's, the command it repeats
   // until another shape command runs.
@@ -22,13 +24,13 @@ TMainLayout::TMainLayout(TfrmMain &Main) : FMain(Main) {
   if (QAction *shape = Main.Action(QStringLiteral("acShape")))
     if (QAction *rectangle = Main.Action(QStringLiteral("acShapeAddRectangle"))) shape->setIcon(rectangle->icon());
   auto *body = Main.findChild<QSplitter *>(QStringLiteral("pnlBody"));
-  FColumn = new TInsertColumn(Main.Actions(), body);
+  FColumn = new TInsertColumn(Main.Actions(), body ? static_cast<QWidget *>(body) : &Main);
   FColumn->setFixedWidth(48);
   if (body) {
     const QList<int> sizes = body->sizes();
     body->insertWidget(1, FColumn);
     body->setCollapsible(1, false);
-    if (sizes.size() == 2) body->setSizes({sizes[0], FColumn->width(), sizes[1] - FColumn->width()});
+    if (sizes.size() == 2) body->setSizes({sizes[0], FColumn->width(), std::max(0, sizes[1] - FColumn->width())});
   }
   if (auto *tools = Main.findChild<QToolBar *>(QStringLiteral("ToolBar1"))) {
     ToolButton36 = tools->addSeparator();
