@@ -14,6 +14,7 @@
 #include "output/versioncheck.h"
 #include "platform/lang/langmanager.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -150,6 +151,11 @@ void TMainStart::ApplySkinColors(const QColor &Background, const QColor &Text) {
   FSkinBackground = Background;
   FSkinText = Text;
   ::ApplySkinColors(FMain, Background, Text);
+}
+
+// The effect tiles take the look of what lies behind them again.
+void TMainStart::ApplySkinBackground() {
+  if (auto *tiles = FMain.findChild<QAbstractItemView *>(QStringLiteral("ImageEnMView2"))) ::ApplySkinBackground(*tiles);
 }
 
 void TMainStart::SetMainWindowEnabled(bool On) { FMain.setEnabled(On); }

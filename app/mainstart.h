@@ -58,7 +58,7 @@ public:
   void OpenConstantUrl(const QString &Constant) override;
   QString NoImageFile() override;
   void ApplySkinColors(const QColor &Background, const QColor &Text) override;
-  void ApplySkinBackground() override {}
+  void ApplySkinBackground() override;
   void SetMainWindowEnabled(bool On) override;
 
   QString ProgramFolder() override;
