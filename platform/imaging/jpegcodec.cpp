@@ -4,8 +4,10 @@
 
 #include "platform/gfx/bitmap32.h"
 #include "platform/imaging/orientation.h"
+#include "platform/imaging/jpegstrips.h"
 #include "platform/imaging/pictureerror.h"
 
+#include <QBuffer>
 #include <QIODevice>
 #include <algorithm>
 #include <csetjmp>
@@ -215,6 +217,7 @@ TJpegReader::TJpegReader(QIODevice *Stream) : FState(std::make_unique<TState>())
   S->Source.Pub.term_source = TermSource;
   S->Source.Pub.bytes_in_buffer = 0;
   S->Source.Pub.next_input_byte = nullptr;
+  FStart = Stream ? Stream->pos() : 0;
   if (!Stream || !GuardedReadHeader(S) || S->Source.HitEnd) throw EPictureError(PictureMessages::Corrupted());
   const int W = int(S->Info.image_width), H = int(S->Info.image_height);
   CheckPictureSize(W, H);
@@ -248,15 +251,48 @@ void TJpegReader::Read(TBitmap32 &Bitmap, int MinWidth, int MinHeight) {
   const int OW = int(S->Info.output_width), OH = int(S->Info.output_height);
   CheckPictureSize(OW, OH);
   Bitmap.SetSizeUninitialised(OW, OH);
-  const int Result = GuardedDecode(S, reinterpret_cast<uint8_t *>(Bitmap.Bits()));
-  if (Result != 0) throw EPictureError(PictureMessages::Corrupted());
-  // Give back what was read ahead past the end of the picture, so that the stream stands
-  // right behind it.
-  QIODevice *Device = S->Source.Device;
-  if (!S->Source.HitEnd && !Device->isSequential() && S->Source.Pub.bytes_in_buffer > 0)
-    Device->seek(Device->pos() - qint64(S->Source.Pub.bytes_in_buffer));
+  if (!ReadInStrips(Bitmap)) {
+    const int Result = GuardedDecode(S, reinterpret_cast<uint8_t *>(Bitmap.Bits()));
+    if (Result != 0) throw EPictureError(PictureMessages::Corrupted());
+    // Give back what was read ahead past the end of the picture, so that the stream stands
+    // right behind it.
+    QIODevice *Device = S->Source.Device;
+    if (!S->Source.HitEnd && !Device->isSequential() && S->Source.Pub.bytes_in_buffer > 0)
+      Device->seek(Device->pos() - qint64(S->Source.Pub.bytes_in_buffer));
+  }
   ApplyPictureColorProfile(Bitmap, FInfo.ColorProfile);
   ApplyOrientation(Bitmap, FInfo.Orientation);
+}
+
+bool TJpegReader::ReadInStrips(TBitmap32 &Bitmap) {
+  const jpeg_decompress_struct &I = FState->Info;
+  QIODevice *Device = FState->Source.Device;
+  if (!FStripDecode || I.progressive_mode || I.arith_code || I.restart_interval != 0 ||
+      I.comps_in_scan != I.num_components || I.out_color_space != JCS_EXT_BGRA || Device->isSequential() ||
+      int64_t(I.image_width) * I.image_height < 2000000)
+    return false;
+  // The whole file in memory: a buffer's own bytes, else read once.
+  const qint64 Resume = Device->pos();
+  QByteArray Read;
+  const char *Bytes = nullptr;
+  qint64 Size = 0;
+  if (auto *Buffer = qobject_cast<QBuffer *>(Device); Buffer && FStart <= Buffer->data().size()) {
+    Bytes = Buffer->data().constData() + FStart;
+    Size = Buffer->data().size() - FStart;
+  } else {
+    if (!Device->seek(FStart)) return false;
+    Read = Device->readAll();
+    Bytes = Read.constData();
+    Size = Read.size();
+  }
+  size_t End = 0;
+  if (DecodeJpegInStrips(reinterpret_cast<const uint8_t *>(Bytes), size_t(Size), FLastScale,
+                         reinterpret_cast<uint8_t *>(Bitmap.Bits()), Bitmap.Width(), Bitmap.Height(), End)) {
+    Device->seek(FStart + qint64(End));
+    return true;
+  }
+  Device->seek(Resume);
+  return false;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "platform/imaging/picturereader.h"
 
+#include <QtGlobal>
 #include <memory>
 
 class QIODevice;
@@ -25,12 +26,19 @@ public:
   int StoredWidth() const;
   int StoredHeight() const;
   int LastScale() const { return FLastScale; }
+  // Large baseline pictures decoded in strips on the row pool (DecodeJpegInStrips), the same
+  // pixels; off in a new reader.
+  void SetStripDecode(bool Value) { FStripDecode = Value; }
 
   struct TState;
 
 private:
+  // Read's decode through DecodeJpegInStrips; false when it does not serve.
+  bool ReadInStrips(TBitmap32 &Bitmap);
   std::unique_ptr<TState> FState;
   int FLastScale = 8;
+  bool FStripDecode = false;
+  qint64 FStart = 0; // the stream position of the picture's first byte
 };
 
 enum class TJpegSubsampling { jss444, jss422, jss420 };

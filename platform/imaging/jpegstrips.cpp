@@ -1,0 +1,594 @@
+#include "platform/imaging/jpegstrips.h"
+
+#include "platform/core/rowpool.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio> // jpeglib.h needs FILE
+#include <cstring>
+#include <vector>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+namespace {
+
+// Below this many pixels one decode is quick enough.
+constexpr int64_t MinPixels = 2000000;
+// Each worker's share of the entropy-coded data is at least this many bytes.
+constexpr size_t MinShare = 128 * 1024;
+// Zero bytes behind the data: reads run past its end by at most one MCU (10 blocks of 64
+// codes of at most 31 bits).
+constexpr size_t Padding = 8192;
+constexpr int FastBits = 9;
+// AC codes are looked up by their first AcBits bits together with the bits of their value.
+constexpr int AcBits = 12;
+
+// One Huffman table: canonical codes for decoding (a lookup of the first FastBits bits, then
+// code by code) and each symbol's code for writing.
+struct THuffman {
+  bool Present = false;
+  uint8_t Counts[17] = {};
+  uint8_t Values[256] = {};
+  uint16_t Fast[1 << FastBits] = {}; // (length << 8) | symbol; 0: a longer code
+  int32_t MaxCode[18] = {};
+  int32_t Offset[18] = {};
+  uint16_t Code[256] = {};
+  uint8_t Length[256] = {}; // 0: the symbol has no code
+  // For AC tables: 0x8000 | (step << 8) | bits, where bits are the code's and its value's and
+  // step is how far the coefficient index moves (0 ends the block); 0: a longer code.
+  uint16_t AcFast[1 << AcBits] = {};
+
+  static uint16_t AcEntry(int Len, int Sym) {
+    const int r = Sym >> 4, s = Sym & 15;
+    const int step = s ? r + 1 : r == 15 ? 16 : 0;
+    return uint16_t(0x8000 | (step << 8) | (Len + s));
+  }
+
+  bool Build(bool Dc) {
+    int total = 0;
+    for (int l = 1; l <= 16; ++l)
+      total += Counts[l];
+    if (total > 256) return false;
+    int32_t code = 0;
+    int k = 0;
+    for (int l = 1; l <= 16; ++l) {
+      Offset[l] = k - code;
+      MaxCode[l] = Counts[l] ? code + Counts[l] - 1 : -1;
+      for (int i = 0; i < Counts[l]; ++i, ++k, ++code) {
+        const uint8_t sym = Values[k];
+        if (Dc && sym > 15) return false;
+        if (!Length[sym]) Code[sym] = uint16_t(code), Length[sym] = uint8_t(l);
+        if (l <= FastBits) {
+          const int shift = FastBits - l;
+          for (int j = 0; j < (1 << shift); ++j)
+            Fast[(code << shift) | j] = uint16_t((l << 8) | sym);
+        }
+        if (!Dc && l <= AcBits) {
+          const int shift = AcBits - l;
+          for (int j = 0; j < (1 << shift); ++j)
+            AcFast[(code << shift) | j] = AcEntry(l, sym);
+        }
+      }
+      if (code > (int32_t(1) << l)) return false; // codes overflow their length
+      code <<= 1;
+    }
+    MaxCode[17] = INT32_MAX;
+    Present = true;
+    return true;
+  }
+
+  // The symbol whose code starts the 32-bit window W; false for a code that is not in the table.
+  bool Decode(uint32_t W, int &Len, int &Sym) const {
+    const uint16_t e = Fast[W >> (32 - FastBits)];
+    if (e >> 8) {
+      Len = e >> 8;
+      Sym = e & 0xFF;
+      return true;
+    }
+    for (int l = FastBits + 1; l <= 16; ++l) {
+      const int32_t c = int32_t(W >> (32 - l));
+      if (c <= MaxCode[l]) {
+        Len = l;
+        Sym = Values[c + Offset[l]];
+        return true;
+      }
+    }
+    return false;
+  }
+};
+
+struct TComponent {
+  int Id = 0, H = 1, V = 1;
+};
+
+// The MCU start at bit Pos of the unstuffed data, with the DC sums of the scan's components up
+// to there (from the decoder's own start).
+struct TMark {
+  uint64_t Pos;
+  int32_t Dc[4];
+};
+
+struct TBlock {
+  const THuffman *Dc, *Ac;
+  int Comp; // position in the scan
+};
+
+// The file's structure up to its entropy-coded data, and that data without its stuffed bytes.
+struct TJpegLayout {
+  std::vector<uint8_t> Prefix; // SOI and the segments a decoder needs, up to the scan
+  size_t HeightAt = 0;         // the frame's height in Prefix
+  std::vector<uint8_t> Sos;    // the scan header
+  int Width = 0, Height = 0;
+  std::vector<TComponent> Components;
+  THuffman Dc[4], Ac[4];
+  TBlock Blocks[10];
+  int BlockCount = 0, ScanComponents = 0;
+  int McusPerRow = 0, McuRows = 0, McuHeight = 0;
+  std::vector<uint8_t> Bits; // unstuffed, Padding zero bytes behind
+  uint64_t DataBits = 0;
+  size_t End = 0; // behind the end-of-image marker
+
+  uint32_t Peek(uint64_t Pos) const { return uint32_t(Window(Pos) >> 32); }
+
+  // Decodes the MCU at Pos, adding its DC differences to Dc; false on a code not in a table.
+  // The bits are read through a 64-bit window that holds at least 57 of them after a load;
+  // one symbol with its value takes at most 31, so the window is loaded again before a
+  // symbol once more than 26 are used.
+  bool DecodeMcu(uint64_t &Pos, int32_t *Dc) const {
+    uint64_t base = Pos, window = Window(base);
+    int used = 0;
+    auto refill = [&] {
+      if (used > 26) {
+        base += uint64_t(used);
+        window = Window(base);
+        used = 0;
+      }
+    };
+    auto skip = [&](int N) {
+      window <<= N;
+      used += N;
+    };
+    int len, sym;
+    for (int b = 0; b < BlockCount; ++b) {
+      const TBlock &block = Blocks[b];
+      refill();
+      if (!block.Dc->Decode(uint32_t(window >> 32), len, sym)) return false;
+      skip(len);
+      if (sym) {
+        const int32_t v = int32_t(window >> (64 - sym));
+        skip(sym);
+        Dc[block.Comp] += v < (int32_t(1) << (sym - 1)) ? v - (int32_t(1) << sym) + 1 : v;
+      }
+      // libjpeg's loop: a value moves past its zeros and itself, 16 zeros move 16, others end the block.
+      const uint16_t *fast = block.Ac->AcFast;
+      for (int k = 1; k < 64;) {
+        refill();
+        uint16_t e = fast[window >> (64 - AcBits)];
+        if (!e) {
+          if (!block.Ac->Decode(uint32_t(window >> 32), len, sym)) return false;
+          e = THuffman::AcEntry(len, sym);
+        }
+        skip(e & 0xFF);
+        const int step = (e >> 8) & 0x7F;
+        if (!step) break;
+        k += step;
+      }
+    }
+    Pos = base + uint64_t(used);
+    return true;
+  }
+
+  // 64 bits from bit Pos on, the first in the top bit; the last Pos & 7 bits are zero.
+  uint64_t Window(uint64_t Pos) const {
+    uint64_t v;
+    std::memcpy(&v, Bits.data() + (Pos >> 3), 8);
+    return __builtin_bswap64(v) << (Pos & 7);
+  }
+};
+
+uint16_t Be16(const uint8_t *P) { return uint16_t((P[0] << 8) | P[1]); }
+
+bool ParseTables(const uint8_t *P, size_t Length, TJpegLayout &L) {
+  size_t i = 0;
+  while (i < Length) {
+    const int tc = P[i] >> 4, th = P[i] & 15;
+    if (tc > 1 || th > 3 || i + 17 > Length) return false;
+    THuffman h;
+    int total = 0;
+    for (int l = 1; l <= 16; ++l)
+      total += h.Counts[l] = P[i + size_t(l)];
+    i += 17;
+    if (total > 256 || i + size_t(total) > Length) return false;
+    std::memcpy(h.Values, P + i, size_t(total));
+    i += size_t(total);
+    if (!h.Build(tc == 0)) return false;
+    (tc == 0 ? L.Dc : L.Ac)[th] = h;
+  }
+  return true;
+}
+
+// Reads the segments up to the first scan and the scan's data; false when the file is not a
+// single interleaved baseline Huffman scan without restart markers.
+bool ParseLayout(const uint8_t *Data, size_t Size, TJpegLayout &L) {
+  if (Size < 4 || Data[0] != 0xFF || Data[1] != 0xD8) return false;
+  L.Prefix.assign(Data, Data + 2);
+  size_t p = 2;
+  bool frame = false;
+  for (;;) {
+    if (p >= Size || Data[p] != 0xFF) return false;
+    while (p < Size && Data[p] == 0xFF)
+      ++p;
+    if (p + 2 >= Size) return false;
+    const uint8_t marker = Data[p++];
+    const size_t length = Be16(Data + p);
+    if (length < 2 || p + length > Size) return false;
+    const uint8_t *body = Data + p + 2;
+    const size_t bodyLength = length - 2;
+    const size_t segment = p - 2; // the segment's first byte, its 0xFF
+    p += length;
+    bool keep = true;
+    if (marker == 0xC0 || marker == 0xC1) {
+      if (frame || bodyLength < 6 || body[0] != 8) return false;
+      frame = true;
+      L.Height = Be16(body + 1);
+      L.Width = Be16(body + 3);
+      const int n = body[5];
+      if ((n != 1 && n != 3) || bodyLength < size_t(6 + 3 * n) || L.Width <= 0 || L.Height <= 0) return false;
+      for (int c = 0; c < n; ++c) {
+        TComponent comp;
+        comp.Id = body[6 + 3 * c];
+        comp.H = body[7 + 3 * c] >> 4;
+        comp.V = body[7 + 3 * c] & 15;
+        if (comp.H < 1 || comp.H > 4 || comp.V < 1 || comp.V > 4) return false;
+        L.Components.push_back(comp);
+      }
+      L.HeightAt = L.Prefix.size() + 5;
+    } else if ((marker >= 0xC2 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8) || marker == 0xD9) {
+      return false; // progressive, lossless or arithmetic coding; no scan
+    } else if (marker == 0xC4) {
+      if (!ParseTables(body, bodyLength, L)) return false;
+    } else if (marker == 0xDD) {
+      if (bodyLength < 2 || Be16(body) != 0) return false;
+    } else if (marker == 0xDA) {
+      if (!frame || bodyLength < 1) return false;
+      const int n = body[0];
+      if (n != int(L.Components.size()) || bodyLength < size_t(4 + 2 * n)) return false;
+      if (body[1 + 2 * n] != 0 || body[2 + 2 * n] != 63 || body[3 + 2 * n] != 0) return false;
+      int hMax = 1, vMax = 1;
+      for (const TComponent &c : L.Components)
+        hMax = std::max(hMax, c.H), vMax = std::max(vMax, c.V);
+      for (int s = 0; s < n; ++s) {
+        const int id = body[1 + 2 * s], dc = body[2 + 2 * s] >> 4, ac = body[2 + 2 * s] & 15;
+        const auto c = std::find_if(L.Components.begin(), L.Components.end(),
+                                    [id](const TComponent &C) { return C.Id == id; });
+        if (c == L.Components.end() || dc > 3 || ac > 3 || !L.Dc[dc].Present || !L.Ac[ac].Present) return false;
+        const int blocks = n == 1 ? 1 : c->H * c->V;
+        if (L.BlockCount + blocks > 10) return false;
+        for (int b = 0; b < blocks; ++b)
+          L.Blocks[L.BlockCount++] = TBlock{&L.Dc[dc], &L.Ac[ac], s};
+      }
+      L.ScanComponents = n;
+      L.McuHeight = n == 1 ? 8 : 8 * vMax;
+      const int mcuWidth = n == 1 ? 8 : 8 * hMax;
+      L.McusPerRow = (L.Width + mcuWidth - 1) / mcuWidth;
+      L.McuRows = (L.Height + L.McuHeight - 1) / L.McuHeight;
+      L.Sos.assign(Data + segment, Data + p);
+      break;
+    } else if ((marker >= 0xE1 && marker <= 0xED) || marker == 0xEF || marker == 0xFE) {
+      keep = false; // metadata and comments
+    }
+    if (keep) L.Prefix.insert(L.Prefix.end(), Data + segment, Data + p);
+  }
+  // The entropy-coded data, up to the end-of-image marker.
+  L.Bits.reserve(Size - p + Padding);
+  const uint8_t *q = Data + p, *e = Data + Size;
+  for (;;) {
+    const auto *f = static_cast<const uint8_t *>(std::memchr(q, 0xFF, size_t(e - q)));
+    if (!f || f + 1 >= e) return false;
+    L.Bits.insert(L.Bits.end(), q, f);
+    if (f[1] == 0) {
+      L.Bits.push_back(0xFF);
+      q = f + 2;
+      continue;
+    }
+    const uint8_t *m = f + 1;
+    while (m < e && *m == 0xFF)
+      ++m;
+    if (m >= e || *m != 0xD9) return false;
+    L.End = size_t(m + 1 - Data);
+    break;
+  }
+  L.DataBits = uint64_t(L.Bits.size()) * 8;
+  L.Bits.resize(L.Bits.size() + Padding, 0);
+  return true;
+}
+
+// One worker's speculative decoding.
+struct TWorker {
+  uint64_t Start = 0, Stop = 0;
+  std::vector<TMark> Marks;  // MCU starts before Stop
+  std::vector<uint64_t> Bad; // MCU starts whose decoding failed
+  uint64_t Pos = 0;          // the first MCU start at or behind Stop
+  uint64_t LastEnd = 0;      // the end of the last MCU in Marks
+  int32_t Dc[4] = {};
+  // Decoding on into the next worker's share: the MCU starts it passed and where it met one of
+  // the next worker's, with its sums there.
+  std::vector<TMark> Extra;
+  bool Met = false;
+  size_t MetAt = 0;
+  int32_t MetDc[4] = {};
+
+  void DecodeShare(const TJpegLayout &L) {
+    uint64_t pos = Start;
+    int32_t dc[4] = {};
+    while (pos < Stop) {
+      TMark m{pos, {dc[0], dc[1], dc[2], dc[3]}};
+      if (L.DecodeMcu(pos, dc)) {
+        Marks.push_back(m);
+        LastEnd = pos;
+      } else {
+        Bad.push_back(m.Pos);
+        pos = m.Pos + 1;
+      }
+    }
+    Pos = pos;
+    std::copy(dc, dc + 4, Dc);
+  }
+
+  void MeetNext(const TJpegLayout &L, const TWorker &Next) {
+    uint64_t pos = Pos;
+    int32_t dc[4];
+    std::copy(Dc, Dc + 4, dc);
+    size_t j = 0;
+    for (;;) {
+      while (j < Next.Marks.size() && Next.Marks[j].Pos < pos)
+        ++j;
+      if (j == Next.Marks.size()) return;
+      if (Next.Marks[j].Pos == pos) {
+        Met = true;
+        MetAt = j;
+        std::copy(dc, dc + 4, MetDc);
+        return;
+      }
+      Extra.push_back(TMark{pos, {dc[0], dc[1], dc[2], dc[3]}});
+      if (!L.DecodeMcu(pos, dc)) return;
+    }
+  }
+};
+
+// The true MCU starts with their DC predictors (absolute), from the workers' decodings; the
+// end of the last MCU in EndPos. false when the workers did not meet or the data is damaged.
+bool JoinWorkers(const TJpegLayout &L, const std::vector<TWorker> &W, std::vector<TMark> &All, uint64_t &EndPos) {
+  const size_t expected = size_t(L.McusPerRow) * size_t(L.McuRows);
+  All.clear();
+  All.reserve(expected + 1);
+  int32_t base[4] = {};
+  // Where each worker's decoding is the true one; workers not reached decode nothing of the picture.
+  std::vector<uint64_t> validFrom(W.size(), UINT64_MAX);
+  validFrom[0] = 0;
+  for (size_t t = 0; t < W.size(); ++t) {
+    size_t from = 0;
+    if (t > 0) {
+      if (!W[t - 1].Met) return false;
+      from = W[t - 1].MetAt;
+      for (int c = 0; c < 4; ++c)
+        base[c] += W[t - 1].MetDc[c] - W[t].Marks[from].Dc[c];
+      validFrom[t] = W[t].Marks[from].Pos;
+    }
+    auto add = [&](const TMark &M) {
+      All.push_back(TMark{M.Pos, {M.Dc[0] + base[0], M.Dc[1] + base[1], M.Dc[2] + base[2], M.Dc[3] + base[3]}});
+    };
+    for (size_t i = from; i < W[t].Marks.size(); ++i)
+      add(W[t].Marks[i]);
+    if (t + 1 < W.size())
+      for (const TMark &m : W[t].Extra)
+        add(m);
+    if (All.size() > expected) break;
+  }
+  if (All.size() < expected) return false;
+  // All the MCUs: the loop went through the last worker, whose last MCU ends the picture.
+  EndPos = All.size() > expected ? All[expected].Pos : W.back().LastEnd;
+  if (EndPos > L.DataBits) return false;
+  // A code not in its table within the picture's MCUs: damaged data.
+  for (size_t t = 0; t < W.size(); ++t)
+    for (const uint64_t b : W[t].Bad)
+      if (b >= validFrom[t] && b < EndPos) return false;
+  return true;
+}
+
+// Writes bits with byte stuffing.
+class TBitWriter {
+public:
+  explicit TBitWriter(std::vector<uint8_t> &Out) : FOut(Out) {}
+  void Put(uint32_t Bits, int Count) {
+    if (Count == 0) return;
+    FAcc = (FAcc << Count) | (Count == 32 ? Bits : Bits & ((uint32_t(1) << Count) - 1));
+    FCount += Count;
+    while (FCount >= 8) {
+      FCount -= 8;
+      const uint8_t b = uint8_t(FAcc >> FCount);
+      FOut.push_back(b);
+      if (b == 0xFF) FOut.push_back(0);
+    }
+  }
+  // Pads the last byte with one bits.
+  void Flush() {
+    if (FCount) Put((uint32_t(1) << (8 - FCount)) - 1, 8 - FCount);
+  }
+
+private:
+  std::vector<uint8_t> &FOut;
+  uint64_t FAcc = 0;
+  int FCount = 0;
+};
+
+int Category(int32_t V) {
+  uint32_t m = uint32_t(V < 0 ? -V : V);
+  int c = 0;
+  for (; m; m >>= 1)
+    ++c;
+  return c;
+}
+
+// One MCU row whose blocks are flat and whose DC differences add up to Dc for each component,
+// so that the data behind it decodes with the predictors it has in the whole file.
+bool WritePredictorRow(const TJpegLayout &L, const int32_t *Dc, TBitWriter &Out) {
+  int32_t left[4];
+  std::copy(Dc, Dc + 4, left);
+  for (int m = 0; m < L.McusPerRow; ++m)
+    for (int b = 0; b < L.BlockCount; ++b) {
+      const TBlock &block = L.Blocks[b];
+      int32_t &r = left[block.Comp];
+      int c = Category(r);
+      while (c > 0 && !block.Dc->Length[c])
+        --c;
+      if (c == 0 && r != 0) return false;
+      const int32_t limit = (int32_t(1) << c) - 1;
+      const int32_t v = std::clamp(r, -limit, limit);
+      if (!block.Dc->Length[c] || !block.Ac->Length[0]) return false;
+      Out.Put(block.Dc->Code[c], block.Dc->Length[c]);
+      if (c) Out.Put(uint32_t(v > 0 ? v : v + limit), c);
+      Out.Put(block.Ac->Code[0], block.Ac->Length[0]);
+      r -= v;
+    }
+  return left[0] == 0 && left[1] == 0 && left[2] == 0 && left[3] == 0;
+}
+
+void CopyBits(const TJpegLayout &L, uint64_t From, uint64_t To, TBitWriter &Out) {
+  for (; From + 32 <= To; From += 32)
+    Out.Put(L.Peek(From), 32);
+  if (From < To) Out.Put(L.Peek(From) >> (32 - int(To - From)), int(To - From));
+}
+
+struct TStripError {
+  jpeg_error_mgr Pub;
+  std::jmp_buf Jump;
+};
+
+[[noreturn]] void StripErrorExit(j_common_ptr Info) { std::longjmp(reinterpret_cast<TStripError *>(Info->err)->Jump, 1); }
+// Any warning means the strip did not decode as the whole file would.
+void StripMessage(j_common_ptr Info, int Level) {
+  if (Level < 0) std::longjmp(reinterpret_cast<TStripError *>(Info->err)->Jump, 1);
+}
+
+struct TStripDecode {
+  jpeg_decompress_struct Info;
+  TStripError Error;
+  const uint8_t *Stream;
+  size_t Size;
+  int Scale, Width;
+  int Rows;                   // output rows of the strip's stream
+  int FirstKept, KeptCount;   // its rows that belong to the picture
+  uint8_t *Out;               // where the first kept row goes
+  uint8_t *Scratch;           // a row for the others
+};
+
+// libjpeg on one strip's stream; no C++ object lives here, so the error jump skips nothing.
+bool GuardedStripDecode(TStripDecode *D) {
+  if (setjmp(D->Error.Jump)) return false;
+  j_decompress_ptr I = &D->Info;
+  jpeg_mem_src(I, D->Stream, static_cast<unsigned long>(D->Size));
+  if (jpeg_read_header(I, TRUE) != JPEG_HEADER_OK) return false;
+  I->scale_num = unsigned(D->Scale);
+  I->scale_denom = 8;
+  I->out_color_space = JCS_EXT_BGRA;
+  jpeg_start_decompress(I);
+  if (int(I->output_width) != D->Width || int(I->output_height) != D->Rows) return false;
+  const size_t stride = size_t(D->Width) * 4;
+  constexpr int Batch = 16;
+  while (I->output_scanline < I->output_height) {
+    JSAMPROW rows[Batch];
+    const int first = int(I->output_scanline), want = std::min(Batch, int(I->output_height) - first);
+    for (int k = 0; k < want; ++k) {
+      const int kept = first + k - D->FirstKept;
+      rows[k] = kept >= 0 && kept < D->KeptCount ? D->Out + size_t(kept) * stride : D->Scratch;
+    }
+    if (jpeg_read_scanlines(I, rows, JDIMENSION(want)) == 0) return false;
+  }
+  jpeg_finish_decompress(I);
+  return true;
+}
+
+bool DecodeStrip(const uint8_t *Stream, size_t Size, int Scale, int Width, int Rows, int FirstKept, int KeptCount,
+                 uint8_t *Out) {
+  std::vector<uint8_t> scratch(size_t(Width) * 4);
+  TStripDecode d;
+  std::memset(&d.Info, 0, sizeof d.Info);
+  d.Info.err = jpeg_std_error(&d.Error.Pub);
+  d.Error.Pub.error_exit = StripErrorExit;
+  d.Error.Pub.emit_message = StripMessage;
+  d.Stream = Stream;
+  d.Size = Size;
+  d.Scale = Scale;
+  d.Width = Width;
+  d.Rows = Rows;
+  d.FirstKept = FirstKept;
+  d.KeptCount = KeptCount;
+  d.Out = Out;
+  d.Scratch = scratch.data();
+  jpeg_create_decompress(&d.Info);
+  const bool ok = GuardedStripDecode(&d);
+  jpeg_destroy_decompress(&d.Info);
+  return ok;
+}
+
+} // namespace
+
+bool DecodeJpegInStrips(const uint8_t *Data, size_t Size, int Scale, uint8_t *Pixels, int Width, int Height,
+                        size_t &End) {
+  if (!Data || !Pixels || Scale < 1 || Scale > 8) return false;
+  TJpegLayout L;
+  if (!ParseLayout(Data, Size, L)) return false;
+  if (int64_t(L.Width) * L.Height < MinPixels) return false;
+  if (Width != (L.Width * Scale + 7) / 8 || Height != (L.Height * Scale + 7) / 8) return false;
+  const size_t bytes = size_t(L.DataBits / 8);
+  const int workers = int(std::min<size_t>(size_t(TRowPool::Instance().WorkerCount()), bytes / MinShare));
+  if (workers < 2 || L.McuRows < 2 * workers) return false;
+
+  std::vector<TWorker> w(static_cast<size_t>(workers));
+  for (int t = 0; t < workers; ++t) {
+    w[size_t(t)].Start = uint64_t(bytes * size_t(t) / size_t(workers)) * 8;
+    w[size_t(t)].Stop = t + 1 < workers ? uint64_t(bytes * size_t(t + 1) / size_t(workers)) * 8 : L.DataBits;
+    w[size_t(t)].Marks.reserve(size_t(L.McusPerRow) * size_t(L.McuRows) / size_t(workers) + 64);
+  }
+  ParallelRows(0, workers, [&](int T) { w[size_t(T)].DecodeShare(L); });
+  ParallelRows(0, workers - 1, [&](int T) { w[size_t(T)].MeetNext(L, w[size_t(T) + 1]); });
+  std::vector<TMark> all;
+  uint64_t endPos = 0;
+  if (!JoinWorkers(L, w, all, endPos)) return false;
+  w.clear();
+
+  const int rows = L.McuRows, perRow = L.McusPerRow, mcuH = L.McuHeight;
+  const int outPerRow = mcuH * Scale / 8;
+  const size_t stride = size_t(Width) * 4;
+  const int strips = workers;
+  std::vector<char> ok(size_t(strips), 0);
+  ParallelRows(0, strips, [&](int S) {
+    const int r0 = rows * S / strips, r1 = rows * (S + 1) / strips;
+    const int a = r0 > 0 ? r0 - 1 : 0, b = std::min(r1 + 1, rows);
+    const int lead = r0 > 0 ? 1 : 0; // the row that sets the predictors
+    const int local = lead + (b - a);
+    const int height = (local - 1) * mcuH + (b == rows ? L.Height - (rows - 1) * mcuH : mcuH);
+    std::vector<uint8_t> stream(L.Prefix);
+    stream[L.HeightAt] = uint8_t(height >> 8);
+    stream[L.HeightAt + 1] = uint8_t(height);
+    stream.insert(stream.end(), L.Sos.begin(), L.Sos.end());
+    const uint64_t from = all[size_t(a) * size_t(perRow)].Pos;
+    const uint64_t to = b < rows ? all[size_t(b) * size_t(perRow)].Pos : endPos;
+    stream.reserve(stream.size() + size_t((to - from) / 8) * 101 / 100 + 4096);
+    TBitWriter out(stream);
+    if (lead && !WritePredictorRow(L, all[size_t(a) * size_t(perRow)].Dc, out)) return;
+    CopyBits(L, from, to, out);
+    out.Flush();
+    stream.push_back(0xFF);
+    stream.push_back(0xD9);
+    const int firstOut = r0 * outPerRow, lastOut = std::min(r1 * outPerRow, Height);
+    const int localRows = (height * Scale + 7) / 8;
+    ok[size_t(S)] = DecodeStrip(stream.data(), stream.size(), Scale, Width, localRows, (lead + r0 - a) * outPerRow,
+                                lastOut - firstOut, Pixels + size_t(firstOut) * stride);
+  });
+  if (std::find(ok.begin(), ok.end(), 0) != ok.end()) return false;
+  End = L.End;
+  return true;
+}

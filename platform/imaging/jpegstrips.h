@@ -1,0 +1,26 @@
+#pragma once
+// A large baseline JPEG decoded on the row pool, in strips of MCU rows.
+//
+// A scan without restart markers has no place where its entropy-coded data could be cut, so
+// the workers first find one: each decodes the Huffman codes speculatively from its own start
+// (an even share of the data), taking that start for the beginning of an MCU. Wrong starts
+// fall into step with the true code sequence after a few symbols; a worker that decodes on past
+// the end of its share and reaches an MCU start that its neighbour also reached knows that its
+// neighbour's decoding is the true one from there on. Together they give the bit position and
+// the DC predictors of every MCU row. Each strip is then decoded by libjpeg from a stream of
+// its own: the file's tables and frame with the strip's height, one MCU row that sets the DC
+// predictors, the MCU row above the strip (the context of the chroma upsampling), the strip's
+// data moved to a byte boundary, and the row below. The pixels equal those of one decode of the
+// whole file.
+
+#include <cstddef>
+#include <cstdint>
+
+// Decodes the JPEG file Data (Size bytes) at Scale / 8 (Scale 1..8) with libjpeg's defaults
+// (accurate DCT, fancy upsampling) into Pixels: Height rows of Width x 4 bytes, blue, green,
+// red, alpha, where Width x Height must be libjpeg's output size. End gets the offset behind
+// the picture's last byte. false, with Pixels possibly written, when the file does not suit
+// (not baseline Huffman, restart markers, a scan that is not interleaved, four components, too
+// small to be worth it) or its data does not decode cleanly: the caller then decodes it as one.
+bool DecodeJpegInStrips(const uint8_t *Data, size_t Size, int Scale, uint8_t *Pixels, int Width, int Height,
+                        size_t &End);

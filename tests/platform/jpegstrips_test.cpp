@@ -1,0 +1,139 @@
+#include "platform/core/rowpool.h"
+#include "platform/gfx/bitmap32.h"
+#include "platform/imaging/jpegcodec.h"
+#include "platform/imaging/jpegstrips.h"
+
+#include <QBuffer>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+namespace {
+
+// Strong gradients with noise: large DC steps between blocks and plenty of AC codes, so the
+// data is long enough for several workers and the predictors travel far.
+TBitmap32 Photo(int W, int H, unsigned Start) {
+  std::mt19937 rng(Start);
+  TBitmap32 b(W, H);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const int n = int(rng() % 61) - 30;
+      b.Pixel(x, y) = TColor32::FromChannels(uint8_t(std::clamp((x * 7 + y) % 256 + n, 0, 255)),
+                                             uint8_t(std::clamp((y * 3) % 256 - n, 0, 255)),
+                                             uint8_t(std::clamp(((x ^ y) & 255) + n / 2, 0, 255)), 255);
+    }
+  return b;
+}
+
+QByteArray Jpeg(const TBitmap32 &B, const TJpegWriteSettings &S) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  WriteJpeg(&buffer, B, S);
+  return bytes;
+}
+
+// A grey picture (one component) as Qt writes it.
+QByteArray GreyJpeg(int W, int H) {
+  QImage grey(W, H, QImage::Format_Grayscale8);
+  std::mt19937 rng(3);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      grey.scanLine(y)[x] = uchar(std::clamp((x * 5 + y * 3) % 256 + int(rng() % 61) - 30, 0, 255));
+  QByteArray bytes;
+  QBuffer b(&bytes);
+  b.open(QIODevice::WriteOnly);
+  grey.save(&b, "JPG", 95);
+  return bytes;
+}
+
+// The plain decode at Scale / 8: the reader without strips.
+TBitmap32 Plain(const QByteArray &Bytes, int Scale) {
+  QByteArray copy = Bytes;
+  QBuffer buffer(&copy);
+  buffer.open(QIODevice::ReadOnly);
+  TJpegReader reader(&buffer);
+  const int w = (reader.StoredWidth() * Scale + 7) / 8, h = (reader.StoredHeight() * Scale + 7) / 8;
+  TBitmap32 b;
+  reader.Read(b, w, h);
+  EXPECT_EQ(reader.LastScale(), Scale);
+  return b;
+}
+
+// The pool size for one test, put back afterwards.
+struct TWorkers {
+  int Before = TRowPool::Instance().WorkerCount();
+  explicit TWorkers(int Count) { TRowPool::Instance().SetWorkerCount(Count); }
+  ~TWorkers() { TRowPool::Instance().SetWorkerCount(Before); }
+};
+
+} // namespace
+
+TEST(JpegStrips, PixelsEqualOneDecodeOfTheWholeFile) {
+  TWorkers workers(5);
+  struct TCase {
+    int W, H;
+    TJpegSubsampling Sampling;
+    bool Optimized; // tables with only the codes used: few DC categories
+    int Scale;
+    bool Grey = false;
+  } cases[] = {
+      {2000, 1100, TJpegSubsampling::jss420, false, 8}, // full size: upsampling reads rows across strips
+      {2003, 1207, TJpegSubsampling::jss420, true, 2},
+      {1801, 1250, TJpegSubsampling::jss422, false, 3},
+      {1700, 1201, TJpegSubsampling::jss444, true, 1},
+      {1999, 1047, TJpegSubsampling::jss444, false, 5},
+      {1900, 1200, TJpegSubsampling::jss444, false, 4, true},
+  };
+  for (const TCase &c : cases) {
+    const QByteArray bytes = c.Grey ? GreyJpeg(c.W, c.H) : Jpeg(Photo(c.W, c.H, unsigned(c.W)), {90, c.Sampling, c.Optimized});
+    const TBitmap32 plain = Plain(bytes, c.Scale);
+    TBitmap32 strips(plain.Width(), plain.Height());
+    size_t end = 0;
+    ASSERT_TRUE(DecodeJpegInStrips(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()),
+                                   c.Scale, reinterpret_cast<uint8_t *>(strips.Bits()), strips.Width(),
+                                   strips.Height(), end))
+        << c.W << " x " << c.H;
+    EXPECT_EQ(end, size_t(bytes.size()));
+    for (size_t i = 0; i < plain.CellCount(); ++i)
+      ASSERT_EQ(strips.Bits()[i].ARGB, plain.Bits()[i].ARGB)
+          << c.W << " x " << c.H << " scale " << c.Scale << " pixel " << i % size_t(plain.Width()) << ","
+          << i / size_t(plain.Width());
+  }
+}
+
+TEST(JpegStrips, ReaderFallsBackAndLeavesTheStreamBehindThePicture) {
+  TWorkers workers(4);
+  const TBitmap32 photo = Photo(1900, 1200, 7);
+  const QByteArray jpeg = Jpeg(photo, {90, TJpegSubsampling::jss420, false});
+  const TBitmap32 plain = Plain(jpeg, 2);
+  // A picture inside a longer stream, and a cut copy.
+  struct TCase {
+    QByteArray Stream;
+    qint64 At;
+    bool Decodes;
+  } cases[] = {
+      {QByteArray("head") + jpeg + QByteArray("tail"), 4, true},
+      {jpeg.left(jpeg.size() * 2 / 3), 0, false},
+  };
+  for (TCase &c : cases) {
+    QBuffer buffer(&c.Stream);
+    buffer.open(QIODevice::ReadOnly);
+    buffer.seek(c.At);
+    TJpegReader reader(&buffer);
+    reader.SetStripDecode(true);
+    TBitmap32 b;
+    if (!c.Decodes) {
+      EXPECT_ANY_THROW(reader.Read(b, 475, 300));
+      continue;
+    }
+    reader.Read(b, 475, 300);
+    ASSERT_EQ(b.Width(), plain.Width());
+    ASSERT_EQ(b.Height(), plain.Height());
+    EXPECT_TRUE(std::equal(b.Bits(), b.Bits() + b.CellCount(), plain.Bits()));
+    EXPECT_EQ(buffer.pos(), c.At + jpeg.size());
+  }
+}
