@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -24,13 +25,16 @@ constexpr int64_t MaxPatternSide = 4096;
 // Nor pictures beyond these.
 constexpr int64_t MaxPictureSide = 16384;
 constexpr int64_t MaxPicturePixels = int64_t(32) << 20;
+// The mix modes that draw the pen or brush as it is and that leave the target alone.
+constexpr uint32_t MixCopy = 13, MixNop = 11;
 
 // Raster operations of the bitmap records (the Windows values).
 enum : uint32_t {
   ropSrcCopy = 0x00CC0020,
   ropPatCopy = 0x00F00021,
   ropBlackness = 0x00000042,
-  ropWhiteness = 0x00FF0062
+  ropWhiteness = 0x00FF0062,
+  ropDstInvert = 0x00550009
 };
 
 // Little-endian reads inside one record; a read past its end fails the whole reader.
@@ -205,9 +209,21 @@ void AppendDisc(TArrayOfArrayOfFloatPoint &Out, TFloatPoint C, double R) {
 
 bool Finite(TFloatPoint P) { return std::isfinite(P.X) && std::isfinite(P.Y); }
 
-// Fills with a colour per pixel, combined as FillPolyPolygon combines.
+// A binary raster operation (mix mode 1..16) on the colour bits of pen and destination: bit k
+// of the mode less one is the result where the pen bit is k & 2 and the destination bit k & 1.
+uint32_t Rop2(uint32_t Mode, uint32_t P, uint32_t D) {
+  const uint32_t code = Mode - 1;
+  uint32_t result = 0;
+  for (int k = 0; k < 4; ++k)
+    if (code >> k & 1) result |= (k & 2 ? P : ~P) & (k & 1 ? D : ~D);
+  return result;
+}
+
+// Fills with a colour per pixel, combined as FillPolyPolygon combines; a mix mode other than
+// copy (13) first combines the colour with the target (a transparent pixel is white paper and
+// stays transparent where the result is white).
 void FillPattern(TBitmap32 &Bitmap, const TArrayOfArrayOfFloatPoint &Polygons, TPolyFillMode Mode,
-                 const std::function<bool(int X, int Y, TColor32 &C)> &ColorAt) {
+                 const std::function<bool(int X, int Y, TColor32 &C)> &ColorAt, uint32_t Mix = MixCopy) {
   TPolygonRasterizer r(Bitmap.ClipRect());
   r.AddPolyPolygon(Polygons);
   const bool merge = Bitmap.CombineMode == TCombineMode::cmMerge;
@@ -217,6 +233,12 @@ void FillPattern(TBitmap32 &Bitmap, const TArrayOfArrayOfFloatPoint &Polygons, T
       for (int x = Spans[s].X, e = Spans[s].X + Spans[s].Length; x < e; ++x) {
         TColor32 c;
         if (!ColorAt(x, Y, c)) continue;
+        if (Mix != MixCopy) {
+          const bool paper = row[x].A() == 0;
+          const uint32_t result = Rop2(Mix, c.ARGB, paper ? 0xFFFFFF : row[x].ARGB) & 0xFFFFFF;
+          if (paper && result == 0xFFFFFF) continue;
+          c = TColor32(0xFF000000u | result);
+        }
         row[x] = merge ? MergeRegEx(c, row[x], Spans[s].Coverage) : BlendRegEx(c, row[x], Spans[s].Coverage);
       }
   });
@@ -283,6 +305,46 @@ TRegion IntersectRegions(const TRegion &A, const TRegion &B, size_t Most) {
       if (out.size() > Most) return out;
     }
   return out;
+}
+
+// The box around the rectangles (of which there is one at least).
+TRect BoxOf(const TRegion &R) {
+  TRect box = R.front();
+  for (const TRect &k : R)
+    box = TRect{std::min(box.Left, k.Left), std::min(box.Top, k.Top), std::max(box.Right, k.Right),
+                std::max(box.Bottom, k.Bottom)};
+  return box;
+}
+
+// The parts of Region (disjoint) within W pixels across and H down of a point outside it.
+TRegion FrameOf(const TRegion &Region, int W, int H, size_t Most) {
+  if (Region.empty()) return {};
+  const TRect box = BoxOf(Region);
+  const TRegion outside =
+      SubtractAll(TRegion{TRect{box.Left - 1, box.Top - 1, box.Right + 1, box.Bottom + 1}}, Region, Most);
+  TRegion grown;
+  for (const TRect &o : outside)
+    grown.push_back(TRect{o.Left - W, o.Top - H, o.Right + W, o.Bottom + H});
+  return Disjoint(IntersectRegions(Region, grown, Most), Most);
+}
+
+// A region's data at the reader, Bytes long: a header of 32 bytes (its size, type, count,
+// bytes, bounds), then the rectangles, each taken as Box maps it and cut to Clip. False when the
+// data does not fit or has too many pieces.
+bool ReadRegionData(TRecordReader &R, uint32_t Bytes, const TRect &Clip,
+                    const std::function<TRect(double L, double T, double R, double B)> &Box, TRegion &Out) {
+  if (!R.Has(Bytes) || Bytes < 32) return false;
+  const uint32_t headerSize = R.U32(), type = R.U32(), count = R.U32();
+  R.Skip(4 + 16);
+  if (!R.Ok() || headerSize != 32 || type != 1 || uint64_t(count) * 16 > Bytes - 32 || count > 65536) return false;
+  TRegion rects;
+  for (uint32_t i = 0; i < count; ++i) {
+    const double l = R.I32(), t = R.I32(), rt = R.I32(), b = R.I32();
+    const TRect k = Intersection(Box(l, t, rt, b), Clip);
+    if (!k.IsEmpty()) rects.push_back(k);
+  }
+  Out = Disjoint(rects, TMetafileDC::MaxRegionRects);
+  return Out.size() <= TMetafileDC::MaxRegionRects;
 }
 
 bool HatchAt(uint32_t Hatch, int X, int Y) {
@@ -436,11 +498,7 @@ void TMetafileDC::ApplyClip() {
     FTarget.SetClipRect(TRect{FSavedClip.Left, FSavedClip.Top, FSavedClip.Left, FSavedClip.Top});
     return;
   }
-  TRect box = r.front();
-  for (const TRect &k : r)
-    box = TRect{std::min(box.Left, k.Left), std::min(box.Top, k.Top), std::max(box.Right, k.Right),
-                std::max(box.Bottom, k.Bottom)};
-  FTarget.SetClipRect(box);
+  FTarget.SetClipRect(BoxOf(r));
 }
 
 bool TMetafileDC::CombineRegion(const std::vector<TRect> &Fresh, uint32_t Mode) {
@@ -575,7 +633,8 @@ void TMetafileDC::FillFigures(const TFigures &Figures) {
     return;
   }
   const TLogBrush &b = FState.Brush->Brush;
-  if (b.Style == bsNullStyle) return;
+  if (b.Style == bsNullStyle || FState.Mix == MixNop) return;
+  const uint32_t mix = FState.Mix;
   TArrayOfArrayOfFloatPoint polys;
   for (const TFigure &f : Figures)
     if (f.Points.size() >= 3) polys.push_back(f.Points);
@@ -593,17 +652,47 @@ void TMetafileDC::FillFigures(const TFigures &Figures) {
       else
         return false;
       return true;
-    });
+    }, mix);
   } else if (b.Style == bsPatternStyle && b.Pattern && !b.Pattern->Empty()) {
     const TBitmap32 &p = *b.Pattern;
     const int w = p.Width(), h = p.Height();
     FillPattern(FTarget, polys, mode, [&p, w, h](int X, int Y, TColor32 &C) {
       C = p.Pixel(((X % w) + w) % w, ((Y % h) + h) % h);
       return true;
-    });
+    }, mix);
   } else {
-    FillPolyPolygon(FTarget, polys, ColorRefToColor32(b.Color), mode);
+    FillSolidPolygons(polys, ColorRefToColor32(b.Color), mode);
   }
+}
+
+void TMetafileDC::FillSolidPolygons(const TArrayOfArrayOfFloatPoint &Polygons, TColor32 Color, TPolyFillMode Mode) {
+  if (FState.Mix == MixCopy) {
+    FillPolyPolygon(FTarget, Polygons, Color, Mode);
+    return;
+  }
+  FillPattern(FTarget, Polygons, Mode, [Color](int, int, TColor32 &C) {
+    C = Color;
+    return true;
+  }, FState.Mix);
+}
+
+bool TMetafileDC::FillArea(const std::vector<TRect> &Area, const TGdiObjectRef &Brush) {
+  if (Area.size() > MaxRegionRects) return false;
+  TRegion inside = IntersectRegions(FState.Region, Area, MaxRegionRects);
+  if (inside.size() > MaxRegionRects) return false;
+  if (inside.empty()) return true;
+  const TRect box = BoxOf(inside);
+  TFigure f;
+  f.Points = {TFloatPoint{float(box.Left), float(box.Top)}, TFloatPoint{float(box.Right), float(box.Top)},
+              TFloatPoint{float(box.Right), float(box.Bottom)}, TFloatPoint{float(box.Left), float(box.Bottom)}};
+  TRegion clip = std::exchange(FState.Region, std::move(inside));
+  const TGdiObjectRef brush = std::exchange(FState.Brush, Brush);
+  ApplyClip();
+  FillFigures(TFigures{std::move(f)});
+  FState.Brush = brush;
+  FState.Region = std::move(clip);
+  ApplyClip();
+  return true;
 }
 
 bool TMetafileDC::FarBeyond(const std::vector<TFloatPoint> &Points) const {
@@ -620,7 +709,7 @@ void TMetafileDC::StrokeFigures(const TFigures &Figures) {
   }
   const TLogPen &pen = FState.Pen->Pen;
   const uint32_t style = pen.Style & psStyleMask;
-  if (style == psNullStyle) return;
+  if (style == psNullStyle || FState.Mix == MixNop) return;
   const TXForm t = DeviceTransform();
   const double scale = std::sqrt(std::abs(t.M11 * t.M22 - t.M12 * t.M21));
   const bool geometric = (pen.Style & psGeometric) != 0 || pen.Width > 1;
@@ -696,7 +785,7 @@ void TMetafileDC::StrokeFigures(const TFigures &Figures) {
     // All pieces wound one way, so that the non-zero rule fills their union once.
     for (TArrayOfFloatPoint &p : outline)
       if (SignedArea(p) < 0) std::reverse(p.begin(), p.end());
-    FillPolyPolygon(FTarget, outline, color, TPolyFillMode::pfNonZero);
+    FillSolidPolygons(outline, color, TPolyFillMode::pfNonZero);
     outline.clear();
   };
   // A long line is filled in pieces, which keeps the outline's memory bounded; the pieces meet
@@ -1071,8 +1160,12 @@ bool TMetafileDC::PlayBitmap(uint32_t Type, const uint8_t *P, uint32_t Size) {
     f.Points = {ToDevice(x, xDest, yDest), ToDevice(x, double(xDest) + cxDest, yDest),
                 ToDevice(x, double(xDest) + cxDest, double(yDest) + cyDest),
                 ToDevice(x, xDest, double(yDest) + cyDest)};
-    if (rop == ropPatCopy)
+    if (rop == ropPatCopy) {
+      // Blits draw the brush as it is, whatever the mix mode.
+      const uint32_t mix = std::exchange(FState.Mix, MixCopy);
       FillFigures(TFigures{std::move(f)});
+      FState.Mix = mix;
+    }
     else
       FillSolid(std::move(f), rop == ropBlackness ? 0 : 0xFFFFFF);
     return true;
@@ -1118,7 +1211,9 @@ void TMetafileDC::FillSolid(TFigure Figure, uint32_t ColorRef) {
   o->Kind = TGdiObject::goBrush;
   o->Brush.Color = ColorRef;
   FState.Brush = std::move(o);
+  const uint32_t mix = std::exchange(FState.Mix, MixCopy);
   FillFigures(TFigures{std::move(Figure)});
+  FState.Mix = mix;
   FState.Brush = brush;
 }
 
@@ -1453,6 +1548,24 @@ bool TMetafileDC::Play(THandleTable &Table, const TMetafileRecord &Record) {
     return true;
   }
 
+  case emrSetPixelV: {
+    const double x = r.I32(), y = r.I32();
+    const uint32_t color = r.U32();
+    if (!r.Ok()) return false;
+    // The box of one logical unit, at least one target pixel.
+    TRect box = DeviceBox(x, y, x + 1, y + 1);
+    box.Right = std::max(box.Right, box.Left + 1);
+    box.Bottom = std::max(box.Bottom, box.Top + 1);
+    const TColor32 c = ColorRefToColor32(color & 0xFFFFFF);
+    ForEachClip([&](const TRect &Clip) {
+      const TRect area = Intersection(Intersection(box, Clip), FSavedClip);
+      for (int py = area.Top; py < area.Bottom; ++py)
+        std::fill(FTarget.ScanLine(py) + area.Left, FTarget.ScanLine(py) + area.Right, c);
+    });
+    FTarget.Changed();
+    return true;
+  }
+
   case emrMoveToEx: {
     const double x = r.I32(), y = r.I32();
     if (!r.Ok()) return false;
@@ -1596,6 +1709,12 @@ bool TMetafileDC::Play(THandleTable &Table, const TMetafileRecord &Record) {
     return true;
   }
 
+  case emrSetRop2: {
+    const uint32_t v = r.U32();
+    if (!r.Ok() || v < 1 || v > 16) return false;
+    FState.Mix = v;
+    return true;
+  }
   case emrSetPolyFillMode:
   case emrSetBkMode: {
     const uint32_t v = r.U32();
@@ -1647,26 +1766,55 @@ bool TMetafileDC::Play(THandleTable &Table, const TMetafileRecord &Record) {
       if (mode != 5) return false;
       return SetRegion({FSavedClip}); // no region: the whole target
     }
-    // The region data: a header of 32 bytes (its size, type, count, bytes, bounds), then the
-    // rectangles in reference-device pixels.
-    if (!r.Has(cb) || cb < 32) return false;
-    const uint32_t headerSize = r.U32(), type = r.U32(), count = r.U32();
-    r.Skip(4 + 16);
-    if (!r.Ok() || headerSize != 32 || type != 1 || uint64_t(count) * 16 > cb - 32 || count > 65536) return false;
-    TRegion rects;
+    // The rectangles are in reference-device pixels.
     const TXForm &p = FPlayback;
     auto clampInt = [](double v) { return int32_t(std::clamp(std::isfinite(v) ? std::round(v) : 0.0, -1e9, 1e9)); };
-    for (uint32_t i = 0; i < count; ++i) {
-      const double l = r.I32(), t = r.I32(), rt = r.I32(), b = r.I32();
-      const TRect k{clampInt(p.X(l, t)), clampInt(p.Y(l, t)), clampInt(p.X(rt, b)), clampInt(p.Y(rt, b))};
-      const TRect i2 = Intersection(TRect{std::min(k.Left, k.Right), std::min(k.Top, k.Bottom),
-                                          std::max(k.Left, k.Right), std::max(k.Top, k.Bottom)},
-                                    FSavedClip);
-      if (!i2.IsEmpty()) rects.push_back(i2);
-    }
-    const TRegion fresh = Disjoint(rects, MaxRegionRects);
-    if (fresh.size() > MaxRegionRects) return false;
+    TRegion fresh;
+    if (!ReadRegionData(r, cb, FSavedClip,
+                        [&p, &clampInt](double L, double T, double R, double B) {
+                          const TRect k{clampInt(p.X(L, T)), clampInt(p.Y(L, T)), clampInt(p.X(R, B)),
+                                        clampInt(p.Y(R, B))};
+                          return TRect{std::min(k.Left, k.Right), std::min(k.Top, k.Bottom),
+                                       std::max(k.Left, k.Right), std::max(k.Top, k.Bottom)};
+                        },
+                        fresh))
+      return false;
     return CombineRegion(fresh, mode);
+  }
+  case emrFillRgn:
+  case emrFrameRgn:
+  case emrInvertRgn:
+  case emrPaintRgn: {
+    // The bounds, the region's size, the brush (fill and frame), the frame's width and height,
+    // then the region in logical units.
+    r.Skip(16);
+    const uint32_t cb = r.U32();
+    const bool brushed = Record.Type == emrFillRgn || Record.Type == emrFrameRgn;
+    const uint32_t brushIndex = brushed ? r.U32() : 0;
+    const double frameW = Record.Type == emrFrameRgn ? r.I32() : 0, frameH = Record.Type == emrFrameRgn ? r.I32() : 0;
+    if (!r.Ok()) return false;
+    TRegion area;
+    if (!ReadRegionData(r, cb, FSavedClip,
+                        [this](double L, double T, double R, double B) { return DeviceBox(L, T, R, B); }, area))
+      return false;
+    if (Record.Type == emrInvertRgn) {
+      for (const TRect &k : area)
+        CombineRop(k, nullptr, ropDstInvert);
+      FTarget.Changed();
+      return true;
+    }
+    TGdiObjectRef brush = FState.Brush;
+    if (brushed) {
+      brush = (brushIndex & StockBit) ? StockObject(brushIndex & ~StockBit) : Table.Get(brushIndex);
+      if (!brush || brush->Kind != TGdiObject::goBrush) return false;
+    }
+    if (Record.Type == emrFrameRgn) {
+      // The frame's strokes in target pixels, one at least.
+      const TRect stroke = DeviceBox(0, 0, frameW, frameH);
+      area = FrameOf(area, std::clamp(stroke.Width(), 1, 1 << 20), std::clamp(stroke.Height(), 1, 1 << 20),
+                     MaxRegionRects);
+    }
+    return FillArea(area, brush);
   }
 
   case emrSelectObject: {

@@ -14,14 +14,17 @@
 // EXTCREATEPEN with caps, joins and dash styles), brushes (solid, hatched, DIB pattern and
 // mono), stock objects, select and delete; save and restore of the state; map modes with
 // window and viewport origin and extent, world transforms; fill mode, background mode and
-// colour, mitre limit, arc direction; clipping regions (INTERSECTCLIPRECT, EXCLUDECLIPRECT,
-// OFFSETCLIPRGN, EXTSELECTCLIPRGN and SELECTCLIPPATH in every mode); pictures (BITBLT, STRETCHBLT,
+// colour, mitre limit, arc direction, the mix mode of pens and brushes (SETROP2); clipping
+// regions (INTERSECTCLIPRECT, EXCLUDECLIPRECT, OFFSETCLIPRGN, EXTSELECTCLIPRGN and SELECTCLIPPATH
+// in every mode); regions filled, framed, painted and inverted; pictures (BITBLT, STRETCHBLT,
 // SETDIBITSTODEVICE, STRETCHDIBITS with every raster operation of picture, brush and target,
 // a transparent target pixel standing for white paper), drawn upright over the box of their
-// destination. Fonts are underlined and struck out as they ask. Every other record (palettes,
-// comments) is skipped. A record whose counts or offsets do not fit its size is skipped whole.
+// destination; pixels (SETPIXELV, over the box of one logical unit). Fonts are underlined and
+// struck out as they ask. Every other record (palettes, comments) is skipped. A record whose
+// counts or offsets do not fit its size is skipped whole.
 
 #include "platform/fonts/glyphsource.h"
+#include "platform/gfx/polygon.h"
 #include "platform/metafile/drawtools.h"
 #include "platform/metafile/metafile.h"
 
@@ -88,6 +91,7 @@ private:
     uint32_t PolyFillMode = 1;
     uint32_t BkMode = 2;
     uint32_t BkColor = 0xFFFFFF;
+    uint32_t Mix = 13; // the binary raster operation of pens and brushes (copy)
     double MiterLimit = 10;
     bool ArcClockwise = false;
     double CurX = 0, CurY = 0; // logical
@@ -119,6 +123,11 @@ private:
   std::vector<TFloatPoint> ArcPoints(const TXForm &T, double Cx, double Cy, double Rx, double Ry, double Start,
                                      double Sweep) const;
   void FillFigures(const TFigures &Figures);
+  // Fills Area (disjoint rectangles in target pixels) with Brush inside the clipping region;
+  // false when the pieces are too many.
+  bool FillArea(const std::vector<TRect> &Area, const TGdiObjectRef &Brush);
+  // Fills in one colour under the mix mode.
+  void FillSolidPolygons(const TArrayOfArrayOfFloatPoint &Polygons, TColor32 Color, TPolyFillMode Mode);
   void StrokeFigures(const TFigures &Figures);
   // The line is much longer than the target is wide and high (or not finite).
   bool FarBeyond(const std::vector<TFloatPoint> &Points) const;
@@ -145,7 +154,8 @@ private:
   bool PlayObject(THandleTable &Table, uint32_t Type, const uint8_t *P, uint32_t Size);
   bool PlayBitmap(uint32_t Type, const uint8_t *P, uint32_t Size);
   bool PlayText(const uint8_t *P, uint32_t Size);
-  // Fills the figure with a solid colour (a Windows colour value), the brush kept.
+  // Fills the figure with a solid colour (a Windows colour value) as it is, whatever the mix
+  // mode; the brush is kept.
   void FillSolid(TFigure Figure, uint32_t ColorRef);
   // The face of the selected font, realised once per playback; nullptr when none is found.
   TGlyphFace *Face(const TLogFont &Font);

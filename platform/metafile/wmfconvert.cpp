@@ -15,8 +15,7 @@ namespace {
 [[noreturn]] void Invalid() { throw EMetafileError(QStringLiteral("Metafile is not valid")); }
 
 
-constexpr uint32_t NullPen = 0x80000008u;
-constexpr uint32_t RgnAnd = 1, RgnCopy = 5;
+constexpr uint32_t RgnCopy = 5;
 constexpr uint32_t MmIsotropic = 7, MmAnisotropic = 8;
 // The reference device of the result: 100 pixels per millimetre, so that one device pixel is
 // one unit (0.01 mm) of the frame.
@@ -95,21 +94,72 @@ uint32_t DibInfoSize(const char *Dib, uint64_t Available) {
   return size <= Available ? uint32_t(size) : 0;
 }
 
+// A device-independent bitmap (information header, colour table, bits from the bottom line up)
+// of a device-dependent one: its BITMAP16 header at Bm (type, width, height, bytes per line,
+// planes, bits per pixel), the lines from the top down right after it, running to End. One
+// plane of 1, 4, 24 or 32 bits is read: a monochrome bitmap shows 0 in the Fore and 1 in the
+// Back colour (as blits to a colour device draw it), 4 bits index the 16 standard colours.
+// Empty when the bitmap is of another form or its lines do not fit.
+QByteArray DibOfBitmap16(const char *Bm, const char *End, uint32_t Fore, uint32_t Back) {
+  if (End - Bm < 10) return {};
+  const int16_t width = I16(Bm + 2), height = I16(Bm + 4), lineBytes = I16(Bm + 6);
+  const uint8_t planes = uint8_t(Bm[8]), bits = uint8_t(Bm[9]);
+  if (width <= 0 || height <= 0 || planes != 1 || (bits != 1 && bits != 4 && bits != 24 && bits != 32)) return {};
+  const int64_t used = (int64_t(width) * bits + 7) / 8, stride = (int64_t(width) * bits + 31) / 32 * 4;
+  const char *lines = Bm + 10;
+  if (lineBytes < used || int64_t(lineBytes) * height > End - lines) return {};
+  static constexpr uint32_t Standard[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
+                                            0x008080, 0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
+                                            0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+  QByteArray dib;
+  auto put = [&dib](uint32_t V, int Bytes) {
+    for (int i = 0; i < Bytes; ++i)
+      dib.append(char(V >> (8 * i)));
+  };
+  for (uint32_t v : {40u, uint32_t(width), uint32_t(height)})
+    put(v, 4);
+  put(1, 2);
+  put(bits, 2);
+  for (uint32_t v : {0u, uint32_t(stride * height), 0u, 0u, 0u, 0u})
+    put(v, 4);
+  // Colour table entries are blue, green, red, 0; colour values are red, green, blue.
+  auto entry = [&put](uint32_t ColorRef) { put((ColorRef & 0xFF) << 16 | (ColorRef & 0xFF00) | (ColorRef >> 16 & 0xFF), 4); };
+  if (bits == 1) {
+    entry(Fore);
+    entry(Back);
+  } else if (bits == 4) {
+    for (uint32_t c : Standard)
+      put(c, 4); // already in the table's order
+  }
+  for (int y = height - 1; y >= 0; --y) {
+    dib.append(lines + int64_t(lineBytes) * y, qsizetype(used));
+    dib.append(QByteArray(qsizetype(stride - used), '\0'));
+  }
+  return dib;
+}
+
+// The state of the device context that the conversion follows (saved and restored with it).
 struct TMapping {
   double WinOrgX = 0, WinOrgY = 0, WinExtX = 1, WinExtY = 1;
   uint32_t MapMode = MmAnisotropic;
+  uint32_t TextColor = 0, BkColor = 0xFFFFFF;
 };
 
 class TWmfConverter {
 public:
-  TWmfConverter(const QByteArray &Wmf) : FIn(Wmf.constData()), FEnd(Wmf.constData() + Wmf.size()) {}
+  // The header reader refuses a file of fewer than 16 bytes of records, so it reads a copy with
+  // zeros beyond the end.
+  TWmfConverter(const QByteArray &Wmf)
+      : FPadded(Wmf + QByteArray(HeaderPadding, '\0')), FIn(FPadded.constData()), FEnd(FIn + Wmf.size()) {}
 
   QByteArray Run() {
     U_WMRPLACEABLE placeable{};
     U_WMRHEADER header{};
-    const int headerSize = wmfheader_get(FIn, FEnd, &placeable, &header);
+    const int headerSize = wmfheader_get(FIn, FEnd + HeaderPadding, &placeable, &header);
     if (headerSize <= 0 || headerSize > FEnd - FIn) Invalid();
     const char *first = FIn + headerSize;
+    // An enhanced metafile carried whole in comments is the picture itself.
+    if (QByteArray emf = EmbeddedEnhanced(first); !emf.isEmpty()) return emf;
     double unitsPerInch = DefaultUnitsPerInch;
     if (placeable.Key == 0x9AC6CDD7) {
       FMap.WinOrgX = placeable.Dst.left, FMap.WinOrgY = placeable.Dst.top;
@@ -149,6 +199,44 @@ private:
     bool Region = false;
     std::vector<TRect> Rects; // logical units
   };
+
+  // The enhanced metafile that ENHANCED_METAFILE comments (escapes) carry in pieces, when
+  // the pieces come in order, agree on the count and total and make up a metafile whose header
+  // can be read; else empty (and the records are converted instead).
+  // A piece: escape function, byte count, identifier, comment type, version, checksum, flags,
+  // piece count, this piece's size, bytes still to come, total size, then the piece.
+  QByteArray EmbeddedEnhanced(const char *First) const {
+    constexpr uint16_t MfComment = 0x000F;
+    constexpr uint32_t Identifier = 0x43464D57, EnhancedMetafile = 1;
+    QByteArray emf;
+    uint32_t pieces = 0, count = 0, total = 0;
+    for (const char *p = First; p < FEnd;) {
+      const size_t size = U_WMRRECSAFE_get(p, FEnd);
+      if (size < 6 || uint8_t(p[4]) == U_WMR_EOF) break;
+      const char *at = p;
+      p += size;
+      if (uint8_t(at[4]) != U_WMR_ESCAPE || size < 44 || U16(at + 6) != MfComment || U32(at + 10) != Identifier ||
+          U32(at + 14) != EnhancedMetafile)
+        continue;
+      const uint32_t bytes = U16(at + 8), pieceCount = U32(at + 28), piece = U32(at + 32), left = U32(at + 36),
+                     whole = U32(at + 40);
+      if (pieces == 0) {
+        count = pieceCount, total = whole;
+        if (total < 88 || total > TMetafile::MaxBytes) return {};
+      }
+      if (pieceCount != count || whole != total || bytes != 34 + uint64_t(piece) || 44 + uint64_t(piece) > size ||
+          uint64_t(emf.size()) + piece + left != total || ++pieces > count)
+        return {};
+      emf.append(at + 44, qsizetype(piece));
+      if (left == 0) break;
+    }
+    if (pieces == 0 || pieces != count || uint32_t(emf.size()) != total) return {};
+    const char *e = emf.constData();
+    const uint32_t headerSize = U32(e + 4);
+    if (U32(e) != emrHeader || headerSize < 88 || headerSize > total || headerSize % 4 || U32(e + 40) != 0x464D4520)
+      return {};
+    return emf;
+  }
 
   // The window of a file without a placeable header: its first origin and extent records.
   bool FirstWindow(const char *First) {
@@ -230,17 +318,35 @@ private:
     FOut.Begin(emrExtSelectClipRgn);
     FOut.Put(uint32_t(32 + 16 * rects.size()));
     FOut.Put(Mode);
-    TRect box = rects.empty() ? TRect{0, 0, 0, 0} : rects.front();
-    for (const TRect &r : rects)
+    PutRegionData(rects);
+    FOut.End();
+  }
+
+  // A drawing record of a region (FILLRGN, FRAMERGN, INVERTRGN, PAINTRGN): the bounds (unused),
+  // the region's size, Params, then the region with its rectangles in logical units.
+  void RegionRecord(uint32_t Type, const TSlot &Region, std::initializer_list<int32_t> Params) {
+    FOut.Begin(Type);
+    for (int i = 0; i < 4; ++i)
+      FOut.Put(0);
+    FOut.Put(uint32_t(32 + 16 * Region.Rects.size()));
+    for (int32_t v : Params)
+      FOut.PutI(v);
+    PutRegionData(Region.Rects);
+    FOut.End();
+  }
+
+  // A region's data: its header (size, type, count, bytes, bounds), then the rectangles.
+  void PutRegionData(const std::vector<TRect> &Rects) {
+    TRect box = Rects.empty() ? TRect{0, 0, 0, 0} : Rects.front();
+    for (const TRect &r : Rects)
       box = TRect{std::min(box.Left, r.Left), std::min(box.Top, r.Top), std::max(box.Right, r.Right),
                   std::max(box.Bottom, r.Bottom)};
-    for (int32_t v : {32, 1, int32_t(rects.size()), int32_t(16 * rects.size()), box.Left, box.Top, box.Right,
+    for (int32_t v : {32, 1, int32_t(Rects.size()), int32_t(16 * Rects.size()), box.Left, box.Top, box.Right,
                       box.Bottom})
       FOut.PutI(v);
-    for (const TRect &r : rects)
+    for (const TRect &r : Rects)
       for (int32_t v : {r.Left, r.Top, r.Right, r.Bottom})
         FOut.PutI(v);
-    FOut.End();
   }
 
   // The scans of a WMF region as rectangles; false when they do not fit the record.
@@ -263,44 +369,48 @@ private:
     return true;
   }
 
-  // Fills a region with a brush: clipped to the region, a rectangle without outline over its box.
-  void FillRegion(const TSlot &Region, uint32_t Brush) {
-    if (Region.Rects.empty()) return;
-    TRect box = Region.Rects.front();
-    for (const TRect &r : Region.Rects)
-      box = TRect{std::min(box.Left, r.Left), std::min(box.Top, r.Top), std::max(box.Right, r.Right),
-                  std::max(box.Bottom, r.Bottom)};
-    FOut.Record(emrSaveDC, {});
-    SelectRegion(Region, RgnAnd);
-    if (Brush) FOut.Record(emrSelectObject, {int32_t(Brush)});
-    FOut.Record(emrSelectObject, {int32_t(NullPen)});
-    FOut.Record(emrRectangle, {box.Left - 1, box.Top - 1, box.Right + 1, box.Bottom + 1});
-    FOut.Record(emrRestoreDC, {-1});
-  }
-
-  // A record of Type carrying the packed DIB at Dib (running to the record's end, End): the
-  // bounds (when Bounds), Before, the bitmap's offsets and sizes, After, then the bitmap.
+  // A record of Type carrying the packed DIB at Dib (running to the record's end, End).
   // Nothing is written when the bitmap does not fit.
   void DibRecord(uint32_t Type, bool Bounds, std::initializer_list<int32_t> Before,
                  std::initializer_list<int32_t> After, const char *Dib, const char *End) {
     if (!Dib || Dib < FIn || Dib >= End) return;
     const uint32_t info = DibInfoSize(Dib, uint64_t(End - Dib));
     if (info == 0) return;
-    const uint32_t bits = uint32_t(End - Dib) - info;
+    DibPieces(Type, Bounds, Before, After, Dib, info, Dib + info, uint32_t(End - Dib) - info);
+  }
+
+  // A record of Type: the bounds (when Bounds), Before, the bitmap's offsets and sizes, After,
+  // then the bitmap's header (Info bytes at Dib) and its Bits bytes at Data.
+  void DibPieces(uint32_t Type, bool Bounds, std::initializer_list<int32_t> Before,
+                 std::initializer_list<int32_t> After, const char *Dib, uint32_t Info, const char *Data,
+                 uint32_t Bits) {
     const uint32_t header = uint32_t(8 + (Bounds ? 16 : 0) + 4 * (Before.size() + 4 + After.size()));
     FOut.Begin(Type);
     for (int i = 0; Bounds && i < 4; ++i)
       FOut.Put(0);
     for (int32_t v : Before)
       FOut.PutI(v);
-    for (uint32_t v : {header, info, header + (info + 3) / 4 * 4, bits})
+    for (uint32_t v : {header, Info, header + (Info + 3) / 4 * 4, Bits})
       FOut.Put(v);
     for (int32_t v : After)
       FOut.PutI(v);
-    FOut.Raw(Dib, info);
+    FOut.Raw(Dib, Info);
     FOut.Pad();
-    FOut.Raw(Dib + info, bits);
+    FOut.Raw(Data, Bits);
     FOut.End();
+  }
+
+  // A blit of a device-dependent bitmap (its BITMAP16 header at Bm, the bits running to End)
+  // as STRETCHBLT with the bitmap made device-independent; left out when it cannot be read.
+  void Bitmap16Blit(U_POINT16 Dst, U_POINT16 CDst, U_POINT16 Src, U_POINT16 CSrc, uint32_t Rop, const char *Bm,
+                    const char *End) {
+    const QByteArray dib = DibOfBitmap16(Bm, End, FMap.TextColor, FMap.BkColor);
+    if (dib.isEmpty()) return;
+    const uint32_t info = DibInfoSize(dib.constData(), uint64_t(dib.size()));
+    constexpr int32_t One = 0x3F800000; // 1.0f
+    DibPieces(emrStretchBlt, true,
+              {Dst.x, Dst.y, CDst.x, CDst.y, int32_t(Rop), Src.x, Src.y, One, 0, 0, One, 0, 0, 0, 0}, {CSrc.x, CSrc.y},
+              dib.constData(), info, dib.constData() + info, uint32_t(dib.size()) - info);
   }
 
   void StretchDib(U_POINT16 Dst, U_POINT16 CDst, U_POINT16 Src, U_POINT16 CSrc, uint32_t Usage, uint32_t Rop,
@@ -382,10 +492,16 @@ private:
     const char *data = nullptr;
     switch (Type) {
     case U_WMR_SETBKCOLOR:
-      if (U_WMRSETBKCOLOR_get(P, &color)) FOut.Record(emrSetBkColor, {int32_t(Color(color))});
+      if (U_WMRSETBKCOLOR_get(P, &color)) {
+        FMap.BkColor = Color(color);
+        FOut.Record(emrSetBkColor, {int32_t(FMap.BkColor)});
+      }
       break;
     case U_WMR_SETTEXTCOLOR:
-      if (U_WMRSETTEXTCOLOR_get(P, &color)) FOut.Record(emrSetTextColor, {int32_t(Color(color))});
+      if (U_WMRSETTEXTCOLOR_get(P, &color)) {
+        FMap.TextColor = Color(color);
+        FOut.Record(emrSetTextColor, {int32_t(FMap.TextColor)});
+      }
       break;
     case U_WMR_SETBKMODE:
       if (U_WMRSETBKMODE_get(P, &u)) FOut.Record(emrSetBkMode, {u});
@@ -541,8 +657,46 @@ private:
       if (const uint32_t slot = NewSlot(true)) FSlots[slot - 1].Rects = std::move(rects);
       break;
     }
+    case U_WMR_CREATEPATTERNBRUSH: {
+      // The bitmap's header (with 4 unused bytes), 18 unused bytes, then its lines.
+      const uint32_t slot = NewSlot(false);
+      if (!slot || Size < 38) break;
+      std::vector<char> bm(P + 6, P + 16);
+      bm.insert(bm.end(), P + 38, end);
+      const QByteArray dib = DibOfBitmap16(bm.data(), bm.data() + bm.size(), FMap.TextColor, FMap.BkColor);
+      if (dib.isEmpty()) break;
+      const uint32_t info = DibInfoSize(dib.constData(), uint64_t(dib.size()));
+      DibPieces(emrCreateDibPatternBrushPt, false, {int32_t(slot), 0}, {}, dib.constData(), info,
+                dib.constData() + info, uint32_t(dib.size()) - info);
+      break;
+    }
+    case U_WMR_BITBLT:
+    case U_WMR_STRETCHBLT: {
+      // Without a bitmap the record has one more word (unused) before the destination and is
+      // exactly its function's size; with one, the BITMAP16 follows the destination.
+      const bool stretch = Type == U_WMR_STRETCHBLT;
+      const size_t plain = stretch ? 28 : 24;
+      if (Size < plain) break;
+      rop = U32(P + 6);
+      const char *q = P + 10;
+      if (stretch) {
+        d = U_POINT16{I16(q + 2), I16(q)}; // source size
+        q += 4;
+      }
+      c = U_POINT16{I16(q + 2), I16(q)}; // source
+      q += Size == plain ? 6 : 4;
+      b = U_POINT16{I16(q + 2), I16(q)}; // destination size
+      a = U_POINT16{I16(q + 6), I16(q + 4)};
+      if (Size == plain)
+        PatternBlit(a, b, rop);
+      else
+        Bitmap16Blit(a, b, c, stretch ? d : b, rop, q + 8, end);
+      break;
+    }
+    case U_WMR_SETPIXEL:
+      if (Size >= 14) FOut.Record(emrSetPixelV, {I16(P + 12), I16(P + 10), int32_t(U32(P + 6) & 0xFFFFFF)});
+      break;
     case U_WMR_CREATEPALETTE:
-    case U_WMR_CREATEPATTERNBRUSH:
     case U_WMR_CREATEBITMAPINDIRECT:
     case U_WMR_CREATEBITMAP:
       NewSlot(false);
@@ -576,14 +730,21 @@ private:
       }
       break;
     case U_WMR_FILLREGION:
-      if (U_WMRFILLREGION_get(P, &u, &v)) {
+    case U_WMR_FRAMEREGION:
+      if (Type == U_WMR_FILLREGION ? U_WMRFILLREGION_get(P, &u, &v) : U_WMRFRAMEREGION_get(P, &u, &v, &i1, &i2)) {
         TSlot *region = SlotAt(u), *brush = SlotAt(v);
-        if (region && region->Region && brush && !brush->Region) FillRegion(*region, uint32_t(v) + 1);
+        if (!region || !region->Region || !brush || brush->Region) break;
+        if (Type == U_WMR_FILLREGION)
+          RegionRecord(emrFillRgn, *region, {int32_t(v) + 1});
+        else
+          RegionRecord(emrFrameRgn, *region, {int32_t(v) + 1, i2, i1});
       }
       break;
     case U_WMR_PAINTREGION:
-      if (U_WMRPAINTREGION_get(P, &u)) {
-        if (TSlot *region = SlotAt(u); region && region->Region) FillRegion(*region, 0);
+    case U_WMR_INVERTREGION:
+      if (Type == U_WMR_PAINTREGION ? U_WMRPAINTREGION_get(P, &u) : U_WMRINVERTREGION_get(P, &u)) {
+        if (TSlot *region = SlotAt(u); region && region->Region)
+          RegionRecord(Type == U_WMR_PAINTREGION ? emrPaintRgn : emrInvertRgn, *region, {});
       }
       break;
     case U_WMR_PATBLT:
@@ -632,6 +793,8 @@ private:
     }
   }
 
+  static constexpr int HeaderPadding = 16;
+  const QByteArray FPadded;
   const char *FIn;
   const char *FEnd;
   TEmfOut FOut;

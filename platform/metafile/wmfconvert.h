@@ -8,9 +8,12 @@
 // viewport is that frame's: viewport records and map modes other than the isotropic and
 // anisotropic ones are left out, as when a placed metafile picture is played. Objects take
 // the lowest free slot of the handle table, as WMF playback assigns them. Regions become
-// clipping regions (selected) and region fills with a brush. Records without an enhanced
-// counterpart (palettes, escapes, flood fills, the old device-dependent bitmaps, region
-// frames and inversions) and records whose counts do not fit their size are left out.
+// clipping regions (selected) and the region records of enhanced metafiles (fill, frame,
+// paint, invert). Device-dependent bitmaps (BITMAP16 of one plane and 1, 4, 24 or 32 bits) are
+// made device-independent for STRETCHBLT and pattern brushes; a monochrome one takes the text
+// and background colours. An enhanced metafile carried whole in comment escapes is the result
+// instead of the records. Records without an enhanced counterpart (palettes, other escapes,
+// flood fills) and records whose counts do not fit their size are left out.
 
 #include <QByteArray>
 

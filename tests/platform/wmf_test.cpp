@@ -4,11 +4,16 @@
 #include "platform/imaging/picturereader.h"
 #include "platform/metafile/metafileplayer.h"
 #include "platform/metafile/wmfconvert.h"
+#include "tests/engine/emfwriter.h"
 #include "tests/platform/wmfwriter.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+
+#include <functional>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -111,5 +116,256 @@ TEST(WindowsMetafile, DamagedFilesAreRefusedOrSkipped) {
       Play(good.left(n), 10);
     } catch (const EMetafileError &) {
     }
+  }
+}
+
+namespace {
+
+const TColor32 Cyan = TColor32::FromChannels(0, 255, 255), Magenta = TColor32::FromChannels(255, 0, 255);
+
+// A BITMAP16 of W x H pixels (one plane) and its lines, given as words.
+std::vector<uint16_t> Bitmap16(int W, int H, int Bits, uint16_t LineBytes, const std::vector<uint16_t> &Lines) {
+  std::vector<uint16_t> p = {0, TWmfWriter::S(W), TWmfWriter::S(H), LineBytes, uint16_t(1 | Bits << 8)};
+  p.insert(p.end(), Lines.begin(), Lines.end());
+  return p;
+}
+
+std::vector<uint16_t> Join(std::vector<uint16_t> A, const std::vector<uint16_t> &B) {
+  A.insert(A.end(), B.begin(), B.end());
+  return A;
+}
+
+struct TPixelCase {
+  const char *Name;
+  std::function<void(TWmfWriter &)> Records;
+  std::vector<std::tuple<int, int, TColor32>> Expected; // pixels of the 100 x 100 playback
+};
+
+// Plays each case's records in a picture of Units x Units units (a transparent pixel expected is
+// given as clTransparent32).
+void CheckPixels(const std::vector<TPixelCase> &Cases, int Units) {
+  for (const TPixelCase &c : Cases) {
+    SCOPED_TRACE(c.Name);
+    TWmfWriter w;
+    c.Records(w);
+    const TBitmap32 b = Play(w.Finish(Units, Units, uint16_t(Units)));
+    for (const auto &[x, y, colour] : c.Expected) {
+      if (colour.A() == 0)
+        EXPECT_EQ(b.Pixel(x, y).A(), 0) << x << "," << y;
+      else
+        EXPECT_EQ(b.Pixel(x, y), colour) << x << "," << y;
+    }
+  }
+}
+
+} // namespace
+
+// The old bitmap records, as a table: a picture of 4 x 4 units (25 pixels each) drawn by the
+// records, checked at a few pixels.
+TEST(WindowsMetafile, DeviceDependentBitmapsAndRasterOperations) {
+  using W = TWmfWriter;
+  constexpr uint32_t SrcCopy = 0x00CC0020, DstInvert = 0x00550009, PatInvert = 0x005A0049;
+  auto colours = [](W &w) { w.Add(0x0209, {W::Lo(RefRed), W::Hi(RefRed)}).Add(0x0201, {W::Lo(RefBlue), W::Hi(RefBlue)}); };
+  auto redPage = [](W &w) { w.NullPen().Select(0).Brush(RefRed).Select(1).Rectangle(-1, -1, 5, 5); };
+  auto bitBlt = [](W &w, const std::vector<uint16_t> &Bm) {
+    w.Add(0x0922, Join({W::Lo(SrcCopy), W::Hi(SrcCopy), 0, 0, 2, 2, 0, 0}, Bm));
+  };
+  auto stretch = [](W &w, int SrcW, const std::vector<uint16_t> &Bm) {
+    w.Add(0x0B23, Join({W::Lo(SrcCopy), W::Hi(SrcCopy), 1, W::S(SrcW), 0, 0, 4, 4, 0, 0}, Bm));
+  };
+  const TColor32 none = clTransparent32;
+  const std::vector<TPixelCase> cases = {
+      {"monochrome blit: 0 in the text colour, 1 in the background colour",
+       [&](W &w) {
+         colours(w);
+         bitBlt(w, Bitmap16(2, 2, 1, 2, {0x0040, 0x0080}));
+       },
+       {{12, 12, Red}, {37, 12, Blue}, {12, 37, Blue}, {37, 37, Red}, {75, 75, none}}},
+      {"24-bit bitmap stretched over the picture",
+       [&](W &w) { stretch(w, 2, Bitmap16(2, 1, 24, 6, {0x0000, 0x00FF, 0x00FF})); },
+       {{12, 50, Red}, {87, 50, Green}}},
+      {"4-bit bitmap in the standard colours",
+       [&](W &w) { stretch(w, 2, Bitmap16(2, 1, 4, 2, {0x009C})); },
+       {{12, 50, Red}, {87, 50, Blue}}},
+      {"blit without a bitmap inverts the target",
+       [&](W &w) {
+         redPage(w);
+         w.Add(0x0922, {W::Lo(DstInvert), W::Hi(DstInvert), 0, 0, 0, 4, 2, 0, 0});
+       },
+       {{25, 50, Cyan}, {75, 50, Red}}},
+      {"stretch without a bitmap: brush exclusive-or target",
+       [&](W &w) {
+         redPage(w);
+         w.Brush(RefBlue).Select(2).Add(0x0B23, {W::Lo(PatInvert), W::Hi(PatInvert), 0, 0, 0, 0, 0, 2, 4, 0, 0});
+       },
+       {{50, 25, Magenta}, {50, 75, Red}}},
+      {"monochrome pattern brush in the colours of its creation",
+       [&](W &w) {
+         colours(w);
+         std::vector<uint16_t> p = Bitmap16(8, 8, 1, 2, {});
+         p.resize(p.size() + 2 + 9, 0);
+         for (int y = 0; y < 8; ++y)
+           p.push_back(y % 2 ? 0x0000 : 0x00FF);
+         w.NullPen().Select(0).Add(0x01F9, p).Select(1).Rectangle(-1, -1, 5, 5);
+       },
+       {{50, 10, Blue}, {50, 11, Red}, {3, 90, Blue}}},
+      {"pixel set over one unit",
+       [&](W &w) { w.Add(0x041F, {W::Lo(RefGreen), W::Hi(RefGreen), 1, 1}); },
+       {{37, 37, Green}, {60, 60, none}, {20, 37, none}}},
+      // Unreadable bitmaps leave the record out.
+      {"lines beyond the record",
+       [&](W &w) {
+         redPage(w);
+         bitBlt(w, Bitmap16(2, 30000, 1, 2, {0x0040, 0x0080}));
+       },
+       {{12, 12, Red}, {37, 37, Red}}},
+      {"line length short of the width, two planes, negative width",
+       [&](W &w) {
+         redPage(w);
+         bitBlt(w, Bitmap16(40, 1, 1, 2, {0, 0}));
+         std::vector<uint16_t> planes = Bitmap16(2, 2, 1, 2, {0, 0});
+         planes[4] = 2 | 1 << 8;
+         bitBlt(w, planes);
+         bitBlt(w, Bitmap16(-2, 2, 1, 2, {0, 0}));
+       },
+       {{12, 12, Red}, {37, 37, Red}}},
+  };
+  CheckPixels(cases, 4);
+}
+
+// Region drawing and mix modes, one unit a pixel.
+TEST(WindowsMetafile, RegionsAndMixModes) {
+  using W = TWmfWriter;
+  const TColor32 none = clTransparent32, Black = TColor32::FromChannels(0, 0, 0),
+                 Yellow = TColor32::FromChannels(255, 255, 0);
+  auto redPage = [](W &w) { w.NullPen().Select(0).Brush(RefRed).Select(1).Rectangle(-1, -1, 101, 101); };
+  auto blue = [](W &w) { w.NullPen().Select(0).Brush(RefBlue).Select(1); }; // slots 0 and 1
+  auto mix = [](W &w, uint16_t Mode) { w.Add(0x0104, {Mode}); };
+  const std::vector<TPixelCase> cases = {
+      {"paint region with the selected brush",
+       [&](W &w) { blue(w), w.Region(20, 60, {20, 60}).Add(0x012B, {2}); },
+       {{40, 40, Blue}, {70, 70, none}}},
+      {"frame region inside its edge, width 5 and height 3",
+       [&](W &w) { blue(w), w.Region(20, 80, {20, 80}).Add(0x0429, {2, 1, 3, 5}); },
+       {{22, 50, Blue}, {26, 50, none}, {50, 21, Blue}, {50, 24, none}, {75, 50, Blue}, {74, 50, none}, {50, 77, Blue},
+        {50, 76, none}, {10, 10, none}}},
+      {"frame of a region of two pieces",
+       [&](W &w) { blue(w), w.Region(20, 80, {20, 40, 60, 80}).Add(0x0429, {2, 1, 2, 2}); },
+       {{21, 50, Blue}, {39, 50, Blue}, {30, 50, none}, {61, 50, Blue}, {70, 50, none}, {50, 50, none}}},
+      {"invert region",
+       [&](W &w) { redPage(w), w.Region(0, 50, {0, 50}).Add(0x012A, {2}); },
+       {{25, 25, Cyan}, {75, 75, Red}, {75, 25, Red}}},
+      {"inverted twice",
+       [&](W &w) { redPage(w), w.Region(0, 50, {0, 50}).Add(0x012A, {2}).Add(0x012A, {2}); },
+       {{25, 25, Red}}},
+      {"inverted paper turns black", [&](W &w) { w.Region(0, 50, {0, 50}).Add(0x012A, {0}); },
+       {{25, 25, Black}, {75, 75, none}}},
+      {"mix NOT inverts under a rectangle",
+       [&](W &w) {
+         redPage(w);
+         mix(w, 6);
+         w.Rectangle(0, 0, 50, 100);
+       },
+       {{25, 50, Cyan}, {75, 50, Red}}},
+      {"mix XOR of the brush, over red and over paper",
+       [&](W &w) {
+         w.NullPen().Select(0).Brush(RefRed).Select(1).Rectangle(-1, -1, 101, 50);
+         w.Brush(RefBlue).Select(2);
+         mix(w, 7);
+         w.Rectangle(0, 0, 50, 100);
+       },
+       {{25, 25, Magenta}, {25, 75, Yellow}, {75, 75, none}}},
+      {"mix NOP draws nothing",
+       [&](W &w) {
+         blue(w);
+         mix(w, 11);
+         w.Rectangle(0, 0, 100, 100);
+       },
+       {{50, 50, none}}},
+      {"mix restored with the state",
+       [&](W &w) {
+         redPage(w);
+         w.Add(0x001E, {});
+         mix(w, 6);
+         w.Add(0x0127, {W::S(-1)}).Rectangle(0, 0, 100, 100);
+       },
+       {{50, 50, Red}}},
+      {"mix inverting a painted region, blits drawing the brush as it is",
+       [&](W &w) {
+         redPage(w);
+         mix(w, 6);
+         w.Region(0, 50, {0, 100}).Add(0x012B, {2});
+         w.Brush(RefBlue).Select(3).Add(0x061D, {0x0021, 0x00F0, 50, 50, 50, 0});
+       },
+       {{50, 25, Cyan}, {25, 75, Blue}, {75, 75, Red}}},
+      // Damaged regions take their slot and draw nothing.
+      {"regions of 32767 and of -32768 scans in short records",
+       [&](W &w) {
+         redPage(w);
+         w.Add(0x06FF, {0, 6, 0, 0, 34, 0x7FFF, 1, 0, 0, 10, 10, 2, 0, 10, 0, 10, 2});
+         w.Add(0x06FF, {0, 6, 0, 0, 34, 0x8000, 1, 0, 0, 10, 10, 2, 0, 10, 0, 10, 2});
+         w.Add(0x0228, {2, 1}).Add(0x012A, {3}).Add(0x0429, {3, 1, 2, 2});
+       },
+       {{5, 5, Red}, {50, 50, Red}}},
+  };
+  CheckPixels(cases, 100);
+}
+
+// An enhanced metafile carried in escapes plays instead of the records, when it is all there.
+TEST(WindowsMetafile, EnhancedMetafileInComments) {
+  TEmfWriter e(10000, 10000, 1000, 100);
+  e.Brush(1, 0, RefRed).Select(1).Select(0x80000008).Rectangle(0, 0, 1000, 1000);
+  const QByteArray emf = e.Finish();
+  // A piece of the metafile as an escape: Count pieces, Total bytes, Left still to come.
+  auto piece = [](TWmfWriter &W, const QByteArray &Bytes, uint32_t Count, uint32_t Total, uint32_t Left) {
+    std::vector<uint16_t> p = {0x000F,     uint16_t(34 + Bytes.size()), 0x4D57, 0x4346, 1, 0, 0, 1, 0, 0, 0,
+                               W.Lo(Count), W.Hi(Count), W.Lo(uint32_t(Bytes.size())), W.Hi(uint32_t(Bytes.size())),
+                               W.Lo(Left), W.Hi(Left), W.Lo(Total), W.Hi(Total)};
+    for (int i = 0; i < Bytes.size(); i += 2)
+      p.push_back(uint16_t(uint8_t(Bytes[i]) | uint8_t(Bytes[i + 1]) << 8));
+    W.Add(0x0626, p);
+  };
+  const uint32_t n = uint32_t(emf.size()), half = n / 8 * 4;
+  QByteArray broken = emf;
+  broken[40] = 'X';
+  struct TCase {
+    const char *Name;
+    std::function<void(TWmfWriter &)> Pieces;
+    TColor32 Expected;
+  };
+  const std::vector<TCase> cases = {
+      {"in two pieces",
+       [&](TWmfWriter &w) {
+         piece(w, emf.left(half), 2, n, n - half);
+         piece(w, emf.mid(half), 2, n, 0);
+       },
+       Red},
+      {"second piece missing", [&](TWmfWriter &w) { piece(w, emf.left(half), 2, n, n - half); }, Blue},
+      {"pieces disagreeing on the total",
+       [&](TWmfWriter &w) {
+         piece(w, emf.left(half), 2, n, n - half);
+         piece(w, emf.mid(half), 2, n + 4, 0);
+       },
+       Blue},
+      {"pieces out of order",
+       [&](TWmfWriter &w) {
+         piece(w, emf.mid(half), 2, n, 0);
+         piece(w, emf.left(half), 2, n, n - half);
+       },
+       Blue},
+      {"more pieces than counted",
+       [&](TWmfWriter &w) {
+         piece(w, emf.left(half), 1, n, n - half);
+         piece(w, emf.mid(half), 1, n, 0);
+       },
+       Blue},
+      {"header not readable", [&](TWmfWriter &w) { piece(w, broken, 1, n, 0); }, Blue},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Name);
+    TWmfWriter w;
+    c.Pieces(w);
+    w.NullPen().Select(0).Brush(RefBlue).Select(1).Rectangle(0, 0, 100, 100);
+    EXPECT_EQ(Play(w.Finish(100, 100, 100)).Pixel(50, 50), c.Expected);
   }
 }
