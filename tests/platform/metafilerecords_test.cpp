@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -436,5 +437,63 @@ TEST(MetafilePens, HugeDashedPensOnFarLinesStayQuick) {
     const TBitmap32 b = Play(w);
     EXPECT_LT(clock.elapsed(), 1000) << Unit;
     EXPECT_EQ(b.Pixel(50, 50), Red) << Unit;
+  }
+}
+
+TEST(MetafileRegions, DrawingRecordsAndDamagedData) {
+  // A region record: bounds, the region's size, Params, the region (Count rectangles said).
+  auto region = [](TEmfWriter &W, uint32_t Type, std::vector<uint32_t> Params, const std::vector<TRect> &Rects,
+                   uint32_t Count) {
+    std::vector<uint32_t> words = {0, 0, 0, 0, uint32_t(32 + 16 * Rects.size())};
+    words.insert(words.end(), Params.begin(), Params.end());
+    words.insert(words.end(), {32, 1, Count, uint32_t(16 * Rects.size()), 0, 0, 0, 0});
+    for (const TRect &r : Rects)
+      words.insert(words.end(), {TEmfWriter::W(r.Left), TEmfWriter::W(r.Top), TEmfWriter::W(r.Right),
+                                 TEmfWriter::W(r.Bottom)});
+    W.Add(Type, words);
+  };
+  constexpr uint32_t FillRgn = 71, PaintRgn = 74, StockWhite = 0x80000000, StockBlack = 0x80000004;
+  const TRect left{0, 0, 500, 1000};
+  struct TRow {
+    const char *Name;
+    std::function<void(TEmfWriter &)> Records;
+    bool Drawn[4]; // columns 0..250, 250..500, 500..750, 750..1000 painted black
+  } rows[] = {
+      {"fill with a stock brush", [&](TEmfWriter &w) { region(w, FillRgn, {StockBlack}, {left}, 1); },
+       {true, true, false, false}},
+      {"fill inside the clipping region",
+       [&](TEmfWriter &w) {
+         ClipRegion(w, 5, {TRect{0, 0, 250, 1000}});
+         region(w, FillRgn, {StockBlack}, {left}, 1);
+       },
+       {true, false, false, false}},
+      {"overlapping rectangles drawn once (white exclusive-or paper is black)",
+       [&](TEmfWriter &w) {
+         w.Add(20, {7}).Select(StockWhite);
+         region(w, PaintRgn, {}, {left, TRect{250, 0, 750, 1000}}, 2);
+       },
+       {true, true, true, false}},
+      {"2^31 rectangles said", [&](TEmfWriter &w) { region(w, FillRgn, {StockBlack}, {left}, 0x80000000u); },
+       {false, false, false, false}},
+      {"more rectangles said than there are",
+       [&](TEmfWriter &w) { region(w, FillRgn, {StockBlack}, {left}, 2); }, {false, false, false, false}},
+      {"brush that is a pen or missing",
+       [&](TEmfWriter &w) {
+         w.Pen(1, 0, 1, 0);
+         region(w, FillRgn, {1}, {left}, 1);
+         region(w, FillRgn, {5}, {left}, 1);
+       },
+       {false, false, false, false}},
+  };
+  for (const TRow &r : rows) {
+    TEmfWriter w = Picture();
+    r.Records(w);
+    const TBitmap32 b = Play(w);
+    for (int c = 0; c < 4; ++c) {
+      if (r.Drawn[c])
+        EXPECT_EQ(b.Pixel(c * 25 + 12, 50), Black) << r.Name << " column " << c;
+      else
+        EXPECT_EQ(b.Pixel(c * 25 + 12, 50).A(), 0) << r.Name << " column " << c;
+    }
   }
 }
