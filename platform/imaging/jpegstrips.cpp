@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstdio> // jpeglib.h needs FILE
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <jerror.h>
@@ -15,8 +16,11 @@ namespace {
 
 // Below this many pixels one decode is quick enough.
 constexpr int64_t MinPixels = 2000000;
-// Each worker's share of the entropy-coded data is at least this many bytes.
-constexpr size_t MinShare = 128 * 1024;
+// The entropy-coded data is decoded in shares of at least this many bytes, at most
+// SharesPerWorker of them a worker; the pixels in at most StripsPerWorker strips a worker of at
+// least MinStripRows MCU rows.
+constexpr size_t MinShare = 96 * 1024;
+constexpr int SharesPerWorker = 4, StripsPerWorker = 2, MinStripRows = 4;
 // Zero bytes behind the data: reads run past its end by at most one MCU (10 blocks of 64
 // codes of at most 31 bits).
 constexpr size_t Padding = 8192;
@@ -125,7 +129,8 @@ struct TJpegLayout {
   TBlock Blocks[10];
   int BlockCount = 0, ScanComponents = 0;
   int McusPerRow = 0, McuRows = 0, McuHeight = 0;
-  std::vector<uint8_t> Bits; // unstuffed, Padding zero bytes behind
+  size_t EntropyStart = 0, EntropyEnd = 0; // the entropy-coded data in the file
+  std::unique_ptr<uint8_t[]> Bits;         // that data unstuffed, Padding zero bytes behind
   uint64_t DataBits = 0;
   size_t End = 0; // behind the end-of-image marker
 
@@ -182,7 +187,7 @@ struct TJpegLayout {
   // 64 bits from bit Pos on, the first in the top bit; the last Pos & 7 bits are zero.
   uint64_t Window(uint64_t Pos) const {
     uint64_t v;
-    std::memcpy(&v, Bits.data() + (Pos >> 3), 8);
+    std::memcpy(&v, Bits.get() + (Pos >> 3), 8);
     return __builtin_bswap64(v) << (Pos & 7);
   }
 };
@@ -280,15 +285,12 @@ bool ParseLayout(const uint8_t *Data, size_t Size, TJpegLayout &L) {
     }
     if (keep) L.Prefix.insert(L.Prefix.end(), Data + segment, Data + p);
   }
-  // The entropy-coded data, up to the end-of-image marker.
-  L.Bits.reserve(Size - p + Padding);
+  // The entropy-coded data ends at the first 0xFF that is not followed by a stuffed zero.
   const uint8_t *q = Data + p, *e = Data + Size;
   for (;;) {
     const auto *f = static_cast<const uint8_t *>(std::memchr(q, 0xFF, size_t(e - q)));
     if (!f || f + 1 >= e) return false;
-    L.Bits.insert(L.Bits.end(), q, f);
     if (f[1] == 0) {
-      L.Bits.push_back(0xFF);
       q = f + 2;
       continue;
     }
@@ -297,23 +299,55 @@ bool ParseLayout(const uint8_t *Data, size_t Size, TJpegLayout &L) {
       ++m;
     if (m >= e || *m != 0xD9) return false;
     L.End = size_t(m + 1 - Data);
-    break;
+    L.EntropyStart = p;
+    L.EntropyEnd = size_t(f - Data);
+    return true;
   }
-  L.DataBits = uint64_t(L.Bits.size()) * 8;
-  L.Bits.resize(L.Bits.size() + Padding, 0);
-  return true;
 }
 
-// One worker's speculative decoding.
-struct TWorker {
+// The entropy-coded data without its stuffed zeros, unstuffed in shares on the row pool: every
+// 0xFF in it is followed by a zero, which the share holding the zero leaves out.
+void Unstuff(const uint8_t *Data, TJpegLayout &L, int Shares) {
+  const size_t start = L.EntropyStart, end = L.EntropyEnd;
+  std::vector<size_t> from(size_t(Shares) + 1), kept(size_t(Shares) + 1, 0);
+  for (int s = 0; s <= Shares; ++s)
+    from[size_t(s)] = start + (end - start) * size_t(s) / size_t(Shares);
+  auto each = [&](size_t S, auto &&Take) {
+    size_t i = from[S];
+    if (i > start && Data[i - 1] == 0xFF) ++i;
+    while (i < from[S + 1]) {
+      const auto *f = static_cast<const uint8_t *>(std::memchr(Data + i, 0xFF, from[S + 1] - i));
+      const size_t stop = f ? size_t(f - Data) + 1 : from[S + 1];
+      Take(i, stop);
+      i = stop + 1; // past the stuffed zero
+    }
+  };
+  ParallelRows(0, Shares, [&](int S) {
+    size_t n = 0;
+    each(size_t(S), [&](size_t A, size_t B) { n += B - A; });
+    kept[size_t(S) + 1] = n;
+  });
+  for (int s = 0; s < Shares; ++s)
+    kept[size_t(s) + 1] += kept[size_t(s)];
+  L.Bits.reset(new uint8_t[kept[size_t(Shares)] + Padding]);
+  ParallelRows(0, Shares, [&](int S) {
+    uint8_t *out = L.Bits.get() + kept[size_t(S)];
+    each(size_t(S), [&](size_t A, size_t B) { out = std::copy(Data + A, Data + B, out); });
+  });
+  std::fill_n(L.Bits.get() + kept[size_t(Shares)], Padding, uint8_t(0));
+  L.DataBits = uint64_t(kept[size_t(Shares)]) * 8;
+}
+
+// One share's speculative decoding.
+struct TShare {
   uint64_t Start = 0, Stop = 0;
   std::vector<TMark> Marks;  // MCU starts before Stop
   std::vector<uint64_t> Bad; // MCU starts whose decoding failed
   uint64_t Pos = 0;          // the first MCU start at or behind Stop
   uint64_t LastEnd = 0;      // the end of the last MCU in Marks
   int32_t Dc[4] = {};
-  // Decoding on into the next worker's share: the MCU starts it passed and where it met one of
-  // the next worker's, with its sums there.
+  // Decoding on into the next share: the MCU starts passed there and where one of the next
+  // share's MCU starts was met, with the sums there.
   std::vector<TMark> Extra;
   bool Met = false;
   size_t MetAt = 0;
@@ -336,7 +370,7 @@ struct TWorker {
     std::copy(dc, dc + 4, Dc);
   }
 
-  void MeetNext(const TJpegLayout &L, const TWorker &Next) {
+  void MeetNext(const TJpegLayout &L, const TShare &Next) {
     uint64_t pos = Pos;
     int32_t dc[4];
     std::copy(Dc, Dc + 4, dc);
@@ -357,17 +391,28 @@ struct TWorker {
   }
 };
 
-// The true MCU starts with their DC predictors (absolute), from the workers' decodings; the
-// end of the last MCU in EndPos. false when the workers did not meet or the data is damaged.
-bool JoinWorkers(const TJpegLayout &L, const std::vector<TWorker> &W, std::vector<TMark> &All, uint64_t &EndPos) {
-  const size_t expected = size_t(L.McusPerRow) * size_t(L.McuRows);
-  All.clear();
-  All.reserve(expected + 1);
+// The first MCU of every MCU row with its DC predictors (absolute), from the shares'
+// decodings, and the end of the last MCU in EndPos. false when the shares did not meet or
+// the data is damaged.
+bool JoinShares(const TJpegLayout &L, const std::vector<TShare> &W, std::vector<TMark> &Rows, uint64_t &EndPos) {
+  const size_t perRow = size_t(L.McusPerRow), expected = perRow * size_t(L.McuRows);
+  Rows.clear();
+  Rows.reserve(size_t(L.McuRows));
   int32_t base[4] = {};
-  // Where each worker's decoding is the true one; workers not reached decode nothing of the picture.
+  size_t count = 0; // MCUs so far
+  EndPos = UINT64_MAX;
+  // Where each share's decoding is the true one; shares not reached decode nothing of the picture.
   std::vector<uint64_t> validFrom(W.size(), UINT64_MAX);
   validFrom[0] = 0;
-  for (size_t t = 0; t < W.size(); ++t) {
+  auto add = [&](const TMark &M) {
+    if (count == expected) {
+      EndPos = M.Pos;
+    } else if (count % perRow == 0) {
+      Rows.push_back(TMark{M.Pos, {M.Dc[0] + base[0], M.Dc[1] + base[1], M.Dc[2] + base[2], M.Dc[3] + base[3]}});
+    }
+    ++count;
+  };
+  for (size_t t = 0; t < W.size() && count <= expected; ++t) {
     size_t from = 0;
     if (t > 0) {
       if (!W[t - 1].Met) return false;
@@ -376,19 +421,15 @@ bool JoinWorkers(const TJpegLayout &L, const std::vector<TWorker> &W, std::vecto
         base[c] += W[t - 1].MetDc[c] - W[t].Marks[from].Dc[c];
       validFrom[t] = W[t].Marks[from].Pos;
     }
-    auto add = [&](const TMark &M) {
-      All.push_back(TMark{M.Pos, {M.Dc[0] + base[0], M.Dc[1] + base[1], M.Dc[2] + base[2], M.Dc[3] + base[3]}});
-    };
-    for (size_t i = from; i < W[t].Marks.size(); ++i)
+    for (size_t i = from; i < W[t].Marks.size() && count <= expected; ++i)
       add(W[t].Marks[i]);
     if (t + 1 < W.size())
-      for (const TMark &m : W[t].Extra)
-        add(m);
-    if (All.size() > expected) break;
+      for (size_t i = 0; i < W[t].Extra.size() && count <= expected; ++i)
+        add(W[t].Extra[i]);
   }
-  if (All.size() < expected) return false;
-  // All the MCUs: the loop went through the last worker, whose last MCU ends the picture.
-  EndPos = All.size() > expected ? All[expected].Pos : W.back().LastEnd;
+  if (count < expected) return false;
+  // Exactly all the MCUs: the loop went through the last share, whose last MCU ends the picture.
+  if (count == expected) EndPos = W.back().LastEnd;
   if (EndPos > L.DataBits) return false;
   // A code not in its table within the picture's MCUs: damaged data.
   for (size_t t = 0; t < W.size(); ++t)
@@ -533,6 +574,40 @@ bool DecodeStrip(const uint8_t *Stream, size_t Size, int Scale, int Width, int R
   return ok;
 }
 
+// Whether a decode at Scale / 8 upsamples some component vertically: its rows then read the
+// rows above and below, and a strip carries one MCU row of context on either side.
+bool GuardedVerticalContext(TStripDecode *D, bool *Context) {
+  if (setjmp(D->Error.Jump)) return false;
+  j_decompress_ptr I = &D->Info;
+  jpeg_mem_src(I, D->Stream, static_cast<unsigned long>(D->Size));
+  if (jpeg_read_header(I, TRUE) != JPEG_HEADER_OK) return false;
+  I->scale_num = unsigned(D->Scale);
+  I->scale_denom = 8;
+  I->out_color_space = JCS_EXT_BGRA;
+  jpeg_calc_output_dimensions(I);
+  *Context = false;
+  for (int c = 0; c < I->num_components; ++c) {
+    const jpeg_component_info &comp = I->comp_info[c];
+    if (comp.v_samp_factor * comp.DCT_scaled_size != I->max_v_samp_factor * I->min_DCT_scaled_size) *Context = true;
+  }
+  return true;
+}
+
+bool VerticalContext(const uint8_t *Data, size_t Size, int Scale, bool &Context) {
+  TStripDecode d;
+  std::memset(&d.Info, 0, sizeof d.Info);
+  d.Info.err = jpeg_std_error(&d.Error.Pub);
+  d.Error.Pub.error_exit = StripErrorExit;
+  d.Error.Pub.emit_message = StripMessage;
+  d.Stream = Data;
+  d.Size = Size;
+  d.Scale = Scale;
+  jpeg_create_decompress(&d.Info);
+  const bool ok = GuardedVerticalContext(&d, &Context);
+  jpeg_destroy_decompress(&d.Info);
+  return ok;
+}
+
 } // namespace
 
 bool DecodeJpegInStrips(const uint8_t *Data, size_t Size, int Scale, uint8_t *Pixels, int Width, int Height,
@@ -542,43 +617,47 @@ bool DecodeJpegInStrips(const uint8_t *Data, size_t Size, int Scale, uint8_t *Pi
   if (!ParseLayout(Data, Size, L)) return false;
   if (int64_t(L.Width) * L.Height < MinPixels) return false;
   if (Width != (L.Width * Scale + 7) / 8 || Height != (L.Height * Scale + 7) / 8) return false;
+  // Several shares and strips a worker, so that a worker held up by others' work delays little.
+  const int pool = TRowPool::Instance().WorkerCount();
+  const int shares = int(std::min<size_t>(size_t(SharesPerWorker * pool), (L.EntropyEnd - L.EntropyStart) / MinShare));
+  const int strips = std::min(StripsPerWorker * pool, L.McuRows / MinStripRows);
+  bool context = true;
+  if (pool < 2 || shares < 2 || strips < 2 || !VerticalContext(Data, Size, Scale, context)) return false;
+  Unstuff(Data, L, shares);
   const size_t bytes = size_t(L.DataBits / 8);
-  const int workers = int(std::min<size_t>(size_t(TRowPool::Instance().WorkerCount()), bytes / MinShare));
-  if (workers < 2 || L.McuRows < 2 * workers) return false;
 
-  std::vector<TWorker> w(static_cast<size_t>(workers));
-  for (int t = 0; t < workers; ++t) {
-    w[size_t(t)].Start = uint64_t(bytes * size_t(t) / size_t(workers)) * 8;
-    w[size_t(t)].Stop = t + 1 < workers ? uint64_t(bytes * size_t(t + 1) / size_t(workers)) * 8 : L.DataBits;
-    w[size_t(t)].Marks.reserve(size_t(L.McusPerRow) * size_t(L.McuRows) / size_t(workers) + 64);
+  std::vector<TShare> w(static_cast<size_t>(shares));
+  for (int t = 0; t < shares; ++t) {
+    w[size_t(t)].Start = uint64_t(bytes * size_t(t) / size_t(shares)) * 8;
+    w[size_t(t)].Stop = t + 1 < shares ? uint64_t(bytes * size_t(t + 1) / size_t(shares)) * 8 : L.DataBits;
+    w[size_t(t)].Marks.reserve(size_t(L.McusPerRow) * size_t(L.McuRows) / size_t(shares) + 64);
   }
-  ParallelRows(0, workers, [&](int T) { w[size_t(T)].DecodeShare(L); });
-  ParallelRows(0, workers - 1, [&](int T) { w[size_t(T)].MeetNext(L, w[size_t(T) + 1]); });
-  std::vector<TMark> all;
+  ParallelRows(0, shares, [&](int T) { w[size_t(T)].DecodeShare(L); });
+  ParallelRows(0, shares - 1, [&](int T) { w[size_t(T)].MeetNext(L, w[size_t(T) + 1]); });
+  std::vector<TMark> rowMarks;
   uint64_t endPos = 0;
-  if (!JoinWorkers(L, w, all, endPos)) return false;
+  if (!JoinShares(L, w, rowMarks, endPos)) return false;
   w.clear();
 
-  const int rows = L.McuRows, perRow = L.McusPerRow, mcuH = L.McuHeight;
+  const int rows = L.McuRows, mcuH = L.McuHeight;
   const int outPerRow = mcuH * Scale / 8;
   const size_t stride = size_t(Width) * 4;
-  const int strips = workers;
   std::vector<char> ok(size_t(strips), 0);
   ParallelRows(0, strips, [&](int S) {
     const int r0 = rows * S / strips, r1 = rows * (S + 1) / strips;
-    const int a = r0 > 0 ? r0 - 1 : 0, b = std::min(r1 + 1, rows);
-    const int lead = r0 > 0 ? 1 : 0; // the row that sets the predictors
+    const int a = context ? std::max(r0 - 1, 0) : r0, b = context ? std::min(r1 + 1, rows) : r1;
+    const int lead = a > 0 ? 1 : 0; // the row that sets the predictors
     const int local = lead + (b - a);
     const int height = (local - 1) * mcuH + (b == rows ? L.Height - (rows - 1) * mcuH : mcuH);
     std::vector<uint8_t> stream(L.Prefix);
     stream[L.HeightAt] = uint8_t(height >> 8);
     stream[L.HeightAt + 1] = uint8_t(height);
     stream.insert(stream.end(), L.Sos.begin(), L.Sos.end());
-    const uint64_t from = all[size_t(a) * size_t(perRow)].Pos;
-    const uint64_t to = b < rows ? all[size_t(b) * size_t(perRow)].Pos : endPos;
+    const uint64_t from = rowMarks[size_t(a)].Pos;
+    const uint64_t to = b < rows ? rowMarks[size_t(b)].Pos : endPos;
     stream.reserve(stream.size() + size_t((to - from) / 8) * 101 / 100 + 4096);
     TBitWriter out(stream);
-    if (lead && !WritePredictorRow(L, all[size_t(a) * size_t(perRow)].Dc, out)) return;
+    if (lead && !WritePredictorRow(L, rowMarks[size_t(a)].Dc, out)) return;
     CopyBits(L, from, to, out);
     out.Flush();
     stream.push_back(0xFF);
@@ -587,7 +666,7 @@ bool DecodeJpegInStrips(const uint8_t *Data, size_t Size, int Scale, uint8_t *Pi
     const int localRows = (height * Scale + 7) / 8;
     ok[size_t(S)] = DecodeStrip(stream.data(), stream.size(), Scale, Width, localRows, (lead + r0 - a) * outPerRow,
                                 lastOut - firstOut, Pixels + size_t(firstOut) * stride);
-  });
+    });
   if (std::find(ok.begin(), ok.end(), 0) != ok.end()) return false;
   End = L.End;
   return true;

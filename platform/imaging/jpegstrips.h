@@ -9,9 +9,10 @@
 // neighbour's decoding is the true one from there on. Together they give the bit position and
 // the DC predictors of every MCU row. Each strip is then decoded by libjpeg from a stream of
 // its own: the file's tables and frame with the strip's height, one MCU row that sets the DC
-// predictors, the MCU row above the strip (the context of the chroma upsampling), the strip's
-// data moved to a byte boundary, and the row below. The pixels equal those of one decode of the
-// whole file.
+// predictors, and the strip's data moved to a byte boundary, with the MCU rows above and below
+// it where chroma is upsampled vertically (the rows that upsampling reads). The pixels equal
+// those of one decode of the whole file. There are several shares and strips a worker, so that
+// a worker held up by other work on the machine delays the whole little.
 
 #include <cstddef>
 #include <cstdint>
