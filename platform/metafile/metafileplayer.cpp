@@ -1559,6 +1559,7 @@ bool TMetafileDC::Play(THandleTable &Table, const TMetafileRecord &Record) {
     const TColor32 c = ColorRefToColor32(color & 0xFFFFFF);
     ForEachClip([&](const TRect &Clip) {
       const TRect area = Intersection(Intersection(box, Clip), FSavedClip);
+      if (area.IsEmpty()) return;
       for (int py = area.Top; py < area.Bottom; ++py)
         std::fill(FTarget.ScanLine(py) + area.Left, FTarget.ScanLine(py) + area.Right, c);
     });

@@ -212,6 +212,12 @@ TEST(WindowsMetafile, DeviceDependentBitmapsAndRasterOperations) {
       {"pixel set over one unit",
        [&](W &w) { w.Add(0x041F, {W::Lo(RefGreen), W::Hi(RefGreen), 1, 1}); },
        {{37, 37, Green}, {60, 60, none}, {20, 37, none}}},
+      {"pixels outside the picture",
+       [&](W &w) {
+         w.Add(0x041F, {W::Lo(RefGreen), W::Hi(RefGreen), 1, 100});
+         w.Add(0x041F, {W::Lo(RefGreen), W::Hi(RefGreen), W::S(-9), W::S(-9)});
+       },
+       {{99, 37, none}, {0, 0, none}}},
       // Unreadable bitmaps leave the record out.
       {"lines beyond the record",
        [&](W &w) {
