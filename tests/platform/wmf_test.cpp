@@ -193,6 +193,13 @@ TEST(WindowsMetafile, DeviceDependentBitmapsAndRasterOperations) {
          w.Add(0x0922, {W::Lo(DstInvert), W::Hi(DstInvert), 0, 0, 0, 4, 2, 0, 0});
        },
        {{25, 50, Cyan}, {75, 50, Red}}},
+      {"device-independent blit and stretch without a bitmap",
+       [&](W &w) {
+         redPage(w);
+         w.Add(0x0940, {W::Lo(DstInvert), W::Hi(DstInvert), 0, 0, 0, 4, 1, 0, 0});
+         w.Brush(RefBlue).Select(2).Add(0x0B41, {W::Lo(PatInvert), W::Hi(PatInvert), 0, 0, 0, 0, 0, 4, 1, 0, 3});
+       },
+       {{12, 50, Cyan}, {50, 50, Red}, {87, 50, Magenta}}},
       {"stretch without a bitmap: brush exclusive-or target",
        [&](W &w) {
          redPage(w);
@@ -281,6 +288,14 @@ TEST(WindowsMetafile, RegionsAndMixModes) {
          w.Rectangle(0, 0, 50, 100);
        },
        {{25, 25, Magenta}, {25, 75, Yellow}, {75, 75, none}}},
+      {"mix NOT under a pen's line",
+       [&](W &w) {
+         redPage(w);
+         w.Add(0x02FA, {0, 10, 0, 0, 0}).Select(2);
+         mix(w, 6);
+         w.Add(0x0214, {0, 50}).Add(0x0213, {100, 50});
+       },
+       {{50, 50, Cyan}, {20, 50, Red}}},
       {"mix NOP draws nothing",
        [&](W &w) {
          blue(w);
