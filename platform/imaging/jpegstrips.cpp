@@ -523,9 +523,11 @@ struct TStripDecode {
   int FirstKept, KeptCount;   // its rows that belong to the picture
   uint8_t *Out;               // where the first kept row goes
   uint8_t *Scratch;           // a row for the others
+  bool *Context = nullptr;    // when set, gets whether the decode upsamples vertically; nothing is decoded
 };
 
-// libjpeg on one strip's stream; no C++ object lives here, so the error jump skips nothing.
+// libjpeg on one strip's stream, or only the question of Context; no C++ object lives here,
+// so the error jump skips nothing.
 bool GuardedStripDecode(TStripDecode *D) {
   if (setjmp(D->Error.Jump)) return false;
   j_decompress_ptr I = &D->Info;
@@ -534,6 +536,16 @@ bool GuardedStripDecode(TStripDecode *D) {
   I->scale_num = unsigned(D->Scale);
   I->scale_denom = 8;
   I->out_color_space = JCS_EXT_BGRA;
+  if (D->Context) {
+    jpeg_calc_output_dimensions(I);
+    *D->Context = false;
+    for (int c = 0; c < I->num_components; ++c) {
+      const jpeg_component_info &comp = I->comp_info[c];
+      if (comp.v_samp_factor * comp.DCT_scaled_size != I->max_v_samp_factor * I->min_DCT_scaled_size)
+        *D->Context = true;
+    }
+    return true;
+  }
   jpeg_start_decompress(I);
   if (int(I->output_width) != D->Width || int(I->output_height) != D->Rows) return false;
   const size_t stride = size_t(D->Width) * 4;
@@ -551,14 +563,21 @@ bool GuardedStripDecode(TStripDecode *D) {
   return true;
 }
 
+bool RunStripDecode(TStripDecode &D) {
+  std::memset(&D.Info, 0, sizeof D.Info);
+  D.Info.err = jpeg_std_error(&D.Error.Pub);
+  D.Error.Pub.error_exit = StripErrorExit;
+  D.Error.Pub.emit_message = StripMessage;
+  jpeg_create_decompress(&D.Info);
+  const bool ok = GuardedStripDecode(&D);
+  jpeg_destroy_decompress(&D.Info);
+  return ok;
+}
+
 bool DecodeStrip(const uint8_t *Stream, size_t Size, int Scale, int Width, int Rows, int FirstKept, int KeptCount,
                  uint8_t *Out) {
   std::vector<uint8_t> scratch(size_t(Width) * 4);
   TStripDecode d;
-  std::memset(&d.Info, 0, sizeof d.Info);
-  d.Info.err = jpeg_std_error(&d.Error.Pub);
-  d.Error.Pub.error_exit = StripErrorExit;
-  d.Error.Pub.emit_message = StripMessage;
   d.Stream = Stream;
   d.Size = Size;
   d.Scale = Scale;
@@ -568,44 +587,18 @@ bool DecodeStrip(const uint8_t *Stream, size_t Size, int Scale, int Width, int R
   d.KeptCount = KeptCount;
   d.Out = Out;
   d.Scratch = scratch.data();
-  jpeg_create_decompress(&d.Info);
-  const bool ok = GuardedStripDecode(&d);
-  jpeg_destroy_decompress(&d.Info);
-  return ok;
+  return RunStripDecode(d);
 }
 
-// Whether a decode at Scale / 8 upsamples some component vertically: its rows then read the
-// rows above and below, and a strip carries one MCU row of context on either side.
-bool GuardedVerticalContext(TStripDecode *D, bool *Context) {
-  if (setjmp(D->Error.Jump)) return false;
-  j_decompress_ptr I = &D->Info;
-  jpeg_mem_src(I, D->Stream, static_cast<unsigned long>(D->Size));
-  if (jpeg_read_header(I, TRUE) != JPEG_HEADER_OK) return false;
-  I->scale_num = unsigned(D->Scale);
-  I->scale_denom = 8;
-  I->out_color_space = JCS_EXT_BGRA;
-  jpeg_calc_output_dimensions(I);
-  *Context = false;
-  for (int c = 0; c < I->num_components; ++c) {
-    const jpeg_component_info &comp = I->comp_info[c];
-    if (comp.v_samp_factor * comp.DCT_scaled_size != I->max_v_samp_factor * I->min_DCT_scaled_size) *Context = true;
-  }
-  return true;
-}
-
+// Whether a decode of the file at Scale / 8 upsamples some component vertically: its rows then
+// read the rows above and below, and a strip carries one MCU row of context on either side.
 bool VerticalContext(const uint8_t *Data, size_t Size, int Scale, bool &Context) {
   TStripDecode d;
-  std::memset(&d.Info, 0, sizeof d.Info);
-  d.Info.err = jpeg_std_error(&d.Error.Pub);
-  d.Error.Pub.error_exit = StripErrorExit;
-  d.Error.Pub.emit_message = StripMessage;
   d.Stream = Data;
   d.Size = Size;
   d.Scale = Scale;
-  jpeg_create_decompress(&d.Info);
-  const bool ok = GuardedVerticalContext(&d, &Context);
-  jpeg_destroy_decompress(&d.Info);
-  return ok;
+  d.Context = &Context;
+  return RunStripDecode(d);
 }
 
 } // namespace
