@@ -516,13 +516,13 @@ void StripMessage(j_common_ptr Info, int Level) {
 struct TStripDecode {
   jpeg_decompress_struct Info;
   TStripError Error;
-  const uint8_t *Stream;
-  size_t Size;
-  int Scale, Width;
-  int Rows;                   // output rows of the strip's stream
-  int FirstKept, KeptCount;   // its rows that belong to the picture
-  uint8_t *Out;               // where the first kept row goes
-  uint8_t *Scratch;           // a row for the others
+  const uint8_t *Stream = nullptr;
+  size_t Size = 0;
+  int Scale = 8, Width = 0;
+  int Rows = 0;                   // output rows of the strip's stream
+  int FirstKept = 0, KeptCount = 0; // its rows that belong to the picture
+  uint8_t *Out = nullptr;         // where the first kept row goes
+  uint8_t *Scratch = nullptr;     // a row for the others
   bool *Context = nullptr;    // when set, gets whether the decode upsamples vertically; nothing is decoded
 };
 
