@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
+
 #include <random>
 
 namespace {
@@ -47,8 +49,8 @@ BENCHMARK(BM_LinearShrink)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LinearEnlarge)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DraftShrink)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A 2000 x 2000 bitmap turned by 30 degrees about its centre, as a turned shape's cache is drawn.
-void Sampler(benchmark::State &State, int Oversampling) {
+// A 2000 x 2000 bitmap drawn through Place, as a shape's cache is drawn.
+void Sampler(benchmark::State &State, int Oversampling, const std::function<void(TdtpTransform &)> &Place) {
   static const TBitmap32 source = [] {
     TBitmap32 b(2000, 2000);
     for (int y = 0; y < 2000; ++y)
@@ -58,8 +60,7 @@ void Sampler(benchmark::State &State, int Oversampling) {
   }();
   TBitmap32 dst(2800, 2800);
   TdtpTransform t;
-  t.Rotate(30, 1000, 1000);
-  t.Translate(400, 400);
+  Place(t);
   TdtpMapSampler sampler;
   sampler.SetSource(&source);
   sampler.SetDestination(&dst);
@@ -72,10 +73,34 @@ void Sampler(benchmark::State &State, int Oversampling) {
   State.counters["Mpix/s"] = benchmark::Counter(4.0 * State.iterations(), benchmark::Counter::kIsRate);
 }
 
-void BM_SamplerRotated1(benchmark::State &S) { Sampler(S, 1); }
-void BM_SamplerRotated2(benchmark::State &S) { Sampler(S, 2); }
+// Turned by 30 degrees about its centre; scaled along the axes (reduced and enlarged); a quarter turn.
+void Rotated(TdtpTransform &T) {
+  T.Rotate(30, 1000, 1000);
+  T.Translate(400, 400);
+}
+void Reduced(TdtpTransform &T) {
+  T.Scale(0.71, 0.69);
+  T.Translate(100.5, 50.25);
+}
+void Enlarged(TdtpTransform &T) {
+  T.Scale(1.37, 1.33);
+  T.Translate(-300.5, -250.25);
+}
+void QuarterTurn(TdtpTransform &T) {
+  T.Rotate(90, 1000, 1000);
+  T.Translate(400.5, 400.25);
+}
+
+void BM_SamplerRotated1(benchmark::State &S) { Sampler(S, 1, Rotated); }
+void BM_SamplerRotated2(benchmark::State &S) { Sampler(S, 2, Rotated); }
+void BM_SamplerReduced2(benchmark::State &S) { Sampler(S, 2, Reduced); }
+void BM_SamplerEnlarged2(benchmark::State &S) { Sampler(S, 2, Enlarged); }
+void BM_SamplerQuarterTurn2(benchmark::State &S) { Sampler(S, 2, QuarterTurn); }
 BENCHMARK(BM_SamplerRotated1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SamplerRotated2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SamplerReduced2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SamplerEnlarged2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SamplerQuarterTurn2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -376,11 +376,11 @@ void TdtpMapSampler::Render(const TFloatRect &Rect) {
   const uint8_t master = FSource->MasterAlpha;
   if (FRowPath == TRowPath::rpFast) {
     TUniformTiles tiles;
-    // The tiles serve the scaled or turned rows; they cover the source area under the
-    // destination rectangle, a pixel wider for the reads' neighbours. Translated rows (the
-    // matrix keeps the axes and the scale) need none.
-    if (FInverse->IsAffine() && FInverseMatrix &&
-        !(FInverseMatrix->A == 1 && FInverseMatrix->B == 0 && FInverseMatrix->C == 0 && FInverseMatrix->D == 1)) {
+    // The tiles serve the rotated or skewed rows; they cover the source area under the
+    // destination rectangle, a pixel wider for the reads' neighbours. Rows along a source row
+    // or column (the matrix keeps or swaps the axes) need none.
+    const TFloatMatrix *m = FInverseMatrix;
+    if (FInverse->IsAffine() && m && !(m->B == 0 && m->C == 0) && !(m->A == 0 && m->D == 0)) {
       double sMinX = INFINITY, sMaxX = -INFINITY, sMinY = INFINITY, sMaxY = -INFINITY;
       for (const auto &[dx, dy] :
            {std::pair{x0, y0}, std::pair{x1 + 1, y0}, std::pair{x0, y1 + 1}, std::pair{x1 + 1, y1 + 1}}) {
@@ -502,6 +502,20 @@ ORV_VECTOR_CLONES void ShiftedSample(const uint8_t *__restrict Top, const uint8_
   }
 }
 
+// One sample of ShiftBlock pixels whose 2 x 2 neighbourhoods were gathered: P00 and P01 the
+// upper pair, P10 and P11 the lower, Fx and Fy the fractions of each channel byte's pixel.
+// Adds Lerp(Lerp(P00, P01, Fx), Lerp(P10, P11, Fx), Fy) to Sums, as ShiftedSample does.
+ORV_VECTOR_CLONES void GatheredSample(const uint8_t *__restrict P00, const uint8_t *__restrict P01,
+                                      const uint8_t *__restrict P10, const uint8_t *__restrict P11,
+                                      const uint16_t *__restrict Fx, const uint16_t *__restrict Fy,
+                                      uint16_t *__restrict Sums) {
+  auto lerp = [](uint16_t A, uint16_t B, uint16_t F) {
+    return uint16_t(uint16_t(uint16_t(A * uint16_t(256 - F)) + uint16_t(B * F) + 128) >> 8);
+  };
+  for (int j = 0; j < ShiftBytes; ++j)
+    Sums[j] = uint16_t(Sums[j] + lerp(lerp(P00[j], P01[j], Fx[j]), lerp(P10[j], P11[j], Fx[j]), Fy[j]));
+}
+
 // One affine row with K samples per pixel, the same values as the reference routines. Sample i
 // of pixel k lies at (BaseX[i] + StepsX(k), BaseY[i] + StepsY(k)); the steps are monotone, so
 // the pixels whose samples all read the outer colour lie at the row's ends, and those whose
@@ -524,6 +538,8 @@ public:
     FDirY = StepsY.Magnitude == 0 ? 0 : StepsY.Sign;
     // One source pixel per pixel along the source row: a translation, whatever its fraction.
     FShifted = Count > 1 && StepsX.Sign > 0 && StepsX.Magnitude == int64_t(256) * (Count - 1) && StepsY.Magnitude == 0;
+    // Along one source row or column: scaled along the axes, mirrored or turned by quarter turns.
+    FAlongAxis = !FShifted && Count > 1 && (StepsX.Magnitude == 0 || StepsY.Magnitude == 0);
   }
 
   void Sample(const TdtpMapSampler::TUniformTiles &Tiles, TColor32 *Out, std::vector<TColourRun> &Runs, int &First,
@@ -547,8 +563,9 @@ public:
     std::pair<int, int> inner = Intersect(near, Within(c.Left, c.Right - 1, c.Top, c.Bottom - 1));
     if (inner.first >= inner.second) inner = {Last, Last};
     Checked(First, inner.first, Out);
-    if (FShifted) {
-      Shifted(inner.first, inner.second, Out);
+    if (FShifted || FAlongAxis) {
+      if (FShifted) Shifted(inner.first, inner.second, Out);
+      else Gathered(inner.first, inner.second, Out);
       Checked(std::max(inner.second, First), Last, Out);
       return;
     }
@@ -683,6 +700,55 @@ private:
       Out[k] = Interpolated(256 * k, 0);
   }
 
+  // Pixels [From, To) of a row along a source axis, every neighbourhood inside the clip
+  // rectangle: blocks of ShiftBlock pixels whose reads lie in a small rectangle of one colour
+  // take that colour; the others gather each sample's neighbourhoods and fractions and go
+  // through GatheredSample; the rest through Interpolated.
+  void Gathered(int From, int To, TColor32 *Out) const {
+    const int w = FS.Width;
+    TStepCursor cx(FStepsX), cy(FStepsY);
+    int k = From;
+    for (; k + ShiftBlock <= To; k += ShiftBlock) {
+      cx.Seek(k);
+      cy.Seek(k);
+      const int32_t dx0 = *cx, dy0 = *cy;
+      cx.Seek(k + ShiftBlock - 1);
+      cy.Seek(k + ShiftBlock - 1);
+      // The block's reads lie between those of its first and last pixel: the steps are monotone.
+      const Box first = BoxOf(dx0, dy0), last = BoxOf(*cx, *cy);
+      const int32_t x0 = std::min(first.X0, last.X0), x1 = std::max(first.X1, last.X1);
+      const int32_t y0 = std::min(first.Y0, last.Y0), y1 = std::max(first.Y1, last.Y1);
+      uint32_t v;
+      if (int64_t(x1 - x0 + 1) * (y1 - y0 + 1) <= 4 * ShiftBlock * MaxUniformFootprint &&
+          UniformBlock(x0, x1, y0, y1, v)) {
+        std::fill_n(Out + k, ShiftBlock, TColor32(v));
+        continue;
+      }
+      uint16_t sums[ShiftBytes] = {}, fx[ShiftBytes], fy[ShiftBytes];
+      TColor32 p00[ShiftBlock], p01[ShiftBlock], p10[ShiftBlock], p11[ShiftBlock];
+      for (int i = 0; i < K; ++i) {
+        cx.Seek(k);
+        cy.Seek(k);
+        for (int j = 0; j < ShiftBlock; ++j, cx.Next(), cy.Next()) {
+          const int32_t px = FBaseX[i] + *cx - 128, py = FBaseY[i] + *cy - 128;
+          const TColor32 *p = FS.Bits + size_t(py >> 8) * size_t(w) + (px >> 8);
+          p00[j] = p[0], p01[j] = p[1], p10[j] = p[w], p11[j] = p[w + 1];
+          std::fill_n(fx + 4 * j, 4, uint16_t(px & 255));
+          std::fill_n(fy + 4 * j, 4, uint16_t(py & 255));
+        }
+        GatheredSample(reinterpret_cast<const uint8_t *>(p00), reinterpret_cast<const uint8_t *>(p01),
+                       reinterpret_cast<const uint8_t *>(p10), reinterpret_cast<const uint8_t *>(p11), fx, fy, sums);
+      }
+      uint8_t *o = reinterpret_cast<uint8_t *>(Out + k);
+      for (int j = 0; j < ShiftBytes; ++j)
+        o[j] = uint8_t(sums[j] / K);
+    }
+    cx.Seek(k);
+    cy.Seek(k);
+    for (; k < To; ++k, cx.Next(), cy.Next())
+      Out[k] = Interpolated(*cx, *cy);
+  }
+
   // True when the source pixels of columns X0..X1 and rows Y0..Y1 hold one colour, V.
   bool UniformBlock(int32_t X0, int32_t X1, int32_t Y0, int32_t Y1, uint32_t &V) const {
     const TColor32 *row = FS.Bits + size_t(Y0) * size_t(FS.Width);
@@ -716,6 +782,7 @@ private:
   int32_t FMinX, FMaxX, FMinY, FMaxY;
   int FDirY; // the way the row moves through the source rows: -1, 0 or 1
   bool FShifted; // the row steps one source pixel per pixel along one source row
+  bool FAlongAxis; // the row moves along one source row or column, not shifted
 };
 
 template <int K>

@@ -95,7 +95,9 @@ public:
   // row routine for affine rows: an unscaled row at a whole-pixel offset with one sample per
   // pixel blends the source row itself, a translated row (one source pixel per pixel, any
   // fraction and oversampling) interpolates blocks of pixels channel by channel in vectorised
-  // loops, other rows read without per-sample edge checks where every sample lies inside, and
+  // loops, a row along one source row or column (scaled along the axes, mirrored or turned by
+  // quarter turns) gathers the neighbourhoods of blocks of pixels and interpolates them in
+  // vectorised loops, other rows read without per-sample edge checks where every sample lies inside, and
   // a pixel whose samples all fall into one colour takes that colour; runs of one colour are
   // blended at once. rpReference samples through the row routines below and blends with
   // BlendLine or BlendLineEx.

@@ -356,7 +356,7 @@ TdtpTransform CaseTransform(std::mt19937 &Rng) {
   std::uniform_real_distribution<double> unit(0, 1);
   std::uniform_int_distribution<int> shift(-30, 60);
   TdtpTransform t;
-  switch (Rng() % 6) {
+  switch (Rng() % 8) {
   case 0: // whole-pixel offsets: the direct row path with one sample per pixel
     t.Translate(shift(Rng), shift(Rng));
     break;
@@ -374,6 +374,15 @@ TdtpTransform CaseTransform(std::mt19937 &Rng) {
   case 4:
     t.Rotate(90 * double(Rng() % 4), 10, 10);
     t.Translate(shift(Rng), shift(Rng));
+    break;
+  case 5: // scaled along the axes, reduced or enlarged, sometimes mirrored
+    t.Scale((0.2 + unit(Rng) * 3) * (Rng() % 4 == 0 ? -1 : 1), (0.2 + unit(Rng) * 3) * (Rng() % 4 == 0 ? -1 : 1));
+    t.Translate(shift(Rng) + 40 + unit(Rng), shift(Rng) + 40 + unit(Rng));
+    break;
+  case 6: // a quarter turn of a scaled cache
+    t.Scale(0.3 + unit(Rng) * 2, 0.3 + unit(Rng) * 2);
+    t.Rotate(90 * double(1 + Rng() % 3), 10, 10);
+    t.Translate(shift(Rng) + unit(Rng), shift(Rng) + unit(Rng));
     break;
   default:
     t.Rotate(unit(Rng) * 360);
