@@ -197,7 +197,7 @@ QColor TMainStart::SkinTextColor() {
   return FSkinText.isValid() ? FSkinText : QApplication::palette().color(QPalette::WindowText);
 }
 
-QString TMainStart::TemplatesUrl() { return FMain.Settings.TemplatesUrl; }
+QString TMainStart::TemplatesUrl() { return FMain.Lang().Constant(QStringLiteral("template")); }
 
 void TMainStart::OpenUrl(const QString &Url) { OpenSafeUrl(TfrmTemplates::TemplatesLink(Url)); }
 

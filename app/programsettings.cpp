@@ -21,7 +21,6 @@ void RegisterProgramSettings(TOptionsManager &M, TProgramSettings &S) {
   M.RegisterInteger(&S.Language2, view, QStringLiteral("Language2"));
   M.RegisterBoolean(&S.AutoUpdate, view, QStringLiteral("AutoUpdate"));
   M.RegisterString(&S.UpdateServer, view, QStringLiteral("UpdateServer"));
-  M.RegisterString(&S.TemplatesUrl, view, QStringLiteral("TemplatesUrl"));
   M.RegisterInteger(&S.HUE, view, QStringLiteral("HUE"));
   M.RegisterInteger(&S.Saturation, view, QStringLiteral("Saturation"));
   M.RegisterBoolean(&S.ConnectDB, view, QStringLiteral("ConnectDB"));

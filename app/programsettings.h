@@ -31,8 +31,6 @@ struct TProgramSettings : TOutputSettings {
   bool AutoUpdate = false;
   // The host of the update server; empty: the version check asks nothing.
   QString UpdateServer;
-  // The https address the template browser's link opens; empty: the link opens nothing.
-  QString TemplatesUrl;
   int32_t HUE = 0;
   int32_t Saturation = 0;
   bool ConnectDB = false;

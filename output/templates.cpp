@@ -44,7 +44,7 @@ bool TfrmTemplates::IsGridMode(const QString &Mode) {
 
 QString TfrmTemplates::TemplatesLink(const QString &Url) {
   const QUrl url(Url.trimmed(), QUrl::StrictMode);
-  return url.isValid() && url.scheme() == u"https" && !url.host().isEmpty() && url.userInfo().isEmpty()
+  return url.isValid() && (url.scheme() == u"http" || url.scheme() == u"https") && !url.host().isEmpty() && url.userInfo().isEmpty()
              ? url.toString(QUrl::FullyEncoded)
              : QString();
 }
@@ -78,8 +78,7 @@ TfrmTemplates::TfrmTemplates(TTemplatesHost &Host, TTemplateState &State, const 
   sWebLabel1->setObjectName(QStringLiteral("sWebLabel1"));
   sWebLabel1->setWordWrap(true);
   left->addWidget(sWebLabel1);
-  // The caption names the constant's text; the address is only ever the setting's, and only
-  // an https one.
+  // The caption names the constant's text and links to it when it is a web address.
   const QString templateText = FHost.Translate(QStringLiteral("template"));
   const QString url = TemplatesLink(FHost.TemplatesUrl());
   const QString caption = FHost.TemplatesCaption() + QStringLiteral(": ") + (templateText.isEmpty() ? url : templateText);

@@ -50,8 +50,8 @@ public:
   // The skin's background and text colours as the welcome dialog took them last.
   virtual QColor SkinBackgroundColor() = 0;
   virtual QColor SkinTextColor() = 0;
-  // The address the link label leads to (a setting; empty for none), and the web browser on
-  // an address TemplatesLink let through.
+  // The address the link label leads to (the translated constant "template"; empty for none),
+  // and the web browser on an address TemplatesLink let through.
   virtual QString TemplatesUrl() = 0;
   virtual void OpenUrl(const QString &Url) = 0;
 };
@@ -64,8 +64,8 @@ public:
 
   // "loadnew", "creator" and "creatornew" list projects in the grid.
   static bool IsGridMode(const QString &Mode);
-  // The address the link label may open: an https address with a host, fully encoded;
-  // empty for anything else.
+  // The address the link label may open: an http or https address with a host and no user
+  // name, fully encoded; empty for anything else.
   static QString TemplatesLink(const QString &Url);
   // The result the mode gives (ProjectResult, TextureResult or ObjectResult), empty unless
   // that file exists.

@@ -165,13 +165,14 @@ TEST_F(TemplatesTest, GridModesListProjectsAndDeleteAsksOnce) {
   EXPECT_EQ(State.ProjectResult, Host.Projects + QStringLiteral("y.ovp")) << "the wizard receives it";
 }
 
-// The link label opens only an https address of the setting; the browser shows the skin's
+// The link label opens only a web address; the browser shows the skin's
 // colours and a picture that moves while it is on screen.
-TEST_F(TemplatesTest, TheLinkOpensOnlyAnHttpsAddressAndTheSkinAndAnimationShow) {
+TEST_F(TemplatesTest, TheLinkOpensOnlyAWebAddressAndTheSkinAndAnimationShow) {
   const std::pair<const char *, const char *> Cases[] = {
       {"HTTPS://Example.org/templates", "https://example.org/templates"},
       {"https://example.org/a b", ""},
-      {"http://example.org/", ""},
+      {"http://example.org/", "http://example.org/"},
+      {"ftp://example.org/", ""},
       {"file:///etc/passwd", ""},
       {"javascript:alert(1)", ""},
       {"https://user:secret@example.org/", ""},
