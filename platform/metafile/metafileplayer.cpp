@@ -278,6 +278,9 @@ TRegion Subtract(const TRegion &A, const TRect &B) {
 
 TRegion SubtractAll(TRegion A, const TRegion &B, size_t Most) {
   for (const TRect &b : B) {
+    if (A.empty()) break;
+    // Most pieces miss most rectangles: only a hit builds the region anew.
+    if (std::none_of(A.begin(), A.end(), [&b](const TRect &a) { return !Intersection(a, b).IsEmpty(); })) continue;
     A = Subtract(A, b);
     if (A.size() > Most) break;
   }

@@ -497,3 +497,22 @@ TEST(MetafileRegions, DrawingRecordsAndDamagedData) {
     }
   }
 }
+
+TEST(MetafileRegions, RegionOfManyRepeatedRectanglesStaysQuick) {
+  // 65536 rectangles, 4000 of them different, in one fill.
+  TEmfWriter w = Picture();
+  const uint32_t n = 65536;
+  std::vector<uint32_t> words = {0, 0, 0, 0, 32 + 16 * n, 0x80000004, 32, 1, n, 16 * n, 0, 0, 0, 0};
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t k = i % 4000;
+    const int32_t x = int32_t(k % 64) * 15, y = int32_t(k / 64) * 15;
+    words.insert(words.end(), {TEmfWriter::W(x), TEmfWriter::W(y), TEmfWriter::W(x + 10), TEmfWriter::W(y + 10)});
+  }
+  w.Add(71, words);
+  QElapsedTimer clock;
+  clock.start();
+  const TBitmap32 b = Play(w);
+  EXPECT_LT(clock.elapsed(), 1500);
+  EXPECT_EQ(b.Pixel(0, 0), Black);
+  EXPECT_EQ(b.Pixel(99, 99).A(), 0);
+}
