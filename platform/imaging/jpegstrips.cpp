@@ -465,7 +465,7 @@ private:
 };
 
 int Category(int32_t V) {
-  uint32_t m = uint32_t(V < 0 ? -V : V);
+  uint64_t m = uint64_t(V < 0 ? -int64_t(V) : int64_t(V));
   int c = 0;
   for (; m; m >>= 1)
     ++c;
@@ -481,7 +481,7 @@ bool WritePredictorRow(const TJpegLayout &L, const int32_t *Dc, TBitWriter &Out)
     for (int b = 0; b < L.BlockCount; ++b) {
       const TBlock &block = L.Blocks[b];
       int32_t &r = left[block.Comp];
-      int c = Category(r);
+      int c = std::min(Category(r), 15);
       while (c > 0 && !block.Dc->Length[c])
         --c;
       if (c == 0 && r != 0) return false;

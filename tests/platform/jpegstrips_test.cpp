@@ -137,3 +137,33 @@ TEST(JpegStrips, ReaderFallsBackAndLeavesTheStreamBehindThePicture) {
     EXPECT_EQ(buffer.pos(), c.At + jpeg.size());
   }
 }
+
+TEST(JpegStrips, DamagedDataDecodesAsOneDecodeOrNotAtAll) {
+  TWorkers workers(4);
+  const QByteArray jpeg = Jpeg(Photo(1800, 1200, 11), {90, TJpegSubsampling::jss420, false});
+  std::mt19937 rng(5);
+  for (int c = 0; c < 12; ++c) {
+    // A few bytes of the entropy-coded data changed (never into a marker), or a run of one bits,
+    // which no Huffman table holds a code for.
+    QByteArray damaged = jpeg;
+    for (int n = 0; n < 1 + c % 3; ++n) {
+      const qsizetype at = 1000 + qsizetype(rng() % uint32_t(damaged.size() - 2000));
+      if (c % 2) damaged[at] = char(rng() % 255);
+      else
+        for (int k = 0; k < 6; ++k)
+          damaged[at + k] = char(k % 2 ? 0 : 0xFF); // stuffed: 24 one bits
+    }
+    TBitmap32 plain;
+    try {
+      plain = Plain(damaged, 2);
+    } catch (...) {
+      continue;
+    }
+    TBitmap32 strips(plain.Width(), plain.Height());
+    size_t end = 0;
+    if (DecodeJpegInStrips(reinterpret_cast<const uint8_t *>(damaged.constData()), size_t(damaged.size()), 2,
+                           reinterpret_cast<uint8_t *>(strips.Bits()), strips.Width(), strips.Height(), end)) {
+      EXPECT_TRUE(std::equal(strips.Bits(), strips.Bits() + strips.CellCount(), plain.Bits())) << "copy " << c;
+    }
+  }
+}
