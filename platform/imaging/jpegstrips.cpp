@@ -43,6 +43,28 @@ struct THuffman {
   // step is how far the coefficient index moves (0 ends the block); 0: a longer code.
   uint16_t AcFast[1 << AcBits] = {};
 
+  // Two AC codes at once: 0x8000 | end | (step << 8) | bits for the codes starting the first
+  // AcBits bits, where the second code lies wholly inside them (its value may reach beyond);
+  // end (0x4000) when one of them ends the block; 0: one code at a time.
+  uint16_t AcPair[1 << AcBits] = {};
+
+  void BuildPairs() {
+    for (uint32_t v = 0; v < (1u << AcBits); ++v) {
+      const uint16_t first = AcFast[v];
+      if (!first) continue;
+      const int bits1 = first & 0xFF, step1 = (first >> 8) & 0x7F;
+      if (!step1) {
+        AcPair[v] = uint16_t(0xC000 | bits1);
+        continue;
+      }
+      int len, sym;
+      if (bits1 >= AcBits || !Decode(uint32_t(v << bits1) << (32 - AcBits), len, sym) || len > AcBits - bits1) continue;
+      const uint16_t second = AcEntry(len, sym);
+      const int bits = bits1 + (second & 0xFF), step2 = (second >> 8) & 0x7F;
+      AcPair[v] = uint16_t(0x8000 | (step2 ? 0 : 0x4000) | ((step1 + step2) << 8) | bits);
+    }
+  }
+
   static uint16_t AcEntry(int Len, int Sym) {
     const int r = Sym >> 4, s = Sym & 15;
     const int step = s ? r + 1 : r == 15 ? 16 : 0;
@@ -78,6 +100,7 @@ struct THuffman {
       code <<= 1;
     }
     MaxCode[17] = INT32_MAX;
+    if (!Dc) BuildPairs();
     Present = true;
     return true;
   }
@@ -166,9 +189,17 @@ struct TJpegLayout {
         Dc[block.Comp] += v < (int32_t(1) << (sym - 1)) ? v - (int32_t(1) << sym) + 1 : v;
       }
       // libjpeg's loop: a value moves past its zeros and itself, 16 zeros move 16, others end the block.
-      const uint16_t *fast = block.Ac->AcFast;
+      const uint16_t *fast = block.Ac->AcFast, *pairs = block.Ac->AcPair;
       for (int k = 1; k < 64;) {
         refill();
+        // Two codes while both are read below index 64.
+        const uint16_t p = pairs[window >> (64 - AcBits)];
+        if (p && k + ((p >> 8) & 0x3F) < 64) {
+          skip(p & 0xFF);
+          if (p & 0x4000) break;
+          k += (p >> 8) & 0x3F;
+          continue;
+        }
         uint16_t e = fast[window >> (64 - AcBits)];
         if (!e) {
           if (!block.Ac->Decode(uint32_t(window >> 32), len, sym)) return false;
@@ -441,7 +472,8 @@ bool JoinShares(const TJpegLayout &L, const std::vector<TShare> &W, std::vector<
 // Writes bits with byte stuffing.
 class TBitWriter {
 public:
-  explicit TBitWriter(std::vector<uint8_t> &Out) : FOut(Out) {}
+  // Out has room for every byte written, with its stuffing.
+  explicit TBitWriter(uint8_t *Out) : FOut(Out) {}
   void Put(uint32_t Bits, int Count) {
     if (Count == 0) return;
     FAcc = (FAcc << Count) | (Count == 32 ? Bits : Bits & ((uint32_t(1) << Count) - 1));
@@ -449,17 +481,18 @@ public:
     while (FCount >= 8) {
       FCount -= 8;
       const uint8_t b = uint8_t(FAcc >> FCount);
-      FOut.push_back(b);
-      if (b == 0xFF) FOut.push_back(0);
+      *FOut++ = b;
+      if (b == 0xFF) *FOut++ = 0;
     }
   }
   // Pads the last byte with one bits.
   void Flush() {
     if (FCount) Put((uint32_t(1) << (8 - FCount)) - 1, 8 - FCount);
   }
+  uint8_t *End() const { return FOut; }
 
 private:
-  std::vector<uint8_t> &FOut;
+  uint8_t *FOut;
   uint64_t FAcc = 0;
   int FCount = 0;
 };
@@ -642,22 +675,27 @@ bool DecodeJpegInStrips(const uint8_t *Data, size_t Size, int Scale, uint8_t *Pi
     const int lead = a > 0 ? 1 : 0; // the row that sets the predictors
     const int local = lead + (b - a);
     const int height = (local - 1) * mcuH + (b == rows ? L.Height - (rows - 1) * mcuH : mcuH);
-    std::vector<uint8_t> stream(L.Prefix);
-    stream[L.HeightAt] = uint8_t(height >> 8);
-    stream[L.HeightAt + 1] = uint8_t(height);
-    stream.insert(stream.end(), L.Sos.begin(), L.Sos.end());
     const uint64_t from = rowMarks[size_t(a)].Pos;
     const uint64_t to = b < rows ? rowMarks[size_t(b)].Pos : endPos;
-    stream.reserve(stream.size() + size_t((to - from) / 8) * 101 / 100 + 4096);
-    TBitWriter out(stream);
+    // Room for the headers, the predictor row (a DC code, 15 value bits and an EOB code of at
+    // most 16 bits each a block) and the data, every byte stuffed in the worst case.
+    const size_t head = L.Prefix.size() + L.Sos.size();
+    const size_t room = head + 2 * (size_t(L.McusPerRow) * size_t(L.BlockCount) * 6 + size_t((to - from) / 8) + 16);
+    std::unique_ptr<uint8_t[]> stream(new uint8_t[room]);
+    std::copy(L.Prefix.begin(), L.Prefix.end(), stream.get());
+    std::copy(L.Sos.begin(), L.Sos.end(), stream.get() + L.Prefix.size());
+    stream[L.HeightAt] = uint8_t(height >> 8);
+    stream[L.HeightAt + 1] = uint8_t(height);
+    TBitWriter out(stream.get() + head);
     if (lead && !WritePredictorRow(L, rowMarks[size_t(a)].Dc, out)) return;
     CopyBits(L, from, to, out);
     out.Flush();
-    stream.push_back(0xFF);
-    stream.push_back(0xD9);
+    uint8_t *end = out.End();
+    *end++ = 0xFF;
+    *end++ = 0xD9;
     const int firstOut = r0 * outPerRow, lastOut = std::min(r1 * outPerRow, Height);
     const int localRows = (height * Scale + 7) / 8;
-    ok[size_t(S)] = DecodeStrip(stream.data(), stream.size(), Scale, Width, localRows, (lead + r0 - a) * outPerRow,
+    ok[size_t(S)] = DecodeStrip(stream.get(), size_t(end - stream.get()), Scale, Width, localRows, (lead + r0 - a) * outPerRow,
                                 lastOut - firstOut, Pixels + size_t(firstOut) * stride);
     });
   if (std::find(ok.begin(), ok.end(), 0) != ok.end()) return false;
