@@ -132,9 +132,12 @@ TGdiObjectRef StockObject(uint32_t Index) {
 
 // A device-independent bitmap of a record (header and bits at the given offsets) through a
 // bitmap file in memory; nullptr when its pieces do not lie inside the record or do not decode.
+// BlackWhite: a bitmap of one bit per pixel takes black for 0 and white for 1, whatever its
+// colour table says.
 std::shared_ptr<const TBitmap32> DecodeDib(const uint8_t *Rec, uint32_t Size, uint32_t OffBmi, uint32_t CbBmi,
                                            uint32_t OffBits, uint32_t CbBits, int64_t MaxSide = MaxPatternSide,
-                                           int64_t MaxPixels = MaxPatternSide * MaxPatternSide) {
+                                           int64_t MaxPixels = MaxPatternSide * MaxPatternSide,
+                                           bool BlackWhite = false) {
   if (CbBmi < 40 || uint64_t(OffBmi) + CbBmi > Size || uint64_t(OffBits) + CbBits > Size) return nullptr;
   const uint8_t *bmi = Rec + OffBmi;
   auto i32 = [](const uint8_t *p) {
@@ -160,6 +163,10 @@ std::shared_ptr<const TBitmap32> DecodeDib(const uint8_t *Rec, uint32_t Size, ui
   put32(0);
   put32(14 + CbBmi);
   file.append(reinterpret_cast<const char *>(bmi), CbBmi);
+  const uint32_t tableAt = 14 + uint32_t(i32(bmi));
+  if (BlackWhite && bpp == 1 && uint64_t(tableAt) + 8 <= uint64_t(file.size())) {
+    file.replace(tableAt, 8, QByteArray("\0\0\0\0\xFF\xFF\xFF\0", 8));
+  }
   file.append(reinterpret_cast<const char *>(Rec + OffBits), CbBits);
   const QImage image = QImage::fromData(file, "BMP");
   if (image.isNull() || image.width() != w || image.height() != h) return nullptr;
@@ -659,8 +666,11 @@ void TMetafileDC::FillFigures(const TFigures &Figures) {
   } else if (b.Style == bsPatternStyle && b.Pattern && !b.Pattern->Empty()) {
     const TBitmap32 &p = *b.Pattern;
     const int w = p.Width(), h = p.Height();
-    FillPattern(FTarget, polys, mode, [&p, w, h](int X, int Y, TColor32 &C) {
+    const bool mono = b.Mono;
+    const TColor32 fore = ColorRefToColor32(FState.TextColor), back = ColorRefToColor32(FState.BkColor);
+    FillPattern(FTarget, polys, mode, [&p, w, h, mono, fore, back](int X, int Y, TColor32 &C) {
       C = p.Pixel(((X % w) + w) % w, ((Y % h) + h) % h);
+      if (mono) C = (C.ARGB & 0xFFFFFF) == 0 ? fore : back;
       return true;
     }, mix);
   } else {
@@ -1441,7 +1451,11 @@ bool TMetafileDC::PlayObject(THandleTable &Table, uint32_t Type, const uint8_t *
     const uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
     if (!r.Ok()) return false;
     o->Kind = TGdiObject::goBrush;
-    o->Brush.Pattern = DecodeDib(P, Size, offBmi, cbBmi, offBits, cbBits);
+    // A monochrome brush shows its bits in the colours of the moment it is drawn.
+    o->Brush.Mono = Type == emrCreateMonoBrush && cbBmi >= 16 && uint64_t(offBmi) + 16 <= Size &&
+                    (P[offBmi + 14] | P[offBmi + 15] << 8) == 1;
+    o->Brush.Pattern =
+        DecodeDib(P, Size, offBmi, cbBmi, offBits, cbBits, MaxPatternSide, MaxPatternSide * MaxPatternSide, o->Brush.Mono);
     // A pattern that cannot be read leaves a slot that selects nothing.
     if (!o->Brush.Pattern) o->Kind = TGdiObject::goOther;
     o->Brush.Style = bsPatternStyle;

@@ -663,11 +663,12 @@ private:
       if (!slot || Size < 38) break;
       std::vector<char> bm(P + 6, P + 16);
       bm.insert(bm.end(), P + 38, end);
-      const QByteArray dib = DibOfBitmap16(bm.data(), bm.data() + bm.size(), FMap.TextColor, FMap.BkColor);
+      // A monochrome pattern is drawn in the text and background colours of its use.
+      const QByteArray dib = DibOfBitmap16(bm.data(), bm.data() + bm.size(), 0, 0xFFFFFF);
       if (dib.isEmpty()) break;
       const uint32_t info = DibInfoSize(dib.constData(), uint64_t(dib.size()));
-      DibPieces(emrCreateDibPatternBrushPt, false, {int32_t(slot), 0}, {}, dib.constData(), info,
-                dib.constData() + info, uint32_t(dib.size()) - info);
+      DibPieces(U16(dib.constData() + 14) == 1 ? emrCreateMonoBrush : emrCreateDibPatternBrushPt, false,
+                {int32_t(slot), 0}, {}, dib.constData(), info, dib.constData() + info, uint32_t(dib.size()) - info);
       break;
     }
     case U_WMR_BITBLT:

@@ -516,3 +516,16 @@ TEST(MetafileRegions, RegionOfManyRepeatedRectanglesStaysQuick) {
   EXPECT_EQ(b.Pixel(0, 0), Black);
   EXPECT_EQ(b.Pixel(99, 99).A(), 0);
 }
+
+TEST(MetafilePictures, MonochromeBrushesDrawInTheTextAndBackgroundColours) {
+  // An 8 x 8 pattern of rows of ones and zeros; its colour table (green, white) does not count.
+  std::vector<uint32_t> words = {1, 0, 32, 48, 80, 32, 40, 8, 8, 1 | 1 << 16, 0, 32, 0, 0, 0, 0, 0x00FF00, 0xFFFFFF};
+  for (int row = 0; row < 8; ++row) // from the bottom up: the top row is ones
+    words.push_back(row % 2 ? 0xFF : 0);
+  TEmfWriter w = Picture();
+  w.Add(93, words).Select(1).Select(0x80000008);
+  w.Add(24, {RefBlue}).Add(25, {RefRed}).Rectangle(0, 0, 1000, 1000);
+  const TBitmap32 b = Play(w);
+  EXPECT_EQ(b.Pixel(50, 10), Red);
+  EXPECT_EQ(b.Pixel(50, 11), Blue);
+}

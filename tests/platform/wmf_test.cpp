@@ -206,14 +206,15 @@ TEST(WindowsMetafile, DeviceDependentBitmapsAndRasterOperations) {
          w.Brush(RefBlue).Select(2).Add(0x0B23, {W::Lo(PatInvert), W::Hi(PatInvert), 0, 0, 0, 0, 0, 2, 4, 0, 0});
        },
        {{50, 25, Magenta}, {50, 75, Red}}},
-      {"monochrome pattern brush in the colours of its creation",
+      {"monochrome pattern brush in the text and background colours when drawn",
        [&](W &w) {
-         colours(w);
          std::vector<uint16_t> p = Bitmap16(8, 8, 1, 2, {});
          p.resize(p.size() + 2 + 9, 0);
          for (int y = 0; y < 8; ++y)
            p.push_back(y % 2 ? 0x0000 : 0x00FF);
-         w.NullPen().Select(0).Add(0x01F9, p).Select(1).Rectangle(-1, -1, 5, 5);
+         w.NullPen().Select(0).Add(0x01F9, p).Select(1);
+         colours(w);
+         w.Rectangle(-1, -1, 5, 5);
        },
        {{50, 10, Blue}, {50, 11, Red}, {3, 90, Blue}}},
       {"pixel set over one unit",
