@@ -2,18 +2,36 @@
 
 #include "app/insertcolumn.h"
 #include "app/insertpictures.h"
+#include "app/mainediting.h"
 #include "app/mainlibrary.h"
 #include "app/mainwindow.h"
 #include "library/imagebrowser.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QEvent>
 #include <QIcon>
+#include <QMenu>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
 
 #include <algorithm>
+
+namespace {
+
+// Every button of the bar, also those added as widgets, gets the size; one that shows its
+// caption for want of a picture keeps the width the caption needs.
+void SizeButtons(QToolBar &Bar, QSize Size) {
+  for (QAction *a : Bar.actions())
+    if (auto *button = qobject_cast<QToolButton *>(Bar.widgetForAction(a)))
+      button->setFixedSize(std::max(Size.width(), button->sizeHint().width()), Size.height());
+}
+
+} // namespace
+
+QSize ToolBarButtonSize(bool Large) { return Large ? QSize(38, 48) : QSize(28, 37); }
 
 TMainLayout::TMainLayout(TfrmMain &Main) : FMain(Main) {
   // The insert commands' pictures; acShape starts with the rectangle's, the command it repeats
@@ -42,18 +60,50 @@ TMainLayout::TMainLayout(TfrmMain &Main) : FMain(Main) {
       ToolButton21->setDefaultAction(preview);
     FPreviewEntry = tools->addWidget(ToolButton21);
   }
+  CreatePageToolBar();
   FormResize();
   Main.installEventFilter(this);
 }
 
 TMainLayout::~TMainLayout() { FMain.removeEventFilter(this); }
 
+void TMainLayout::CreatePageToolBar() {
+  QWidget *tab = FMain.EditPages()->findChild<QWidget *>(QStringLiteral("sTabSheet7"));
+  auto *column = tab ? qobject_cast<QBoxLayout *>(tab->layout()) : nullptr;
+  if (!column) return;
+  sToolBar2 = new QToolBar(tab);
+  sToolBar2->setObjectName(QStringLiteral("sToolBar2"));
+  if (QAction *add = FMain.Action(QStringLiteral("acPageAdd"))) {
+    auto *button = new QToolButton(sToolBar2);
+    button->setObjectName(QStringLiteral("tbPageAdd"));
+    button->setDefaultAction(add);
+    button->setPopupMode(QToolButton::MenuButtonPopup);
+    auto *menu = new QMenu(button);
+    for (const char *name : {"acPageAdd", "acPageAddCopy", "acPageAddwSelected"})
+      if (QAction *a = FMain.Action(QString::fromLatin1(name))) menu->addAction(a);
+    button->setMenu(menu);
+    sToolBar2->addWidget(button);
+  }
+  for (const char *name : {"acPageInsert", "acPageDelete", "", "acPagePrev", "acPageNext"}) {
+    if (!*name) sToolBar2->addSeparator();
+    else if (QAction *a = FMain.Action(QString::fromLatin1(name))) sToolBar2->addAction(a);
+  }
+  column->insertWidget(0, sToolBar2);
+}
+
 void TMainLayout::FormResize() {
   FMain.Library().ApplyPanelSize();
+  FMain.Library().Browser().PlaceBarControls();
   FColumn->Arrange();
   const bool narrow = FMain.width() <= NarrowWindowWidth;
   if (FPreviewEntry) FPreviewEntry->setVisible(narrow);
   if (ToolButton36) ToolButton36->setVisible(narrow);
+  if (auto *tools = FMain.findChild<QToolBar *>(QStringLiteral("ToolBar1")))
+    SizeButtons(*tools, ToolBarButtonSize(UsesLargeLayout(FMain.width(), FMain.height())));
+  if (sToolBar2) {
+    sToolBar2->setFixedHeight(PageToolBarHeight);
+    SizeButtons(*sToolBar2, PageToolBarButtonSize);
+  }
 }
 
 bool TMainLayout::eventFilter(QObject *Watched, QEvent *Event) {

@@ -390,7 +390,7 @@ void TfrmMain::CreateLayout() {
   stbthumb1->setObjectName(QStringLiteral("stbthumb1"));
   stbthumb1->setRange(0, 80);
   stbthumb1->setMaximumWidth(120);
-  browserLayout->addStretch(1);
+  // The browser joins in front of the slider and takes the panel's width.
   browserLayout->addWidget(stbthumb1, 0, Qt::AlignBottom);
   rightLayout->addWidget(browser);
   splitter->addWidget(left);

@@ -29,6 +29,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QString NoSlash(QString Folder) {
@@ -106,7 +108,11 @@ void TImageBrowser::CreateControls() {
   // The frames and clip-art tabs are not offered; their folders are still indexed.
   sPageControl1->setTabVisible(btFrames, false);
   sPageControl1->setTabVisible(btCliparts, false);
-  Layout->addWidget(sPageControl1);
+  // The tab row also holds the search controls, right of the tabs.
+  auto *Top = new QHBoxLayout;
+  Top->addWidget(sPageControl1);
+  Top->addStretch(1);
+  Layout->addLayout(Top);
   QObject::connect(sPageControl1, &QTabBar::currentChanged, this, [this] { TabChange(); });
 
   auto *Body = new QHBoxLayout;
@@ -138,13 +144,23 @@ void TImageBrowser::CreateControls() {
   });
   QObject::connect(FTree, &QTreeView::doubleClicked, this,
                    [this](const QModelIndex &Index) { BrowseFolder(FModel->filePath(Index)); });
-  Body->addWidget(FTree);
+  // "Zmień folder" and "Close" lie under the tree.
+  auto *TreeColumn = new QVBoxLayout;
+  TreeColumn->addWidget(FTree, 1);
+  auto *TreeButtons = new QHBoxLayout;
+  TreeColumn->addLayout(TreeButtons);
+  Body->addLayout(TreeColumn);
 
   auto *Right = new QVBoxLayout;
   FGrid = new TThumbnailGrid(this);
   Right->addWidget(FGrid, 1);
-  auto *Bar = new QHBoxLayout;
-  LabelDir = new QLabel(this);
+  // The bottom row under the thumbnail view: the folder label and the scan gauge are placed
+  // freely (PlaceBarControls), the buttons at its right end.
+  FBar = new QWidget(this);
+  FBar->setObjectName(QStringLiteral("pnlBrowserBar"));
+  auto *Bar = new QHBoxLayout(FBar);
+  Bar->setContentsMargins(0, 0, 0, 0);
+  LabelDir = new QLabel(FBar);
   LabelDir->setObjectName(QStringLiteral("LabelDir"));
   sselfolder1 = new QPushButton(QStringLiteral("Zmień folder"), this);
   sselfolder1->setObjectName(QStringLiteral("sselfolder1"));
@@ -163,32 +179,37 @@ void TImageBrowser::CreateControls() {
   sSpdel1 = new QPushButton(QStringLiteral("Clear"), this);
   sSpdel1->setObjectName(QStringLiteral("sSpdel1"));
   QObject::connect(sSpdel1, &QPushButton::clicked, this, [this] { ClearButton(); });
-  sSpeedButton2 = new QPushButton(this);
+  sSpeedButton2 = new QPushButton(FBar);
   sSpeedButton2->setObjectName(QStringLiteral("sSpeedButton2"));
   sSpeedButton2->setText(QStringLiteral("▾"));
   QObject::connect(sSpeedButton2, &QPushButton::clicked, this, [this] { ToggleLayout(); });
   // The full-window browser: "Browser" enters it, "Close" leaves it.
-  showbrowser1 = new QPushButton(QStringLiteral("Browser"), this);
+  showbrowser1 = new QPushButton(QStringLiteral("Browser"), FBar);
   showbrowser1->setObjectName(QStringLiteral("showbrowser1"));
   QObject::connect(showbrowser1, &QPushButton::clicked, this, [this] { SetFullWindow(true); });
   CloseBrowser1 = new QPushButton(QStringLiteral("Close"), this);
   CloseBrowser1->setObjectName(QStringLiteral("CloseBrowser1"));
   CloseBrowser1->hide();
   QObject::connect(CloseBrowser1, &QPushButton::clicked, this, [this] { SetFullWindow(false); });
-  spgbimage1 = new QProgressBar(this);
+  spgbimage1 = new QProgressBar(FBar);
   spgbimage1->setObjectName(QStringLiteral("spgbimage1"));
-  spgbimage1->setMaximumWidth(120);
   spgbimage1->hide();
-  Bar->addWidget(sselfolder1);
-  Bar->addWidget(LabelDir, 1);
-  Bar->addWidget(spgbimage1);
-  Bar->addWidget(FSearch);
-  Bar->addWidget(FSearchButton);
-  Bar->addWidget(sSpdel1);
+  // The buttons lie over the gauge, the gauge over the label.
+  spgbimage1->lower();
+  LabelDir->lower();
+  FBar->setMinimumHeight(std::max(LabelDir->sizeHint().height(), spgbimage1->sizeHint().height()));
+  Top->addWidget(FSearch);
+  Top->addWidget(FSearchButton);
+  Top->addWidget(sSpdel1);
+  TreeButtons->addWidget(sselfolder1);
+  TreeButtons->addWidget(CloseBrowser1);
+  TreeButtons->addStretch(1);
+  Bar->addStretch(1);
   Bar->addWidget(showbrowser1);
-  Bar->addWidget(CloseBrowser1);
   Bar->addWidget(sSpeedButton2);
-  Right->addLayout(Bar);
+  Right->addWidget(FBar);
+  for (QWidget *W : {static_cast<QWidget *>(FBar), static_cast<QWidget *>(FGrid), static_cast<QWidget *>(showbrowser1)})
+    W->installEventFilter(this);
 
   sKeywords1 = new QWidget(this);
   sKeywords1->setObjectName(QStringLiteral("sKeywords1"));
@@ -524,7 +545,22 @@ bool TImageBrowser::SaveKeywords() {
   return true;
 }
 
+void TImageBrowser::PlaceBarControls() {
+  QWidget *Frame = parentWidget() ? parentWidget() : this;
+  const int Origin = FBar->mapTo(Frame, QPoint(0, 0)).x();
+  auto Place = [this, Origin](QWidget *Control, int Left, int Width) {
+    const int Height = std::min(FBar->height(), Control->sizeHint().height());
+    Control->setGeometry(Left - Origin, (FBar->height() - Height) / 2, Width, Height);
+  };
+  const int BrowserLeft = showbrowser1->mapTo(Frame, QPoint(0, 0)).x();
+  Place(spgbimage1, ScanGaugeLeft, std::max(1, BrowserLeft - ScanGaugeLeft - 10));
+  Place(LabelDir, FGrid->mapTo(Frame, QPoint(0, 0)).x() + 5, std::max(0, FGrid->width() - 200));
+}
+
 bool TImageBrowser::eventFilter(QObject *Watched, QEvent *Event) {
+  if ((Event->type() == QEvent::Resize || Event->type() == QEvent::Move) &&
+      (Watched == FBar || Watched == FGrid || Watched == showbrowser1))
+    PlaceBarControls();
   if (Watched == skeywordsBox1 && Event->type() == QEvent::KeyPress) {
     auto *Key = static_cast<QKeyEvent *>(Event);
     const bool Plain = !(Key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));

@@ -58,6 +58,7 @@ QString TabSheetName(int Tab);
 // listed is inserted as line 2. Folders are compared with and without a trailing "/".
 QStringList UpdateFolderList(QStringList List, const QString &Folder);
 inline constexpr int FolderListMax = 21;
+inline constexpr int ScanGaugeLeft = 368;
 
 class TImageBrowser : public QWidget {
 public:
@@ -92,6 +93,12 @@ public:
   void ChangeRootFolder();
   void UpdateThumbnailUsageCounts();
   void SetThumbnailSize(int Slider);
+
+  // The bottom row's free placement, in the host panel's coordinates (the browser's own
+  // without a host): the scan gauge from ScanGaugeLeft to 10 pixels before "Browser" (at least
+  // 1 wide), the folder label from 5 pixels into the thumbnail view, 200 pixels narrower than
+  // it. Follows the row, the view and the button by itself.
+  void PlaceBarControls();
 
   // The layout toggle: 47 <-> 48 in the editor, 82 <-> 81 in the full-window browser.
   int LayoutState() const { return FLayout; }
@@ -151,6 +158,7 @@ private:
   QPushButton *sSpeedButton2 = nullptr;
   QProgressBar *spgbimage1 = nullptr;
   QLabel *LabelDir = nullptr;
+  QWidget *FBar = nullptr;
   QLabel *Browser1 = nullptr;
   QWidget *sKeywords1 = nullptr;
   QTableWidget *skeywordsBox1 = nullptr;
