@@ -5,6 +5,7 @@
 #include "app/mainediting.h"
 #include "app/mainlibrary.h"
 #include "app/mainwindow.h"
+#include "app/pagepictures.h"
 #include "library/imagebrowser.h"
 
 #include <QAction>
@@ -22,7 +23,7 @@
 namespace {
 
 // Every button of the bar, also those added as widgets, gets the size; one that shows its
-// caption for want of a picture keeps the width the caption needs.
+// caption for want of a picture, or a drop-down arrow, keeps the width that needs.
 void SizeButtons(QToolBar &Bar, QSize Size) {
   for (QAction *a : Bar.actions())
     if (auto *button = qobject_cast<QToolButton *>(Bar.widgetForAction(a)))
@@ -73,6 +74,10 @@ void TMainLayout::CreatePageToolBar() {
   if (!column) return;
   sToolBar2 = new QToolBar(tab);
   sToolBar2->setObjectName(QStringLiteral("sToolBar2"));
+  sToolBar2->setIconSize(QSize(PagePictureSize, PagePictureSize));
+  for (QAction *a : FMain.Actions().All())
+    if (const QImage picture = PageActionPicture(a->objectName()); !picture.isNull())
+      a->setIcon(QIcon(QPixmap::fromImage(picture)));
   if (QAction *add = FMain.Action(QStringLiteral("acPageAdd"))) {
     auto *button = new QToolButton(sToolBar2);
     button->setObjectName(QStringLiteral("tbPageAdd"));

@@ -5,6 +5,7 @@
 #include "app/mainediting.h"
 #include "app/mainlayout.h"
 #include "app/mainlibrary.h"
+#include "app/pagepictures.h"
 #include "library/imagebrowser.h"
 #include "tests/app/windowtestkit.h"
 
@@ -55,6 +56,16 @@ TEST(MainLayoutTest, ToolBarsAndTheBrowserRowFollowTheWindowSize) {
                                    QStringLiteral("acPageAddwSelected")}));
   for (const char *name : {"acPageInsert", "acPageDelete", "acPagePrev", "acPageNext"})
     EXPECT_TRUE(pages->actions().contains(w.Action(QString::fromLatin1(name)))) << name;
+  // Each page command has a picture of its own, so that every button of the bar is 38 wide.
+  std::vector<QImage> pictures;
+  for (const char *name :
+       {"acPageAdd", "acPageAddCopy", "acPageAddwSelected", "acPageInsert", "acPageDelete", "acPagePrev", "acPageNext"}) {
+    const QImage picture = w.Action(QString::fromLatin1(name))->icon().pixmap(PagePictureSize).toImage();
+    ASSERT_FALSE(picture.isNull()) << name;
+    EXPECT_EQ(std::count(pictures.begin(), pictures.end(), picture), 0) << name;
+    pictures.push_back(picture);
+  }
+  for (QToolButton *b : Buttons(*pages)) EXPECT_FALSE(b->icon().isNull()) << b->objectName().toStdString();
 
   struct TCase {
     int Width, Height;
@@ -77,10 +88,14 @@ TEST(MainLayoutTest, ToolBarsAndTheBrowserRowFollowTheWindowSize) {
     EXPECT_EQ(w.centralWidget()->y(), tools->geometry().bottom() + 1) << at.toStdString();
     const std::vector<QToolButton *> toolButtons = Buttons(*tools);
     ASSERT_GE(toolButtons.size(), 4u);
-    // A button with a picture has the size exactly, one showing its caption is as wide as that.
+    // A plain button with a picture has the size exactly; one showing its caption or a
+    // drop-down arrow is as wide as that needs.
     auto expectSize = [&at](const QToolButton *B, QSize Size) {
-      const int width = B->icon().isNull() ? std::max(Size.width(), B->sizeHint().width()) : Size.width();
-      EXPECT_EQ(B->size(), QSize(width, Size.height())) << at.toStdString() << " " << B->objectName().toStdString();
+      const std::string name = at.toStdString() + " " + B->objectName().toStdString();
+      EXPECT_EQ(B->size(), QSize(std::max(Size.width(), B->sizeHint().width()), Size.height())) << name;
+      if (!B->icon().isNull() && !B->menu()) {
+        EXPECT_EQ(B->width(), Size.width()) << name;
+      }
     };
     for (QToolButton *b : toolButtons) expectSize(b, ToolBarButtonSize(c.Large));
     EXPECT_EQ(pages->height(), 47) << at.toStdString();
