@@ -781,9 +781,17 @@ private:
         DibRecord(emrSetDIBitsToDevice, true, {a.x, a.y, c.x, c.y, b.x, b.y}, {u, startScan, scans}, dib, end);
       break;
     }
-    case U_WMR_TEXTOUT:
-      if (U_WMRTEXTOUT_get(P, &a, &i1, &data)) Text(a, i1, 0, data, nullptr, U_RECT16{0, 0, 0, 0}, end);
+    case U_WMR_TEXTOUT: {
+      // The length, the string (padded to whole words), then the position: read here, as
+      // libUEMF reads the position behind a length of any size.
+      if (Size < 8) break;
+      i1 = I16(P + 6);
+      const size_t padded = (size_t(uint16_t(i1)) + 1) & ~size_t(1);
+      if (i1 <= 0 || 8 + padded + 4 > Size) break;
+      a = U_POINT16{I16(P + 10 + padded), I16(P + 8 + padded)};
+      Text(a, i1, 0, P + 8, nullptr, U_RECT16{0, 0, 0, 0}, end);
       break;
+    }
     case U_WMR_EXTTEXTOUT: {
       const int16_t *dx = nullptr;
       if (U_WMREXTTEXTOUT_get(P, &a, &i1, &u, &data, &dx, &rect)) Text(a, i1, u, data, dx, rect, end);

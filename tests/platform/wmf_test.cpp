@@ -391,3 +391,25 @@ TEST(WindowsMetafile, EnhancedMetafileInComments) {
     EXPECT_EQ(Play(w.Finish(100, 100, 100)).Pixel(50, 50), c.Expected);
   }
 }
+
+TEST(WindowsMetafile, TextOutAtThePositionBehindItsString) {
+  auto redInk = [](const TBitmap32 &B, int L, int T, int R, int Bt) {
+    int n = 0;
+    for (int y = T; y < Bt; ++y)
+      for (int x = L; x < R; ++x)
+        n += B.Pixel(x, y).A() > 0 && B.Pixel(x, y).R() > 128 && B.Pixel(x, y).G() < 100;
+    return n;
+  };
+  TWmfWriter w;
+  w.Add(0x0209, {TWmfWriter::Lo(RefRed), TWmfWriter::Hi(RefRed)});
+  w.Add(0x0521, {3, 0x4949, 0x0049, 60, 50}); // "III" at 50, 60
+  const TBitmap32 b = Play(w.Finish(100, 100, 100));
+  EXPECT_GT(redInk(b, 50, 60, 80, 80), 0);
+  EXPECT_EQ(redInk(b, 0, 0, 100, 55), 0);
+
+  // A length running past the record leaves the record out; the rest plays.
+  TWmfWriter bad;
+  bad.Add(0x0521, {0x7FFF, 0x4949, 60, 50});
+  bad.NullPen().Select(0).Brush(RefBlue).Select(1).Rectangle(0, 0, 100, 100);
+  EXPECT_EQ(Play(bad.Finish(100, 100, 100)).Pixel(50, 50), Blue);
+}
