@@ -7,8 +7,11 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 TSAN_BUILD ?= build-tsan
 # The tests of what runs on more than one thread: the row pool and what it runs (effects,
-# blurs, bitmap clears, rendering), the resource thread and the storage container's lock.
-TSAN_TESTS ?= platform\.|engine\.pixels\.|engine\.pictures\.|engine\.storage\.|effects\.
+# blurs, bitmap clears, crops, page rendering and output, CMYK export), the resource thread,
+# the storage container's lock, the image library's scan worker and thumbnail pool, and the
+# version check's network replies. Tests that start helper programs fork while threads run
+# (die_after_fork=0: the child only runs the program).
+TSAN_TESTS ?= platform\.|engine\.pixels\.|engine\.pictures\.|engine\.storage\.|effects\.|engine\.photos\.|engine\.document\.Page(Render|Output)|library\.(ImageScanner|ImageBrowser|FrmDatabase)|output\.(CmykExport|PageExport|VersionCheck)
 FUZZ_SECONDS ?= 30
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
@@ -42,7 +45,7 @@ asan: deps
 tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_TSAN=ON -DORV_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(TSAN_BUILD) -j $(JOBS)
-	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tools/tsan.supp" \
+	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 suppressions=$(CURDIR)/tools/tsan.supp" \
 	  ctest --output-on-failure -j $(JOBS) --timeout 1200 -R '$(TSAN_TESTS)'
 
 # Each fuzz target with its corpus folders (under tests/), ":" between them.
