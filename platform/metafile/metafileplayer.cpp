@@ -204,8 +204,12 @@ double SignedArea(const TArrayOfFloatPoint &P) {
   return a;
 }
 
+// V limited to Lo .. Hi before it becomes an int (a far or NaN value would not fit one); Lo
+// for NaN.
+int ClampedCount(double V, int Lo, int Hi) { return std::isnan(V) ? Lo : int(std::clamp(V, double(Lo), double(Hi))); }
+
 void AppendDisc(TArrayOfArrayOfFloatPoint &Out, TFloatPoint C, double R) {
-  const int n = std::clamp(int(std::ceil(R * 2)), 8, 64);
+  const int n = ClampedCount(std::ceil(R * 2), 8, 64);
   TArrayOfFloatPoint d(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
     const double a = 2 * Pi * i / n;
@@ -914,7 +918,7 @@ TMetafileDC::TFigure TMetafileDC::Ellipse(const TXForm &T, double L, double Tp, 
   const double cx = (L + R) / 2, cy = (Tp + B) / 2, rx = (R - L) / 2, ry = (B - Tp) / 2;
   // Enough points for the device radius: the larger of the two turned radii.
   const double radius = std::max(std::hypot(rx * T.M11, rx * T.M12), std::hypot(ry * T.M21, ry * T.M22));
-  const int n = std::isfinite(radius) ? std::clamp(int(std::sqrt(radius) * 8), 16, 1024) : 16;
+  const int n = std::isfinite(radius) ? ClampedCount(std::sqrt(radius) * 8, 16, 1024) : 16;
   for (int i = 0; i < n; ++i) {
     const double a = 2 * Pi * i / n;
     f.Points.push_back(ToDevice(T, cx + rx * std::cos(a), cy + ry * std::sin(a)));

@@ -330,8 +330,9 @@ private:
       const TCounts Counts = ContainerCounts();
       const QString &Name = Symbol();
       Cardinal(); // closing style
-      // A nameless element could not be written as text again.
+      // An element whose name the text form cannot hold could not be written as text again.
       if (Type == xeElement && Name.isEmpty()) Fail(QStringLiteral("element without a name"));
+      if (Type == xeElement && !XmlTextHoldsName(Name, false)) Fail(QStringLiteral("malformed element name"));
       if (Type == xeElement) Node = New(xeElement, Name);
       SubNodes(Node.get(), Counts.Nodes, Depth + 1);
       break;
@@ -340,6 +341,7 @@ private:
       if (TopLevel) Fail(QStringLiteral("attribute at the top level"));
       const QString Name = Symbol();
       if (Name.isEmpty()) Fail(QStringLiteral("attribute without a name"));
+      if (!XmlTextHoldsName(Name, true)) Fail(QStringLiteral("malformed attribute name"));
       Node = New(xeAttribute, Name, Symbol());
       Node->SetQuoteStyle(Quote());
       break;

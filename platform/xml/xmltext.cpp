@@ -422,6 +422,13 @@ private:
 
 } // namespace
 
+bool XmlTextHoldsName(const QString &Name, bool Attribute) {
+  if (Name.isEmpty() || (!Attribute && (Name[0] == u'!' || Name[0] == u'?'))) return false;
+  for (const QChar C : Name)
+    if ((C.unicode() < 128 && IsSpace(char(C.unicode()))) || C == u'/' || C == u'>' || (Attribute && C == u'=')) return false;
+  return true;
+}
+
 std::vector<std::unique_ptr<TXmlNode>> TXmlTextReader::Read(QByteArrayView Data, TNativeXml &Document) {
   return TParser(Data, Document).Run();
 }

@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QString>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,11 @@ class TXmlNode;
 
 // Deepest element nesting that the readers of both encodings accept.
 constexpr int XmlMaxDepth = 512;
+
+// Whether the reader reads Name back as the one name of an element (Attribute false) or
+// attribute: not empty, no white space, "/" or ">" (nor "=" in an attribute's), and no
+// element name beginning with "!" or "?" (those start other markup).
+bool XmlTextHoldsName(const QString &Name, bool Attribute);
 
 class TXmlTextReader {
 public:

@@ -151,7 +151,21 @@ TEST(XmlBinary, ReaderRefusals) {
   Big.Root()->SetValue(QString(16 << 20, QLatin1Char('a')));
   const QByteArray Bomb = ToZlib(Big.WriteToBinaryString());
   ASSERT_LT(Bomb.size(), 64 << 10);
+  // Names the text form would read as something else.
+  auto Named = [](const char *Element, const char *Attribute) {
+    TNativeXml Xml(S("r"));
+    TXmlNode *Node = Xml.Root()->NodeNew(S(Element));
+    if (Attribute) Node->AttributeAdd(S(Attribute), S("v"));
+    return Xml.WriteToBinaryString();
+  };
   const TRefusal Rows[] = {
+      {"element name with a space", Named("a b", nullptr)},
+      {"element name with a slash", Named("a/b", nullptr)},
+      {"element name starting a comment", Named("!--x", nullptr)},
+      {"element name starting an instruction", Named("?x", nullptr)},
+      {"attribute name with an equals sign", Named("e", "a=b")},
+      {"attribute name with a line end", Named("e", "a\nb")},
+      {"attribute name with a closing bracket", Named("e", "a>")},
       {"version 3", QByteArray("$BXM") + Bytes({0x03}) + QByteArray("none\n") + Bytes({0x00, 0x10})},
       {"unknown coder", QByteArray("$BXM") + Bytes({0x02}) + QByteArray("lzma\n") + Bytes({0x00, 0x10})},
       {"bad header end", QByteArray("$BXM") + Bytes({0x02}) + QByteArray("none ") + Bytes({0x00, 0x10})},
@@ -188,6 +202,9 @@ TEST(XmlBinary, ReaderRefusals) {
   TNativeXml Ok;
   Ok.ReadFromString(Zlib);
   EXPECT_EQ(Ok.Root()->Name(), S("r"));
+  // Names beyond strict XML that the text form holds still load.
+  for (const QByteArray &Loose : {Named("1a=b", "x<y"), Named("e!", "?a")})
+    EXPECT_NO_THROW(Ok.ReadFromString(Loose));
 }
 
 // Every cut of a valid document is refused, and random damage loads or raises the error.
