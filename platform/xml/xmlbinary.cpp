@@ -330,8 +330,8 @@ private:
       const TCounts Counts = ContainerCounts();
       const QString &Name = Symbol();
       Cardinal(); // closing style
-      // An element whose name the text form cannot hold could not be written as text again.
-      if (Type == xeElement && Name.isEmpty()) Fail(QStringLiteral("element without a name"));
+      // An element whose name the text form cannot hold could not be written as text again
+      // (a nameless one can: "<>").
       if (Type == xeElement && !XmlTextHoldsName(Name, false)) Fail(QStringLiteral("malformed element name"));
       if (Type == xeElement) Node = New(xeElement, Name);
       SubNodes(Node.get(), Counts.Nodes, Depth + 1);

@@ -367,7 +367,11 @@ private:
         Structured = false;
     }
     if (!HasContent) {
-      FOut.Append("/>", 2);
+      // "</>" would read as an end tag: a nameless empty element closes in full.
+      if (Node->Name().isEmpty() && Node->AttributeCount() == 0)
+        FOut.Append("></>", 4);
+      else
+        FOut.Append("/>", 2);
       return;
     }
     FOut.Byte('>');
@@ -423,7 +427,8 @@ private:
 } // namespace
 
 bool XmlTextHoldsName(const QString &Name, bool Attribute) {
-  if (Name.isEmpty() || (!Attribute && (Name[0] == u'!' || Name[0] == u'?'))) return false;
+  if (Name.isEmpty()) return !Attribute; // "<>" reads back, a nameless attribute does not
+  if (!Attribute && (Name[0] == u'!' || Name[0] == u'?')) return false;
   for (const QChar C : Name)
     if ((C.unicode() < 128 && IsSpace(char(C.unicode()))) || C == u'/' || C == u'>' || (Attribute && C == u'=')) return false;
   return true;

@@ -3,7 +3,7 @@
 //
 // The reader accepts UTF-8 with or without a byte-order mark and, beyond strict XML, element and
 // attribute names of any characters other than white space, "/", ">" and "=" (names may begin
-// with a digit or be empty), unknown entities and a lone "&" (kept as they stand), and several
+// with a digit, and element names may be empty), unknown entities and a lone "&" (kept as they stand), and several
 // top-level elements. It knows the five predefined entities and character references, CDATA
 // sections, comments, processing instructions and the declaration; a DOCTYPE (with its internal
 // subset) is skipped. Line ends are not normalised. It refuses, with EXmlParseError naming line
@@ -24,8 +24,8 @@ class TXmlNode;
 constexpr int XmlMaxDepth = 512;
 
 // Whether the reader reads Name back as the one name of an element (Attribute false) or
-// attribute: not empty, no white space, "/" or ">" (nor "=" in an attribute's), and no
-// element name beginning with "!" or "?" (those start other markup).
+// attribute: no white space, "/" or ">" (nor "=" in an attribute's, which must not be
+// empty), and no element name beginning with "!" or "?" (those start other markup).
 bool XmlTextHoldsName(const QString &Name, bool Attribute);
 
 class TXmlTextReader {

@@ -404,6 +404,7 @@ TEST(XmlText, ReaderRefusals) {
       B("<a>"),           B("<a></b>"),        B("</a>"),          B("<a b></a>"),     B("<a b=c></a>"),
       B("<a b='x></a>"),  B("<a><!-- x</a>"),  B("text"),          B("<a/>tail"),      B("<a><![CDATA[x</a>"),
       B("<?xml version"), B("<a"),             B("<!DOCTYPE a [ "), B("<a>\n\n  </b>"), Deep,
+      B("<a>< ='1'/></a>"),
   };
   for (const QByteArray &Text : Bad) {
     TNativeXml Xml(S("keep"));

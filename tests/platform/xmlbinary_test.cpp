@@ -180,8 +180,7 @@ TEST(XmlBinary, ReaderRefusals) {
       {"end of document inside an element", Header + Bytes({0x00, 0x00, 0x01, 0x00, 0x00, 0x01, 0x00, 0x10, 0x10})},
       {"no end of document", Header + Bytes({0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00})},
       {"text at the top level", Header + Bytes({0x00, 0x02, 0x01, 0x10})},
-      // Nameless elements and attributes could not be written as text again.
-      {"element without a name", Header + Bytes({0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x10})},
+      // Nameless attributes could not be written as text again.
       {"attribute without a name",
        Header + Bytes({0x00, 0x00, 0x01, 0x01, 0x00, 0x00, 0x01, 0x01, 'r', 0x00, 0x01, 0x01, 0x01, 0x00, 0x10})},
       {"attribute at the top level", Header + Bytes({0x00, 0x01, 0x01, 0x01, 0x00, 0x10})},
@@ -203,8 +202,14 @@ TEST(XmlBinary, ReaderRefusals) {
   Ok.ReadFromString(Zlib);
   EXPECT_EQ(Ok.Root()->Name(), S("r"));
   // Names beyond strict XML that the text form holds still load.
-  for (const QByteArray &Loose : {Named("1a=b", "x<y"), Named("e!", "?a")})
+  // A nameless element, which text holds as "<>", loads from both forms.
+  for (const QByteArray &Loose : {Named("1a=b", "x<y"), Named("e!", "?a"), Named("", "a"),
+                                  Header + Bytes({0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x10})}) {
     EXPECT_NO_THROW(Ok.ReadFromString(Loose));
+    TNativeXml Back;
+    EXPECT_NO_THROW(Back.ReadFromString(Ok.WriteToString()));
+    EXPECT_EQ(Back.WriteToBinaryString(), Ok.WriteToBinaryString());
+  }
 }
 
 // Every cut of a valid document is refused, and random damage loads or raises the error.
