@@ -159,7 +159,8 @@ struct TJpegLayout {
 
   uint32_t Peek(uint64_t Pos) const { return uint32_t(Window(Pos) >> 32); }
 
-  // Decodes the MCU at Pos, adding its DC differences to Dc; false on a code not in a table.
+  // Decodes the MCU at Pos, adding its DC differences to Dc; false on a code not in a table,
+  // with Pos at that code.
   // The bits are read through a 64-bit window that holds at least 57 of them after a load;
   // one symbol with its value takes at most 31, so the window is loaded again before a
   // symbol once more than 26 are used.
@@ -181,7 +182,7 @@ struct TJpegLayout {
     for (int b = 0; b < BlockCount; ++b) {
       const TBlock &block = Blocks[b];
       refill();
-      if (!block.Dc->Decode(uint32_t(window >> 32), len, sym)) return false;
+      if (!block.Dc->Decode(uint32_t(window >> 32), len, sym)) return Failed(Pos, base + uint64_t(used));
       skip(len);
       if (sym) {
         const int32_t v = int32_t(window >> (64 - sym));
@@ -202,7 +203,7 @@ struct TJpegLayout {
         }
         uint16_t e = fast[window >> (64 - AcBits)];
         if (!e) {
-          if (!block.Ac->Decode(uint32_t(window >> 32), len, sym)) return false;
+          if (!block.Ac->Decode(uint32_t(window >> 32), len, sym)) return Failed(Pos, base + uint64_t(used));
           e = THuffman::AcEntry(len, sym);
         }
         skip(e & 0xFF);
@@ -213,6 +214,12 @@ struct TJpegLayout {
     }
     Pos = base + uint64_t(used);
     return true;
+  }
+
+  // A failed decode leaves Pos at the code not in its table.
+  static bool Failed(uint64_t &Pos, uint64_t At) {
+    Pos = At;
+    return false;
   }
 
   // 64 bits from bit Pos on, the first in the top bit; the last Pos & 7 bits are zero.
@@ -393,8 +400,10 @@ struct TShare {
         Marks.push_back(m);
         LastEnd = pos;
       } else {
+        // A wrong start: try again behind the code that failed, so that damaged data costs no
+        // more than one pass.
         Bad.push_back(m.Pos);
-        pos = m.Pos + 1;
+        pos = std::max(pos, m.Pos) + 1;
       }
     }
     Pos = pos;
