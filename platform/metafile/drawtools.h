@@ -55,7 +55,7 @@ struct TLogBrush {
   uint32_t Color = 0xFFFFFF;
   uint32_t Hatch = hsHorizontal;
   std::shared_ptr<const TBitmap32> Pattern; // bsPatternStyle: tiled from the device origin
-  bool Mono = false; // the pattern's black and white drawn in the text and background colours
+  bool Mono = false;                        // the pattern's black and white drawn in the text and background colours
 };
 
 struct TLogFont {

@@ -15,7 +15,6 @@
 
 namespace {
 
-
 enum : uint32_t { mmText = 1, mmLoMetric, mmHiMetric, mmLoEnglish, mmHiEnglish, mmTwips, mmIsotropic, mmAnisotropic };
 
 constexpr uint32_t StockBit = 0x80000000u;
@@ -330,16 +329,19 @@ TRect BoxOf(const TRegion &R) {
   return box;
 }
 
-// The parts of Region (disjoint) within W pixels across and H down of a point outside it.
+// The parts of Region (disjoint) within W pixels across and H down of a point outside it; more
+// than Most pieces when a step needs more.
 TRegion FrameOf(const TRegion &Region, int W, int H, size_t Most) {
   if (Region.empty()) return {};
   const TRect box = BoxOf(Region);
   const TRegion outside =
       SubtractAll(TRegion{TRect{box.Left - 1, box.Top - 1, box.Right + 1, box.Bottom + 1}}, Region, Most);
+  if (outside.size() > Most) return outside;
   TRegion grown;
   for (const TRect &o : outside)
     grown.push_back(TRect{o.Left - W, o.Top - H, o.Right + W, o.Bottom + H});
-  return Disjoint(IntersectRegions(Region, grown, Most), Most);
+  const TRegion near = IntersectRegions(Region, grown, Most);
+  return near.size() > Most ? near : Disjoint(near, Most);
 }
 
 // A region's data at the reader, Bytes long: a header of 32 bytes (its size, type, count,
@@ -380,7 +382,6 @@ bool HatchAt(uint32_t Hatch, int X, int Y) {
     return false;
   }
 }
-
 
 // ---------------------------------------------------------------------------------------------
 
@@ -658,25 +659,31 @@ void TMetafileDC::FillFigures(const TFigures &Figures) {
     const TColor32 fore = ColorRefToColor32(b.Color), back = ColorRefToColor32(FState.BkColor);
     const bool opaque = FState.BkMode == 2;
     const uint32_t hatch = b.Hatch;
-    FillPattern(FTarget, polys, mode, [=](int X, int Y, TColor32 &C) {
-      if (HatchAt(hatch, X, Y))
-        C = fore;
-      else if (opaque)
-        C = back;
-      else
-        return false;
-      return true;
-    }, mix);
+    FillPattern(
+        FTarget, polys, mode,
+        [=](int X, int Y, TColor32 &C) {
+          if (HatchAt(hatch, X, Y))
+            C = fore;
+          else if (opaque)
+            C = back;
+          else
+            return false;
+          return true;
+        },
+        mix);
   } else if (b.Style == bsPatternStyle && b.Pattern && !b.Pattern->Empty()) {
     const TBitmap32 &p = *b.Pattern;
     const int w = p.Width(), h = p.Height();
     const bool mono = b.Mono;
     const TColor32 fore = ColorRefToColor32(FState.TextColor), back = ColorRefToColor32(FState.BkColor);
-    FillPattern(FTarget, polys, mode, [&p, w, h, mono, fore, back](int X, int Y, TColor32 &C) {
-      C = p.Pixel(((X % w) + w) % w, ((Y % h) + h) % h);
-      if (mono) C = (C.ARGB & 0xFFFFFF) == 0 ? fore : back;
-      return true;
-    }, mix);
+    FillPattern(
+        FTarget, polys, mode,
+        [&p, w, h, mono, fore, back](int X, int Y, TColor32 &C) {
+          C = p.Pixel(((X % w) + w) % w, ((Y % h) + h) % h);
+          if (mono) C = (C.ARGB & 0xFFFFFF) == 0 ? fore : back;
+          return true;
+        },
+        mix);
   } else {
     FillSolidPolygons(polys, ColorRefToColor32(b.Color), mode);
   }
@@ -687,10 +694,13 @@ void TMetafileDC::FillSolidPolygons(const TArrayOfArrayOfFloatPoint &Polygons, T
     FillPolyPolygon(FTarget, Polygons, Color, Mode);
     return;
   }
-  FillPattern(FTarget, Polygons, Mode, [Color](int, int, TColor32 &C) {
-    C = Color;
-    return true;
-  }, FState.Mix);
+  FillPattern(
+      FTarget, Polygons, Mode,
+      [Color](int, int, TColor32 &C) {
+        C = Color;
+        return true;
+      },
+      FState.Mix);
 }
 
 bool TMetafileDC::FillArea(const std::vector<TRect> &Area, const TGdiObjectRef &Brush) {
@@ -1182,8 +1192,7 @@ bool TMetafileDC::PlayBitmap(uint32_t Type, const uint8_t *P, uint32_t Size) {
       const uint32_t mix = std::exchange(FState.Mix, MixCopy);
       FillFigures(TFigures{std::move(f)});
       FState.Mix = mix;
-    }
-    else
+    } else
       FillSolid(std::move(f), rop == ropBlackness ? 0 : 0xFFFFFF);
     return true;
   }
@@ -1458,8 +1467,8 @@ bool TMetafileDC::PlayObject(THandleTable &Table, uint32_t Type, const uint8_t *
     // A monochrome brush shows its bits in the colours of the moment it is drawn.
     o->Brush.Mono = Type == emrCreateMonoBrush && cbBmi >= 16 && uint64_t(offBmi) + 16 <= Size &&
                     (P[offBmi + 14] | P[offBmi + 15] << 8) == 1;
-    o->Brush.Pattern =
-        DecodeDib(P, Size, offBmi, cbBmi, offBits, cbBits, MaxPatternSide, MaxPatternSide * MaxPatternSide, o->Brush.Mono);
+    o->Brush.Pattern = DecodeDib(P, Size, offBmi, cbBmi, offBits, cbBits, MaxPatternSide,
+                                 MaxPatternSide * MaxPatternSide, o->Brush.Mono);
     // A pattern that cannot be read leaves a slot that selects nothing.
     if (!o->Brush.Pattern) o->Kind = TGdiObject::goOther;
     o->Brush.Style = bsPatternStyle;
@@ -1792,14 +1801,14 @@ bool TMetafileDC::Play(THandleTable &Table, const TMetafileRecord &Record) {
     const TXForm &p = FPlayback;
     auto clampInt = [](double v) { return int32_t(std::clamp(std::isfinite(v) ? std::round(v) : 0.0, -1e9, 1e9)); };
     TRegion fresh;
-    if (!ReadRegionData(r, cb, FSavedClip,
-                        [&p, &clampInt](double L, double T, double R, double B) {
-                          const TRect k{clampInt(p.X(L, T)), clampInt(p.Y(L, T)), clampInt(p.X(R, B)),
-                                        clampInt(p.Y(R, B))};
-                          return TRect{std::min(k.Left, k.Right), std::min(k.Top, k.Bottom),
-                                       std::max(k.Left, k.Right), std::max(k.Top, k.Bottom)};
-                        },
-                        fresh))
+    if (!ReadRegionData(
+            r, cb, FSavedClip,
+            [&p, &clampInt](double L, double T, double R, double B) {
+              const TRect k{clampInt(p.X(L, T)), clampInt(p.Y(L, T)), clampInt(p.X(R, B)), clampInt(p.Y(R, B))};
+              return TRect{std::min(k.Left, k.Right), std::min(k.Top, k.Bottom), std::max(k.Left, k.Right),
+                           std::max(k.Top, k.Bottom)};
+            },
+            fresh))
       return false;
     return CombineRegion(fresh, mode);
   }
@@ -1816,8 +1825,8 @@ bool TMetafileDC::Play(THandleTable &Table, const TMetafileRecord &Record) {
     const double frameW = Record.Type == emrFrameRgn ? r.I32() : 0, frameH = Record.Type == emrFrameRgn ? r.I32() : 0;
     if (!r.Ok()) return false;
     TRegion area;
-    if (!ReadRegionData(r, cb, FSavedClip,
-                        [this](double L, double T, double R, double B) { return DeviceBox(L, T, R, B); }, area))
+    if (!ReadRegionData(
+            r, cb, FSavedClip, [this](double L, double T, double R, double B) { return DeviceBox(L, T, R, B); }, area))
       return false;
     if (Record.Type == emrInvertRgn) {
       for (const TRect &k : area)

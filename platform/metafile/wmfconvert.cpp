@@ -14,7 +14,6 @@ namespace {
 
 [[noreturn]] void Invalid() { throw EMetafileError(QStringLiteral("Metafile is not valid")); }
 
-
 constexpr uint32_t RgnCopy = 5;
 constexpr uint32_t MmIsotropic = 7, MmAnisotropic = 8;
 // The reference device of the result: 100 pixels per millimetre, so that one device pixel is
@@ -123,7 +122,9 @@ QByteArray DibOfBitmap16(const char *Bm, const char *End, uint32_t Fore, uint32_
   for (uint32_t v : {0u, uint32_t(stride * height), 0u, 0u, 0u, 0u})
     put(v, 4);
   // Colour table entries are blue, green, red, 0; colour values are red, green, blue.
-  auto entry = [&put](uint32_t ColorRef) { put((ColorRef & 0xFF) << 16 | (ColorRef & 0xFF00) | (ColorRef >> 16 & 0xFF), 4); };
+  auto entry = [&put](uint32_t ColorRef) {
+    put((ColorRef & 0xFF) << 16 | (ColorRef & 0xFF00) | (ColorRef >> 16 & 0xFF), 4);
+  };
   if (bits == 1) {
     entry(Fore);
     entry(Back);
@@ -341,8 +342,8 @@ private:
     for (const TRect &r : Rects)
       box = TRect{std::min(box.Left, r.Left), std::min(box.Top, r.Top), std::max(box.Right, r.Right),
                   std::max(box.Bottom, r.Bottom)};
-    for (int32_t v : {32, 1, int32_t(Rects.size()), int32_t(16 * Rects.size()), box.Left, box.Top, box.Right,
-                      box.Bottom})
+    for (int32_t v :
+         {32, 1, int32_t(Rects.size()), int32_t(16 * Rects.size()), box.Left, box.Top, box.Right, box.Bottom})
       FOut.PutI(v);
     for (const TRect &r : Rects)
       for (int32_t v : {r.Left, r.Top, r.Right, r.Bottom})
@@ -450,9 +451,9 @@ private:
       FOut.PutI(v);
     FOut.Put(0x3F800000); // scales
     FOut.Put(0x3F800000);
-    for (int32_t v : {int32_t(Dst.x), int32_t(Dst.y), int32_t(Length), int32_t(stringAt), int32_t(Options),
-                      int32_t(Rect.left), int32_t(Rect.top), int32_t(Rect.right), int32_t(Rect.bottom),
-                      int32_t(advances ? dxAt : 0)})
+    for (int32_t v :
+         {int32_t(Dst.x), int32_t(Dst.y), int32_t(Length), int32_t(stringAt), int32_t(Options), int32_t(Rect.left),
+          int32_t(Rect.top), int32_t(Rect.right), int32_t(Rect.bottom), int32_t(advances ? dxAt : 0)})
       FOut.PutI(v);
     // The bytes are in the font's character set; Latin-1 stands for the Western ones.
     for (int i = 0; i < Length; ++i)
@@ -634,8 +635,8 @@ private:
     case U_WMR_CREATEBRUSHINDIRECT:
       if (U_WMRCREATEBRUSHINDIRECT_get(P, &data) && data && end - data >= 8) {
         if (const uint32_t slot = NewSlot(false))
-          FOut.Record(emrCreateBrushIndirect, {int32_t(slot), U16(data), int32_t(U32(data + 2) & 0xFFFFFF),
-                                               U16(data + 6)});
+          FOut.Record(emrCreateBrushIndirect,
+                      {int32_t(slot), U16(data), int32_t(U32(data + 2) & 0xFFFFFF), U16(data + 6)});
       }
       break;
     case U_WMR_CREATEFONTINDIRECT:

@@ -204,8 +204,7 @@ TEST(MetafileClipping, OverlappingRectanglesDrawOnceAndHolesAndResetsWork) {
 namespace {
 // EXTCREATEFONTINDIRECTW of the face at the height (logical units, negative: the em).
 // Flags: italic, underline and strike-out bytes from the low end.
-void Font(TEmfWriter &W, uint32_t Index, int32_t Height, const char *Face, int32_t Escapement = 0,
-          uint32_t Flags = 0) {
+void Font(TEmfWriter &W, uint32_t Index, int32_t Height, const char *Face, int32_t Escapement = 0, uint32_t Flags = 0) {
   std::vector<uint32_t> words = {Index, TEmfWriter::W(Height), 0, TEmfWriter::W(Escapement), 0, 400, Flags, 0};
   std::vector<uint16_t> name(32, 0);
   for (int i = 0; Face[i] && i < 31; ++i)
@@ -361,15 +360,15 @@ TEST(MetafilePictures, RasterOperationsCombinePictureBrushAndTarget) {
     uint32_t Rop, Target, Source, Brush;
     TColor32 Expected;
   } Rows[] = {
-      {0x00EE0086, RefRed, RefGreen, RefBlack, Yellow},   // source or target
-      {0x008800C6, 0x00FFFF, RefGreen, RefBlack, Green},  // source and target
-      {0x00660046, RefRed, RefWhite, RefBlack, Cyan},     // source xor target
-      {0x00330008, None, RefRed, RefBlack, Cyan},         // inverted source
-      {0x00C000CA, None, RefWhite, RefBlue, Blue},        // brush and source
-      {0x00550009, RefRed, None, RefBlack, Cyan},         // inverted target, no picture
-      {0x005A0049, RefRed, None, RefWhite, Cyan},         // brush xor target, no picture
-      {0x008800C6, None, RefWhite, RefBlack, Clear},      // white over paper stays paper
-      {0x008800C6, None, RefBlack, RefBlack, Black},      // a mask cuts into paper
+      {0x00EE0086, RefRed, RefGreen, RefBlack, Yellow},  // source or target
+      {0x008800C6, 0x00FFFF, RefGreen, RefBlack, Green}, // source and target
+      {0x00660046, RefRed, RefWhite, RefBlack, Cyan},    // source xor target
+      {0x00330008, None, RefRed, RefBlack, Cyan},        // inverted source
+      {0x00C000CA, None, RefWhite, RefBlue, Blue},       // brush and source
+      {0x00550009, RefRed, None, RefBlack, Cyan},        // inverted target, no picture
+      {0x005A0049, RefRed, None, RefWhite, Cyan},        // brush xor target, no picture
+      {0x008800C6, None, RefWhite, RefBlack, Clear},     // white over paper stays paper
+      {0x008800C6, None, RefBlack, RefBlack, Black},     // a mask cuts into paper
   };
   for (const TRow &R : Rows) {
     TEmfWriter w = Picture();
@@ -448,8 +447,8 @@ TEST(MetafileRegions, DrawingRecordsAndDamagedData) {
     words.insert(words.end(), Params.begin(), Params.end());
     words.insert(words.end(), {32, 1, Count, uint32_t(16 * Rects.size()), 0, 0, 0, 0});
     for (const TRect &r : Rects)
-      words.insert(words.end(), {TEmfWriter::W(r.Left), TEmfWriter::W(r.Top), TEmfWriter::W(r.Right),
-                                 TEmfWriter::W(r.Bottom)});
+      words.insert(words.end(),
+                   {TEmfWriter::W(r.Left), TEmfWriter::W(r.Top), TEmfWriter::W(r.Right), TEmfWriter::W(r.Bottom)});
     W.Add(Type, words);
   };
   constexpr uint32_t FillRgn = 71, PaintRgn = 74, StockWhite = 0x80000000, StockBlack = 0x80000004;
@@ -459,7 +458,8 @@ TEST(MetafileRegions, DrawingRecordsAndDamagedData) {
     std::function<void(TEmfWriter &)> Records;
     bool Drawn[4]; // columns 0..250, 250..500, 500..750, 750..1000 painted black
   } rows[] = {
-      {"fill with a stock brush", [&](TEmfWriter &w) { region(w, FillRgn, {StockBlack}, {left}, 1); },
+      {"fill with a stock brush",
+       [&](TEmfWriter &w) { region(w, FillRgn, {StockBlack}, {left}, 1); },
        {true, true, false, false}},
       {"fill inside the clipping region",
        [&](TEmfWriter &w) {
@@ -473,10 +473,12 @@ TEST(MetafileRegions, DrawingRecordsAndDamagedData) {
          region(w, PaintRgn, {}, {left, TRect{250, 0, 750, 1000}}, 2);
        },
        {true, true, true, false}},
-      {"2^31 rectangles said", [&](TEmfWriter &w) { region(w, FillRgn, {StockBlack}, {left}, 0x80000000u); },
+      {"2^31 rectangles said",
+       [&](TEmfWriter &w) { region(w, FillRgn, {StockBlack}, {left}, 0x80000000u); },
        {false, false, false, false}},
       {"more rectangles said than there are",
-       [&](TEmfWriter &w) { region(w, FillRgn, {StockBlack}, {left}, 2); }, {false, false, false, false}},
+       [&](TEmfWriter &w) { region(w, FillRgn, {StockBlack}, {left}, 2); },
+       {false, false, false, false}},
       {"brush that is a pen or missing",
        [&](TEmfWriter &w) {
          w.Pen(1, 0, 1, 0);

@@ -165,7 +165,9 @@ void CheckPixels(const std::vector<TPixelCase> &Cases, int Units) {
 TEST(WindowsMetafile, DeviceDependentBitmapsAndRasterOperations) {
   using W = TWmfWriter;
   constexpr uint32_t SrcCopy = 0x00CC0020, DstInvert = 0x00550009, PatInvert = 0x005A0049;
-  auto colours = [](W &w) { w.Add(0x0209, {W::Lo(RefRed), W::Hi(RefRed)}).Add(0x0201, {W::Lo(RefBlue), W::Hi(RefBlue)}); };
+  auto colours = [](W &w) {
+    w.Add(0x0209, {W::Lo(RefRed), W::Hi(RefRed)}).Add(0x0201, {W::Lo(RefBlue), W::Hi(RefBlue)});
+  };
   auto redPage = [](W &w) { w.NullPen().Select(0).Brush(RefRed).Select(1).Rectangle(-1, -1, 5, 5); };
   auto bitBlt = [](W &w, const std::vector<uint16_t> &Bm) {
     w.Add(0x0922, Join({W::Lo(SrcCopy), W::Hi(SrcCopy), 0, 0, 2, 2, 0, 0}, Bm));
@@ -182,7 +184,9 @@ TEST(WindowsMetafile, DeviceDependentBitmapsAndRasterOperations) {
        },
        {{12, 12, Red}, {37, 12, Blue}, {12, 37, Blue}, {37, 37, Red}, {75, 75, none}}},
       {"24-bit bitmap stretched over the picture",
-       [&](W &w) { stretch(w, 2, Bitmap16(2, 1, 24, 6, {0x0000, 0x00FF, 0x00FF})); },
+       [&](W &w) {
+         stretch(w, 2, Bitmap16(2, 1, 24, 6, {0x0000, 0x00FF, 0x00FF}));
+       },
        {{12, 50, Red}, {87, 50, Green}}},
       {"4-bit bitmap in the standard colours",
        [&](W &w) { stretch(w, 2, Bitmap16(2, 1, 4, 2, {0x009C})); },
@@ -218,7 +222,9 @@ TEST(WindowsMetafile, DeviceDependentBitmapsAndRasterOperations) {
        },
        {{50, 10, Blue}, {50, 11, Red}, {3, 90, Blue}}},
       {"pixel set over one unit",
-       [&](W &w) { w.Add(0x041F, {W::Lo(RefGreen), W::Hi(RefGreen), 1, 1}); },
+       [&](W &w) {
+         w.Add(0x041F, {W::Lo(RefGreen), W::Hi(RefGreen), 1, 1});
+       },
        {{37, 37, Green}, {60, 60, none}, {20, 37, none}}},
       {"pixels outside the picture",
        [&](W &w) {
@@ -257,22 +263,42 @@ TEST(WindowsMetafile, RegionsAndMixModes) {
   auto mix = [](W &w, uint16_t Mode) { w.Add(0x0104, {Mode}); };
   const std::vector<TPixelCase> cases = {
       {"paint region with the selected brush",
-       [&](W &w) { blue(w), w.Region(20, 60, {20, 60}).Add(0x012B, {2}); },
+       [&](W &w) {
+         blue(w), w.Region(20, 60, {20, 60}).Add(0x012B, {2});
+       },
        {{40, 40, Blue}, {70, 70, none}}},
       {"frame region inside its edge, width 5 and height 3",
-       [&](W &w) { blue(w), w.Region(20, 80, {20, 80}).Add(0x0429, {2, 1, 3, 5}); },
-       {{22, 50, Blue}, {26, 50, none}, {50, 21, Blue}, {50, 24, none}, {75, 50, Blue}, {74, 50, none}, {50, 77, Blue},
-        {50, 76, none}, {10, 10, none}}},
+       [&](W &w) {
+         blue(w), w.Region(20, 80, {20, 80}).Add(0x0429, {2, 1, 3, 5});
+       },
+       {{22, 50, Blue},
+        {26, 50, none},
+        {50, 21, Blue},
+        {50, 24, none},
+        {75, 50, Blue},
+        {74, 50, none},
+        {50, 77, Blue},
+        {50, 76, none},
+        {10, 10, none}}},
       {"frame of a region of two pieces",
-       [&](W &w) { blue(w), w.Region(20, 80, {20, 40, 60, 80}).Add(0x0429, {2, 1, 2, 2}); },
+       [&](W &w) {
+         blue(w), w.Region(20, 80, {20, 40, 60, 80}).Add(0x0429, {2, 1, 2, 2});
+       },
        {{21, 50, Blue}, {39, 50, Blue}, {30, 50, none}, {61, 50, Blue}, {70, 50, none}, {50, 50, none}}},
       {"invert region",
-       [&](W &w) { redPage(w), w.Region(0, 50, {0, 50}).Add(0x012A, {2}); },
+       [&](W &w) {
+         redPage(w), w.Region(0, 50, {0, 50}).Add(0x012A, {2});
+       },
        {{25, 25, Cyan}, {75, 75, Red}, {75, 25, Red}}},
       {"inverted twice",
-       [&](W &w) { redPage(w), w.Region(0, 50, {0, 50}).Add(0x012A, {2}).Add(0x012A, {2}); },
+       [&](W &w) {
+         redPage(w), w.Region(0, 50, {0, 50}).Add(0x012A, {2}).Add(0x012A, {2});
+       },
        {{25, 25, Red}}},
-      {"inverted paper turns black", [&](W &w) { w.Region(0, 50, {0, 50}).Add(0x012A, {0}); },
+      {"inverted paper turns black",
+       [&](W &w) {
+         w.Region(0, 50, {0, 50}).Add(0x012A, {0});
+       },
        {{25, 25, Black}, {75, 75, none}}},
       {"mix NOT inverts under a rectangle",
        [&](W &w) {
@@ -340,9 +366,25 @@ TEST(WindowsMetafile, EnhancedMetafileInComments) {
   const QByteArray emf = e.Finish();
   // A piece of the metafile as an escape: Count pieces, Total bytes, Left still to come.
   auto piece = [](TWmfWriter &W, const QByteArray &Bytes, uint32_t Count, uint32_t Total, uint32_t Left) {
-    std::vector<uint16_t> p = {0x000F,     uint16_t(34 + Bytes.size()), 0x4D57, 0x4346, 1, 0, 0, 1, 0, 0, 0,
-                               W.Lo(Count), W.Hi(Count), W.Lo(uint32_t(Bytes.size())), W.Hi(uint32_t(Bytes.size())),
-                               W.Lo(Left), W.Hi(Left), W.Lo(Total), W.Hi(Total)};
+    std::vector<uint16_t> p = {0x000F,
+                               uint16_t(34 + Bytes.size()),
+                               0x4D57,
+                               0x4346,
+                               1,
+                               0,
+                               0,
+                               1,
+                               0,
+                               0,
+                               0,
+                               W.Lo(Count),
+                               W.Hi(Count),
+                               W.Lo(uint32_t(Bytes.size())),
+                               W.Hi(uint32_t(Bytes.size())),
+                               W.Lo(Left),
+                               W.Hi(Left),
+                               W.Lo(Total),
+                               W.Hi(Total)};
     for (int i = 0; i < Bytes.size(); i += 2)
       p.push_back(uint16_t(uint8_t(Bytes[i]) | uint8_t(Bytes[i + 1]) << 8));
     W.Add(0x0626, p);
