@@ -1,6 +1,5 @@
 #include "engine/pictures/hckimage.h"
 
-#include "engine/pixels/bitmapops.h"
 #include "engine/storage/hckformat.h"
 
 #include <QIODevice>
@@ -9,10 +8,7 @@ bool THckImage::CanRead(QIODevice *Stream) { return Stream && HckCanRead(Stream)
 
 void THckImage::LoadFromStream(QIODevice *Stream, TBitmap32 *Bitmap, QSize MaxSize, int Page, float, float, float) {
   if (!Bitmap) throw ERasterError(QStringLiteral("Input bitmap not assigned"));
-  const THckShrink shrink = [](const TBitmap32 &Full, TBitmap32 &Dest) {
-    BoxDownsample(Dest, Dest.BoundsRect(), Full, Full.BoundsRect());
-  };
-  const THckHeader header = HckLoadFromStream(Stream, *Bitmap, MaxSize.width(), MaxSize.height(), Page, shrink);
+  const THckHeader header = HckLoadFromStream(Stream, *Bitmap, MaxSize.width(), MaxSize.height(), Page);
   FWidth = header.Width;
   FHeight = header.Height;
   FPageCount = header.PageCount;

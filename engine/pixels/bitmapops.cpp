@@ -1,5 +1,6 @@
 #include "engine/pixels/bitmapops.h"
 
+#include "engine/pixels/boxshrinker.h"
 #include "engine/pixels/gr32helpers.h"
 #include "platform/core/numeric.h"
 #include "platform/core/rowpool.h"
@@ -47,32 +48,9 @@ void BoxDownsample(TBitmap32 &Dst, const TRect &DstRect, const TBitmap32 &Src, c
                     TCombineMode::cmBlend, 255);
     return;
   }
-  std::vector<int32_t> colOffsets, colSizes, rowOffsets, rowSizes;
-  DistributeEvenly(SrcRect.Width(), dw, colOffsets, colSizes);
-  DistributeEvenly(SrcRect.Height(), dh, rowOffsets, rowSizes);
-  // 64-bit sums: a group of more than 2^24 pixels would overflow 32 bits.
-  std::vector<uint64_t> acc(size_t(dw) * 4);
-  for (int i = 0; i < dh; ++i) {
-    std::fill(acc.begin(), acc.end(), 0);
-    for (int sy = 0; sy < rowSizes[size_t(i)]; ++sy) {
-      const TColor32 *p = Src.ScanLine(SrcRect.Top + rowOffsets[size_t(i)] + sy) + SrcRect.Left;
-      uint64_t *a = acc.data();
-      for (int k = 0; k < dw; ++k, a += 4)
-        for (int n = 0; n < colSizes[size_t(k)]; ++n, ++p) {
-          a[0] += p->B();
-          a[1] += p->G();
-          a[2] += p->R();
-          a[3] += p->A();
-        }
-    }
-    TColor32 *out = Dst.ScanLine(DstRect.Top + i) + DstRect.Left;
-    const uint64_t *a = acc.data();
-    for (int k = 0; k < dw; ++k, a += 4) {
-      const uint64_t area = uint64_t(rowSizes[size_t(i)]) * uint64_t(colSizes[size_t(k)]);
-      out[k] = TColor32::FromChannels(uint8_t(a[2] / area), uint8_t(a[1] / area), uint8_t(a[0] / area),
-                                      uint8_t(a[3] / area));
-    }
-  }
+  TBoxRowShrinker shrinker(SrcRect.Width(), SrcRect.Height(), Dst, DstRect);
+  for (int y = SrcRect.Top; y < SrcRect.Bottom; ++y)
+    shrinker.AddRow(Src.ScanLine(y) + SrcRect.Left);
 }
 
 void InvertColors(TBitmap32 &Bitmap) {

@@ -1,5 +1,6 @@
 #include "engine/storage/hckformat.h"
 
+#include "engine/pixels/boxshrinker.h"
 #include "engine/storage/bytecodec.h"
 #include "platform/core/numeric.h"
 #include "platform/imaging/pictureerror.h"
@@ -88,8 +89,6 @@ void CheckHeader(const THckHeader &H) {
   // S is a 32-bit field of packed pages, and the bitmap has to fit the program's limits.
   if (H.PageSize() > MaxInt32 || H.Width > MaxSide || H.Height > MaxSide || int64_t(H.Width) * H.Height > MaxPixels)
     Corrupted();
-  // The one picture cap of every reader, checked before anything is allocated.
-  if (int64_t(H.Width) * H.Height > PictureMaxPixels()) Fail("Picture is too large");
 }
 
 void KeepSettings(TBitmap32 &Target, TBitmap32 &&Decoded) {
@@ -175,77 +174,137 @@ std::vector<uint8_t> HckBitmapToPlanes(const TBitmap32 &Bitmap) {
   return Page;
 }
 
-void HckPlanesToBitmap(const THckHeader &H, const uint8_t *Page, int64_t PageLength, TBitmap32 &Bitmap) {
-  const int64_t N = int64_t(H.Width) * H.Height;
-  if (N <= 0 || Bitmap.Width() != H.Width || Bitmap.Height() != H.Height) Corrupted();
-  uint32_t *Px = reinterpret_cast<uint32_t *>(Bitmap.Bits());
-  int64_t Offset = 0;
-  // Each plane must lie inside the page: a header can name more planes than its own
-  // bytes-per-pixel leaves room for (two 1-bit planes of a 1 x 1 picture need two bytes).
-  auto Take = [&](uint8_t Depth) -> const uint8_t * {
-    int64_t Size = Depth == 8 ? N : (N + 7) / 8;
-    if (Offset + Size > PageLength) Corrupted();
-    const uint8_t *P = Page + Offset;
-    Offset += Size;
-    return P;
-  };
-  auto Bit = [](const uint8_t *P, int64_t I) { return (P[I >> 3] >> (7 - (I & 7))) & 1; };
+namespace {
+// Where each plane of a page lies, checked against the page's length. Each plane must lie
+// inside the page: a header can name more planes than its own bytes-per-pixel leaves room
+// for (two 1-bit planes of a 1 x 1 picture need two bytes).
+struct TPlaneLayout {
+  // Offsets into the page; -1 for a plane the header does not have.
+  int64_t Alpha = -1, Red = -1, Green = -1, Blue = -1, Grey = -1;
+};
 
+TPlaneLayout LayOutPlanes(const THckHeader &H, int64_t PageLength) {
+  const int64_t N = int64_t(H.Width) * H.Height;
+  if (N <= 0) Corrupted();
+  TPlaneLayout L;
+  int64_t Offset = 0;
+  auto Take = [&](uint8_t Depth, bool OneBit, int64_t &At) {
+    if (Depth == 0) return;
+    if (Depth != 8 && !(OneBit && Depth == 1)) Corrupted(); // "Unsupported bitdepth" is reported as corrupt
+    const int64_t Size = Depth == 8 ? N : (N + 7) / 8;
+    if (Offset + Size > PageLength) Corrupted();
+    At = Offset;
+    Offset += Size;
+  };
+  Take(H.AlphaDepth, true, L.Alpha);
+  Take(H.RedDepth, false, L.Red);
+  Take(H.GreenDepth, false, L.Green);
+  Take(H.BlueDepth, false, L.Blue);
+  Take(H.GreyDepth, true, L.Grey);
+  return L;
+}
+
+// The bytes of one pixel row of one plane: 8-bit planes from their first byte, 1-bit planes
+// from the byte holding the row's first bit, BitOffset bits into it.
+struct TPlaneRow {
+  const uint8_t *Data = nullptr;
+  int BitOffset = 0;
+};
+
+// Pixel row Y of the page into Out (Width pixels) by the header's depths.
+void ComposeRow(const THckHeader &H, const TPlaneRow &A, const TPlaneRow &R, const TPlaneRow &G, const TPlaneRow &B,
+                const TPlaneRow &Grey, uint32_t *Out) {
+  const int W = H.Width;
+  auto Bit = [](const TPlaneRow &P, int X) {
+    const int I = P.BitOffset + X;
+    return (P.Data[I >> 3] >> (7 - (I & 7))) & 1;
+  };
   if (H.AlphaDepth == 8 && H.RedDepth == 8 && H.GreenDepth == 8 && H.BlueDepth == 8 && H.GreyDepth == 0) {
     // The layout every written file has, in one pass.
-    const uint8_t *A = Take(8), *R = Take(8), *G = Take(8), *B = Take(8);
-    for (int64_t I = 0; I < N; ++I)
-      Px[I] = (uint32_t(A[I]) << 24) | (uint32_t(R[I]) << 16) | (uint32_t(G[I]) << 8) | B[I];
+    for (int X = 0; X < W; ++X)
+      Out[X] = (uint32_t(A.Data[X]) << 24) | (uint32_t(R.Data[X]) << 16) | (uint32_t(G.Data[X]) << 8) | B.Data[X];
     return;
   }
   switch (H.AlphaDepth) {
   case 0:
-    std::fill(Px, Px + N, 0xFF000000u);
+    std::fill(Out, Out + W, 0xFF000000u);
     break;
-  case 1: {
-    const uint8_t *A = Take(1);
-    for (int64_t I = 0; I < N; ++I)
-      Px[I] = Bit(A, I) ? 0xFF000000u : 0u;
+  case 1:
+    for (int X = 0; X < W; ++X)
+      Out[X] = Bit(A, X) ? 0xFF000000u : 0u;
     break;
-  }
-  case 8: {
-    const uint8_t *A = Take(8);
-    for (int64_t I = 0; I < N; ++I)
-      Px[I] = uint32_t(A[I]) << 24;
-    break;
-  }
   default:
-    Corrupted(); // "Unsupported bitdepth" is reported as a corrupt file.
+    for (int X = 0; X < W; ++X)
+      Out[X] = uint32_t(A.Data[X]) << 24;
   }
-  const struct {
-    uint8_t Depth;
-    int Shift;
-  } Channels[3] = {{H.RedDepth, 16}, {H.GreenDepth, 8}, {H.BlueDepth, 0}};
-  for (const auto &Ch : Channels) {
-    if (Ch.Depth == 0) continue;
-    if (Ch.Depth != 8) Corrupted();
-    const uint8_t *P = Take(8);
-    for (int64_t I = 0; I < N; ++I)
-      Px[I] |= uint32_t(P[I]) << Ch.Shift;
+  for (const auto &[P, Shift] : {std::pair{&R, 16}, std::pair{&G, 8}, std::pair{&B, 0}})
+    if (P->Data)
+      for (int X = 0; X < W; ++X)
+        Out[X] |= uint32_t(P->Data[X]) << Shift;
+  if (H.GreyDepth == 1) {
+    for (int X = 0; X < W; ++X)
+      Out[X] = (Out[X] & 0xFF000000u) | (Bit(Grey, X) ? 0x00FFFFFFu : 0u);
+  } else if (H.GreyDepth == 8) {
+    for (int X = 0; X < W; ++X)
+      Out[X] = (Out[X] & 0xFF000000u) | (uint32_t(Grey.Data[X]) * 0x010101u);
   }
-  switch (H.GreyDepth) {
-  case 0:
-    break;
-  case 1: {
-    const uint8_t *P = Take(1);
-    for (int64_t I = 0; I < N; ++I)
-      Px[I] = (Px[I] & 0xFF000000u) | (Bit(P, I) ? 0x00FFFFFFu : 0u);
-    break;
+}
+
+// The rows of a page held in memory, or read row by row from a seekable stream (a raw page
+// there is never read whole).
+class TPageRows {
+public:
+  TPageRows(const THckHeader &H, int64_t PageLength, const uint8_t *Page, QIODevice *Stream)
+      : FHeader(H), FLayout(LayOutPlanes(H, PageLength)), FPage(Page), FStream(Stream),
+        FStart(Stream ? Stream->pos() : 0), FRow(size_t(H.Width)) {
+    if (!Page) FBytes.resize(5 * (size_t(H.Width) + 1));
   }
-  case 8: {
-    const uint8_t *P = Take(8);
-    for (int64_t I = 0; I < N; ++I)
-      Px[I] = (Px[I] & 0xFF000000u) | (uint32_t(P[I]) * 0x010101u);
-    break;
+  // Row Y into FRow; returns it.
+  const TColor32 *Row(int Y) {
+    const int64_t First = int64_t(Y) * FHeader.Width;
+    int Slot = 0;
+    auto Plane = [&](int64_t Offset, uint8_t Depth) {
+      TPlaneRow P;
+      if (Offset < 0) return P;
+      const int64_t At = Offset + (Depth == 8 ? First : First >> 3);
+      const int64_t Length = Depth == 8 ? FHeader.Width : ((First + FHeader.Width - 1) >> 3) - (First >> 3) + 1;
+      P.BitOffset = Depth == 8 ? 0 : int(First & 7);
+      if (FPage) {
+        P.Data = FPage + At;
+      } else {
+        uint8_t *Into = FBytes.data() + size_t(Slot++) * (size_t(FHeader.Width) + 1);
+        if (!FStream->seek(FStart + At) || !ReadExact(FStream, Into, Length)) Corrupted();
+        P.Data = Into;
+      }
+      return P;
+    };
+    const TPlaneRow A = Plane(FLayout.Alpha, FHeader.AlphaDepth), R = Plane(FLayout.Red, 8),
+                    G = Plane(FLayout.Green, 8), B = Plane(FLayout.Blue, 8), Grey = Plane(FLayout.Grey, FHeader.GreyDepth);
+    ComposeRow(FHeader, A, R, G, B, Grey, reinterpret_cast<uint32_t *>(FRow.data()));
+    return FRow.data();
   }
-  default:
-    Corrupted();
-  }
+
+private:
+  const THckHeader &FHeader;
+  TPlaneLayout FLayout;
+  const uint8_t *FPage;
+  QIODevice *FStream;
+  qint64 FStart;
+  std::vector<TColor32> FRow;
+  std::vector<uint8_t> FBytes;
+};
+
+// Every row of the page into Bitmap, which has the header's size.
+void RowsToBitmap(TPageRows &Rows, const THckHeader &H, TBitmap32 &Bitmap) {
+  for (int Y = 0; Y < H.Height; ++Y)
+    std::copy_n(Rows.Row(Y), H.Width, Bitmap.ScanLine(Y));
+}
+} // namespace
+
+void HckPlanesToBitmap(const THckHeader &H, const uint8_t *Page, int64_t PageLength, TBitmap32 &Bitmap) {
+  if (int64_t(H.Width) * H.Height <= 0 || Bitmap.Width() != H.Width || Bitmap.Height() != H.Height) Corrupted();
+  TPageRows Rows(H, PageLength, Page, nullptr);
+  RowsToBitmap(Rows, H, Bitmap);
 }
 
 void HckPackPage(QIODevice *Stream, const std::vector<uint8_t> &Page) {
@@ -290,8 +349,7 @@ std::vector<uint8_t> HckUnpackPage(QIODevice *Stream, int32_t PageLength, int64_
   }
 }
 
-THckHeader HckLoadFromStream(QIODevice *Stream, TBitmap32 &Bitmap, int MaxWidth, int MaxHeight, int PageIndex,
-                             const THckShrink &Shrink) {
+THckHeader HckLoadFromStream(QIODevice *Stream, TBitmap32 &Bitmap, int MaxWidth, int MaxHeight, int PageIndex) {
   if (!Stream) Fail("Stream to read/write is unassigned");
   uint8_t Raw[HckHeaderSize];
   if (!ReadExact(Stream, Raw, HckHeaderSize)) Corrupted();
@@ -300,6 +358,18 @@ THckHeader HckLoadFromStream(QIODevice *Stream, TBitmap32 &Bitmap, int MaxWidth,
   if (H.PageSize() == 0) return H;
   CheckHeader(H);
   const int32_t S = int32_t(H.PageSize());
+
+  // The size asked for; the picture cap holds for the size the bitmap gets. A page held in
+  // memory (packed pages, whose planes follow each other, and raw pages of sequential
+  // streams) may take no more than a full-size picture at the cap would.
+  double F = 0;
+  if (MaxWidth > 0 && MaxHeight > 0) F = std::min(double(MaxWidth) / H.Width, double(MaxHeight) / H.Height);
+  const bool Reduced = F > 0 && F < 1;
+  const int OutW = Reduced ? std::max(1, Round(H.Width * F)) : H.Width;
+  const int OutH = Reduced ? std::max(1, Round(F * H.Height)) : H.Height;
+  if (int64_t(OutW) * OutH > PictureMaxPixels()) Fail("Picture is too large");
+  const bool PageInMemory = H.Coding != 0 || Stream->isSequential();
+  if (Reduced && PageInMemory && int64_t(S) > 4 * PictureMaxPixels()) Fail("Picture is too large");
 
   // Bytes that belong to the requested page.
   int64_t Available = Remaining(Stream);
@@ -321,35 +391,35 @@ THckHeader HckLoadFromStream(QIODevice *Stream, TBitmap32 &Bitmap, int MaxWidth,
     Fail("Requested non-existing page");
   }
 
-  TBitmap32 Full;
-  {
-    std::vector<uint8_t> Page;
-    switch (H.Coding) {
-    case 0:
-      if (S > Available) Corrupted();
+  std::vector<uint8_t> Page;
+  switch (H.Coding) {
+  case 0:
+    if (S > Available) Corrupted();
+    if (PageInMemory) {
       Page = ReadBlock(Stream, S);
       if (int64_t(Page.size()) != S) Corrupted();
-      break;
-    case 1:
-      Page = HckUnpackPage(Stream, S, Available);
-      break;
-    default:
-      Fail("No suitable codec found");
     }
-    // The bitmap is made only once the page's bytes have been read and unpacked.
-    Full.SetSize(H.Width, H.Height);
-    HckPlanesToBitmap(H, Page.data(), S, Full);
+    break;
+  case 1:
+    Page = HckUnpackPage(Stream, S, Available);
+    break;
+  default:
+    Fail("No suitable codec found");
   }
-
-  double F = 0;
-  if (MaxWidth > 0 && MaxHeight > 0) F = std::min(double(MaxWidth) / H.Width, double(MaxHeight) / H.Height);
-  if (F > 0 && F < 1 && Shrink) {
-    TBitmap32 Small(std::max(1, Round(H.Width * F)), std::max(1, Round(F * H.Height)));
-    Shrink(Full, Small);
-    KeepSettings(Bitmap, std::move(Small));
+  // The bitmap is made only once the page's bytes have been read and unpacked (or, for a
+  // raw page read row by row, found in the stream), and only at the size asked for.
+  const qint64 PageStart = Stream->pos();
+  TPageRows Rows(H, S, PageInMemory ? Page.data() : nullptr, PageInMemory ? nullptr : Stream);
+  TBitmap32 Out(OutW, OutH);
+  if (Reduced) {
+    TBoxRowShrinker Shrinker(H.Width, H.Height, Out, Out.BoundsRect());
+    for (int Y = 0; Y < H.Height; ++Y)
+      Shrinker.AddRow(Rows.Row(Y));
   } else {
-    KeepSettings(Bitmap, std::move(Full));
+    RowsToBitmap(Rows, H, Out);
   }
+  if (!PageInMemory && !Stream->seek(PageStart + S)) Corrupted();
+  KeepSettings(Bitmap, std::move(Out));
   return H;
 }
 

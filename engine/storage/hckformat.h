@@ -13,7 +13,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 class QIODevice;
@@ -39,10 +38,6 @@ struct THckHeader {
   int64_t PageSize() const;
 };
 
-// Shrinks Full into Dest, which has already been given the target size (the box
-// downsampler of the bitmap operations).
-using THckShrink = std::function<void(const TBitmap32 &Full, TBitmap32 &Dest)>;
-
 // False for no stream; otherwise whether the 24 bytes at the current position begin with
 // "HCK" and a zero byte. The position is left where it was.
 bool HckCanRead(QIODevice *Stream);
@@ -50,11 +45,14 @@ bool HckCanRead(QIODevice *Stream);
 // Reads the picture at the stream's position into Bitmap and returns the header read.
 // A page size of 0 (an empty picture) leaves Bitmap untouched. When MaxWidth and MaxHeight
 // ask for a smaller picture (0 < f = min(MaxWidth / width, MaxHeight / height) < 1), the
-// picture is decoded at full size and Shrink makes it (Round(width f), Round(f height)),
-// at least one pixel each way; without Shrink it stays at full size. On failure Bitmap is
-// left as it was.
+// rows are averaged into a bitmap of (Round(width f), Round(f height)), at least one pixel
+// each way, as they are decoded (BoxDownsample's result), so the picture is never held at
+// full size; a raw page of a seekable stream is read row by row, other pages are unpacked
+// whole first. The picture cap holds for the size the bitmap gets; a page held in memory
+// for a reduced load may take no more bytes than four per pixel of the cap. On failure
+// Bitmap is left as it was.
 THckHeader HckLoadFromStream(QIODevice *Stream, TBitmap32 &Bitmap, int MaxWidth = 0, int MaxHeight = 0,
-                             int PageIndex = 0, const THckShrink &Shrink = {});
+                             int PageIndex = 0);
 
 // Writes Bitmap at the stream's position: header (depths 8, 8, 8, 8, 0, packed, one page),
 // then, unless the bitmap is empty, S, P and the P packed bytes. Returns the header written.

@@ -2,6 +2,7 @@
 
 #include "platform/gfx/bitmap32.h"
 #include "platform/imaging/dicomreader.h"
+#include "platform/imaging/gifreader.h"
 #include "platform/imaging/jp2codec.h"
 #include "platform/imaging/jpegcodec.h"
 #include "platform/imaging/jxrreader.h"
@@ -25,6 +26,8 @@ std::unique_ptr<TPictureReader> TPictureReader::Open(QIODevice *Stream) {
     return std::make_unique<TJpegReader>(Stream);
   case TPictureFormat::pfPng:
     return std::make_unique<TPngReader>(Stream);
+  case TPictureFormat::pfGif:
+    return std::make_unique<TGifReader>(Stream);
   case TPictureFormat::pfJp2:
   case TPictureFormat::pfJ2k:
     return std::make_unique<TJp2Reader>(Stream);
@@ -65,7 +68,6 @@ std::unique_ptr<TPictureReader> TPictureReader::Open(QIODevice *Stream) {
     return std::make_unique<TMagickReader>(Stream, TPictureFormat::pfFax);
   }
   case TPictureFormat::pfBmp:
-  case TPictureFormat::pfGif:
   case TPictureFormat::pfIco:
   case TPictureFormat::pfWebp:
   case TPictureFormat::pfPnm:

@@ -41,7 +41,8 @@ public:
   // MinWidth and MinHeight are positive, a format that can decode at a reduced size (JPEG
   // through DCT scaling, JPEG 2000 through resolution levels) decodes at the smallest such
   // size that is still at least MinWidth x MinHeight (upright); the caller resamples the
-  // rest of the way. Other formats decode at full size. Callable once; raises EPictureError
+  // rest of the way. GIF resamples its rows while decoding (see TGifReader). Other formats
+  // decode at full size. Callable once; raises EPictureError
   // on corrupt or truncated data, leaving Bitmap in an unspecified state.
   virtual void Read(TBitmap32 &Bitmap, int MinWidth = 0, int MinHeight = 0) = 0;
 

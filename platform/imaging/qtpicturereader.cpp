@@ -15,7 +15,7 @@ struct TQtFormat {
   TPictureFormat Format;
 };
 constexpr TQtFormat AllowedFormats[] = {
-    {"bmp", TPictureFormat::pfBmp}, {"gif", TPictureFormat::pfGif},   {"ico", TPictureFormat::pfIco},
+    {"bmp", TPictureFormat::pfBmp},   {"ico", TPictureFormat::pfIco},
     {"cur", TPictureFormat::pfIco}, {"tiff", TPictureFormat::pfTiff}, {"tif", TPictureFormat::pfTiff},
     {"tga", TPictureFormat::pfTga}, {"webp", TPictureFormat::pfWebp}, {"wbmp", TPictureFormat::pfWbmp},
     {"pbm", TPictureFormat::pfPnm}, {"pgm", TPictureFormat::pfPnm},   {"ppm", TPictureFormat::pfPnm},
@@ -26,8 +26,8 @@ const char *QtNameOf(TPictureFormat F) {
     if (A.Format == F) return A.Name;
   return nullptr;
 }
-// Qt decodes truncated BMP and GIF files without an error, filling what is missing; these
-// structural checks find the truncation first. Both restore the stream position.
+// Qt decodes truncated BMP files without an error, filling what is missing; this structural
+// check finds the truncation first and restores the stream position.
 
 // An uncompressed BMP must hold every pixel row behind its pixel offset.
 bool BmpComplete(QIODevice *S) {
@@ -53,44 +53,6 @@ bool BmpComplete(QIODevice *S) {
   return S->size() - Start >= int64_t(Offset) + Stride * Rows;
 }
 
-// A GIF must hold every data sub-block of its first image.
-bool GifComplete(QIODevice *S) {
-  const qint64 Start = S->pos();
-  auto Byte = [&](int &V) {
-    char C;
-    if (!S->getChar(&C)) return false;
-    V = uint8_t(C);
-    return true;
-  };
-  auto Skip = [&](qint64 N) { return S->pos() + N <= S->size() && S->seek(S->pos() + N); };
-  auto SubBlocks = [&]() {
-    for (int N; Byte(N);) {
-      if (N == 0) return true;
-      if (!Skip(N)) return false;
-    }
-    return false;
-  };
-  auto Check = [&]() {
-    int Flags = 0, B = 0;
-    if (!Skip(10) || !Byte(Flags) || !Skip(2)) return false;
-    if ((Flags & 0x80) && !Skip(3 << ((Flags & 7) + 1))) return false;
-    while (Byte(B)) {
-      if (B == 0x21) {
-        if (!Skip(1) || !SubBlocks()) return false;
-      } else if (B == 0x2C) {
-        if (!Skip(8) || !Byte(Flags)) return false;
-        if ((Flags & 0x80) && !Skip(3 << ((Flags & 7) + 1))) return false;
-        return Skip(1) && SubBlocks();
-      } else {
-        return false;
-      }
-    }
-    return false;
-  };
-  const bool Ok = Check();
-  S->seek(Start);
-  return Ok;
-}
 } // namespace
 
 TQtPictureReader::TQtPictureReader(QIODevice *Stream) {
@@ -122,8 +84,7 @@ TQtPictureReader::TQtPictureReader(QIODevice *Stream) {
   }
   FReader->setDecideFormatFromContent(false);
   FReader->setAutoTransform(true);
-  if ((Format == TPictureFormat::pfBmp && !BmpComplete(Stream)) ||
-      (Format == TPictureFormat::pfGif && !GifComplete(Stream)) || !FReader->canRead())
+  if ((Format == TPictureFormat::pfBmp && !BmpComplete(Stream)) || !FReader->canRead())
     throw EPictureError(PictureMessages::Corrupted());
   QSize Size = FReader->size();
   if (Size.isValid()) {

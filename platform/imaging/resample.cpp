@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -65,6 +66,29 @@ inline TColor32 UnpremultiplyFast(const float *P) {
                                 ToByteFast(P[0]));
 }
 
+// The horizontal pass of one source row into premultiplied floats (alpha, alpha x red,
+// alpha x green, alpha x blue) for every target column.
+void FilterRow(const TAxis &X, const TColor32 *In, float *Out) {
+  const int Width = int(X.Taps.size());
+  for (int D = 0; D < Width; ++D, Out += 4) {
+    const TTaps &T = X.Taps[size_t(D)];
+    const float *W = X.Weights.data() + T.Offset;
+    const int *I = X.Index.data() + T.Offset;
+    float A = 0, R = 0, G = 0, B = 0;
+    for (int K = 0; K < T.Count; ++K) {
+      const TColor32 P = In[I[K]];
+      const float WA = W[K] * P.A();
+      A += WA, R += WA * P.R(), G += WA * P.G(), B += WA * P.B();
+    }
+    Out[0] = A, Out[1] = R, Out[2] = G, Out[3] = B;
+  }
+}
+
+void UnpremultiplyRow(const float *Acc, TColor32 *Out, int Width) {
+  for (int D = 0; D < Width; ++D)
+    Out[D] = UnpremultiplyFast(Acc + size_t(D) * 4);
+}
+
 // Target rows are filtered in bands; each band filters the source rows it needs
 // horizontally into a buffer of its own (small enough to stay in cache), then vertically.
 constexpr int BandRows = 16;
@@ -90,24 +114,10 @@ void ResampleLinear(const TBitmap32 &Source, TBitmap32 &Target, int Width, int H
         Last = std::max(Last, Y.Index[size_t(T.Offset + K)]);
       }
     }
-    // Horizontal pass into premultiplied floats: alpha, alpha x red, alpha x green, alpha x blue.
+    // Horizontal pass, then the vertical one.
     std::unique_ptr<float[]> Mid(new float[size_t(Last - First + 1) * RowFloats]);
-    for (int Row = First; Row <= Last; ++Row) {
-      const TColor32 *In = Source.ScanLine(Row);
-      float *Out = Mid.get() + size_t(Row - First) * RowFloats;
-      for (int D = 0; D < Width; ++D, Out += 4) {
-        const TTaps &T = X.Taps[size_t(D)];
-        const float *W = X.Weights.data() + T.Offset;
-        const int *I = X.Index.data() + T.Offset;
-        float A = 0, R = 0, G = 0, B = 0;
-        for (int K = 0; K < T.Count; ++K) {
-          const TColor32 P = In[I[K]];
-          const float WA = W[K] * P.A();
-          A += WA, R += WA * P.R(), G += WA * P.G(), B += WA * P.B();
-        }
-        Out[0] = A, Out[1] = R, Out[2] = G, Out[3] = B;
-      }
-    }
+    for (int Row = First; Row <= Last; ++Row)
+      FilterRow(X, Source.ScanLine(Row), Mid.get() + size_t(Row - First) * RowFloats);
     std::unique_ptr<float[]> Acc(new float[RowFloats]);
     for (int Row = Top; Row < Bottom; ++Row) {
       const TTaps &T = Y.Taps[size_t(Row)];
@@ -118,9 +128,7 @@ void ResampleLinear(const TBitmap32 &Source, TBitmap32 &Target, int Width, int H
         for (size_t I = 0; I < RowFloats; ++I)
           Acc[I] += W * In[I];
       }
-      TColor32 *Out = Target.ScanLine(Row);
-      for (int D = 0; D < Width; ++D)
-        Out[D] = UnpremultiplyFast(Acc.get() + size_t(D) * 4);
+      UnpremultiplyRow(Acc.get(), Target.ScanLine(Row), Width);
     }
   });
 }
@@ -148,4 +156,78 @@ void ResampleLinearReference(const TBitmap32 &Source, TBitmap32 &Target, int Wid
         }
       Target.Pixel(DX, DY) = Unpremultiply(A / Sum, R / Sum, G / Sum, B / Sum);
     }
+}
+
+struct TRowResampler::TState {
+  TAxis X, Y;
+  TBitmap32 *Target = nullptr;
+  std::vector<float> Mid;
+  // Accumulators of the open target rows FirstOpen .. FirstOpen + size - 1, and the next
+  // tap each still waits for.
+  std::deque<std::vector<float>> Open;
+  std::deque<int> NextTap;
+  int FirstOpen = 0;
+  int Row = 0; // source rows added
+  int SourceHeight = 0;
+};
+
+TRowResampler::TRowResampler(int SourceWidth, int SourceHeight, TBitmap32 &Target, int Width, int Height)
+    : FState(std::make_unique<TState>()) {
+  TState &S = *FState;
+  S.Target = &Target;
+  S.SourceHeight = SourceHeight;
+  if (SourceWidth <= 0 || SourceHeight <= 0 || Width <= 0 || Height <= 0) {
+    Target.SetSize(0, 0);
+    S.SourceHeight = 0;
+    return;
+  }
+  S.X = MakeAxis(SourceWidth, Width);
+  S.Y = MakeAxis(SourceHeight, Height);
+  S.Mid.resize(size_t(Width) * 4);
+  Target.SetSize(Width, Height);
+}
+
+TRowResampler::~TRowResampler() = default;
+
+void TRowResampler::AddRow(const TColor32 *Row) {
+  TState &S = *FState;
+  if (S.Row >= S.SourceHeight) return;
+  FilterRow(S.X, Row, S.Mid.data());
+  AddFiltered();
+}
+
+void TRowResampler::RepeatRow() {
+  if (FState->Row > 0 && FState->Row < FState->SourceHeight) AddFiltered();
+}
+
+void TRowResampler::AddFiltered() {
+  TState &S = *FState;
+  const int Y = S.Row++;
+  const int Height = int(S.Y.Taps.size());
+  const size_t RowFloats = S.Mid.size();
+  // Open the target rows whose first tap is this row.
+  while (S.FirstOpen + int(S.Open.size()) < Height &&
+         S.Y.Index[size_t(S.Y.Taps[size_t(S.FirstOpen + int(S.Open.size()))].Offset)] <= Y) {
+    S.Open.emplace_back(RowFloats, 0.0f);
+    S.NextTap.push_back(0);
+  }
+  // Each open row adds this source row's taps in the order ResampleLinear adds them, so the
+  // sums are the same to the bit.
+  for (size_t K = 0; K < S.Open.size(); ++K) {
+    const TTaps &T = S.Y.Taps[size_t(S.FirstOpen) + K];
+    int &Tap = S.NextTap[K];
+    for (; Tap < T.Count && S.Y.Index[size_t(T.Offset + Tap)] == Y; ++Tap) {
+      const float W = S.Y.Weights[size_t(T.Offset + Tap)];
+      float *Acc = S.Open[K].data();
+      for (size_t I = 0; I < RowFloats; ++I)
+        Acc[I] += W * S.Mid[I];
+    }
+  }
+  // Write out the rows that have every tap.
+  while (!S.Open.empty() && S.NextTap.front() == S.Y.Taps[size_t(S.FirstOpen)].Count) {
+    UnpremultiplyRow(S.Open.front().data(), S.Target->ScanLine(S.FirstOpen), int(RowFloats / 4));
+    S.Open.pop_front();
+    S.NextTap.pop_front();
+    ++S.FirstOpen;
+  }
 }

@@ -22,8 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
     TBitmap32 Bitmap;
     const int Max = (Mode & 1) ? 8 : 0;
     try {
-      HckLoadFromStream(&Buf, Bitmap, Max, Max, (Mode >> 1) & 3,
-                        [](const TBitmap32 &, TBitmap32 &Dest) { Dest.Clear(clWhite32); });
+      HckLoadFromStream(&Buf, Bitmap, Max, Max, (Mode >> 1) & 3);
     } catch (const ERasterError &) {
     }
   }

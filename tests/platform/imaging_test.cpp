@@ -265,6 +265,34 @@ TEST(Resample, FastPathMatchesReference) {
   }
 }
 
+TEST(Resample, RowByRowGivesTheSamePixels) {
+  // Random sizes, shrinking and enlarging; each row given once, or a repeat of the one before.
+  std::mt19937 Rng(8);
+  for (int Case = 0; Case < 200; ++Case) {
+    const int SW = 1 + int(Rng() % 60), SH = 1 + int(Rng() % 60);
+    const int TW = 1 + int(Rng() % 40), TH = 1 + int(Rng() % 40);
+    TBitmap32 Src(SW, SH);
+    for (int Y = 0; Y < SH; ++Y)
+      for (int X = 0; X < SW; ++X)
+        Src.Pixel(X, Y) = Y > 0 && Rng() % 3 == 0 ? Src.Pixel(X, Y - 1) : TColor32(uint32_t(Rng()));
+    TBitmap32 Whole, Rows;
+    ResampleLinear(Src, Whole, TW, TH);
+    TRowResampler Resampler(SW, SH, Rows, TW, TH);
+    for (int Y = 0; Y < SH; ++Y) {
+      const bool Same = Y > 0 && std::equal(Src.ScanLine(Y), Src.ScanLine(Y) + SW, Src.ScanLine(Y - 1));
+      if (Same)
+        Resampler.RepeatRow();
+      else
+        Resampler.AddRow(Src.ScanLine(Y));
+    }
+    Resampler.AddRow(Src.ScanLine(0)); // past the last row: ignored
+    ASSERT_EQ(Rows.Width(), TW);
+    ASSERT_EQ(Rows.Height(), TH);
+    ASSERT_EQ(std::memcmp(Rows.Bits(), Whole.Bits(), Whole.CellCount() * 4), 0)
+        << SW << "x" << SH << " to " << TW << "x" << TH;
+  }
+}
+
 TEST(Resample, KeepsFlatAreasAndIgnoresTransparentColour) {
   TBitmap32 Src(9, 7);
   Src.Clear(TColor32::FromChannels(200, 100, 50));

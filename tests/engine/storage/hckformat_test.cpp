@@ -1,5 +1,6 @@
 #include "engine/storage/hckformat.h"
 
+#include "engine/pixels/bitmapops.h"
 #include "engine/storage/bytecodec.h"
 #include "platform/imaging/pictureerror.h"
 
@@ -23,12 +24,35 @@ QByteArray Save(const TBitmap32 &B) {
   return Data;
 }
 
-TBitmap32 Load(const QByteArray &Data, int MaxW = 0, int MaxH = 0, int Page = 0, const THckShrink &Shrink = {}) {
+// Bytes read as from a pipe: sequential, no seeking, no size.
+class TPipe : public QIODevice {
+public:
+  explicit TPipe(const QByteArray &Data) : FData(Data) {}
+  bool isSequential() const override { return true; }
+  qint64 bytesAvailable() const override { return FData.size() - FAt + QIODevice::bytesAvailable(); }
+
+protected:
+  qint64 readData(char *Into, qint64 Max) override {
+    const qint64 N = std::min<qint64>(Max, FData.size() - FAt);
+    std::memcpy(Into, FData.constData() + FAt, size_t(N));
+    FAt += N;
+    return N;
+  }
+  qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+  QByteArray FData;
+  qint64 FAt = 0;
+};
+
+TBitmap32 Load(const QByteArray &Data, int MaxW = 0, int MaxH = 0, int Page = 0, bool Sequential = false) {
   QByteArray Copy = Data;
+  TPipe Pipe(Data);
   QBuffer Buf(&Copy);
-  Buf.open(QIODevice::ReadOnly);
+  QIODevice &Device = Sequential ? static_cast<QIODevice &>(Pipe) : Buf;
+  Device.open(QIODevice::ReadOnly);
   TBitmap32 B;
-  HckLoadFromStream(&Buf, B, MaxW, MaxH, Page, Shrink);
+  HckLoadFromStream(&Device, B, MaxW, MaxH, Page);
   return B;
 }
 
@@ -259,31 +283,74 @@ TEST(HckFormat, PicturesBeyondThePictureCapAreRefused) {
   EXPECT_EQ(LoadError(File), QString());
 }
 
-TEST(HckFormat, MaximumSizeShrinks) {
-  TBitmap32 Big(500, 200);
-  Big.Clear(TColor32(0xFF336699u));
-  QByteArray Data = Save(Big);
-  int Calls = 0;
-  THckShrink Shrink = [&](const TBitmap32 &Full, TBitmap32 &Dest) {
-    ++Calls;
-    EXPECT_EQ(Full.Width(), 500);
-    Dest.Clear(Full.Pixel(0, 0));
-  };
-  TBitmap32 Small = Load(Data, 400, 400, 0, Shrink);
-  EXPECT_EQ(Calls, 1);
-  EXPECT_EQ(Small.Width(), 400);
-  EXPECT_EQ(Small.Height(), 160);
-  EXPECT_EQ(Small.Pixel(399, 159).ARGB, 0xFF336699u);
+TEST(HckFormat, MaximumSizeShrinksWhileDecoding) {
+  // The reduced picture is BoxDownsample's of the full one, for packed and raw pages, from
+  // seekable and sequential streams, on every page of a file.
+  const TBitmap32 Big = Noise(500, 200, 5, true);
+  TBitmap32 Expected(400, 160);
+  BoxDownsample(Expected, Expected.BoundsRect(), Big, Big.BoundsRect());
+  const Bytes Planes = HckBitmapToPlanes(Big);
+  QByteArray Raw = Header(500, 200, 1, {8, 8, 8, 8, 0}, 0);
+  Raw.append(reinterpret_cast<const char *>(Planes.data()), qsizetype(Planes.size()));
+  QByteArray TwoPages = Header(500, 200, 2, {8, 8, 8, 8, 0}, 0);
+  Put32(TwoPages, 3);
+  TwoPages.append("abc");
+  Put32(TwoPages, int32_t(Planes.size()));
+  TwoPages.append(reinterpret_cast<const char *>(Planes.data()), qsizetype(Planes.size()));
+  for (bool Sequential : {false, true}) {
+    SCOPED_TRACE(Sequential);
+    ExpectSamePixels(Load(Save(Big), 400, 400, 0, Sequential), Expected);
+    ExpectSamePixels(Load(Raw, 400, 400, 0, Sequential), Expected);
+    ExpectSamePixels(Load(TwoPages, 400, 400, 1, Sequential), Expected);
+  }
+  // 1-bit planes whose rows do not start on a byte.
+  QByteArray Bits = Header(5, 3, 1, {1, 0, 0, 0, 1}, 0);
+  Bits.append(QByteArray("\xA5\x5A\x00\x0F", 4)).append(QByteArray(11, '\0')); // alpha, grey, padding to S
+  TBitmap32 Full = Load(Bits), Small(2, 1);
+  BoxDownsample(Small, Small.BoundsRect(), Full, Full.BoundsRect());
+  ExpectSamePixels(Load(Bits, 2, 2), Small);
+  EXPECT_EQ(Full.Pixel(0, 1).ARGB, 0xFF000000u); // bit 5: alpha set, grey not
+  EXPECT_EQ(Full.Pixel(3, 1).ARGB, 0x00000000u); // bit 8: neither
+  EXPECT_EQ(Full.Pixel(2, 2).ARGB, 0xFFFFFFFFu); // bit 12: both
+
   // No maximum, or a maximum the picture fits in, keeps the full size.
-  EXPECT_EQ(Load(Data, 0, 0, 0, Shrink).Width(), 500);
-  EXPECT_EQ(Load(Data, 600, 200, 0, Shrink).Width(), 500);
-  EXPECT_EQ(Calls, 1);
+  EXPECT_EQ(Load(Save(Big), 0, 0).Width(), 500);
+  EXPECT_EQ(Load(Save(Big), 600, 200).Width(), 500);
   // A thin picture never shrinks to nothing.
   TBitmap32 Thin(4000, 1);
   Thin.Clear(clWhite32);
-  TBitmap32 T = Load(Save(Thin), 100, 100, 0, [](const TBitmap32 &, TBitmap32 &D) { D.Clear(clWhite32); });
+  TBitmap32 T = Load(Save(Thin), 100, 100);
   EXPECT_EQ(T.Width(), 100);
   EXPECT_EQ(T.Height(), 1);
+  EXPECT_EQ(T.Pixel(99, 0).ARGB, clWhite32.ARGB);
+}
+
+TEST(HckFormat, ThePictureCapHoldsForTheSizeLoaded) {
+  const TBitmap32 Pic = Photo(20, 20, true);
+  const Bytes Planes = HckBitmapToPlanes(Pic);
+  QByteArray Raw = Header(20, 20, 1, {8, 8, 8, 8, 0}, 0);
+  Raw.append(reinterpret_cast<const char *>(Planes.data()), qsizetype(Planes.size()));
+  const QByteArray Packed = Save(Pic);
+  auto Error = [](const QByteArray &File, int Max, bool Sequential = false) {
+    try {
+      Load(File, Max, Max, 0, Sequential);
+    } catch (const ERasterError &E) {
+      return E.Message();
+    }
+    return QString();
+  };
+  const QString TooLarge = QStringLiteral("Picture is too large");
+  SetPictureMaxPixels(399);
+  EXPECT_EQ(Error(Raw, 0), TooLarge);
+  EXPECT_EQ(Error(Raw, 10), QString()); // read row by row: never held at 20 x 20
+  // A page held in memory may take four bytes per pixel of the cap: 1600 > 1596.
+  EXPECT_EQ(Error(Packed, 10), TooLarge);
+  EXPECT_EQ(Error(Raw, 10, true), TooLarge);
+  SetPictureMaxPixels(400);
+  EXPECT_EQ(Error(Packed, 10), QString());
+  SetPictureMaxPixels(99); // the reduced size itself is over the cap
+  EXPECT_EQ(Error(Raw, 10), TooLarge);
+  SetPictureMaxPixels(DefaultPictureMaxPixels);
 }
 
 TEST(HckFormat, BadHeadersAndPagesRaise) {
