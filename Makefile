@@ -52,7 +52,8 @@ tsan: deps
 FUZZ_TARGETS ?= fuzz_storage:fuzz/corpus/storage fonts_fuzz:fuzz/corpus/fonts xml_fuzz:fuzz/corpus/xml \
   bitmapxml_fuzz:fuzz/corpus/bitmapxml project_fuzz:fuzz/corpus/project \
   imagefiler_fuzz:fuzz/corpus/imagefiler:fuzz/corpus/libraryreaders metafile_fuzz:fuzz/corpus/metafile \
-  libraryreaders_fuzz:fuzz/corpus/libraryreaders hck_fuzz:data/hck style_fuzz:fuzz/corpus/style
+  libraryreaders_fuzz:fuzz/corpus/libraryreaders hck_fuzz:data/hck style_fuzz:fuzz/corpus/style \
+  jpegstrips_fuzz:fuzz/corpus/jpegstrips
 
 fuzz: deps
 	@if ! command -v clang++ >/dev/null 2>&1; then echo "make fuzz: clang++ is not installed; skipped"; exit 0; fi; \

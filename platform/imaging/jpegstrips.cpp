@@ -14,12 +14,9 @@
 
 namespace {
 
-// Below this many pixels one decode is quick enough.
-constexpr int64_t MinPixels = 2000000;
-// The entropy-coded data is decoded in shares of at least this many bytes, at most
-// SharesPerWorker of them a worker; the pixels in at most StripsPerWorker strips a worker of at
-// least MinStripRows MCU rows.
-constexpr size_t MinShare = 96 * 1024;
+// The entropy-coded data is decoded in shares of at least TJpegStripLimits::MinShare bytes, at
+// most SharesPerWorker of them a worker; the pixels in at most StripsPerWorker strips a worker
+// of at least MinStripRows MCU rows.
 constexpr int SharesPerWorker = 4, StripsPerWorker = 2, MinStripRows = 4;
 // Zero bytes behind the data: reads run past its end by at most one MCU (10 blocks of 64
 // codes of at most 31 bits).
@@ -646,15 +643,15 @@ bool VerticalContext(const uint8_t *Data, size_t Size, int Scale, bool &Context)
 } // namespace
 
 bool DecodeJpegInStrips(const uint8_t *Data, size_t Size, int Scale, uint8_t *Pixels, int Width, int Height,
-                        size_t &End) {
-  if (!Data || !Pixels || Scale < 1 || Scale > 8) return false;
+                        size_t &End, const TJpegStripLimits &Limits) {
+  if (!Data || !Pixels || Scale < 1 || Scale > 8 || Limits.MinShare < 1) return false;
   TJpegLayout L;
   if (!ParseLayout(Data, Size, L)) return false;
-  if (int64_t(L.Width) * L.Height < MinPixels) return false;
+  if (int64_t(L.Width) * L.Height < Limits.MinPixels) return false;
   if (Width != (L.Width * Scale + 7) / 8 || Height != (L.Height * Scale + 7) / 8) return false;
   // Several shares and strips a worker, so that a worker held up by others' work delays little.
   const int pool = TRowPool::Instance().WorkerCount();
-  const int shares = int(std::min<size_t>(size_t(SharesPerWorker * pool), (L.EntropyEnd - L.EntropyStart) / MinShare));
+  const int shares = int(std::min<size_t>(size_t(SharesPerWorker * pool), (L.EntropyEnd - L.EntropyStart) / Limits.MinShare));
   const int strips = std::min(StripsPerWorker * pool, L.McuRows / MinStripRows);
   bool context = true;
   if (pool < 2 || shares < 2 || strips < 2 || !VerticalContext(Data, Size, Scale, context)) return false;

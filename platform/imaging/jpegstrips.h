@@ -23,5 +23,10 @@
 // the picture's last byte. false, with Pixels possibly written, when the file does not suit
 // (not baseline Huffman, restart markers, a scan that is not interleaved, four components, too
 // small to be worth it) or its data does not decode cleanly: the caller then decodes it as one.
+// Limits lowers the sizes below which one decode is taken (for tests of small pictures).
+struct TJpegStripLimits {
+  int64_t MinPixels = 2000000; // below this many pixels one decode is quick enough
+  size_t MinShare = 96 * 1024; // the least entropy-coded bytes a share decodes
+};
 bool DecodeJpegInStrips(const uint8_t *Data, size_t Size, int Scale, uint8_t *Pixels, int Width, int Height,
-                        size_t &End);
+                        size_t &End, const TJpegStripLimits &Limits = {});
