@@ -30,7 +30,7 @@ public:
   virtual ~TPictureReader() = default;
 
   // Recognises the format from the content at the stream's current position, reads the
-  // header and checks the pixel cap. Raises EPictureError ("Unknown picture format",
+  // header and checks the pixel cap (GIF checks it in Read, for the size it decodes to). Raises EPictureError ("Unknown picture format",
   // "Unsupported picture format: %1", "Picture is too large", "Picture data is corrupted").
   // The stream must stay open and unchanged while the reader lives; it is not owned.
   static std::unique_ptr<TPictureReader> Open(QIODevice *Stream);
