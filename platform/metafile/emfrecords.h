@@ -46,6 +46,7 @@ enum TEmfRecordType : uint32_t {
   emrArc = 45,
   emrChord = 46,
   emrPie = 47,
+  emrExtFloodFill = 53,
   emrLineTo = 54,
   emrArcTo = 55,
   emrSetArcDirection = 57,

@@ -229,6 +229,17 @@ uint32_t Rop2(uint32_t Mode, uint32_t P, uint32_t D) {
   return result;
 }
 
+// C combined with the target pixel D under a mix mode other than copy (a transparent pixel is
+// white paper and stays transparent where the result is white); false where D stays.
+bool MixPixel(uint32_t Mix, TColor32 D, TColor32 &C) {
+  if (Mix == MixCopy) return true;
+  const bool paper = D.A() == 0;
+  const uint32_t result = Rop2(Mix, C.ARGB, paper ? 0xFFFFFF : D.ARGB) & 0xFFFFFF;
+  if (paper && result == 0xFFFFFF) return false;
+  C = TColor32(0xFF000000u | result);
+  return true;
+}
+
 // Fills with a colour per pixel, combined as FillPolyPolygon combines; a mix mode other than
 // copy (13) first combines the colour with the target (a transparent pixel is white paper and
 // stays transparent where the result is white).
@@ -242,13 +253,7 @@ void FillPattern(TBitmap32 &Bitmap, const TArrayOfArrayOfFloatPoint &Polygons, T
     for (size_t s = 0; s < Count; ++s)
       for (int x = Spans[s].X, e = Spans[s].X + Spans[s].Length; x < e; ++x) {
         TColor32 c;
-        if (!ColorAt(x, Y, c)) continue;
-        if (Mix != MixCopy) {
-          const bool paper = row[x].A() == 0;
-          const uint32_t result = Rop2(Mix, c.ARGB, paper ? 0xFFFFFF : row[x].ARGB) & 0xFFFFFF;
-          if (paper && result == 0xFFFFFF) continue;
-          c = TColor32(0xFF000000u | result);
-        }
+        if (!ColorAt(x, Y, c) || !MixPixel(Mix, row[x], c)) continue;
         row[x] = merge ? MergeRegEx(c, row[x], Spans[s].Coverage) : BlendRegEx(c, row[x], Spans[s].Coverage);
       }
   });
@@ -655,38 +660,68 @@ void TMetafileDC::FillFigures(const TFigures &Figures) {
     if (f.Points.size() >= 3) polys.push_back(f.Points);
   if (polys.empty()) return;
   const TPolyFillMode mode = FState.PolyFillMode == 2 ? TPolyFillMode::pfNonZero : TPolyFillMode::pfEvenOdd;
-  if (b.Style == bsHatchedStyle) {
-    const TColor32 fore = ColorRefToColor32(b.Color), back = ColorRefToColor32(FState.BkColor);
-    const bool opaque = FState.BkMode == 2;
-    const uint32_t hatch = b.Hatch;
-    FillPattern(
-        FTarget, polys, mode,
-        [=](int X, int Y, TColor32 &C) {
-          if (HatchAt(hatch, X, Y))
-            C = fore;
-          else if (opaque)
-            C = back;
-          else
-            return false;
-          return true;
-        },
-        mix);
-  } else if (b.Style == bsPatternStyle && b.Pattern && !b.Pattern->Empty()) {
-    const TBitmap32 &p = *b.Pattern;
-    const int w = p.Width(), h = p.Height();
-    const bool mono = b.Mono;
-    const TColor32 fore = ColorRefToColor32(FState.TextColor), back = ColorRefToColor32(FState.BkColor);
-    FillPattern(
-        FTarget, polys, mode,
-        [&p, w, h, mono, fore, back](int X, int Y, TColor32 &C) {
-          C = p.Pixel(((X % w) + w) % w, ((Y % h) + h) % h);
-          if (mono) C = (C.ARGB & 0xFFFFFF) == 0 ? fore : back;
-          return true;
-        },
-        mix);
-  } else {
+  if (b.Style == bsHatchedStyle || (b.Style == bsPatternStyle && b.Pattern && !b.Pattern->Empty()))
+    FillPattern(FTarget, polys, mode, BrushPixels(b), mix);
+  else
     FillSolidPolygons(polys, ColorRefToColor32(b.Color), mode);
+}
+
+std::function<bool(int X, int Y, TColor32 &C)> TMetafileDC::BrushPixels(const TLogBrush &B) const {
+  const TColor32 back = ColorRefToColor32(FState.BkColor);
+  if (B.Style == bsHatchedStyle) {
+    const TColor32 fore = ColorRefToColor32(B.Color);
+    const bool opaque = FState.BkMode == 2;
+    const uint32_t hatch = B.Hatch;
+    return [=](int X, int Y, TColor32 &C) {
+      if (HatchAt(hatch, X, Y))
+        C = fore;
+      else if (opaque)
+        C = back;
+      else
+        return false;
+      return true;
+    };
   }
+  if (B.Style == bsPatternStyle && B.Pattern && !B.Pattern->Empty()) {
+    const std::shared_ptr<const TBitmap32> p = B.Pattern;
+    const int w = p->Width(), h = p->Height();
+    const bool mono = B.Mono;
+    const TColor32 fore = ColorRefToColor32(FState.TextColor);
+    return [p, w, h, mono, fore, back](int X, int Y, TColor32 &C) {
+      C = p->Pixel(((X % w) + w) % w, ((Y % h) + h) % h);
+      if (mono) C = (C.ARGB & 0xFFFFFF) == 0 ? fore : back;
+      return true;
+    };
+  }
+  const TColor32 solid = ColorRefToColor32(B.Color);
+  return [solid](int, int, TColor32 &C) {
+    C = solid;
+    return true;
+  };
+}
+
+void TMetafileDC::FloodFill(double X, double Y, uint32_t Color, TFloodKind Kind) {
+  const TLogBrush &b = FState.Brush->Brush;
+  if (b.Style == bsNullStyle || FState.Mix == MixNop) return;
+  const TFloatPoint d = ToDevice(DeviceTransform(), X, Y);
+  if (!Finite(d) || std::abs(d.X) > 1e9f || std::abs(d.Y) > 1e9f) return;
+  const auto colorAt = BrushPixels(b);
+  const uint32_t mix = FState.Mix;
+  const bool solid = b.Style == bsSolidStyle && mix == MixCopy;
+  const TColor32 color = ColorRefToColor32(b.Color);
+  FloodSpans(FTarget, FState.Region, int(std::lround(d.X)), int(std::lround(d.Y)), Color, Kind,
+             [&](const TFloodSpan &S) {
+               TColor32 *row = FTarget.ScanLine(S.Y);
+               if (solid) {
+                 std::fill(row + S.Left, row + S.Right, color);
+                 return;
+               }
+               for (int x = S.Left; x < S.Right; ++x) {
+                 TColor32 c;
+                 if (colorAt(x, S.Y, c) && MixPixel(mix, row[x], c)) row[x] = c;
+               }
+             });
+  FTarget.Changed();
 }
 
 void TMetafileDC::FillSolidPolygons(const TArrayOfArrayOfFloatPoint &Polygons, TColor32 Color, TPolyFillMode Mode) {
@@ -1594,6 +1629,14 @@ bool TMetafileDC::Play(THandleTable &Table, const TMetafileRecord &Record) {
         std::fill(FTarget.ScanLine(py) + area.Left, FTarget.ScanLine(py) + area.Right, c);
     });
     FTarget.Changed();
+    return true;
+  }
+
+  case emrExtFloodFill: {
+    const double x = r.I32(), y = r.I32();
+    const uint32_t color = r.U32(), mode = r.U32();
+    if (!r.Ok() || mode > 1) return false;
+    FloodFill(x, y, color & 0xFFFFFF, mode == 1 ? TFloodKind::fkSurface : TFloodKind::fkBorder);
     return true;
   }
 

@@ -19,13 +19,15 @@
 // in every mode); regions filled, framed, painted and inverted; pictures (BITBLT, STRETCHBLT,
 // SETDIBITSTODEVICE, STRETCHDIBITS with every raster operation of picture, brush and target,
 // a transparent target pixel standing for white paper), drawn upright over the box of their
-// destination; pixels (SETPIXELV, over the box of one logical unit). Fonts are underlined and
-// struck out as they ask. Every other record (palettes, comments) is skipped. A record whose
+// destination; pixels (SETPIXELV, over the box of one logical unit); flood fills (EXTFLOODFILL,
+// to a border colour or over a surface colour as the target's pixels stand, with the brush).
+// Fonts are underlined and struck out as they ask. Every other record (palettes, comments) is skipped. A record whose
 // counts or offsets do not fit its size is skipped whole.
 
 #include "platform/fonts/glyphsource.h"
 #include "platform/gfx/polygon.h"
 #include "platform/metafile/drawtools.h"
+#include "platform/metafile/floodfill.h"
 #include "platform/metafile/metafile.h"
 
 #include <functional>
@@ -126,6 +128,12 @@ private:
   // Fills Area (disjoint rectangles in target pixels) with Brush inside the clipping region;
   // false when the pieces are too many.
   bool FillArea(const std::vector<TRect> &Area, const TGdiObjectRef &Brush);
+  // The brush's colour at a target pixel; false where it leaves the pixel alone (the gaps of
+  // a hatch on a transparent background).
+  std::function<bool(int X, int Y, TColor32 &C)> BrushPixels(const TLogBrush &B) const;
+  // Fills the area around the logical point that the target's pixels and Color give, with the
+  // brush under the mix mode inside the clipping region.
+  void FloodFill(double X, double Y, uint32_t Color, TFloodKind Kind);
   // Fills in one colour under the mix mode.
   void FillSolidPolygons(const TArrayOfArrayOfFloatPoint &Polygons, TColor32 Color, TPolyFillMode Mode);
   void StrokeFigures(const TFigures &Figures);

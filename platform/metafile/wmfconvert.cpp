@@ -698,6 +698,13 @@ private:
     case U_WMR_SETPIXEL:
       if (Size >= 14) FOut.Record(emrSetPixelV, {I16(P + 12), I16(P + 10), int32_t(U32(P + 6) & 0xFFFFFF)});
       break;
+    case U_WMR_FLOODFILL: // colour, y, x: a fill to the border colour
+      if (Size >= 14) FOut.Record(emrExtFloodFill, {I16(P + 12), I16(P + 10), int32_t(U32(P + 6) & 0xFFFFFF), 0});
+      break;
+    case U_WMR_EXTFLOODFILL: // mode, colour, y, x
+      if (Size >= 16)
+        FOut.Record(emrExtFloodFill, {I16(P + 14), I16(P + 12), int32_t(U32(P + 8) & 0xFFFFFF), int32_t(U16(P + 6))});
+      break;
     case U_WMR_CREATEPALETTE:
     case U_WMR_CREATEBITMAPINDIRECT:
     case U_WMR_CREATEBITMAP:

@@ -12,8 +12,8 @@
 // paint, invert). Device-dependent bitmaps (BITMAP16 of one plane and 1, 4, 24 or 32 bits) are
 // made device-independent for STRETCHBLT and pattern brushes; a monochrome one takes the text
 // and background colours. An enhanced metafile carried whole in comment escapes is the result
-// instead of the records. Records without an enhanced counterpart (palettes, other escapes,
-// flood fills) and records whose counts do not fit their size are left out.
+// instead of the records. Flood fills become EXTFLOODFILL. Records without an enhanced
+// counterpart (palettes, other escapes) and records whose counts do not fit their size are left out.
 
 #include <QByteArray>
 
