@@ -12,6 +12,8 @@ TSAN_BUILD ?= build-tsan
 # version check's network replies. Tests that start helper programs fork while threads run
 # (die_after_fork=0: the child only runs the program).
 TSAN_TESTS ?= platform\.|engine\.pixels\.|engine\.pictures\.|engine\.storage\.|effects\.|engine\.photos\.|engine\.document\.Page(Render|Output)|library\.(ImageScanner|ImageBrowser|FrmDatabase)|output\.(CmykExport|PageExport|VersionCheck)
+# Timing tests are left out of the sanitizer run, which is several times slower.
+TSAN_EXCLUDE ?= StaysQuick|StayQuick
 FUZZ_SECONDS ?= 30
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
@@ -46,7 +48,7 @@ tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_TSAN=ON -DORV_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(TSAN_BUILD) -j $(JOBS)
 	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 suppressions=$(CURDIR)/tools/tsan.supp" \
-	  ctest --output-on-failure -j $(JOBS) --timeout 1200 -R '$(TSAN_TESTS)'
+	  ctest --output-on-failure -j $(JOBS) --timeout 1200 -R '$(TSAN_TESTS)' -E '$(TSAN_EXCLUDE)'
 
 # Each fuzz target with its corpus folders (under tests/), ":" between them.
 FUZZ_TARGETS ?= fuzz_storage:fuzz/corpus/storage fonts_fuzz:fuzz/corpus/fonts xml_fuzz:fuzz/corpus/xml \
