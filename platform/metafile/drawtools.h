@@ -68,14 +68,16 @@ struct TLogFont {
   QString FaceName;
 };
 
-// One entry of a handle table, or a selected object. Pens, brushes and fonts; the other
-// objects a metafile creates (palettes, regions) take their slot as goOther.
+// One entry of a handle table, or a selected object. Pens, brushes, fonts and palettes; the
+// other objects a metafile creates (regions) take their slot as goOther.
 struct TGdiObject {
-  enum TKind : uint8_t { goPen, goBrush, goFont, goOther };
+  enum TKind : uint8_t { goPen, goBrush, goFont, goPalette, goOther };
   TKind Kind = goOther;
   TLogPen Pen;
   TLogBrush Brush;
   TLogFont Font;
+  // goPalette: the entries as Windows colour values, changed in place by the palette records.
+  std::shared_ptr<std::vector<uint32_t>> Palette;
 };
 using TGdiObjectRef = std::shared_ptr<const TGdiObject>;
 

@@ -1,10 +1,8 @@
 #include "platform/metafile/floodfill.h"
 
-#include "platform/metafile/drawtools.h"
-
 #include <algorithm>
 
-void FloodSpans(const TBitmap32 &Bitmap, const std::vector<TRect> &Region, int X, int Y, uint32_t Color,
+void FloodSpans(const TBitmap32 &Bitmap, const std::vector<TRect> &Region, int X, int Y, TColor32 Color,
                 TFloodKind Kind, const std::function<void(const TFloodSpan &Span)> &Found) {
   const TRect bounds = Bitmap.BoundsRect();
   TRect box{bounds.Right, bounds.Bottom, bounds.Left, bounds.Top};
@@ -27,7 +25,7 @@ void FloodSpans(const TBitmap32 &Bitmap, const std::vector<TRect> &Region, int X
       if (l < rt)
         std::fill_n(open.begin() + ptrdiff_t(size_t(y - box.Top) * size_t(w) + size_t(l - box.Left)), rt - l, 1);
   }
-  const uint32_t wanted = ColorRefToColor32(Color).ARGB & 0xFFFFFF;
+  const uint32_t wanted = Color.ARGB & 0xFFFFFF;
   const bool surface = Kind == TFloodKind::fkSurface;
   auto accepted = [&](int Px, int Py) {
     if (!open[size_t(Py - box.Top) * size_t(w) + size_t(Px - box.Left)]) return false;

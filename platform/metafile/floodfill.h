@@ -20,9 +20,9 @@ enum class TFloodKind : uint8_t {
   fkSurface, // the connected pixels of the colour
 };
 
-// Hands Found the pixels 4-connected to (X, Y) that the kind accepts against Color (a Windows
-// colour value) and that lie inside both the bitmap and Region (disjoint rectangles), as runs
+// Hands Found the pixels 4-connected to (X, Y) that the kind accepts against Color (its alpha
+// ignored) and that lie inside both the bitmap and Region (disjoint rectangles), as runs
 // in no particular order; none when the start pixel is outside them or not accepted. A run
 // handed over is never looked at again, so Found may paint it.
-void FloodSpans(const TBitmap32 &Bitmap, const std::vector<TRect> &Region, int X, int Y, uint32_t Color,
+void FloodSpans(const TBitmap32 &Bitmap, const std::vector<TRect> &Region, int X, int Y, TColor32 Color,
                 TFloodKind Kind, const std::function<void(const TFloodSpan &Span)> &Found);

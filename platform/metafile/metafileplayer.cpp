@@ -663,13 +663,13 @@ void TMetafileDC::FillFigures(const TFigures &Figures) {
   if (b.Style == bsHatchedStyle || (b.Style == bsPatternStyle && b.Pattern && !b.Pattern->Empty()))
     FillPattern(FTarget, polys, mode, BrushPixels(b), mix);
   else
-    FillSolidPolygons(polys, ColorRefToColor32(b.Color), mode);
+    FillSolidPolygons(polys, Rgb(b.Color), mode);
 }
 
 std::function<bool(int X, int Y, TColor32 &C)> TMetafileDC::BrushPixels(const TLogBrush &B) const {
-  const TColor32 back = ColorRefToColor32(FState.BkColor);
+  const TColor32 back = Rgb(FState.BkColor);
   if (B.Style == bsHatchedStyle) {
-    const TColor32 fore = ColorRefToColor32(B.Color);
+    const TColor32 fore = Rgb(B.Color);
     const bool opaque = FState.BkMode == 2;
     const uint32_t hatch = B.Hatch;
     return [=](int X, int Y, TColor32 &C) {
@@ -686,14 +686,14 @@ std::function<bool(int X, int Y, TColor32 &C)> TMetafileDC::BrushPixels(const TL
     const std::shared_ptr<const TBitmap32> p = B.Pattern;
     const int w = p->Width(), h = p->Height();
     const bool mono = B.Mono;
-    const TColor32 fore = ColorRefToColor32(FState.TextColor);
+    const TColor32 fore = Rgb(FState.TextColor);
     return [p, w, h, mono, fore, back](int X, int Y, TColor32 &C) {
       C = p->Pixel(((X % w) + w) % w, ((Y % h) + h) % h);
       if (mono) C = (C.ARGB & 0xFFFFFF) == 0 ? fore : back;
       return true;
     };
   }
-  const TColor32 solid = ColorRefToColor32(B.Color);
+  const TColor32 solid = Rgb(B.Color);
   return [solid](int, int, TColor32 &C) {
     C = solid;
     return true;
@@ -708,8 +708,8 @@ void TMetafileDC::FloodFill(double X, double Y, uint32_t Color, TFloodKind Kind)
   const auto colorAt = BrushPixels(b);
   const uint32_t mix = FState.Mix;
   const bool solid = b.Style == bsSolidStyle && mix == MixCopy;
-  const TColor32 color = ColorRefToColor32(b.Color);
-  FloodSpans(FTarget, FState.Region, int(std::lround(d.X)), int(std::lround(d.Y)), Color, Kind,
+  const TColor32 color = Rgb(b.Color);
+  FloodSpans(FTarget, FState.Region, int(std::lround(d.X)), int(std::lround(d.Y)), Rgb(Color), Kind,
              [&](const TFloodSpan &S) {
                TColor32 *row = FTarget.ScanLine(S.Y);
                if (solid) {
@@ -842,7 +842,7 @@ void TMetafileDC::StrokeFigures(const TFigures &Figures) {
       disc(Line.back());
     }
   };
-  const TColor32 color = ColorRefToColor32(pen.Color);
+  const TColor32 color = Rgb(pen.Color);
   auto flush = [&] {
     // All pieces wound one way, so that the non-zero rule fills their union once.
     for (TArrayOfFloatPoint &p : outline)
@@ -1248,7 +1248,7 @@ bool TMetafileDC::PlayBitmap(uint32_t Type, const uint8_t *P, uint32_t Size) {
 void TMetafileDC::CombineRop(const TRect &Box, const TBitmap32 *Source, uint32_t Rop) {
   const uint8_t code = uint8_t(Rop >> 16);
   const uint32_t pattern =
-      FState.Brush && FState.Brush->Brush.Style != bsNullStyle ? ColorRefToColor32(FState.Brush->Brush.Color).ARGB : 0;
+      FState.Brush && FState.Brush->Brush.Style != bsNullStyle ? Rgb(FState.Brush->Brush.Color).ARGB : 0;
   ForEachClip([&](const TRect &Clip) {
     const TRect area = Intersection(Intersection(Box, Clip), FSavedClip);
     for (int y = area.Top; y < area.Bottom; ++y) {
@@ -1417,7 +1417,7 @@ bool TMetafileDC::PlayText(const uint8_t *P, uint32_t Size) {
          face->UnderlineThickness() * unit);
   if (font.StrikeOut) line(baseline - face->StrikeOutPosition() * unit, face->StrikeOutSize() * unit);
   if (polygons.empty() && lines.empty()) return true;
-  const TColor32 color = ColorRefToColor32(FState.TextColor);
+  const TColor32 color = Rgb(FState.TextColor);
   ForEachClip([&](const TRect &) {
     if (!polygons.empty()) FillPolyPolygon(FTarget, polygons, color, TPolyFillMode::pfNonZero);
     if (!lines.empty()) FillPolyPolygon(FTarget, lines, color, TPolyFillMode::pfNonZero);
@@ -1436,7 +1436,7 @@ bool TMetafileDC::PlayObject(THandleTable &Table, uint32_t Type, const uint8_t *
     o->Pen.Style = r.U32();
     o->Pen.Width = r.I32();
     r.Skip(4);
-    o->Pen.Color = r.U32() & 0xFFFFFF;
+    o->Pen.Color = r.U32();
     if (!r.Ok()) return false;
     o->Pen.Width = std::max(o->Pen.Width, 0);
     // Only solid, null and inside-frame pens are wider than a pixel; others draw solid then.
@@ -1450,7 +1450,7 @@ bool TMetafileDC::PlayObject(THandleTable &Table, uint32_t Type, const uint8_t *
     o->Pen.Style = r.U32();
     o->Pen.Width = int32_t(std::min<uint32_t>(r.U32(), 0x7FFFFFFF));
     const uint32_t brushStyle = r.U32();
-    o->Pen.Color = r.U32() & 0xFFFFFF;
+    o->Pen.Color = r.U32();
     r.Skip(4); // hatch
     const uint32_t entries = r.U32();
     if (!r.Ok()) return false;
@@ -1465,7 +1465,7 @@ bool TMetafileDC::PlayObject(THandleTable &Table, uint32_t Type, const uint8_t *
   case emrCreateBrushIndirect: {
     o->Kind = TGdiObject::goBrush;
     const uint32_t style = r.U32();
-    o->Brush.Color = r.U32() & 0xFFFFFF;
+    o->Brush.Color = r.U32();
     o->Brush.Hatch = r.U32();
     if (!r.Ok()) return false;
     o->Brush.Style = style == bsNullStyle                                       ? bsNullStyle
@@ -1514,6 +1514,74 @@ bool TMetafileDC::PlayObject(THandleTable &Table, uint32_t Type, const uint8_t *
   }
   if (index == 0 || index >= uint32_t(Table.Count())) return false;
   Table.Set(index, std::move(o));
+  return true;
+}
+
+TColor32 TMetafileDC::Rgb(uint32_t ColorRef) const {
+  if (ColorRef >> 24 == 1) {
+    // The default palette: the 16 colours of the standard set and 4 more, red in the low byte.
+    static constexpr uint32_t Default[20] = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000,
+                                             0xC0C0C0, 0xC0DCC0, 0xF0CAA6, 0xF0FBFF, 0xA4A0A0, 0x808080, 0x0000FF,
+                                             0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
+    const uint32_t index = ColorRef & 0xFFFF;
+    if (!FState.Palette)
+      ColorRef = index < 20 ? Default[index] : 0;
+    else if (const std::vector<uint32_t> &e = *FState.Palette->Palette; e.empty())
+      ColorRef = 0;
+    else
+      ColorRef = e[index < e.size() ? index : 0];
+  }
+  return ColorRefToColor32(ColorRef);
+}
+
+bool TMetafileDC::PlayPalette(THandleTable &Table, uint32_t Type, const uint8_t *P, uint32_t Size) {
+  TRecordReader r(P, Size);
+  if (Type == emrRealizePalette) return true;
+  const uint32_t index = r.U32();
+  if (!r.Ok()) return false;
+  // Entries are red, green, blue and flags: a colour value once the flags are masked off.
+  auto readEntries = [&r](uint32_t Count, uint32_t *Out) {
+    if (!r.Has(uint64_t(Count) * 4)) return false;
+    for (uint32_t i = 0; i < Count; ++i)
+      Out[i] = r.U32() & 0xFFFFFF;
+    return true;
+  };
+  if (Type == emrCreatePalette) {
+    r.I16(); // version
+    const uint32_t count = uint16_t(r.I16());
+    auto entries = std::make_shared<std::vector<uint32_t>>(count);
+    if (!r.Ok() || !readEntries(count, entries->data()) || index == 0 || index >= uint32_t(Table.Count())) return false;
+    auto o = std::make_shared<TGdiObject>();
+    o->Kind = TGdiObject::goPalette;
+    o->Palette = std::move(entries);
+    Table.Set(index, std::move(o));
+    return true;
+  }
+  if (Type == emrSelectPalette && (index & StockBit)) {
+    if ((index & ~StockBit) != 15) return false; // the default palette
+    FState.Palette = nullptr;
+    return true;
+  }
+  TGdiObjectRef o = Table.Get(index);
+  if (!o || o->Kind != TGdiObject::goPalette) return false;
+  std::vector<uint32_t> &e = *o->Palette;
+  if (Type == emrSelectPalette) {
+    FState.Palette = std::move(o);
+    return true;
+  }
+  const uint32_t a = r.U32();
+  if (Type == emrResizePalette) {
+    if (!r.Ok() || a > MaxPaletteEntries) return false;
+    e.resize(a, 0); // new entries black
+    return true;
+  }
+  const uint32_t count = r.U32();
+  if (!r.Ok() || count > MaxPaletteEntries) return false;
+  std::vector<uint32_t> fresh(count);
+  if (!readEntries(count, fresh.data())) return false;
+  // Entries beyond the palette's end are left out.
+  for (uint64_t i = 0; i < count && a + i < e.size(); ++i)
+    e[size_t(a + i)] = fresh[size_t(i)];
   return true;
 }
 
@@ -1621,7 +1689,7 @@ bool TMetafileDC::Play(THandleTable &Table, const TMetafileRecord &Record) {
     TRect box = DeviceBox(x, y, x + 1, y + 1);
     box.Right = std::max(box.Right, box.Left + 1);
     box.Bottom = std::max(box.Bottom, box.Top + 1);
-    const TColor32 c = ColorRefToColor32(color & 0xFFFFFF);
+    const TColor32 c = Rgb(color);
     ForEachClip([&](const TRect &Clip) {
       const TRect area = Intersection(Intersection(box, Clip), FSavedClip);
       if (area.IsEmpty()) return;
@@ -1632,11 +1700,18 @@ bool TMetafileDC::Play(THandleTable &Table, const TMetafileRecord &Record) {
     return true;
   }
 
+  case emrSelectPalette:
+  case emrCreatePalette:
+  case emrSetPaletteEntries:
+  case emrResizePalette:
+  case emrRealizePalette:
+    return PlayPalette(Table, Record.Type, p, size);
+
   case emrExtFloodFill: {
     const double x = r.I32(), y = r.I32();
     const uint32_t color = r.U32(), mode = r.U32();
     if (!r.Ok() || mode > 1) return false;
-    FloodFill(x, y, color & 0xFFFFFF, mode == 1 ? TFloodKind::fkSurface : TFloodKind::fkBorder);
+    FloodFill(x, y, color, mode == 1 ? TFloodKind::fkSurface : TFloodKind::fkBorder);
     return true;
   }
 
@@ -1799,7 +1874,7 @@ bool TMetafileDC::Play(THandleTable &Table, const TMetafileRecord &Record) {
   case emrSetBkColor: {
     const uint32_t c = r.U32();
     if (!r.Ok()) return false;
-    FState.BkColor = c & 0xFFFFFF;
+    FState.BkColor = c;
     return true;
   }
   case emrSetMiterLimit: {
@@ -1921,7 +1996,7 @@ bool TMetafileDC::Play(THandleTable &Table, const TMetafileRecord &Record) {
     const uint32_t v = r.U32();
     if (!r.Ok()) return false;
     if (Record.Type == emrSetTextColor)
-      FState.TextColor = v & 0xFFFFFF;
+      FState.TextColor = v;
     else
       FState.TextAlign = v;
     return true;

@@ -80,10 +80,13 @@ public:
   static constexpr int MaxSavedStates = 1024;
   // Clipping regions of more pieces are refused.
   static constexpr size_t MaxRegionRects = 4096;
+  // Palettes of more entries are refused.
+  static constexpr uint32_t MaxPaletteEntries = 65536;
 
 private:
   struct TState {
     TGdiObjectRef Pen, Brush, Font;
+    TGdiObjectRef Palette; // nullptr: the default palette
     uint32_t TextColor = 0;
     uint32_t TextAlign = 0;
     uint32_t MapMode = 1;
@@ -106,6 +109,11 @@ private:
   };
   using TFigures = std::vector<TFigure>;
 
+  // The colour a Windows colour value stands for: a palette index (0x01 in the top byte) is
+  // the selected palette's entry (entry 0 beyond its end; without a palette, the default
+  // palette's of 20 colours, black beyond it); any other top byte is ignored.
+  TColor32 Rgb(uint32_t ColorRef) const;
+  bool PlayPalette(THandleTable &Table, uint32_t Type, const uint8_t *P, uint32_t Size);
   TXForm PageTransform() const;
   TXForm DeviceTransform() const; // logical to target pixels
   TFloatPoint ToDevice(const TXForm &T, double X, double Y) const;
