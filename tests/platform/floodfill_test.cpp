@@ -140,7 +140,7 @@ TEST(MetafileFloodFill, PatternBrushesTileFromTheTargetOrigin) {
   EXPECT_EQ(b.Pixel(50, 50), Green);
 }
 
-TEST(MetafileFloodFill, LargeTargetsFillQuickly) {
+TEST(MetafileFloodFill, FillsOfLargeTargetsStayQuick) {
   // A 4000 x 4000 target holding a comb of 1-pixel blue teeth joined at the bottom: two
   // million runs; then the paper of a plain target.
   TEmfWriter w(10000, 10000, 1000, 100);
