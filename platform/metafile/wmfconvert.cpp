@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <uwmf.h>
@@ -26,6 +27,11 @@ uint16_t U16(const char *P) { return uint16_t(uint8_t(P[0]) | uint8_t(P[1]) << 8
 int16_t I16(const char *P) { return int16_t(U16(P)); }
 uint32_t U32(const char *P) { return uint32_t(U16(P)) | uint32_t(U16(P + 2)) << 16; }
 uint32_t Color(const U_COLORREF &C) { return uint32_t(C.Red) | uint32_t(C.Green) << 8 | uint32_t(C.Blue) << 16; }
+// With the top byte, which marks palette indices.
+uint32_t ColorValue(const U_COLORREF &C) { return Color(C) | uint32_t(C.Reserved) << 24; }
+
+// A palette's entries as colour values (red, green, blue; the flags byte dropped).
+using TPaletteEntries = std::vector<uint32_t>;
 
 // The enhanced metafile being written.
 class TEmfOut {
@@ -97,13 +103,17 @@ uint32_t DibInfoSize(const char *Dib, uint64_t Available) {
 // of a device-dependent one: its BITMAP16 header at Bm (type, width, height, bytes per line,
 // planes, bits per pixel), the lines from the top down right after it, running to End. One
 // plane of 1, 4, 24 or 32 bits is read: a monochrome bitmap shows 0 in the Fore and 1 in the
-// Back colour (as blits to a colour device draw it), 4 bits index the 16 standard colours.
-// Empty when the bitmap is of another form or its lines do not fit.
-QByteArray DibOfBitmap16(const char *Bm, const char *End, uint32_t Fore, uint32_t Back) {
+// Back colour (as blits to a colour device draw it), 4 bits index the 16 standard colours, 8
+// bits the entries of the logical palette (entry 0 beyond its end). Empty when the bitmap is
+// of another form, of 8 bits without a palette, or its lines do not fit.
+QByteArray DibOfBitmap16(const char *Bm, const char *End, uint32_t Fore, uint32_t Back,
+                         const TPaletteEntries *Palette = nullptr) {
   if (End - Bm < 10) return {};
   const int16_t width = I16(Bm + 2), height = I16(Bm + 4), lineBytes = I16(Bm + 6);
   const uint8_t planes = uint8_t(Bm[8]), bits = uint8_t(Bm[9]);
-  if (width <= 0 || height <= 0 || planes != 1 || (bits != 1 && bits != 4 && bits != 24 && bits != 32)) return {};
+  const bool paletted = bits == 8 && Palette && !Palette->empty();
+  if (width <= 0 || height <= 0 || planes != 1 || (bits != 1 && bits != 4 && !paletted && bits != 24 && bits != 32))
+    return {};
   const int64_t used = (int64_t(width) * bits + 7) / 8, stride = (int64_t(width) * bits + 31) / 32 * 4;
   const char *lines = Bm + 10;
   if (lineBytes < used || int64_t(lineBytes) * height > End - lines) return {};
@@ -131,6 +141,9 @@ QByteArray DibOfBitmap16(const char *Bm, const char *End, uint32_t Fore, uint32_
   } else if (bits == 4) {
     for (uint32_t c : Standard)
       put(c, 4); // already in the table's order
+  } else if (paletted) {
+    for (size_t i = 0; i < 256; ++i)
+      entry((*Palette)[i < Palette->size() ? i : 0]);
   }
   for (int y = height - 1; y >= 0; --y) {
     dib.append(lines + int64_t(lineBytes) * y, qsizetype(used));
@@ -144,6 +157,9 @@ struct TMapping {
   double WinOrgX = 0, WinOrgY = 0, WinExtX = 1, WinExtY = 1;
   uint32_t MapMode = MmAnisotropic;
   uint32_t TextColor = 0, BkColor = 0xFFFFFF;
+  // The selected palette (nullptr: none) and its slot.
+  std::shared_ptr<TPaletteEntries> Palette;
+  uint16_t PaletteSlot = 0;
 };
 
 class TWmfConverter {
@@ -199,6 +215,7 @@ private:
     bool Used = false;
     bool Region = false;
     std::vector<TRect> Rects; // logical units
+    std::shared_ptr<TPaletteEntries> Palette;
   };
 
   // The enhanced metafile that ENHANCED_METAFILE comments (escapes) carry in pieces, when
@@ -293,8 +310,19 @@ private:
       if (FSlots.size() >= 0xFFFE) return 0;
       FSlots.emplace_back();
     }
-    FSlots[i] = TSlot{true, Region, {}};
+    FSlots[i] = TSlot{true, Region, {}, nullptr};
     return uint32_t(i + 1);
+  }
+  // The entries of a palette record (a start or version, the count, then the entries); false
+  // when they do not fit the record.
+  static bool ReadPaletteEntries(const char *P, size_t Size, TPaletteEntries &Out) {
+    if (Size < 10) return false;
+    const uint16_t count = U16(P + 8);
+    if (Size - 10 < 4 * size_t(count)) return false;
+    Out.resize(count);
+    for (uint16_t i = 0; i < count; ++i)
+      Out[i] = U32(P + 10 + 4 * size_t(i)) & 0xFFFFFF;
+    return true;
   }
   TSlot *SlotAt(uint16_t Index) { return Index < FSlots.size() && FSlots[Index].Used ? &FSlots[Index] : nullptr; }
 
@@ -405,7 +433,7 @@ private:
   // as STRETCHBLT with the bitmap made device-independent; left out when it cannot be read.
   void Bitmap16Blit(U_POINT16 Dst, U_POINT16 CDst, U_POINT16 Src, U_POINT16 CSrc, uint32_t Rop, const char *Bm,
                     const char *End) {
-    const QByteArray dib = DibOfBitmap16(Bm, End, FMap.TextColor, FMap.BkColor);
+    const QByteArray dib = DibOfBitmap16(Bm, End, FMap.TextColor, FMap.BkColor, FMap.Palette.get());
     if (dib.isEmpty()) return;
     const uint32_t info = DibInfoSize(dib.constData(), uint64_t(dib.size()));
     constexpr int32_t One = 0x3F800000; // 1.0f
@@ -629,14 +657,14 @@ private:
       U_PEN pen{};
       if (!U_WMRCREATEPENINDIRECT_get(P, &pen)) break;
       if (const uint32_t slot = NewSlot(false))
-        FOut.Record(emrCreatePen, {int32_t(slot), pen.Style, int16_t(pen.Widthw[0]), 0, int32_t(Color(pen.Color))});
+        FOut.Record(emrCreatePen,
+                    {int32_t(slot), pen.Style, int16_t(pen.Widthw[0]), 0, int32_t(ColorValue(pen.Color))});
       break;
     }
     case U_WMR_CREATEBRUSHINDIRECT:
       if (U_WMRCREATEBRUSHINDIRECT_get(P, &data) && data && end - data >= 8) {
         if (const uint32_t slot = NewSlot(false))
-          FOut.Record(emrCreateBrushIndirect,
-                      {int32_t(slot), U16(data), int32_t(U32(data + 2) & 0xFFFFFF), U16(data + 6)});
+          FOut.Record(emrCreateBrushIndirect, {int32_t(slot), U16(data), int32_t(U32(data + 2)), U16(data + 6)});
       }
       break;
     case U_WMR_CREATEFONTINDIRECT:
@@ -665,7 +693,7 @@ private:
       std::vector<char> bm(P + 6, P + 16);
       bm.insert(bm.end(), P + 38, end);
       // A monochrome pattern is drawn in the text and background colours of its use.
-      const QByteArray dib = DibOfBitmap16(bm.data(), bm.data() + bm.size(), 0, 0xFFFFFF);
+      const QByteArray dib = DibOfBitmap16(bm.data(), bm.data() + bm.size(), 0, 0xFFFFFF, FMap.Palette.get());
       if (dib.isEmpty()) break;
       const uint32_t info = DibInfoSize(dib.constData(), uint64_t(dib.size()));
       DibPieces(U16(dib.constData() + 14) == 1 ? emrCreateMonoBrush : emrCreateDibPatternBrushPt, false,
@@ -705,7 +733,50 @@ private:
       if (Size >= 16)
         FOut.Record(emrExtFloodFill, {I16(P + 14), I16(P + 12), int32_t(U32(P + 8) & 0xFFFFFF), int32_t(U16(P + 6))});
       break;
-    case U_WMR_CREATEPALETTE:
+    case U_WMR_CREATEPALETTE: {
+      const uint32_t slot = NewSlot(false);
+      auto entries = std::make_shared<TPaletteEntries>();
+      if (!slot || !ReadPaletteEntries(P, Size, *entries)) break;
+      FSlots[slot - 1].Palette = entries;
+      FOut.Begin(emrCreatePalette);
+      FOut.Put(slot);
+      FOut.Put(0x300 | uint32_t(entries->size()) << 16);
+      for (uint32_t e : *entries)
+        FOut.Put(e);
+      FOut.End();
+      break;
+    }
+    case U_WMR_SELECTPALETTE:
+      if (TSlot *s = Size >= 8 ? SlotAt(U16(P + 6)) : nullptr; s && s->Palette) {
+        FMap.Palette = s->Palette;
+        FMap.PaletteSlot = U16(P + 6);
+        FOut.Record(emrSelectPalette, {int32_t(FMap.PaletteSlot) + 1});
+      }
+      break;
+    case U_WMR_REALIZEPALETTE:
+      FOut.Record(emrRealizePalette, {});
+      break;
+    case U_WMR_SETPALENTRIES:
+    case U_WMR_ANIMATEPALETTE: { // entries from a start, in the selected palette
+      TPaletteEntries fresh;
+      if (!FMap.Palette || !ReadPaletteEntries(P, Size, fresh)) break;
+      const uint16_t start = U16(P + 6);
+      for (size_t i = 0; i < fresh.size() && start + i < FMap.Palette->size(); ++i)
+        (*FMap.Palette)[start + i] = fresh[i];
+      FOut.Begin(emrSetPaletteEntries);
+      for (uint32_t v : {uint32_t(FMap.PaletteSlot) + 1, uint32_t(start), uint32_t(fresh.size())})
+        FOut.Put(v);
+      for (uint32_t e : fresh)
+        FOut.Put(e);
+      FOut.End();
+      break;
+    }
+    case U_WMR_RESIZEPALETTE:
+      if (FMap.Palette && Size >= 8) {
+        FMap.Palette->resize(U16(P + 6), 0);
+        FOut.Record(emrResizePalette, {int32_t(FMap.PaletteSlot) + 1, int32_t(U16(P + 6))});
+      }
+      break;
     case U_WMR_CREATEBITMAPINDIRECT:
     case U_WMR_CREATEBITMAP:
       NewSlot(false);

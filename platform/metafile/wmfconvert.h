@@ -9,11 +9,13 @@
 // anisotropic ones are left out, as when a placed metafile picture is played. Objects take
 // the lowest free slot of the handle table, as WMF playback assigns them. Regions become
 // clipping regions (selected) and the region records of enhanced metafiles (fill, frame,
-// paint, invert). Device-dependent bitmaps (BITMAP16 of one plane and 1, 4, 24 or 32 bits) are
-// made device-independent for STRETCHBLT and pattern brushes; a monochrome one takes the text
-// and background colours. An enhanced metafile carried whole in comment escapes is the result
-// instead of the records. Flood fills become EXTFLOODFILL. Records without an enhanced
-// counterpart (palettes, other escapes) and records whose counts do not fit their size are left out.
+// paint, invert). Palettes become the enhanced palette records (set and animated entries go
+// to the selected palette). Device-dependent bitmaps (BITMAP16 of one plane and 1, 4, 24 or 32
+// bits, or 8 bits in the selected logical palette) are made device-independent for STRETCHBLT
+// and pattern brushes; a monochrome one takes the text and background colours. An enhanced
+// metafile carried whole in comment escapes is the result instead of the records. Flood fills
+// become EXTFLOODFILL. Records without an enhanced counterpart (other escapes) and records
+// whose counts do not fit their size are left out.
 
 #include <QByteArray>
 

@@ -191,6 +191,19 @@ TEST(WindowsMetafile, DeviceDependentBitmapsAndRasterOperations) {
       {"4-bit bitmap in the standard colours",
        [&](W &w) { stretch(w, 2, Bitmap16(2, 1, 4, 2, {0x009C})); },
        {{12, 50, Red}, {87, 50, Blue}}},
+      {"8-bit bitmap in the selected palette, entry 0 beyond its end; palette colours of brushes",
+       [&](W &w) {
+         // Entries red, green, blue; then entry 0 set to green.
+         w.Add(0x00F7, {0x300, 3, W::Lo(RefRed), W::Hi(RefRed), W::Lo(RefGreen), W::Hi(RefGreen), W::Lo(RefBlue),
+                        W::Hi(RefBlue)});
+         w.Add(0x0234, {0}).Add(0x0035, {}).Add(0x0037, {1, 1, W::Lo(RefBlue), W::Hi(RefBlue)});
+         stretch(w, 2, Bitmap16(2, 1, 8, 2, {0x0709})); // entries 9 and 7
+         w.NullPen().Select(1).Brush(0x01000001).Select(2).Rectangle(0, 2, 4, 5);
+       },
+       {{12, 25, Red}, {87, 25, Red}, {50, 75, Blue}}},
+      {"8-bit bitmap without a palette",
+       [&](W &w) { stretch(w, 2, Bitmap16(2, 1, 8, 2, {0x0100})); },
+       {{12, 50, none}, {87, 50, none}}},
       {"blit without a bitmap inverts the target",
        [&](W &w) {
          redPage(w);
