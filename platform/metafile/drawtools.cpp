@@ -2,6 +2,18 @@
 
 #include <algorithm>
 
+uint32_t PaletteColorRef(uint32_t ColorRef, const std::vector<uint32_t> *Palette) {
+  if (ColorRef >> 24 != 1) return ColorRef & 0xFFFFFF;
+  // The default palette: the 16 colours of the standard set and 4 more, red in the low byte.
+  static constexpr uint32_t Default[20] = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000,
+                                           0xC0C0C0, 0xC0DCC0, 0xF0CAA6, 0xF0FBFF, 0xA4A0A0, 0x808080, 0x0000FF,
+                                           0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
+  const uint32_t index = ColorRef & 0xFFFF;
+  if (!Palette) return index < 20 ? Default[index] : 0;
+  if (Palette->empty()) return 0;
+  return (*Palette)[index < Palette->size() ? index : 0] & 0xFFFFFF;
+}
+
 TColor32 ColorRefToColor32(uint32_t ColorRef) {
   return TColor32::FromChannels(uint8_t(ColorRef), uint8_t(ColorRef >> 8), uint8_t(ColorRef >> 16));
 }

@@ -42,6 +42,10 @@ enum : uint32_t { hsHorizontal = 0, hsVertical = 1, hsFDiagonal = 2, hsBDiagonal
 // A Windows colour value (red in the low byte) as an opaque 32-bit colour; the top byte is
 // ignored, as device contexts ignore it.
 TColor32 ColorRefToColor32(uint32_t ColorRef);
+// The plain colour value that a palette-index value (0x01 in the top byte) stands for: the
+// entry of Palette (entry 0 beyond its end; nullptr for the default palette of 20 colours,
+// black beyond it). Other values come back with the top byte cleared.
+uint32_t PaletteColorRef(uint32_t ColorRef, const std::vector<uint32_t> *Palette);
 
 struct TLogPen {
   uint32_t Style = psSolidStyle; // style, end cap, join and type bits

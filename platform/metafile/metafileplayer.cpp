@@ -1518,20 +1518,7 @@ bool TMetafileDC::PlayObject(THandleTable &Table, uint32_t Type, const uint8_t *
 }
 
 TColor32 TMetafileDC::Rgb(uint32_t ColorRef) const {
-  if (ColorRef >> 24 == 1) {
-    // The default palette: the 16 colours of the standard set and 4 more, red in the low byte.
-    static constexpr uint32_t Default[20] = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000,
-                                             0xC0C0C0, 0xC0DCC0, 0xF0CAA6, 0xF0FBFF, 0xA4A0A0, 0x808080, 0x0000FF,
-                                             0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
-    const uint32_t index = ColorRef & 0xFFFF;
-    if (!FState.Palette)
-      ColorRef = index < 20 ? Default[index] : 0;
-    else if (const std::vector<uint32_t> &e = *FState.Palette->Palette; e.empty())
-      ColorRef = 0;
-    else
-      ColorRef = e[index < e.size() ? index : 0];
-  }
-  return ColorRefToColor32(ColorRef);
+  return ColorRefToColor32(PaletteColorRef(ColorRef, FState.Palette ? FState.Palette->Palette.get() : nullptr));
 }
 
 bool TMetafileDC::PlayPalette(THandleTable &Table, uint32_t Type, const uint8_t *P, uint32_t Size) {

@@ -1,5 +1,6 @@
 #include "platform/metafile/wmfconvert.h"
 
+#include "platform/metafile/drawtools.h"
 #include "platform/metafile/emfrecords.h"
 #include "platform/metafile/metafile.h"
 
@@ -522,14 +523,14 @@ private:
     switch (Type) {
     case U_WMR_SETBKCOLOR:
       if (U_WMRSETBKCOLOR_get(P, &color)) {
-        FMap.BkColor = Color(color);
-        FOut.Record(emrSetBkColor, {int32_t(FMap.BkColor)});
+        FMap.BkColor = PaletteColorRef(ColorValue(color), FMap.Palette.get());
+        FOut.Record(emrSetBkColor, {int32_t(ColorValue(color))});
       }
       break;
     case U_WMR_SETTEXTCOLOR:
       if (U_WMRSETTEXTCOLOR_get(P, &color)) {
-        FMap.TextColor = Color(color);
-        FOut.Record(emrSetTextColor, {int32_t(FMap.TextColor)});
+        FMap.TextColor = PaletteColorRef(ColorValue(color), FMap.Palette.get());
+        FOut.Record(emrSetTextColor, {int32_t(ColorValue(color))});
       }
       break;
     case U_WMR_SETBKMODE:

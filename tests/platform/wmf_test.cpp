@@ -183,6 +183,12 @@ TEST(WindowsMetafile, DeviceDependentBitmapsAndRasterOperations) {
          bitBlt(w, Bitmap16(2, 2, 1, 2, {0x0040, 0x0080}));
        },
        {{12, 12, Red}, {37, 12, Blue}, {12, 37, Blue}, {37, 37, Red}, {75, 75, none}}},
+      {"monochrome blit in text and background colours of the default palette",
+       [&](W &w) {
+         w.Add(0x0209, {W::Lo(0x0100000D), W::Hi(0x0100000D)}).Add(0x0201, {W::Lo(0x01000010), W::Hi(0x01000010)});
+         bitBlt(w, Bitmap16(2, 2, 1, 2, {0x0040, 0x0080}));
+       },
+       {{12, 12, Red}, {37, 12, Blue}}},
       {"24-bit bitmap stretched over the picture",
        [&](W &w) {
          stretch(w, 2, Bitmap16(2, 1, 24, 6, {0x0000, 0x00FF, 0x00FF}));
