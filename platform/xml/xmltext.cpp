@@ -348,6 +348,23 @@ private:
     }
   }
 
+  static bool IsBlank(const QString &Text) {
+    for (const QChar C : Text)
+      if (C.unicode() >= 128 || !IsSpace(char(C.unicode()))) return false;
+    return true;
+  }
+
+  void WriteText(const QString &Text, bool References) {
+    if (!References) {
+      FOut.Utf8(Text, TXmlOutBuffer::ecText);
+      return;
+    }
+    for (const QChar C : Text) {
+      const QByteArray Reference = "&#" + QByteArray::number(C.unicode()) + ';';
+      FOut.Append(Reference.constData(), size_t(Reference.size()));
+    }
+  }
+
   static bool IsEmptyText(const TXmlNode *Node) {
     return Node->ElementType() == xeCharData && Node->Value().isEmpty();
   }
@@ -357,16 +374,17 @@ private:
     FOut.Utf8(Node->Name());
     WriteAttributes(Node);
     const bool OwnValue = Node->HasOwnValue() && !Node->Value().isEmpty();
-    bool HasContent = OwnValue, Structured = !OwnValue;
+    bool Structured = !OwnValue;
+    int Contents = OwnValue ? 1 : 0;
     for (int i = Node->AttributeCount(); i < Node->NodeCount(); ++i) {
       const TXmlNode *Child = Node->Nodes(i);
       if (IsEmptyText(Child)) continue;
-      HasContent = true;
+      ++Contents;
       const TXmlElementType T = Child->ElementType();
       if (T != xeElement && T != xeComment && T != xeInstruction && T != xeDeclaration && T != xeStyleSheet)
         Structured = false;
     }
-    if (!HasContent) {
+    if (Contents == 0) {
       // "</>" would read as an end tag: a nameless empty element closes in full.
       if (Node->Name().isEmpty() && Node->AttributeCount() == 0)
         FOut.Append("></>", 4);
@@ -375,11 +393,36 @@ private:
       return;
     }
     FOut.Byte('>');
-    if (OwnValue) FOut.Utf8(Node->Value(), TXmlOutBuffer::ecText);
+    // Texts written side by side read back as one. Such a run of white space only, beside other
+    // content, would read as layout and be dropped: it is written as character references.
+    auto BlankRun = [&](int From, bool WithOwnValue) {
+      int Pieces = WithOwnValue ? 1 : 0;
+      for (int i = From; i < Node->NodeCount(); ++i) {
+        const TXmlNode *Child = Node->Nodes(i);
+        if (IsEmptyText(Child)) continue;
+        if (Child->ElementType() != xeCharData) break;
+        if (!IsBlank(Child->Value())) return false;
+        ++Pieces;
+      }
+      return Pieces < Contents;
+    };
+    bool InRun = false, References = false;
+    if (OwnValue) {
+      References = IsBlank(Node->Value()) && BlankRun(Node->AttributeCount(), true);
+      InRun = true;
+      WriteText(Node->Value(), References);
+    }
     const bool Indent = FIndentOn && Structured;
     for (int i = Node->AttributeCount(); i < Node->NodeCount(); ++i) {
       const TXmlNode *Child = Node->Nodes(i);
       if (IsEmptyText(Child)) continue;
+      if (Child->ElementType() == xeCharData) {
+        if (!InRun) References = BlankRun(i, false);
+        InRun = true;
+        WriteText(Child->Value(), References);
+        continue;
+      }
+      InRun = false;
       if (Indent) NewLine(Depth + 1);
       WriteNode(Child, Depth + 1);
     }
@@ -398,7 +441,7 @@ private:
   void WriteNode(const TXmlNode *Node, int Depth) {
     switch (Node->ElementType()) {
     case xeElement: WriteElement(Node, Depth); break;
-    case xeCharData: FOut.Utf8(Node->Value(), TXmlOutBuffer::ecText); break;
+    case xeCharData: WriteText(Node->Value(), false); break;
     case xeWhiteSpace: FOut.Utf8(Node->Value()); break;
     case xeCData: Wrapped("<![CDATA[", Node->Value(), "]]>"); break;
     case xeComment: Wrapped("<!--", Node->Value(), "-->"); break;

@@ -338,6 +338,11 @@ TEST(XmlText, SecondSaveIsByteIdentical) {
       TXmlNode *Mixed = R->NodeNew(S("Mixed"));
       Mixed->SetValue(S("text "));
       Mixed->NodeNew(S("b"))->SetValue(S("bold"));
+      // White space beside other content is content, not layout.
+      TXmlNode *Blank = R->NodeNew(S("Blank"));
+      Blank->SetValue(S(" "));
+      Blank->NodeNew(S("b"))->SetValue(S("x"));
+      Blank->NodeAdd(std::make_unique<TXmlNode>(xeCharData, QString(), S("\n\t")));
       R->AttributeAdd(S("q"), S("it's"))->SetQuoteStyle(qsSingle);
 
       const QByteArray First = Xml.WriteToString();
@@ -352,6 +357,10 @@ TEST(XmlText, SecondSaveIsByteIdentical) {
       EXPECT_EQ(L->ReadString(u"Unicode"), S("\u00e9\u4e2d\U0001F600"));
       EXPECT_EQ(L->NodeByName(u"Cdata")->Value(), S("<raw & text>"));
       EXPECT_EQ(L->ReadString(u"Mixed"), S("text "));
+      const TXmlNode *LoadedBlank = L->NodeByName(u"Blank");
+      EXPECT_EQ(LoadedBlank->Value(), S(" "));
+      ASSERT_EQ(LoadedBlank->NodeCount(), 2);
+      EXPECT_EQ(LoadedBlank->Nodes(1)->Value(), S("\n\t"));
       EXPECT_EQ(L->AttributeByName(u"q")->QuoteStyle(), qsSingle);
       EXPECT_EQ(L->ReadString(u"q"), S("it's"));
       EXPECT_EQ(L->NodeByName(u"PageGuides")->NodeByName(u"1")->ReadFloat(u"SPX"), 10.5);
