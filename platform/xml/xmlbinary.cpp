@@ -4,6 +4,7 @@
 #include "platform/xml/xmlerror.h"
 #include "platform/xml/xmloutbuffer.h"
 #include "platform/xml/xmltext.h"
+#include "platform/xml/xmlvalues.h"
 
 #include <QHash>
 #include <algorithm>
@@ -249,7 +250,7 @@ private:
     Cardinal(); // style
     const uint32_t Length = Cardinal();
     Need(Length);
-    FSymbols.push_back(QString::fromUtf8(reinterpret_cast<const char *>(FP), qsizetype(Length)));
+    FSymbols.push_back(XmlFromUtf8(reinterpret_cast<const char *>(FP), qsizetype(Length)));
     FP += Length;
   }
 

@@ -3,6 +3,7 @@
 #include "platform/xml/nativexml.h"
 #include "platform/xml/xmlerror.h"
 #include "platform/xml/xmloutbuffer.h"
+#include "platform/xml/xmlvalues.h"
 
 #include <cstring>
 #include <string>
@@ -144,12 +145,12 @@ private:
     const std::string_view Key(S, size_t(E - S));
     auto It = FStrings.find(Key);
     if (It != FStrings.end()) return It->second;
-    QString Value = QString::fromUtf8(S, E - S);
+    QString Value = XmlFromUtf8(S, E - S);
     FStrings.emplace(Key, Value);
     return Value;
   }
 
-  static QString Utf8(const char *S, const char *E) { return QString::fromUtf8(S, E - S); }
+  static QString Utf8(const char *S, const char *E) { return XmlFromUtf8(S, E - S); }
 
   QString Decode(const char *S, const char *E) {
     const char *Amp = static_cast<const char *>(std::memchr(S, '&', size_t(E - S)));
@@ -166,7 +167,7 @@ private:
       }
       FScratch += *P++;
     }
-    return QString::fromUtf8(FScratch.data(), qsizetype(FScratch.size()));
+    return XmlFromUtf8(FScratch.data(), qsizetype(FScratch.size()));
   }
 
   void TextRun(const char *S, const char *E) {

@@ -2,6 +2,8 @@
 
 #include "platform/xml/xmlerror.h"
 
+#include <QStringDecoder>
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -93,6 +95,13 @@ int Base64Value(char16_t C) {
 bool IsSpace(char16_t C) { return C == ' ' || C == '\t' || C == '\r' || C == '\n'; }
 
 } // namespace
+
+QString XmlFromUtf8(const char *Text, qsizetype Size) {
+  if (Size < 3 || std::memcmp(Text, "\xEF\xBB\xBF", 3) != 0) return QString::fromUtf8(Text, Size);
+  QStringDecoder Decoder(QStringDecoder::Utf8,
+                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+  return Decoder.decode(QByteArrayView(Text, Size));
+}
 
 QString XmlFloatToString(double Value) {
   if (std::isnan(Value)) return QStringLiteral("NAN");

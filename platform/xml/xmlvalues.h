@@ -21,6 +21,10 @@
 #include <QStringView>
 #include <cstdint>
 
+// UTF-8 to a string, keeping a byte-order mark at the start (QString::fromUtf8 drops it; in a
+// name or value it is a character).
+QString XmlFromUtf8(const char *Text, qsizetype Size);
+
 QString XmlFloatToString(double Value);
 QString XmlIntToString(int64_t Value);
 QString XmlHexToString(uint64_t Value, int Digits);

@@ -332,6 +332,7 @@ TEST(XmlText, SecondSaveIsByteIdentical) {
       R->WriteString(S("Space"), S("  "));
       R->WriteString(S("Lines"), S("one\r\ntwo\nthree"));
       R->WriteString(S("Unicode"), S("\u00e9\u4e2d\U0001F600"));
+      R->WriteString(S("Bom"), S("\uFEFFx"));
       R->WriteString(S("Empty"), QString());
       R->NodeAdd(std::make_unique<TXmlNode>(xeComment, QString(), S(" note ")));
       R->NodeNew(S("Cdata"))->NodeAdd(std::make_unique<TXmlNode>(xeCData, QString(), S("<raw & text>")));
@@ -355,6 +356,7 @@ TEST(XmlText, SecondSaveIsByteIdentical) {
       EXPECT_EQ(L->ReadString(u"Space"), S("  "));
       EXPECT_EQ(L->ReadString(u"Lines"), S("one\r\ntwo\nthree"));
       EXPECT_EQ(L->ReadString(u"Unicode"), S("\u00e9\u4e2d\U0001F600"));
+      EXPECT_EQ(L->ReadString(u"Bom"), S("\uFEFFx")) << "a byte-order mark starting a value is a character";
       EXPECT_EQ(L->NodeByName(u"Cdata")->Value(), S("<raw & text>"));
       EXPECT_EQ(L->ReadString(u"Mixed"), S("text "));
       const TXmlNode *LoadedBlank = L->NodeByName(u"Blank");
