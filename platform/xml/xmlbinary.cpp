@@ -280,6 +280,9 @@ private:
       FParent = nullptr;
       auto Node = ReadNode(0, true, End);
       if (End) break;
+      // As in the text form, no text stands outside the document element.
+      if (Node && (Node->ElementType() == xeCharData || Node->ElementType() == xeCData))
+        Fail(QStringLiteral("text outside the document element"));
       if (Node) Top.push_back(std::move(Node));
     }
     return Top;
@@ -358,10 +361,13 @@ private:
     case xeCData:
       if (TopLevel) Fail(QStringLiteral("text at the top level"));
       Node = New(xeCData, QString(), Symbol());
+      if (!XmlTextHoldsMarkup(xeCData, Node->Value())) Fail(QStringLiteral("CDATA section holding its end"));
       break;
     case xeComment:
     case xeInstruction:
       Node = New(TXmlElementType(Type), QString(), Symbol());
+      if (!XmlTextHoldsMarkup(TXmlElementType(Type), Node->Value()))
+        Fail(QStringLiteral("comment or instruction the text form cannot hold"));
       break;
     case xeWhiteSpace: {
       const QString &Value = Symbol();

@@ -470,6 +470,19 @@ private:
 
 } // namespace
 
+bool XmlTextHoldsMarkup(TXmlElementType Type, const QString &Value) {
+  auto Target = [&](QStringView Name) {
+    return Value.startsWith(Name) && (Value.size() == Name.size() || (Value[Name.size()].unicode() < 128 &&
+                                                                      IsSpace(char(Value[Name.size()].unicode()))));
+  };
+  switch (Type) {
+  case xeComment: return !Value.contains(u"-->");
+  case xeCData: return !Value.contains(u"]]>");
+  case xeInstruction: return !Value.contains(u"?>") && !Target(u"xml") && !Target(u"xml-stylesheet");
+  default: return true;
+  }
+}
+
 bool XmlTextHoldsName(const QString &Name, bool Attribute) {
   if (Name.isEmpty()) return !Attribute; // "<>" reads back, a nameless attribute does not
   if (!Attribute && (Name[0] == u'!' || Name[0] == u'?')) return false;

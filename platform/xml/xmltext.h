@@ -11,6 +11,8 @@
 // element left open at the end, text outside the document element, and nesting deeper than
 // XmlMaxDepth levels.
 
+#include "platform/xml/xmlnode.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -27,6 +29,10 @@ constexpr int XmlMaxDepth = 512;
 // attribute: no white space, "/" or ">" (nor "=" in an attribute's, which must not be
 // empty), and no element name beginning with "!" or "?" (those start other markup).
 bool XmlTextHoldsName(const QString &Name, bool Attribute);
+// Whether the text form writes a comment, processing instruction or CDATA section of this value
+// so that it reads back as the same node: no "-->", "?>" or "]]>" inside, and no instruction
+// that would read as a declaration or style sheet.
+bool XmlTextHoldsMarkup(TXmlElementType Type, const QString &Value);
 
 class TXmlTextReader {
 public:

@@ -158,7 +158,17 @@ TEST(XmlBinary, ReaderRefusals) {
     if (Attribute) Node->AttributeAdd(S(Attribute), S("v"));
     return Xml.WriteToBinaryString();
   };
+  // Markup whose value holds what would end it in the text form.
+  auto Holding = [](TXmlElementType Type, const char *Value) {
+    TNativeXml Xml(S("r"));
+    Xml.Root()->NodeAdd(std::make_unique<TXmlNode>(Type, QString(), S(Value)));
+    return Xml.WriteToBinaryString();
+  };
   const TRefusal Rows[] = {
+      {"comment holding its end", Holding(xeComment, "a-->b")},
+      {"instruction holding its end", Holding(xeInstruction, "pi a?>b")},
+      {"instruction read as a declaration", Holding(xeInstruction, "xml version='1.0'")},
+      {"CDATA holding its end", Holding(xeCData, "a]]>b")},
       {"element name with a space", Named("a b", nullptr)},
       {"element name with a slash", Named("a/b", nullptr)},
       {"element name starting a comment", Named("!--x", nullptr)},
