@@ -113,7 +113,7 @@ void TGifReader::Read(TBitmap32 &Bitmap, int MinWidth, int MinHeight) {
     Background = Gif->SBackGroundColor < Gif->SColorMap->ColorCount ? Opaque(Gif->SColorMap->Colors[Gif->SBackGroundColor])
                                                                       : clWhite32;
 
-  // The part of the picture on the screen.
+  // The picture clipped to the screen.
   const int Left = std::clamp(Frame.Left, 0, W), Right = int(std::clamp<int64_t>(int64_t(Frame.Left) + Frame.Width, 0, W));
   const int Top = std::clamp(Frame.Top, 0, H), Bottom = int(std::clamp<int64_t>(int64_t(Frame.Top) + Frame.Height, 0, H));
 

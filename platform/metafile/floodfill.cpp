@@ -33,13 +33,13 @@ void FloodSpans(const TBitmap32 &Bitmap, const std::vector<TRect> &Region, int X
     const uint32_t rgb = c.A() == 0 ? 0xFFFFFF : c.ARGB & 0xFFFFFF;
     return (rgb == wanted) == surface;
   };
-  struct TSeed {
+  struct TStart {
     int X, Y;
   };
-  std::vector<TSeed> seeds{{X, Y}};
-  while (!seeds.empty()) {
-    const TSeed s = seeds.back();
-    seeds.pop_back();
+  std::vector<TStart> starts{{X, Y}};
+  while (!starts.empty()) {
+    const TStart s = starts.back();
+    starts.pop_back();
     if (!accepted(s.X, s.Y)) continue;
     int l = s.X, r = s.X + 1;
     while (l > box.Left && accepted(l - 1, s.Y))
@@ -48,12 +48,12 @@ void FloodSpans(const TBitmap32 &Bitmap, const std::vector<TRect> &Region, int X
       ++r;
     std::fill_n(open.begin() + ptrdiff_t(size_t(s.Y - box.Top) * size_t(w) + size_t(l - box.Left)), r - l, 0);
     Found(TFloodSpan{s.Y, l, r});
-    // One seed for every run of accepted pixels above and below the span.
+    // One start for every run of accepted pixels above and below the span.
     for (int ny : {s.Y - 1, s.Y + 1}) {
       if (ny < box.Top || ny >= box.Bottom) continue;
       for (int x = l; x < r; ++x) {
         if (!accepted(x, ny)) continue;
-        seeds.push_back(TSeed{x, ny});
+        starts.push_back(TStart{x, ny});
         while (x + 1 < r && accepted(x + 1, ny))
           ++x;
       }

@@ -334,7 +334,7 @@ TRect BoxOf(const TRegion &R) {
   return box;
 }
 
-// The parts of Region (disjoint) within W pixels across and H down of a point outside it; more
+// The pieces of Region (disjoint) within W pixels across and H down of a point outside it; more
 // than Most pieces when a step needs more.
 TRegion FrameOf(const TRegion &Region, int W, int H, size_t Most) {
   if (Region.empty()) return {};
