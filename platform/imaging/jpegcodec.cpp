@@ -269,7 +269,7 @@ bool TJpegReader::ReadInStrips(TBitmap32 &Bitmap) {
   QIODevice *Device = FState->Source.Device;
   if (!FStripDecode || I.progressive_mode || I.arith_code || I.restart_interval != 0 ||
       I.comps_in_scan != I.num_components || I.out_color_space != JCS_EXT_BGRA || Device->isSequential() ||
-      int64_t(I.image_width) * I.image_height < 2000000)
+      int64_t(I.image_width) * I.image_height < TJpegStripLimits{}.MinPixels)
     return false;
   // The whole file in memory: a buffer's own bytes, else read once.
   const qint64 Resume = Device->pos();
