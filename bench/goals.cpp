@@ -19,6 +19,7 @@ std::vector<double> MedianTimesMs(const std::vector<TBenchJob> &Jobs, int Runs) 
       const auto start = std::chrono::steady_clock::now();
       Jobs[j].Run();
       const auto end = std::chrono::steady_clock::now();
+      if (Jobs[j].After) Jobs[j].After();
       if (turn >= 0) times[j].push_back(std::chrono::duration<double, std::milli>(end - start).count());
     }
   std::vector<double> medians;

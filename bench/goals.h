@@ -13,6 +13,7 @@
 struct TBenchJob {
   std::string Name;
   std::function<void()> Run;
+  std::function<void()> After = {}; // untimed, after each run (the job's own clearing up)
 };
 
 // Median milliseconds of each job over Runs turns, after one turn of warming up that is not

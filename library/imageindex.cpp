@@ -147,6 +147,14 @@ std::vector<TIndexedFile> TImageIndex::FolderFiles(int64_t TableID) {
   return Result;
 }
 
+void TImageIndex::ReadFolderThumbs(
+    int64_t TableID, const std::function<bool(const QString &Path, int64_t Modify, const QByteArray &Thumb)> &Each) {
+  auto Query = FDatabase->Prepare(QStringLiteral("SELECT Path, Modify, Thumb FROM Pliki WHERE TableID = ?1 ORDER BY ID"));
+  Query.Bind(1, TableID);
+  while (Query.Step() && Each(Query.ColumnText(0), Query.ColumnInt64(1), Query.ColumnBlob(2))) {
+  }
+}
+
 std::vector<TImageIndex::TFolderRow> TImageIndex::AllFolders() {
   auto Query = FDatabase->Prepare(QStringLiteral("SELECT ID, TableName, TableID FROM Foldery ORDER BY ID"));
   std::vector<TFolderRow> Result;

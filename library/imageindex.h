@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -63,6 +64,10 @@ public:
   void DeleteFile(int64_t ID);
   // The rows of one folder in ID order.
   std::vector<TIndexedFile> FolderFiles(int64_t TableID);
+  // Steps through the path, Modify and Thumb of one folder's rows in ID order while Each
+  // returns true.
+  void ReadFolderThumbs(int64_t TableID,
+                        const std::function<bool(const QString &Path, int64_t Modify, const QByteArray &Thumb)> &Each);
 
   // For the rebuild: every folder row (TableID 0 when null) and every file row's ID and
   // path, in ID order.

@@ -1,5 +1,6 @@
 #include "library/imagescanner.h"
 
+#include "engine/pictures/raster.h"
 #include "engine/storage/sdstorage.h"
 #include "library/imageindex.h"
 #include "library/imagesearch.h"
@@ -16,7 +17,9 @@
 #include <QHash>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <optional>
 
@@ -29,15 +32,36 @@ constexpr int TemplatesBatch = 3;
 
 QString WithSlash(const QString &Folder) { return TImageIndex::FolderKey(QDir::fromNativeSeparators(Folder)); }
 
-// The picture files of a folder in name order.
+// The picture files of a folder (Folder ends with "/") as full paths in name order, case
+// ignored, each with its last-write time.
+std::vector<TFolderFile> PicturesOf(const QString &Folder) {
+  QHash<QString, bool> ByExtension; // the registry's answer per lower-case extension
+  std::vector<TFolderFile> Files = ListFolderFiles(Folder, [&](const QString &Name) {
+    const QString Extension = ExtractFileExt(Name).toLower();
+    auto It = ByExtension.constFind(Extension);
+    if (It == ByExtension.cend())
+      It = ByExtension.insert(Extension, IsPictureFile(Name));
+    return *It;
+  });
+  std::vector<std::pair<QString, size_t>> Keys;
+  Keys.reserve(Files.size());
+  for (size_t I = 0; I < Files.size(); ++I)
+    Keys.emplace_back(Files[I].Name.toLower(), I);
+  std::sort(Keys.begin(), Keys.end(), [&](const auto &A, const auto &B) {
+    const int Order = A.first.compare(B.first);
+    return Order != 0 ? Order < 0 : Files[A.second].Name < Files[B.second].Name;
+  });
+  std::vector<TFolderFile> Sorted;
+  Sorted.reserve(Files.size());
+  for (const auto &Key : Keys)
+    Sorted.push_back({Folder + Files[Key.second].Name, Files[Key.second].ModifyNs});
+  return Sorted;
+}
+
 QStringList PictureFilesOf(const QString &Folder) {
-  QDir Dir(Folder);
-  const QStringList Names =
-      Dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
   QStringList Paths;
-  for (const QString &Name : Names)
-    if (IsPictureFile(Name))
-      Paths.append(Folder + Name);
+  for (TFolderFile &File : PicturesOf(Folder))
+    Paths.append(std::move(File.Name));
   return Paths;
 }
 
@@ -179,39 +203,90 @@ public:
     FSent.restart();
   }
 
+  // Lists the folder, sends the stored thumbnails of unchanged files as the query steps
+  // through them (at once when the rows on screen are all in hand), then makes the missing
+  // ones, those on screen first.
   void ViewDir(const QString &Folder) {
-    const QStringList Paths = PictureFilesOf(Folder);
-    Deliver(&TImageScanner::OnListed, G, Folder, Paths);
-    std::optional<int64_t> TableID;
-    const QHash<QString, TIndexedFile> Rows = FolderRows(Folder, TableID);
-    QList<TScanEntry> Batch;
-    std::vector<int> Missing;
-    std::vector<int64_t> Times(size_t(Paths.size()));
-    for (int I = 0; I < Paths.size(); ++I) {
-      Times[size_t(I)] = FileModifyTimeNs(Paths[I]);
-      const auto It = Rows.constFind(Paths[I]);
-      if (It != Rows.cend() && It->Modify == Times[size_t(I)])
-        Batch.append(Entry(I, Paths[I], It->Thumb));
-      else
-        Missing.push_back(I);
+    const std::vector<TFolderFile> Files = PicturesOf(Folder);
+    QStringList Paths;
+    Paths.reserve(qsizetype(Files.size()));
+    QHash<QString, int> Positions;
+    Positions.reserve(qsizetype(Files.size()));
+    for (const TFolderFile &File : Files) {
+      Positions.insert(File.Name, int(Paths.size()));
+      Paths.append(File.Name);
     }
+    Deliver(&TImageScanner::OnListed, G, Folder, Paths);
+    // A second instance may find no index at all: it shows the folder without one.
+    TImageIndex *I = FReadOnly ? IndexOrNull() : &Index();
+    std::optional<int64_t> TableID = I ? I->FindFolder(Folder) : std::nullopt;
+    std::vector<int64_t> Stored(Files.size(), NoRow); // the row's Modify, StoredShown once sent
+    QList<TScanEntry> Batch;
+    TVisibleCount Visible;
+    if (TableID)
+      I->ReadFolderThumbs(*TableID, [&](const QString &Path, int64_t Modify, const QByteArray &Thumb) {
+        if (Stopped())
+          return false;
+        const int At = Positions.value(Path, -1);
+        if (At < 0 || Stored[size_t(At)] == StoredShown)
+          return true;
+        if (Modify != Files[size_t(At)].ModifyNs) {
+          Stored[size_t(At)] = Modify;
+          return true;
+        }
+        Stored[size_t(At)] = StoredShown;
+        Batch.append(Entry(At, Path, Thumb));
+        if (Visible.AllShown(*FShared, G, Stored, At))
+          Send(Batch);
+        return true;
+      });
     Send(Batch);
+    std::vector<int> Missing;
+    for (size_t N = 0; N < Files.size(); ++N)
+      if (Stored[N] != StoredShown)
+        Missing.push_back(int(N));
     const int PerBatch = std::max(1, RoundHalfEven(Paths.size() / 3.0));
     std::vector<bool> Done(size_t(Paths.size()), false);
     for (size_t Made = 0; Made < Missing.size(); ++Made) {
       if (Stopped())
         break;
-      const int I = NextMissing(Missing, Done);
-      Done[size_t(I)] = true;
-      const auto It = Rows.constFind(Paths[I]);
+      const int N = NextMissing(Missing, Done);
+      Done[size_t(N)] = true;
+      TIndexedFile Known;
+      Known.Path = Paths[N];
+      Known.Modify = Stored[size_t(N)];
       const TIndexedFile Row =
-          IndexFile(Paths[I], Folder, TableID, It == Rows.cend() ? nullptr : &*It, Times[size_t(I)]);
-      Batch.append(Entry(I, Paths[I], Row.Thumb));
+          IndexFile(Paths[N], Folder, TableID, Known.Modify == NoRow ? nullptr : &Known, Files[size_t(N)].ModifyNs);
+      Batch.append(Entry(N, Paths[N], Row.Thumb));
       if (Batch.size() >= PerBatch || FSent.elapsed() >= FlushMs || VisibleDone(Missing, Done))
         Send(Batch);
     }
     Send(Batch);
   }
+
+  // Marks of the stored rows while a folder's thumbnails are read.
+  static constexpr int64_t NoRow = INT64_MIN, StoredShown = INT64_MIN + 1;
+
+  // Counts the rows on screen whose stored thumbnails are sent; tells once when all are.
+  struct TVisibleCount {
+    int Generation = -1, First = 0, Last = -1, Shown = 0;
+    bool Told = false;
+    // After row At was sent.
+    bool AllShown(const TShared &Shared, int G, const std::vector<int64_t> &Stored, int At) {
+      if (Told || Shared.VisibleGeneration != G)
+        return false;
+      const int F = std::max(0, int(Shared.VisibleFirst)), L = std::min(int(Shared.VisibleLast), int(Stored.size()) - 1);
+      if (F != First || L != Last || Generation != G) {
+        Generation = G, First = F, Last = L;
+        Shown = 0;
+        for (int N = F; N <= L; ++N)
+          Shown += Stored[size_t(N)] == StoredShown;
+      } else if (At >= F && At <= L) {
+        ++Shown;
+      }
+      return Told = F <= L && Shown >= L - F + 1;
+    }
+  };
 
   // The next missing entry, those on screen first.
   int NextMissing(const std::vector<int> &Missing, const std::vector<bool> &Done) const {

@@ -165,6 +165,24 @@ TEST_F(ImageScannerTest, ViewDirIndexesNewFilesOnceAndRewritesOnlyATouchedOne) {
   EXPECT_EQ(DataVersion(Watch), Before) << "an unchanged folder is written to";
   EXPECT_EQ(Second.Entries.size(), 4);
   EXPECT_EQ(Second.Batches, 1) << "the stored thumbnails come from one query";
+  {
+    // With rows on screen, their stored thumbnails go out first, before the query ends.
+    TWorkerHold Worker;
+    Worker.Hold(*Scanner);
+    const int G = Scanner->FillImage(Pic(QStringLiteral("photos")), QStringLiteral("viewdir"));
+    Scanner->SetVisibleRange(G, 1, 2);
+    QList<QList<int>> Sent;
+    const auto Kept = Scanner->OnEntriesReady;
+    Scanner->OnEntriesReady = [&](int, const QList<TScanEntry> &E) {
+      Sent.append(QList<int>());
+      for (const TScanEntry &Entry : E)
+        Sent.back().append(Entry.Index);
+    };
+    Worker.Release = true;
+    Wait(G);
+    Scanner->OnEntriesReady = Kept;
+    EXPECT_EQ(Sent, (QList<QList<int>>{{0, 1, 2}, {3}}));
+  }
 
   QFile Touched(Pic(QStringLiteral("photos/b large.jpg")));
   ASSERT_TRUE(Touched.open(QIODevice::ReadWrite));
