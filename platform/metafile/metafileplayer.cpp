@@ -129,29 +129,56 @@ TGdiObjectRef StockObject(uint32_t Index) {
   }
 }
 
+// How the colour table of a device-independent bitmap is read: the colour usage of its record
+// and the palette in force where it plays (nullptr for the default palette).
+struct TDibColors {
+  uint32_t Usage = 0; // 0 RGB colours, 1 16-bit indices into Palette, 2 none (the bits index Palette)
+  const std::vector<uint32_t> *Palette = nullptr;
+  // A bitmap of one bit per pixel takes black for 0 and white for 1, whatever its table says.
+  bool BlackWhite = false;
+};
+constexpr uint32_t DibPalColors = 1, DibPalIndices = 2;
+
 // A device-independent bitmap of a record (header and bits at the given offsets) through a
 // bitmap file in memory; nullptr when its pieces do not lie inside the record or do not decode.
-// BlackWhite: a bitmap of one bit per pixel takes black for 0 and white for 1, whatever its
-// colour table says.
 std::shared_ptr<const TBitmap32> DecodeDib(const uint8_t *Rec, uint32_t Size, uint32_t OffBmi, uint32_t CbBmi,
-                                           uint32_t OffBits, uint32_t CbBits, int64_t MaxSide = MaxPatternSide,
-                                           int64_t MaxPixels = MaxPatternSide * MaxPatternSide,
-                                           bool BlackWhite = false) {
+                                           uint32_t OffBits, uint32_t CbBits, int64_t MaxSide, int64_t MaxPixels,
+                                           const TDibColors &Colors) {
   if (CbBmi < 40 || uint64_t(OffBmi) + CbBmi > Size || uint64_t(OffBits) + CbBits > Size) return nullptr;
   const uint8_t *bmi = Rec + OffBmi;
   auto i32 = [](const uint8_t *p) {
     return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
   };
   // Only the information header and its later forms: their sizes are where they are read.
-  if (uint32_t(i32(bmi)) < 40 || uint32_t(i32(bmi)) > CbBmi) return nullptr;
+  const uint32_t headerSize = uint32_t(i32(bmi));
+  if (headerSize < 40 || headerSize > CbBmi) return nullptr;
   const int64_t w = i32(bmi + 4), h = std::abs(int64_t(i32(bmi + 8)));
   if (w <= 0 || h <= 0 || w > MaxSide || h > MaxSide || w * h > MaxPixels) return nullptr;
   // Uncompressed bits must all be there: the bitmap reader fills what is missing without a word.
   const uint32_t bpp = uint32_t(bmi[14] | bmi[15] << 8), compression = uint32_t(i32(bmi + 16));
   if ((compression == 0 || compression == 3) && (bpp == 0 || bpp > 32 || int64_t(CbBits) < (w * bpp + 31) / 32 * 4 * h))
     return nullptr;
+  QByteArray info(reinterpret_cast<const char *>(bmi), qsizetype(CbBmi));
+  if ((Colors.Usage == DibPalColors || Colors.Usage == DibPalIndices) && bpp >= 1 && bpp <= 8) {
+    // The table in RGB colours, each entry resolved through the palette.
+    const uint32_t most = 1u << bpp, used = uint32_t(i32(bmi + 32));
+    const uint32_t entries = used == 0 || used > most ? most : used;
+    const uint8_t *indices = bmi + headerSize;
+    if (Colors.Usage == DibPalColors && uint64_t(headerSize) + 2 * uint64_t(entries) > CbBmi) return nullptr;
+    info.truncate(qsizetype(headerSize));
+    for (int i = 0; i < 4; ++i)
+      info[32 + i] = char(entries >> (8 * i));
+    for (uint32_t e = 0; e < entries; ++e) {
+      const uint32_t index = Colors.Usage == DibPalColors ? uint32_t(indices[2 * e] | indices[2 * e + 1] << 8) : e;
+      const uint32_t c = PaletteColorRef(0x01000000u | index, Colors.Palette);
+      const char quad[4] = {char(c >> 16), char(c >> 8), char(c), 0}; // blue, green, red
+      info.append(quad, 4);
+    }
+  }
+  if (Colors.BlackWhite && bpp == 1 && uint64_t(headerSize) + 8 <= uint64_t(info.size()))
+    info.replace(qsizetype(headerSize), 8, QByteArray("\0\0\0\0\xFF\xFF\xFF\0", 8));
   QByteArray file;
-  const uint32_t total = 14 + CbBmi + CbBits;
+  const uint32_t total = 14 + uint32_t(info.size()) + CbBits;
   file.reserve(total);
   auto put32 = [&file](uint32_t v) {
     for (int i = 0; i < 4; ++i)
@@ -160,12 +187,8 @@ std::shared_ptr<const TBitmap32> DecodeDib(const uint8_t *Rec, uint32_t Size, ui
   file.append("BM", 2);
   put32(total);
   put32(0);
-  put32(14 + CbBmi);
-  file.append(reinterpret_cast<const char *>(bmi), CbBmi);
-  const uint32_t tableAt = 14 + uint32_t(i32(bmi));
-  if (BlackWhite && bpp == 1 && uint64_t(tableAt) + 8 <= uint64_t(file.size())) {
-    file.replace(tableAt, 8, QByteArray("\0\0\0\0\xFF\xFF\xFF\0", 8));
-  }
+  put32(14 + uint32_t(info.size()));
+  file.append(info);
   file.append(reinterpret_cast<const char *>(Rec + OffBits), CbBits);
   const QImage image = QImage::fromData(file, "BMP");
   if (image.isNull() || image.width() != w || image.height() != h) return nullptr;
@@ -1182,13 +1205,14 @@ bool TMetafileDC::PlayBitmap(uint32_t Type, const uint8_t *P, uint32_t Size) {
   TRecordReader r(P, Size);
   r.Skip(16); // bounds
   int32_t xDest, yDest, cxDest, cyDest, xSrc, ySrc, cxSrc = 0, cySrc = 0;
-  uint32_t rop = ropSrcCopy, offBmi, cbBmi, offBits, cbBits;
+  uint32_t rop = ropSrcCopy, offBmi, cbBmi, offBits, cbBits, usage;
   bool bottomUpSource = false;
   if (Type == emrBitBlt || Type == emrStretchBlt) {
     xDest = r.I32(), yDest = r.I32(), cxDest = r.I32(), cyDest = r.I32();
     rop = r.U32();
     xSrc = r.I32(), ySrc = r.I32();
-    r.Skip(24 + 4 + 4); // source transform, background colour, colour usage
+    r.Skip(24 + 4); // source transform, background colour
+    usage = r.U32();
     offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
     if (Type == emrStretchBlt)
       cxSrc = r.I32(), cySrc = r.I32();
@@ -1197,7 +1221,7 @@ bool TMetafileDC::PlayBitmap(uint32_t Type, const uint8_t *P, uint32_t Size) {
   } else {
     xDest = r.I32(), yDest = r.I32(), xSrc = r.I32(), ySrc = r.I32(), cxSrc = r.I32(), cySrc = r.I32();
     offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
-    r.Skip(4); // colour usage
+    usage = r.U32();
     if (Type == emrStretchDIBits) {
       rop = r.U32();
       cxDest = r.I32(), cyDest = r.I32();
@@ -1232,7 +1256,7 @@ bool TMetafileDC::PlayBitmap(uint32_t Type, const uint8_t *P, uint32_t Size) {
     return true;
   }
   const std::shared_ptr<const TBitmap32> picture =
-      DecodeDib(P, Size, offBmi, cbBmi, offBits, cbBits, MaxPictureSide, MaxPicturePixels);
+      DecodeDib(P, Size, offBmi, cbBmi, offBits, cbBits, MaxPictureSide, MaxPicturePixels, {usage, Palette()});
   if (!picture) return false;
   // Source rows of a device-independent bitmap count from its bottom line.
   const int64_t top =
@@ -1495,15 +1519,16 @@ bool TMetafileDC::PlayObject(THandleTable &Table, uint32_t Type, const uint8_t *
   }
   case emrCreateMonoBrush:
   case emrCreateDibPatternBrushPt: {
-    r.Skip(4); // colour usage
+    const uint32_t usage = r.U32();
     const uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
     if (!r.Ok()) return false;
     o->Kind = TGdiObject::goBrush;
     // A monochrome brush shows its bits in the colours of the moment it is drawn.
     o->Brush.Mono = Type == emrCreateMonoBrush && cbBmi >= 16 && uint64_t(offBmi) + 16 <= Size &&
                     (P[offBmi + 14] | P[offBmi + 15] << 8) == 1;
+    // Palette indices take the palette selected now.
     o->Brush.Pattern = DecodeDib(P, Size, offBmi, cbBmi, offBits, cbBits, MaxPatternSide,
-                                 MaxPatternSide * MaxPatternSide, o->Brush.Mono);
+                                 MaxPatternSide * MaxPatternSide, {usage, Palette(), o->Brush.Mono});
     // A pattern that cannot be read leaves a slot that selects nothing.
     if (!o->Brush.Pattern) o->Kind = TGdiObject::goOther;
     o->Brush.Style = bsPatternStyle;
@@ -1517,9 +1542,11 @@ bool TMetafileDC::PlayObject(THandleTable &Table, uint32_t Type, const uint8_t *
   return true;
 }
 
-TColor32 TMetafileDC::Rgb(uint32_t ColorRef) const {
-  return ColorRefToColor32(PaletteColorRef(ColorRef, FState.Palette ? FState.Palette->Palette.get() : nullptr));
+const std::vector<uint32_t> *TMetafileDC::Palette() const {
+  return FState.Palette ? FState.Palette->Palette.get() : nullptr;
 }
+
+TColor32 TMetafileDC::Rgb(uint32_t ColorRef) const { return ColorRefToColor32(PaletteColorRef(ColorRef, Palette())); }
 
 bool TMetafileDC::PlayPalette(THandleTable &Table, uint32_t Type, const uint8_t *P, uint32_t Size) {
   TRecordReader r(P, Size);

@@ -19,10 +19,11 @@
 // in every mode); regions filled, framed, painted and inverted; pictures (BITBLT, STRETCHBLT,
 // SETDIBITSTODEVICE, STRETCHDIBITS with every raster operation of picture, brush and target,
 // a transparent target pixel standing for white paper), drawn upright over the box of their
-// destination; pixels (SETPIXELV, over the box of one logical unit); flood fills (EXTFLOODFILL,
+// destination, their colour tables (and those of pattern brushes) in RGB colours or in indices
+// of the selected palette (or the bits themselves such indices); palettes; pixels (SETPIXELV, over the box of one logical unit); flood fills (EXTFLOODFILL,
 // to a border colour or over a surface colour as the target's pixels stand, with the brush).
-// Fonts are underlined and struck out as they ask. Every other record (palettes, comments) is skipped. A record whose
-// counts or offsets do not fit its size is skipped whole.
+// Fonts are underlined and struck out as they ask. Every other record (comments, MASKBLT,
+// PLGBLT) is skipped. A record whose counts or offsets do not fit its size is skipped whole.
 
 #include "platform/fonts/glyphsource.h"
 #include "platform/gfx/polygon.h"
@@ -113,6 +114,8 @@ private:
   // the selected palette's entry (entry 0 beyond its end; without a palette, the default
   // palette's of 20 colours, black beyond it); any other top byte is ignored.
   TColor32 Rgb(uint32_t ColorRef) const;
+  // The entries of the selected palette; nullptr for the default palette.
+  const std::vector<uint32_t> *Palette() const;
   bool PlayPalette(THandleTable &Table, uint32_t Type, const uint8_t *P, uint32_t Size);
   TXForm PageTransform() const;
   TXForm DeviceTransform() const; // logical to target pixels

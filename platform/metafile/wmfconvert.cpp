@@ -81,21 +81,23 @@ private:
   uint32_t FCount = 0;
 };
 
-// The size in bytes of a packed device-independent bitmap's header and colour table; 0 when
-// they do not fit Available bytes.
-uint32_t DibInfoSize(const char *Dib, uint64_t Available) {
+// The size in bytes of a packed device-independent bitmap's header and colour table, whose
+// entries are RGB colours (Usage 0), 16-bit palette indices (1) or absent (2); 0 when they do
+// not fit Available bytes.
+uint32_t DibInfoSize(const char *Dib, uint64_t Available, uint32_t Usage) {
   if (Available < 12) return 0;
   const uint32_t header = U32(Dib);
+  const uint64_t indexBytes = Usage == 1 ? 2 : Usage == 2 ? 0 : 4;
   uint64_t size;
   if (header == 12) {
     const uint16_t bits = U16(Dib + 10);
-    size = 12 + (bits <= 8 ? 3u << bits : 0);
+    size = 12 + (bits <= 8 ? (1u << bits) * std::min<uint64_t>(indexBytes, 3) : 0);
   } else {
     if (header < 40 || Available < 40) return 0;
     const uint16_t bits = U16(Dib + 14);
     const uint32_t compression = U32(Dib + 16), used = U32(Dib + 32);
     const uint64_t colours = used ? used : bits <= 8 ? 1u << bits : 0;
-    size = header + colours * 4 + (header == 40 && compression == 3 ? 12 : 0);
+    size = header + colours * indexBytes + (header == 40 && compression == 3 ? 12 : 0);
   }
   return size <= Available ? uint32_t(size) : 0;
 }
@@ -103,19 +105,25 @@ uint32_t DibInfoSize(const char *Dib, uint64_t Available) {
 // A device-independent bitmap (information header, colour table, bits from the bottom line up)
 // of a device-dependent one: its BITMAP16 header at Bm (type, width, height, bytes per line,
 // planes, bits per pixel), the lines from the top down right after it, running to End. One
-// plane of 1, 4, 24 or 32 bits is read: a monochrome bitmap shows 0 in the Fore and 1 in the
-// Back colour (as blits to a colour device draw it), 4 bits index the 16 standard colours, 8
-// bits the entries of the logical palette (entry 0 beyond its end). Empty when the bitmap is
-// of another form, of 8 bits without a palette, or its lines do not fit.
+// plane of 1, 4, 8, 16, 24 or 32 bits is read: a monochrome bitmap shows 0 in the Fore and 1 in
+// the Back colour (as blits to a colour device draw it), 4 bits index the 16 standard colours, 8
+// bits the entries of the logical palette (entry 0 beyond its end; without one, the default
+// palette), 16 bits are 5-5-5 RGB words (made 24 bits, each channel's five bits spread over
+// eight). Empty when the bitmap is of another form or its lines
+// do not fit.
 QByteArray DibOfBitmap16(const char *Bm, const char *End, uint32_t Fore, uint32_t Back,
                          const TPaletteEntries *Palette = nullptr) {
   if (End - Bm < 10) return {};
   const int16_t width = I16(Bm + 2), height = I16(Bm + 4), lineBytes = I16(Bm + 6);
   const uint8_t planes = uint8_t(Bm[8]), bits = uint8_t(Bm[9]);
-  const bool paletted = bits == 8 && Palette && !Palette->empty();
-  if (width <= 0 || height <= 0 || planes != 1 || (bits != 1 && bits != 4 && !paletted && bits != 24 && bits != 32))
+  // Several planes are left out: the bitmap's byte count (lines of Width * BitsPixel bits) has
+  // no room for them, so their layout belongs to the device that wrote them.
+  if (width <= 0 || height <= 0 || planes != 1 ||
+      (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32))
     return {};
-  const int64_t used = (int64_t(width) * bits + 7) / 8, stride = (int64_t(width) * bits + 31) / 32 * 4;
+  const uint8_t outBits = bits == 16 ? 24 : bits;
+  const int64_t used = (int64_t(width) * bits + 7) / 8, stride = (int64_t(width) * outBits + 31) / 32 * 4;
+  const int64_t outUsed = (int64_t(width) * outBits + 7) / 8;
   const char *lines = Bm + 10;
   if (lineBytes < used || int64_t(lineBytes) * height > End - lines) return {};
   static constexpr uint32_t Standard[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
@@ -129,7 +137,7 @@ QByteArray DibOfBitmap16(const char *Bm, const char *End, uint32_t Fore, uint32_
   for (uint32_t v : {40u, uint32_t(width), uint32_t(height)})
     put(v, 4);
   put(1, 2);
-  put(bits, 2);
+  put(outBits, 2);
   for (uint32_t v : {0u, uint32_t(stride * height), 0u, 0u, 0u, 0u})
     put(v, 4);
   // Colour table entries are blue, green, red, 0; colour values are red, green, blue.
@@ -142,13 +150,24 @@ QByteArray DibOfBitmap16(const char *Bm, const char *End, uint32_t Fore, uint32_
   } else if (bits == 4) {
     for (uint32_t c : Standard)
       put(c, 4); // already in the table's order
-  } else if (paletted) {
-    for (size_t i = 0; i < 256; ++i)
-      entry((*Palette)[i < Palette->size() ? i : 0]);
+  } else if (bits == 8) {
+    for (uint32_t i = 0; i < 256; ++i)
+      entry(PaletteColorRef(0x01000000u | i, Palette));
   }
   for (int y = height - 1; y >= 0; --y) {
-    dib.append(lines + int64_t(lineBytes) * y, qsizetype(used));
-    dib.append(QByteArray(qsizetype(stride - used), '\0'));
+    const char *line = lines + int64_t(lineBytes) * y;
+    if (bits == 16) {
+      for (int x = 0; x < width; ++x) {
+        const uint16_t v = U16(line + 2 * x);
+        for (int shift : {0, 5, 10}) { // blue, green, red
+          const uint8_t c = uint8_t(v >> shift & 0x1F);
+          dib.append(char(c << 3 | c >> 2));
+        }
+      }
+    } else {
+      dib.append(line, qsizetype(used));
+    }
+    dib.append(QByteArray(qsizetype(stride - outUsed), '\0'));
   }
   return dib;
 }
@@ -399,12 +418,12 @@ private:
     return true;
   }
 
-  // A record of Type carrying the packed DIB at Dib (running to the record's end, End).
-  // Nothing is written when the bitmap does not fit.
+  // A record of Type carrying the packed DIB at Dib (running to the record's end, End) with
+  // its colour table of the colour usage. Nothing is written when the bitmap does not fit.
   void DibRecord(uint32_t Type, bool Bounds, std::initializer_list<int32_t> Before,
-                 std::initializer_list<int32_t> After, const char *Dib, const char *End) {
+                 std::initializer_list<int32_t> After, uint32_t Usage, const char *Dib, const char *End) {
     if (!Dib || Dib < FIn || Dib >= End) return;
-    const uint32_t info = DibInfoSize(Dib, uint64_t(End - Dib));
+    const uint32_t info = DibInfoSize(Dib, uint64_t(End - Dib), Usage);
     if (info == 0) return;
     DibPieces(Type, Bounds, Before, After, Dib, info, Dib + info, uint32_t(End - Dib) - info);
   }
@@ -436,7 +455,7 @@ private:
                     const char *End) {
     const QByteArray dib = DibOfBitmap16(Bm, End, FMap.TextColor, FMap.BkColor, FMap.Palette.get());
     if (dib.isEmpty()) return;
-    const uint32_t info = DibInfoSize(dib.constData(), uint64_t(dib.size()));
+    const uint32_t info = DibInfoSize(dib.constData(), uint64_t(dib.size()), 0);
     constexpr int32_t One = 0x3F800000; // 1.0f
     DibPieces(emrStretchBlt, true,
               {Dst.x, Dst.y, CDst.x, CDst.y, int32_t(Rop), Src.x, Src.y, One, 0, 0, One, 0, 0, 0, 0}, {CSrc.x, CSrc.y},
@@ -446,7 +465,7 @@ private:
   void StretchDib(U_POINT16 Dst, U_POINT16 CDst, U_POINT16 Src, U_POINT16 CSrc, uint32_t Usage, uint32_t Rop,
                   const char *Dib, const char *End) {
     DibRecord(emrStretchDIBits, true, {Dst.x, Dst.y, Src.x, Src.y, CSrc.x, CSrc.y},
-              {int32_t(Usage), int32_t(Rop), CDst.x, CDst.y}, Dib, End);
+              {int32_t(Usage), int32_t(Rop), CDst.x, CDst.y}, Usage, Dib, End);
   }
 
   // A blit without a source picture (the brush, black or white).
@@ -675,7 +694,7 @@ private:
       const char *bm16 = nullptr, *dib = nullptr;
       const uint32_t slot = NewSlot(false);
       if (slot && U_WMRDIBCREATEPATTERNBRUSH_get(P, &u, &v, &bm16, &dib))
-        DibRecord(emrCreateDibPatternBrushPt, false, {int32_t(slot), v}, {}, dib, end);
+        DibRecord(emrCreateDibPatternBrushPt, false, {int32_t(slot), v}, {}, v, dib, end);
       break;
     }
     case U_WMR_CREATEREGION: {
@@ -696,7 +715,7 @@ private:
       // A monochrome pattern is drawn in the text and background colours of its use.
       const QByteArray dib = DibOfBitmap16(bm.data(), bm.data() + bm.size(), 0, 0xFFFFFF, FMap.Palette.get());
       if (dib.isEmpty()) break;
-      const uint32_t info = DibInfoSize(dib.constData(), uint64_t(dib.size()));
+      const uint32_t info = DibInfoSize(dib.constData(), uint64_t(dib.size()), 0);
       DibPieces(U16(dib.constData() + 14) == 1 ? emrCreateMonoBrush : emrCreateDibPatternBrushPt, false,
                 {int32_t(slot), 0}, {}, dib.constData(), info, dib.constData() + info, uint32_t(dib.size()) - info);
       break;
@@ -858,7 +877,7 @@ private:
       const char *dib = nullptr;
       uint16_t scans = 0, startScan = 0;
       if (U_WMRSETDIBTODEV_get(P, &a, &b, &c, &u, &scans, &startScan, &dib))
-        DibRecord(emrSetDIBitsToDevice, true, {a.x, a.y, c.x, c.y, b.x, b.y}, {u, startScan, scans}, dib, end);
+        DibRecord(emrSetDIBitsToDevice, true, {a.x, a.y, c.x, c.y, b.x, b.y}, {u, startScan, scans}, u, dib, end);
       break;
     }
     case U_WMR_TEXTOUT: {

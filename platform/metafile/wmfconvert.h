@@ -10,12 +10,14 @@
 // the lowest free slot of the handle table, as WMF playback assigns them. Regions become
 // clipping regions (selected) and the region records of enhanced metafiles (fill, frame,
 // paint, invert). Palettes become the enhanced palette records (set and animated entries go
-// to the selected palette). Device-dependent bitmaps (BITMAP16 of one plane and 1, 4, 24 or 32
-// bits, or 8 bits in the selected logical palette) are made device-independent for STRETCHBLT
-// and pattern brushes; a monochrome one takes the text and background colours. An enhanced
-// metafile carried whole in comment escapes is the result instead of the records. Flood fills
-// become EXTFLOODFILL. Records without an enhanced counterpart (other escapes) and records
-// whose counts do not fit their size are left out.
+// to the selected palette). Device-dependent bitmaps (BITMAP16 of one plane and 1, 4, 8, 16, 24
+// or 32 bits; 8 bits in the selected logical palette or the default one) are made
+// device-independent for STRETCHBLT and pattern brushes; a monochrome one takes the text and
+// background colours. Device-independent bitmaps keep their colour usage, so that tables of
+// palette indices resolve where they play. An enhanced metafile carried whole in comment
+// escapes is the result instead of the records. Flood fills become EXTFLOODFILL. Left out:
+// BITMAP16 of several planes (its layout belongs to the device), records without an enhanced
+// counterpart (other escapes) and records whose counts do not fit their size.
 
 #include <QByteArray>
 

@@ -2,6 +2,7 @@
 // logical palette or the default one.
 #include "platform/metafile/metafileplayer.h"
 #include "tests/engine/emfwriter.h"
+#include "tests/platform/dibwriter.h"
 
 #include <gtest/gtest.h>
 
@@ -129,4 +130,68 @@ TEST(MetafilePalette, PensTextColoursAndPixelsResolveToo) {
   PlayEnhMetaFile(b, TMetafile(w.Finish()), TRect{0, 0, 100, 100});
   EXPECT_EQ(b.Pixel(10, 10), Blue);
   EXPECT_EQ(b.Pixel(50, 50), Green);
+}
+
+// Bitmap records whose colour table holds palette indices (usage 1) or that have none, their
+// bits being the indices (usage 2).
+TEST(MetafilePalette, BitmapsOfPaletteIndices) {
+  // STRETCHDIBITS or STRETCHBLT of the whole bitmap over the picture; Info overrides the
+  // size the record gives its header and table.
+  auto bitmap = [](TEmfWriter &W, uint32_t Type, uint32_t Usage, const TPackedDib &Dib, uint32_t Info = 0) {
+    const uint32_t at = Type == 81 ? 80 : 108, cbBmi = Info ? Info : Dib.InfoSize;
+    const uint32_t padded = (Dib.InfoSize + 3) / 4 * 4, bits = uint32_t(Dib.Bytes.size()) - Dib.InfoSize;
+    const uint32_t w = Dib.Bytes[4], h = Dib.Bytes[8], rop = 0x00CC0020;
+    std::vector<uint32_t> words =
+        Type == 81 ? std::vector<uint32_t>{0, 0, 0, 0, 0, 0, 0, 0, w, h, at, cbBmi, at + padded, bits, Usage, rop,
+                                           1000, 1000}
+                   : std::vector<uint32_t>{0,          0, 0, 0, 0, 0, 1000, 1000, rop, 0,           0,    0x3F800000,
+                                           0,          0, 0x3F800000, 0, 0, 0, Usage, at, cbBmi, at + padded, bits,
+                                           w,          h};
+    std::vector<uint8_t> bytes(Dib.Bytes.begin(), Dib.Bytes.begin() + Dib.InfoSize);
+    bytes.resize(padded, 0);
+    bytes.insert(bytes.end(), Dib.Bytes.begin() + Dib.InfoSize, Dib.Bytes.end());
+    bytes.resize((bytes.size() + 3) / 4 * 4, 0);
+    for (size_t i = 0; i < bytes.size(); i += 4)
+      words.push_back(uint32_t(bytes[i]) | uint32_t(bytes[i + 1]) << 8 | uint32_t(bytes[i + 2]) << 16 |
+                      uint32_t(bytes[i + 3]) << 24);
+    W.Add(Type, words);
+  };
+  const auto selected = [](TEmfWriter &W) {
+    CreatePalette(W, 2, {RefRed, RefGreen, RefBlue});
+    W.Add(48, {2});
+  };
+  struct TCase {
+    const char *Name;
+    std::function<void(TEmfWriter &)> Records;
+    TColor32 Left, Right; // the pixels at (10, 50) and (90, 50); transparent when skipped
+  };
+  const TCase cases[] = {
+      {"indices in the bits, entry 0 beyond the palette",
+       [&](TEmfWriter &W) {
+         selected(W);
+         bitmap(W, 81, 2, TPackedDib(2, 1, 8, 0, {}, {{2, 5}}));
+       },
+       Blue, Red},
+      {"STRETCHBLT of a 1-bit table of indices into the default palette",
+       [&](TEmfWriter &W) { bitmap(W, 77, 1, TPackedDib(2, 1, 1, 2, {16, 13}, {{0x40}})); }, Blue, Red},
+      {"4-bit table of indices in the selected palette",
+       [&](TEmfWriter &W) {
+         selected(W);
+         bitmap(W, 81, 1, TPackedDib(2, 1, 4, 2, {1, 2}, {{0x10}}));
+       },
+       Blue, Green},
+      {"table of indices past the header's size: skipped",
+       [&](TEmfWriter &W) { bitmap(W, 81, 1, TPackedDib(2, 1, 4, 0, {1, 2}, {{0x10}}), 44); }, clTransparent32,
+       clTransparent32},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Name);
+    TEmfWriter w(10000, 10000, 1000, 100);
+    c.Records(w);
+    TBitmap32 b(100, 100);
+    b.Clear(clTransparent32);
+    PlayEnhMetaFile(b, TMetafile(w.Finish()), TRect{0, 0, 100, 100});
+    EXPECT_EQ(b.Pixel(10, 50).ARGB, c.Left.ARGB);
+    EXPECT_EQ(b.Pixel(90, 50).ARGB, c.Right.ARGB);
+  }
 }

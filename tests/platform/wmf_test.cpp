@@ -5,6 +5,7 @@
 #include "platform/metafile/metafileplayer.h"
 #include "platform/metafile/wmfconvert.h"
 #include "tests/engine/emfwriter.h"
+#include "tests/platform/dibwriter.h"
 #include "tests/platform/wmfwriter.h"
 
 #include <gtest/gtest.h>
@@ -121,7 +122,8 @@ TEST(WindowsMetafile, DamagedFilesAreRefusedOrSkipped) {
 
 namespace {
 
-const TColor32 Cyan = TColor32::FromChannels(0, 255, 255), Magenta = TColor32::FromChannels(255, 0, 255);
+const TColor32 Cyan = TColor32::FromChannels(0, 255, 255), Magenta = TColor32::FromChannels(255, 0, 255),
+               White = TColor32::FromChannels(255, 255, 255), Black = TColor32::FromChannels(0, 0, 0);
 
 // A BITMAP16 of W x H pixels (one plane) and its lines, given as words.
 std::vector<uint16_t> Bitmap16(int W, int H, int Bits, uint16_t LineBytes, const std::vector<uint16_t> &Lines) {
@@ -175,6 +177,16 @@ TEST(WindowsMetafile, DeviceDependentBitmapsAndRasterOperations) {
   auto stretch = [](W &w, int SrcW, const std::vector<uint16_t> &Bm) {
     w.Add(0x0B23, Join({W::Lo(SrcCopy), W::Hi(SrcCopy), 1, W::S(SrcW), 0, 0, 4, 4, 0, 0}, Bm));
   };
+  // Red, green and blue in slot 0, selected.
+  auto palette = [](W &w) {
+    w.Add(0x00F7, {0x300, 3, W::Lo(RefRed), W::Hi(RefRed), W::Lo(RefGreen), W::Hi(RefGreen), W::Lo(RefBlue),
+                   W::Hi(RefBlue)});
+    w.Add(0x0234, {0}).Add(0x0035, {});
+  };
+  // STRETCHDIB of the whole bitmap over the picture, its colour table of palette indices.
+  auto stretchDib = [](W &w, const TPackedDib &Dib, int SrcW, int SrcH) {
+    w.Add(0x0F43, Join({W::Lo(SrcCopy), W::Hi(SrcCopy), 1, W::S(SrcH), W::S(SrcW), 0, 0, 4, 4, 0, 0}, Dib.Words16()));
+  };
   const TColor32 none = clTransparent32;
   const std::vector<TPixelCase> cases = {
       {"monochrome blit: 0 in the text colour, 1 in the background colour",
@@ -207,9 +219,40 @@ TEST(WindowsMetafile, DeviceDependentBitmapsAndRasterOperations) {
          w.NullPen().Select(1).Brush(0x01000001).Select(2).Rectangle(0, 2, 4, 5);
        },
        {{12, 25, Red}, {87, 25, Red}, {50, 75, Blue}}},
-      {"8-bit bitmap without a palette",
-       [&](W &w) { stretch(w, 2, Bitmap16(2, 1, 8, 2, {0x0100})); },
-       {{12, 50, none}, {87, 50, none}}},
+      {"8-bit bitmap without a palette: the default palette, black beyond it",
+       [&](W &w) { stretch(w, 2, Bitmap16(2, 1, 8, 2, {0x140D})); },
+       {{12, 50, Red}, {87, 50, Black}}},
+      {"16-bit bitmap of 5-5-5 words, lines of whole words",
+       [&](W &w) {
+         w.Add(0x0922, Join({W::Lo(SrcCopy), W::Hi(SrcCopy), 0, 0, 2, 3, 0, 0},
+                            Bitmap16(3, 2, 16, 6, {0x7C00, 0x03E0, 0x001F, 0x001F, 0x7FFF, 0xFC00})));
+       },
+       {{12, 12, Red}, {37, 12, Green}, {62, 12, Blue}, {12, 37, Blue}, {37, 37, White}, {62, 37, Red}, {87, 12, none}}},
+      {"4-bit bitmap of palette indices in the selected palette, entry 0 beyond its end",
+       [&](W &w) {
+         palette(w);
+         stretchDib(w, TPackedDib(2, 2, 4, 3, {2, 1, 7}, {{0x01}, {0x20}}), 2, 2);
+       },
+       {{12, 12, Blue}, {87, 12, Green}, {12, 87, Red}, {87, 87, Blue}}},
+      {"8-bit bitmap of palette indices set to the device without a palette: the default one",
+       [&](W &w) {
+         w.Add(0x0D33, Join({1, 1, 0, 0, 0, 1, 2, 0, 0}, TPackedDib(2, 1, 8, 2, {13, 20}, {{0, 1}}).Words16()));
+       },
+       {{12, 12, Red}, {37, 12, Black}, {62, 12, none}}},
+      {"pattern brush of palette indices",
+       [&](W &w) {
+         palette(w);
+         w.NullPen().Select(1);
+         w.Add(0x0142, Join({5, 1}, TPackedDib(2, 2, 8, 2, {1, 0}, {{1, 0}, {0, 1}}).Words16())).Select(2);
+         w.Rectangle(-1, -1, 5, 5);
+       },
+       {{10, 10, Red}, {11, 10, Green}, {10, 11, Green}, {51, 51, Red}}},
+      {"table of palette indices running past the record",
+       [&](W &w) {
+         redPage(w);
+         stretchDib(w, TPackedDib(2, 2, 4, 0, {2, 1}, {{0x01}, {0x10}}), 2, 2);
+       },
+       {{12, 12, Red}, {87, 87, Red}}},
       {"blit without a bitmap inverts the target",
        [&](W &w) {
          redPage(w);
