@@ -5,25 +5,26 @@
 // create; each record is played on its own, so that a caller can select other tools around
 // it. Shapes are filled and stroked anti-aliased through the polygon rasterizer and stroker.
 //
-// Played: the header and end-of-file records; texts (EXTTEXTOUTW with its advances, the font
-// of EXTCREATEFONTINDIRECTW by face, height, weight, italic and escapement, text colour and
-// alignment, opaque backgrounds) filled as glyph outlines of the installed fonts; polygons, polylines, poly-polygons,
-// poly-polylines, Bezier curves (all in their 32- and 16-bit forms), line-to and move-to,
-// rectangles, rounded rectangles, ellipses, arcs, chords, pies, arc-to and angle arcs; paths
-// (begin, end, close figure, fill, stroke, stroke and fill, abort, flatten); pens (CREATEPEN,
-// EXTCREATEPEN with caps, joins and dash styles), brushes (solid, hatched, DIB pattern and
-// mono), stock objects, select and delete; save and restore of the state; map modes with
-// window and viewport origin and extent, world transforms; fill mode, background mode and
-// colour, mitre limit, arc direction, the mix mode of pens and brushes (SETROP2); clipping
-// regions (INTERSECTCLIPRECT, EXCLUDECLIPRECT, OFFSETCLIPRGN, EXTSELECTCLIPRGN and SELECTCLIPPATH
-// in every mode); regions filled, framed, painted and inverted; pictures (BITBLT, STRETCHBLT,
-// SETDIBITSTODEVICE, STRETCHDIBITS with every raster operation of picture, brush and target,
-// a transparent target pixel standing for white paper), drawn upright over the box of their
-// destination, their colour tables (and those of pattern brushes) in RGB colours or in indices
-// of the selected palette (or the bits themselves such indices); palettes; pixels (SETPIXELV, over the box of one logical unit); flood fills (EXTFLOODFILL,
-// to a border colour or over a surface colour as the target's pixels stand, with the brush).
-// Fonts are underlined and struck out as they ask. Every other record (comments, MASKBLT,
-// PLGBLT) is skipped. A record whose counts or offsets do not fit its size is skipped whole.
+// Played: the header and end-of-file records; texts (EXTTEXTOUTW with its advances, the font of
+// EXTCREATEFONTINDIRECTW by face, height, weight, italic and escapement, text colour and alignment,
+// opaque backgrounds) filled as glyph outlines of the installed fonts; polygons, polylines,
+// poly-polygons, poly-polylines, Bezier curves (all in their 32- and 16-bit forms), line-to and
+// move-to, rectangles, rounded rectangles, ellipses, arcs, chords, pies, arc-to and angle arcs;
+// paths (begin, end, close figure, fill, stroke, stroke and fill, abort, flatten); pens (CREATEPEN,
+// EXTCREATEPEN with caps, joins and dash styles), brushes (solid, hatched, DIB pattern and mono),
+// stock objects, select and delete; save and restore of the state; map modes with window and
+// viewport origin and extent, world transforms; fill mode, background mode and colour, mitre limit,
+// arc direction, the mix mode of pens and brushes (SETROP2); clipping regions (INTERSECTCLIPRECT,
+// EXCLUDECLIPRECT, OFFSETCLIPRGN, EXTSELECTCLIPRGN and SELECTCLIPPATH in every mode); regions
+// filled, framed, painted and inverted; pictures (BITBLT, STRETCHBLT, SETDIBITSTODEVICE,
+// STRETCHDIBITS with every raster operation of picture, brush and target, a transparent target
+// pixel standing for white paper), drawn upright over the box of their destination, their colour
+// tables (and those of pattern brushes) in RGB colours or in indices of the selected palette (or
+// the bits themselves such indices); palettes; pixels (SETPIXELV, over the box of one logical
+// unit); flood fills (EXTFLOODFILL, to a border colour or over a surface colour as the target's
+// pixels stand, with the brush). Fonts are underlined and struck out as they ask. Every other
+// record (comments, MASKBLT, PLGBLT) is skipped. A record whose counts or offsets do not fit its
+// size is skipped whole.
 
 #include "platform/fonts/glyphsource.h"
 #include "platform/gfx/polygon.h"
