@@ -72,6 +72,8 @@ enum TEmfRecordType : uint32_t {
   emrExtSelectClipRgn = 75,
   emrBitBlt = 76,
   emrStretchBlt = 77,
+  emrMaskBlt = 78,
+  emrPlgBlt = 79,
   emrSetDIBitsToDevice = 80,
   emrStretchDIBits = 81,
   emrPolyBezier16 = 85,

@@ -197,6 +197,30 @@ std::shared_ptr<const TBitmap32> DecodeDib(const uint8_t *Rec, uint32_t Size, ui
   return bitmap;
 }
 
+uint32_t Le32(const uint8_t *P) { return uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 | uint32_t(P[3]) << 24; }
+
+// The bits per pixel of the bitmap header of a record; 0 when it does not lie inside the record.
+uint32_t DibBitCount(const uint8_t *Rec, uint32_t Size, uint32_t OffBmi, uint32_t CbBmi) {
+  if (CbBmi < 12 || uint64_t(OffBmi) + CbBmi > Size) return 0;
+  const uint8_t *bmi = Rec + OffBmi;
+  const uint32_t header = Le32(bmi);
+  if (header == 12) return uint32_t(bmi[10] | bmi[11] << 8);
+  return header >= 40 && CbBmi >= 16 ? uint32_t(bmi[14] | bmi[15] << 8) : 0;
+}
+
+// True when the rows of the bitmap whose header is at Bmi run from the top down.
+bool DibTopDown(const uint8_t *Bmi) { return Le32(Bmi) >= 40 && int32_t(Le32(Bmi + 8)) < 0; }
+
+// The monochrome mask bitmap of a record, black for 0 and white for 1; nullptr when it cannot
+// be read or has more than one bit per pixel.
+std::shared_ptr<const TBitmap32> DecodeMask(const uint8_t *Rec, uint32_t Size, uint32_t OffBmi, uint32_t CbBmi,
+                                            uint32_t OffBits, uint32_t CbBits) {
+  if (DibBitCount(Rec, Size, OffBmi, CbBmi) != 1) return nullptr;
+  return DecodeDib(Rec, Size, OffBmi, CbBmi, OffBits, CbBits, MaxPictureSide, MaxPicturePixels, {0, nullptr, true});
+}
+
+int32_t ClampCoord(int64_t V) { return int32_t(std::clamp<int64_t>(V, -1000000000, 1000000000)); }
+
 // The span [T0, T1] of the segment A-B inside Box (left, top, right, bottom); false when none.
 bool ClipSegment(TFloatPoint A, TFloatPoint B, const double Box[4], double &T0, double &T1) {
   T0 = 0, T1 = 1;
@@ -1151,21 +1175,16 @@ bool TMetafileDC::PlayPolyPoly(uint32_t Type, const uint8_t *P, uint32_t Size) {
   return true;
 }
 
-void TMetafileDC::DrawPicture(const TBitmap32 &Picture, TRect Source, double X, double Y, double W, double H,
-                              uint32_t Rop) {
-  // Only the box of the turned destination is kept: pictures are drawn upright.
-  const TXForm t = DeviceTransform();
-  const TFloatPoint a = ToDevice(t, X, Y), b = ToDevice(t, X + W, Y + H);
-  if (!Finite(a) || !Finite(b)) return;
-  auto clampInt = [](double v) { return int32_t(std::clamp(std::round(v), -1e9, 1e9)); };
-  // A negative extent on either side mirrors the picture.
-  const bool mirrorX = (b.X < a.X) != (Source.Right < Source.Left),
-             mirrorY = (b.Y < a.Y) != (Source.Bottom < Source.Top);
-  const TRect dest{clampInt(std::min(a.X, b.X)), clampInt(std::min(a.Y, b.Y)), clampInt(std::max(a.X, b.X)),
-                   clampInt(std::max(a.Y, b.Y))};
+namespace {
+
+// Stretches Source of Picture (picture pixels; reversed edges mirror it, as does a destination
+// drawn reversed) onto Dest of Out, inside Clip.
+void StretchOnto(TBitmap32 &Out, const TRect &Dest, const TRect &Clip, bool FlipX, bool FlipY,
+                 const TBitmap32 &Picture, TRect Source, TResamplerKind Kind, TDrawMode Mode) {
+  const bool mirrorX = FlipX != (Source.Right < Source.Left), mirrorY = FlipY != (Source.Bottom < Source.Top);
   Source = TRect{std::min(Source.Left, Source.Right), std::min(Source.Top, Source.Bottom),
                  std::max(Source.Left, Source.Right), std::max(Source.Top, Source.Bottom)};
-  if (dest.IsEmpty() || Source.IsEmpty()) return;
+  if (Source.IsEmpty()) return;
   const TBitmap32 *from = &Picture;
   TBitmap32 mirrored;
   if (mirrorX || mirrorY) {
@@ -1182,10 +1201,30 @@ void TMetafileDC::DrawPicture(const TBitmap32 &Picture, TRect Source, double X, 
       Source = TRect{Source.Left, Picture.Height() - Source.Bottom, Source.Right, Picture.Height() - Source.Top};
     from = &mirrored;
   }
-  if (Rop == ropSrcCopy) {
+  StretchTransfer(Out, Dest, Clip, *from, Source, Kind, Mode, Out.CombineMode, 255);
+}
+
+// A stretched mask pixel standing for 0: black. White ones stand for 1, as do transparent ones
+// (beyond the mask).
+bool MaskZero(TColor32 C) { return C.A() != 0 && C.R() < 128; }
+
+} // namespace
+
+void TMetafileDC::DrawPicture(const TBitmap32 *Picture, const TRect &Source, double X, double Y, double W, double H,
+                              uint32_t Rop, const TBlitMask *Mask) {
+  // Only the box of the turned destination is kept: pictures are drawn upright.
+  const TXForm t = DeviceTransform();
+  const TFloatPoint a = ToDevice(t, X, Y), b = ToDevice(t, X + W, Y + H);
+  if (!Finite(a) || !Finite(b)) return;
+  auto clampInt = [](double v) { return int32_t(std::clamp(std::round(v), -1e9, 1e9)); };
+  // A negative extent on either side mirrors the picture.
+  const bool flipX = b.X < a.X, flipY = b.Y < a.Y;
+  const TRect dest{clampInt(std::min(a.X, b.X)), clampInt(std::min(a.Y, b.Y)), clampInt(std::max(a.X, b.X)),
+                   clampInt(std::max(a.Y, b.Y))};
+  if (dest.IsEmpty()) return;
+  if (Rop == ropSrcCopy && Picture && !Mask) {
     ForEachClip([&](const TRect &Clip) {
-      StretchTransfer(FTarget, dest, Clip, *from, Source, TResamplerKind::rkLinear, TDrawMode::dmBlend,
-                      FTarget.CombineMode, 255);
+      StretchOnto(FTarget, dest, Clip, flipX, flipY, *Picture, Source, TResamplerKind::rkLinear, TDrawMode::dmBlend);
     });
     return;
   }
@@ -1193,84 +1232,191 @@ void TMetafileDC::DrawPicture(const TBitmap32 &Picture, TRect Source, double X, 
   // visible part of the destination only.
   const TRect visible = Intersection(dest, FSavedClip);
   if (visible.IsEmpty()) return;
-  TBitmap32 stretched(visible.Width(), visible.Height());
   const TRect shifted{dest.Left - visible.Left, dest.Top - visible.Top, dest.Right - visible.Left,
                       dest.Bottom - visible.Top};
-  StretchTransfer(stretched, shifted, TRect{0, 0, visible.Width(), visible.Height()}, *from, Source,
-                  TResamplerKind::rkLinear, TDrawMode::dmOpaque, TCombineMode::cmBlend, 255);
-  CombineRop(visible, &stretched, Rop);
+  const TRect whole{0, 0, visible.Width(), visible.Height()};
+  TBitmap32 stretched, mask;
+  if (Picture) {
+    stretched.SetSize(visible.Width(), visible.Height());
+    stretched.CombineMode = TCombineMode::cmBlend;
+    StretchOnto(stretched, shifted, whole, flipX, flipY, *Picture, Source, TResamplerKind::rkLinear,
+                TDrawMode::dmOpaque);
+  }
+  if (Mask) {
+    mask.SetSize(visible.Width(), visible.Height());
+    StretchOnto(mask, shifted, whole, flipX, flipY, *Mask->Bits, Mask->Source, TResamplerKind::rkNearest,
+                TDrawMode::dmOpaque);
+  }
+  CombineRop(visible, Picture ? &stretched : nullptr, Rop, Mask ? &mask : nullptr, Mask ? Mask->BackCode : 0);
 }
 
 bool TMetafileDC::PlayBitmap(uint32_t Type, const uint8_t *P, uint32_t Size) {
   TRecordReader r(P, Size);
   r.Skip(16); // bounds
-  int32_t xDest, yDest, cxDest, cyDest, xSrc, ySrc, cxSrc = 0, cySrc = 0;
-  uint32_t rop = ropSrcCopy, offBmi, cbBmi, offBits, cbBits, usage;
-  bool bottomUpSource = false;
+  TBlit b;
   if (Type == emrBitBlt || Type == emrStretchBlt) {
-    xDest = r.I32(), yDest = r.I32(), cxDest = r.I32(), cyDest = r.I32();
-    rop = r.U32();
-    xSrc = r.I32(), ySrc = r.I32();
+    b.XDest = r.I32(), b.YDest = r.I32(), b.CxDest = r.I32(), b.CyDest = r.I32();
+    b.Rop = r.U32();
+    b.XSrc = r.I32(), b.YSrc = r.I32();
     r.Skip(24 + 4); // source transform, background colour
-    usage = r.U32();
-    offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
+    b.Usage = r.U32();
+    b.OffBmi = r.U32(), b.CbBmi = r.U32(), b.OffBits = r.U32(), b.CbBits = r.U32();
     if (Type == emrStretchBlt)
-      cxSrc = r.I32(), cySrc = r.I32();
+      b.CxSrc = r.I32(), b.CySrc = r.I32();
     else
-      cxSrc = cxDest, cySrc = cyDest;
+      b.CxSrc = b.CxDest, b.CySrc = b.CyDest;
   } else {
-    xDest = r.I32(), yDest = r.I32(), xSrc = r.I32(), ySrc = r.I32(), cxSrc = r.I32(), cySrc = r.I32();
-    offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
-    usage = r.U32();
+    b.XDest = r.I32(), b.YDest = r.I32(), b.XSrc = r.I32(), b.YSrc = r.I32(), b.CxSrc = r.I32(), b.CySrc = r.I32();
+    b.OffBmi = r.U32(), b.CbBmi = r.U32(), b.OffBits = r.U32(), b.CbBits = r.U32();
+    b.Usage = r.U32();
     if (Type == emrStretchDIBits) {
-      rop = r.U32();
-      cxDest = r.I32(), cyDest = r.I32();
+      b.Rop = r.U32();
+      b.CxDest = r.I32(), b.CyDest = r.I32();
     } else {
       r.Skip(8); // first scan and scan count: the bits hold the whole picture
-      cxDest = cxSrc, cyDest = cySrc;
+      b.Rop = ropSrcCopy;
+      b.CxDest = b.CxSrc, b.CyDest = b.CySrc;
     }
-    bottomUpSource = true;
+    b.BottomUpSource = true;
   }
   if (!r.Ok()) return false;
-  if (cbBmi == 0) {
+  return Blit(P, Size, b, nullptr);
+}
+
+bool TMetafileDC::Blit(const uint8_t *P, uint32_t Size, const TBlit &B, const TBlitMask *Mask) {
+  const uint8_t back = Mask ? Mask->BackCode : 0;
+  if (B.CbBmi == 0) {
+    if (RopUsesSource(B.Rop) || (Mask && RopUsesSource(uint32_t(back) << 16))) return false;
+    if (Mask) {
+      DrawPicture(nullptr, TRect{}, B.XDest, B.YDest, B.CxDest, B.CyDest, B.Rop, Mask);
+      return true;
+    }
     // No picture: a fill of the destination with the brush, black or white, or an operation
     // of the brush and the target alone.
-    if (rop != ropPatCopy && rop != ropBlackness && rop != ropWhiteness) {
-      if (RopUsesSource(rop)) return false;
-      const TRect box = DeviceBox(xDest, yDest, double(xDest) + cxDest, double(yDest) + cyDest);
-      CombineRop(box, nullptr, rop);
+    if (B.Rop != ropPatCopy && B.Rop != ropBlackness && B.Rop != ropWhiteness) {
+      const TRect box = DeviceBox(B.XDest, B.YDest, double(B.XDest) + B.CxDest, double(B.YDest) + B.CyDest);
+      CombineRop(box, nullptr, B.Rop);
       return true;
     }
     const TXForm x = DeviceTransform();
     TFigure f;
-    f.Points = {ToDevice(x, xDest, yDest), ToDevice(x, double(xDest) + cxDest, yDest),
-                ToDevice(x, double(xDest) + cxDest, double(yDest) + cyDest),
-                ToDevice(x, xDest, double(yDest) + cyDest)};
-    if (rop == ropPatCopy) {
+    f.Points = {ToDevice(x, B.XDest, B.YDest), ToDevice(x, double(B.XDest) + B.CxDest, B.YDest),
+                ToDevice(x, double(B.XDest) + B.CxDest, double(B.YDest) + B.CyDest),
+                ToDevice(x, B.XDest, double(B.YDest) + B.CyDest)};
+    if (B.Rop == ropPatCopy) {
       // Blits draw the brush as it is, whatever the mix mode.
       const uint32_t mix = std::exchange(FState.Mix, MixCopy);
       FillFigures(TFigures{std::move(f)});
       FState.Mix = mix;
     } else
-      FillSolid(std::move(f), rop == ropBlackness ? 0 : 0xFFFFFF);
+      FillSolid(std::move(f), B.Rop == ropBlackness ? 0 : 0xFFFFFF);
     return true;
   }
-  const std::shared_ptr<const TBitmap32> picture =
-      DecodeDib(P, Size, offBmi, cbBmi, offBits, cbBits, MaxPictureSide, MaxPicturePixels, {usage, Palette()});
+  const std::shared_ptr<const TBitmap32> picture = DecodeDib(P, Size, B.OffBmi, B.CbBmi, B.OffBits, B.CbBits,
+                                                             MaxPictureSide, MaxPicturePixels, {B.Usage, Palette()});
   if (!picture) return false;
   // Source rows of a device-independent bitmap count from its bottom line.
   const int64_t top =
-      bottomUpSource && int32_t(P[offBmi + 8] | P[offBmi + 9] << 8 | P[offBmi + 10] << 16 | P[offBmi + 11] << 24) > 0
-          ? int64_t(picture->Height()) - ySrc - cySrc
-          : ySrc;
-  auto clampInt = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, -1000000000, 1000000000)); };
-  const TRect source{clampInt(xSrc), clampInt(top), clampInt(int64_t(xSrc) + cxSrc), clampInt(top + cySrc)};
-  DrawPicture(*picture, source, xDest, yDest, cxDest, cyDest, rop);
+      B.BottomUpSource && !DibTopDown(P + B.OffBmi) ? int64_t(picture->Height()) - B.YSrc - B.CySrc : B.YSrc;
+  const TRect source{ClampCoord(B.XSrc), ClampCoord(top), ClampCoord(int64_t(B.XSrc) + B.CxSrc),
+                     ClampCoord(top + B.CySrc)};
+  DrawPicture(picture.get(), source, B.XDest, B.YDest, B.CxDest, B.CyDest, B.Rop, Mask);
   return true;
 }
 
-void TMetafileDC::CombineRop(const TRect &Box, const TBitmap32 *Source, uint32_t Rop) {
-  const uint8_t code = uint8_t(Rop >> 16);
+bool TMetafileDC::PlayMaskBlt(const uint8_t *P, uint32_t Size) {
+  TRecordReader r(P, Size);
+  r.Skip(16); // bounds
+  TBlit b;
+  b.XDest = r.I32(), b.YDest = r.I32(), b.CxDest = r.I32(), b.CyDest = r.I32();
+  const uint32_t rop4 = r.U32();
+  b.XSrc = r.I32(), b.YSrc = r.I32();
+  r.Skip(24 + 4); // source transform, background colour
+  b.Usage = r.U32();
+  b.OffBmi = r.U32(), b.CbBmi = r.U32(), b.OffBits = r.U32(), b.CbBits = r.U32();
+  b.CxSrc = b.CxDest, b.CySrc = b.CyDest;
+  const int32_t xMask = r.I32(), yMask = r.I32();
+  r.Skip(4); // the mask's colour usage: its bits are read as they stand
+  const uint32_t offMask = r.U32(), cbMask = r.U32(), offMaskBits = r.U32(), cbMaskBits = r.U32();
+  if (!r.Ok()) return false;
+  // The low byte of the top word is the operation where the mask is 1, the top byte the one
+  // where it is 0. A top byte of 0 is read as a plain ternary operation that applies
+  // everywhere, as recorders write unmasked blits (so a masked blit with blackness behind
+  // draws its foreground everywhere).
+  b.Rop = rop4 & 0x00FFFFFF;
+  const uint8_t fore = uint8_t(rop4 >> 16), back = rop4 >> 24 ? uint8_t(rop4 >> 24) : fore;
+  // Without a mask the blit is a plain one with the foreground operation.
+  if (cbMask == 0 || back == fore) return Blit(P, Size, b, nullptr);
+  const std::shared_ptr<const TBitmap32> mask = DecodeMask(P, Size, offMask, cbMask, offMaskBits, cbMaskBits);
+  if (!mask) return false;
+  // The mask lies over the source pixel for pixel; beyond its edges it counts as 1, so that a
+  // short mask never hides the picture.
+  const TBlitMask m{mask.get(), TRect{ClampCoord(xMask), ClampCoord(yMask), ClampCoord(int64_t(xMask) + b.CxDest),
+                                      ClampCoord(int64_t(yMask) + b.CyDest)},
+                    back};
+  return Blit(P, Size, b, &m);
+}
+
+bool TMetafileDC::PlayPlgBlt(const uint8_t *P, uint32_t Size) {
+  TRecordReader r(P, Size);
+  r.Skip(16); // bounds
+  double corner[6]; // upper-left, upper-right and lower-left corners of the destination
+  for (double &v : corner)
+    v = r.I32();
+  const int32_t xSrc = r.I32(), ySrc = r.I32(), cxSrc = r.I32(), cySrc = r.I32();
+  r.Skip(24 + 4); // source transform, background colour
+  const uint32_t usage = r.U32(), offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
+  const int32_t xMask = r.I32(), yMask = r.I32();
+  r.Skip(4); // the mask's colour usage: its bits are read as they stand
+  const uint32_t offMask = r.U32(), cbMask = r.U32(), offMaskBits = r.U32(), cbMaskBits = r.U32();
+  if (!r.Ok()) return false;
+  const std::shared_ptr<const TBitmap32> picture =
+      DecodeDib(P, Size, offBmi, cbBmi, offBits, cbBits, MaxPictureSide, MaxPicturePixels, {usage, Palette()});
+  if (!picture) return false;
+  std::shared_ptr<const TBitmap32> mask;
+  if (cbMask != 0 && !(mask = DecodeMask(P, Size, offMask, cbMask, offMaskBits, cbMaskBits))) return false;
+  if (cxSrc == 0 || cySrc == 0) return true;
+  // The source rectangle's unit square goes onto the parallelogram A + s (B - A) + t (C - A).
+  const TXForm t = DeviceTransform();
+  const TFloatPoint a = ToDevice(t, corner[0], corner[1]), b = ToDevice(t, corner[2], corner[3]),
+                    c = ToDevice(t, corner[4], corner[5]);
+  const double ux = double(b.X) - a.X, uy = double(b.Y) - a.Y, vx = double(c.X) - a.X, vy = double(c.Y) - a.Y;
+  const double det = ux * vy - uy * vx;
+  // Collinear corners make no parallelogram.
+  if (!std::isfinite(det) || std::abs(det) < 1e-9) return true;
+  const double xs[4] = {a.X, b.X, c.X, double(b.X) + vx}, ys[4] = {a.Y, b.Y, c.Y, double(b.Y) + vy};
+  auto floorInt = [](double v) { return int32_t(std::clamp(std::floor(v), -1e9, 1e9)); };
+  const TRect box{floorInt(*std::min_element(xs, xs + 4)), floorInt(*std::min_element(ys, ys + 4)),
+                  floorInt(*std::max_element(xs, xs + 4)) + 1, floorInt(*std::max_element(ys, ys + 4)) + 1};
+  const TBitmap32 &pic = *picture;
+  ForEachClip([&](const TRect &Clip) {
+    const TRect area = Intersection(Intersection(box, Clip), FSavedClip);
+    for (int y = area.Top; y < area.Bottom; ++y) {
+      TColor32 *row = FTarget.ScanLine(y);
+      for (int x = area.Left; x < area.Right; ++x) {
+        // The pixel's centre in the unit square, then in source pixels (nearest).
+        const double dx = x + 0.5 - a.X, dy = y + 0.5 - a.Y;
+        const double s = (dx * vy - dy * vx) / det, u = (ux * dy - uy * dx) / det;
+        if (!(s >= 0 && s < 1 && u >= 0 && u < 1)) continue;
+        const int64_t px = int64_t(std::floor(xSrc + s * cxSrc)), py = int64_t(std::floor(ySrc + u * cySrc));
+        if (px < 0 || py < 0 || px >= pic.Width() || py >= pic.Height()) continue;
+        if (mask) {
+          // Mask 0 leaves the target; beyond the mask's edges it counts as 1.
+          const int64_t mx = px - xSrc + xMask, my = py - ySrc + yMask;
+          if (mx >= 0 && my >= 0 && mx < mask->Width() && my < mask->Height() &&
+              MaskZero(mask->Pixel(int(mx), int(my))))
+            continue;
+        }
+        row[x] = MergeReg(pic.Pixel(int(px), int(py)), row[x]);
+      }
+    }
+  });
+  return true;
+}
+
+void TMetafileDC::CombineRop(const TRect &Box, const TBitmap32 *Source, uint32_t Rop, const TBitmap32 *Mask,
+                             uint8_t BackCode) {
+  const uint8_t foreCode = uint8_t(Rop >> 16);
   const uint32_t pattern =
       FState.Brush && FState.Brush->Brush.Style != bsNullStyle ? Rgb(FState.Brush->Brush.Color).ARGB : 0;
   ForEachClip([&](const TRect &Clip) {
@@ -1278,7 +1424,15 @@ void TMetafileDC::CombineRop(const TRect &Box, const TBitmap32 *Source, uint32_t
     for (int y = area.Top; y < area.Bottom; ++y) {
       TColor32 *row = FTarget.ScanLine(y);
       const TColor32 *from = Source ? Source->ScanLine(y - Box.Top) : nullptr;
+      const TColor32 *mask = Mask ? Mask->ScanLine(y - Box.Top) : nullptr;
       for (int x = area.Left; x < area.Right; ++x) {
+        const uint8_t code = mask && MaskZero(mask[x - Box.Left]) ? BackCode : foreCode;
+        if (code == 0xAA) continue; // the target as it is
+        if (code == 0xCC && from) {
+          // The picture as it is, as the plain copy draws it (none beyond its edges).
+          row[x] = MergeReg(from[x - Box.Left], row[x]);
+          continue;
+        }
         const bool paper = row[x].A() == 0;
         const uint32_t d = paper ? 0xFFFFFF : row[x].ARGB, src = from ? from[x - Box.Left].ARGB : 0;
         const uint32_t result = Rop3(code, pattern, src, d) & 0xFFFFFF;
@@ -2021,6 +2175,10 @@ bool TMetafileDC::Play(THandleTable &Table, const TMetafileRecord &Record) {
   case emrSetDIBitsToDevice:
   case emrStretchDIBits:
     return PlayBitmap(Record.Type, p, size);
+  case emrMaskBlt:
+    return PlayMaskBlt(p, size);
+  case emrPlgBlt:
+    return PlayPlgBlt(p, size);
 
   default:
     return false;

@@ -18,13 +18,15 @@
 // EXCLUDECLIPRECT, OFFSETCLIPRGN, EXTSELECTCLIPRGN and SELECTCLIPPATH in every mode); regions
 // filled, framed, painted and inverted; pictures (BITBLT, STRETCHBLT, SETDIBITSTODEVICE,
 // STRETCHDIBITS with every raster operation of picture, brush and target, a transparent target
-// pixel standing for white paper), drawn upright over the box of their destination, their colour
-// tables (and those of pattern brushes) in RGB colours or in indices of the selected palette (or
-// the bits themselves such indices); palettes; pixels (SETPIXELV, over the box of one logical
-// unit); flood fills (EXTFLOODFILL, to a border colour or over a surface colour as the target's
-// pixels stand, with the brush). Fonts are underlined and struck out as they ask. Every other
-// record (comments, MASKBLT, PLGBLT) is skipped. A record whose counts or offsets do not fit its
-// size is skipped whole.
+// pixel standing for white paper; MASKBLT with a foreground and a background operation chosen by
+// a monochrome mask), drawn upright over the box of their destination; PLGBLT, a picture mapped
+// onto a parallelogram (nearest pixels) under an optional mask. Their colour tables (and those
+// of pattern brushes) hold RGB colours or indices of the selected palette (or the bits
+// themselves are such indices); palettes; pixels (SETPIXELV, over the box of one logical unit);
+// flood fills (EXTFLOODFILL, to a border colour or over a surface colour as the target's pixels
+// stand, with the brush). Fonts are underlined and struck out as they ask. Every other record
+// (comments among them) is skipped. A record whose counts or offsets do not fit its size is
+// skipped whole.
 
 #include "platform/fonts/glyphsource.h"
 #include "platform/gfx/polygon.h"
@@ -172,7 +174,26 @@ private:
   bool PlayPoly(uint32_t Type, const uint8_t *P, uint32_t Size);
   bool PlayPolyPoly(uint32_t Type, const uint8_t *P, uint32_t Size);
   bool PlayObject(THandleTable &Table, uint32_t Type, const uint8_t *P, uint32_t Size);
+  // The pieces of a blit record: destination (logical), source (picture pixels), raster
+  // operation, and the bitmap's offsets and sizes in the record (none when CbBmi is 0).
+  struct TBlit {
+    int32_t XDest = 0, YDest = 0, CxDest = 0, CyDest = 0, XSrc = 0, YSrc = 0, CxSrc = 0, CySrc = 0;
+    uint32_t Rop = 0, OffBmi = 0, CbBmi = 0, OffBits = 0, CbBits = 0, Usage = 0;
+    bool BottomUpSource = false; // source rows counted from the bitmap's bottom line
+  };
+  // The monochrome mask of a masked blit: Bits (black for 0, white for 1) whose Source
+  // rectangle lies over the picture's, and the ternary operation where the mask is 0.
+  struct TBlitMask {
+    const TBitmap32 *Bits;
+    TRect Source;
+    uint8_t BackCode;
+  };
   bool PlayBitmap(uint32_t Type, const uint8_t *P, uint32_t Size);
+  bool PlayMaskBlt(const uint8_t *P, uint32_t Size);
+  bool PlayPlgBlt(const uint8_t *P, uint32_t Size);
+  // Draws a blit of the record P (its picture, or the brush and target alone), under Mask
+  // when given; false when its picture cannot be read or its operation needs a missing one.
+  bool Blit(const uint8_t *P, uint32_t Size, const TBlit &B, const TBlitMask *Mask);
   bool PlayText(const uint8_t *P, uint32_t Size);
   // Fills the figure with a solid colour (a Windows colour value) as it is, whatever the mix
   // mode; the brush is kept.
@@ -180,11 +201,15 @@ private:
   // The face of the selected font, realised once per playback; nullptr when none is found.
   TGlyphFace *Face(const TLogFont &Font);
   // Stretches Source of Picture (picture pixels; reversed edges mirror it) over the logical
-  // rectangle X, Y, W, H, combined with the target by the raster operation.
-  void DrawPicture(const TBitmap32 &Picture, TRect Source, double X, double Y, double W, double H, uint32_t Rop);
+  // rectangle X, Y, W, H, combined with the target by the raster operation (under Mask's
+  // operations when given). Without a picture, the operation takes none.
+  void DrawPicture(const TBitmap32 *Picture, const TRect &Source, double X, double Y, double W, double H, uint32_t Rop,
+                   const TBlitMask *Mask = nullptr);
   // Applies a raster operation over Box (target pixels) inside the clipping region, with the
-  // selected brush's colour as the pattern and Source (the size of Box; nullptr for none).
-  void CombineRop(const TRect &Box, const TBitmap32 *Source, uint32_t Rop);
+  // selected brush's colour as the pattern and Source (the size of Box; nullptr for none);
+  // where Mask (the size of Box) is black, BackCode is the operation instead.
+  void CombineRop(const TRect &Box, const TBitmap32 *Source, uint32_t Rop, const TBitmap32 *Mask = nullptr,
+                  uint8_t BackCode = 0);
   // Runs Draw once for every rectangle of the clipping region (disjoint, so nothing is drawn
   // twice), with the target clipped to it.
   void ForEachClip(const std::function<void(const TRect &Clip)> &Draw);
