@@ -2,13 +2,12 @@
 #include "platform/metafile/metafileplayer.h"
 #include "tests/engine/emfwriter.h"
 #include "tests/platform/dibwriter.h"
+#include "tests/platform/pixelcases.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 
-#include <functional>
-#include <tuple>
 #include <vector>
 
 namespace {
@@ -77,29 +76,23 @@ void PlgBlt(W &Out, std::vector<int32_t> Corners, std::vector<int32_t> Source, c
   BlitRecord(Out, 79, p, 22, Src, 29, MaskBits);
 }
 
-struct TCase {
-  const char *Name;
-  std::function<void(W &)> Records;
-  std::vector<std::tuple<int, int, TColor32>> Expected; // pixels of the 100 x 100 playback
-};
+using TCase = TPixelCaseOf<W>;
 
-// Plays each case in a picture of 4 x 4 device pixels (25 target pixels each), over a yellow
-// left half when Ground is set.
+// Plays each case in a picture of 4 x 4 device pixels (25 target pixels each) onto 100 x 100
+// pixels, over a yellow left half when Ground is set.
 void CheckPixels(const std::vector<TCase> &Cases, bool Ground) {
-  for (const TCase &c : Cases) {
-    SCOPED_TRACE(c.Name);
-    W w(400, 400, 1, 1);
-    if (Ground) w.Pen(1, 5, 0, 0).Select(1).Brush(2, 0, RefYellow).Select(2).Rectangle(0, 0, 2, 4);
-    c.Records(w);
-    TBitmap32 b(100, 100);
-    PlayEnhMetaFile(b, TMetafile(w.Finish()), TRect{0, 0, 100, 100});
-    for (const auto &[x, y, colour] : c.Expected) {
-      if (colour.A() == 0)
-        EXPECT_EQ(b.Pixel(x, y).A(), 0) << x << "," << y;
-      else
-        EXPECT_EQ(b.Pixel(x, y), colour) << x << "," << y;
-    }
-  }
+  CheckPixelCases<W>(
+      Cases,
+      [Ground] {
+        W w(400, 400, 1, 1);
+        if (Ground) w.Pen(1, 5, 0, 0).Select(1).Brush(2, 0, RefYellow).Select(2).Rectangle(0, 0, 2, 4);
+        return w;
+      },
+      [](const W &Out) {
+        TBitmap32 b(100, 100);
+        PlayEnhMetaFile(b, TMetafile(Out.Finish()), TRect{0, 0, 100, 100});
+        return b;
+      });
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/metafile/wmfconvert.h"
 #include "tests/engine/emfwriter.h"
 #include "tests/platform/dibwriter.h"
+#include "tests/platform/pixelcases.h"
 #include "tests/platform/wmfwriter.h"
 
 #include <gtest/gtest.h>
@@ -137,27 +138,13 @@ std::vector<uint16_t> Join(std::vector<uint16_t> A, const std::vector<uint16_t> 
   return A;
 }
 
-struct TPixelCase {
-  const char *Name;
-  std::function<void(TWmfWriter &)> Records;
-  std::vector<std::tuple<int, int, TColor32>> Expected; // pixels of the 100 x 100 playback
-};
+using TPixelCase = TPixelCaseOf<TWmfWriter>;
 
-// Plays each case's records in a picture of Units x Units units (a transparent pixel expected is
-// given as clTransparent32).
+// Plays each case's records in a picture of Units x Units units onto 100 x 100 pixels.
 void CheckPixels(const std::vector<TPixelCase> &Cases, int Units) {
-  for (const TPixelCase &c : Cases) {
-    SCOPED_TRACE(c.Name);
-    TWmfWriter w;
-    c.Records(w);
-    const TBitmap32 b = Play(w.Finish(Units, Units, uint16_t(Units)));
-    for (const auto &[x, y, colour] : c.Expected) {
-      if (colour.A() == 0)
-        EXPECT_EQ(b.Pixel(x, y).A(), 0) << x << "," << y;
-      else
-        EXPECT_EQ(b.Pixel(x, y), colour) << x << "," << y;
-    }
-  }
+  CheckPixelCases<TWmfWriter>(
+      Cases, [] { return TWmfWriter(); },
+      [Units](const TWmfWriter &W) { return Play(W.Finish(Units, Units, uint16_t(Units))); });
 }
 
 } // namespace
