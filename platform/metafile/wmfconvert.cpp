@@ -107,10 +107,9 @@ uint32_t DibInfoSize(const char *Dib, uint64_t Available, uint32_t Usage) {
 // planes, bits per pixel), the lines from the top down right after it, running to End. One
 // plane of 1, 4, 8, 16, 24 or 32 bits is read: a monochrome bitmap shows 0 in the Fore and 1 in
 // the Back colour (as blits to a colour device draw it), 4 bits index the 16 standard colours, 8
-// bits the entries of the logical palette (entry 0 beyond its end; without one, the default
+// bits the entries of the logical palette (entry 0 beyond its end; without one, the system
 // palette), 16 bits are 5-5-5 RGB words (made 24 bits, each channel's five bits spread over
-// eight). Empty when the bitmap is of another form or its lines
-// do not fit.
+// eight). Empty when the bitmap is of another form or its lines do not fit.
 QByteArray DibOfBitmap16(const char *Bm, const char *End, uint32_t Fore, uint32_t Back,
                          const TPaletteEntries *Palette = nullptr) {
   if (End - Bm < 10) return {};
@@ -151,8 +150,12 @@ QByteArray DibOfBitmap16(const char *Bm, const char *End, uint32_t Fore, uint32_
     for (uint32_t c : Standard)
       put(c, 4); // already in the table's order
   } else if (bits == 8) {
-    for (uint32_t i = 0; i < 256; ++i)
-      entry(PaletteColorRef(0x01000000u | i, Palette));
+    // Without a logical palette the values index the system palette: the default palette's
+    // first ten colours at 0-9, its last ten at 246-255, black between.
+    for (uint32_t i = 0; i < 256; ++i) {
+      const uint32_t index = Palette || i < 10 ? i : i >= 246 ? i - 236 : 20;
+      entry(PaletteColorRef(0x01000000u | index, Palette));
+    }
   }
   for (int y = height - 1; y >= 0; --y) {
     const char *line = lines + int64_t(lineBytes) * y;
@@ -462,6 +465,18 @@ private:
               dib.constData(), info, dib.constData() + info, uint32_t(dib.size()) - info);
   }
 
+  // A pattern brush in the slot made of the device-dependent bitmap at Bm (its BITMAP16 header,
+  // then its lines, running to End); false when it cannot be read.
+  bool Bitmap16Brush(uint32_t Slot, const char *Bm, const char *End) {
+    // A monochrome pattern is drawn in the text and background colours of its use.
+    const QByteArray dib = DibOfBitmap16(Bm, End, 0, 0xFFFFFF, FMap.Palette.get());
+    if (dib.isEmpty()) return false;
+    const uint32_t info = DibInfoSize(dib.constData(), uint64_t(dib.size()), 0);
+    DibPieces(U16(dib.constData() + 14) == 1 ? emrCreateMonoBrush : emrCreateDibPatternBrushPt, false,
+              {int32_t(Slot), 0}, {}, dib.constData(), info, dib.constData() + info, uint32_t(dib.size()) - info);
+    return true;
+  }
+
   void StretchDib(U_POINT16 Dst, U_POINT16 CDst, U_POINT16 Src, U_POINT16 CSrc, uint32_t Usage, uint32_t Rop,
                   const char *Dib, const char *End) {
     DibRecord(emrStretchDIBits, true, {Dst.x, Dst.y, Src.x, Src.y, CSrc.x, CSrc.y},
@@ -691,10 +706,15 @@ private:
       if (U_WMRCREATEFONTINDIRECT_get(P, &data)) Font(data, end);
       break;
     case U_WMR_DIBCREATEPATTERNBRUSH: {
-      const char *bm16 = nullptr, *dib = nullptr;
+      // The style, the colour usage, then the bitmap: a BITMAP16 for the pattern style, which
+      // later writers replace by a device-independent one (whose header never reads as a
+      // BITMAP16: its width would be 0).
+      constexpr uint16_t BsPattern = 3;
       const uint32_t slot = NewSlot(false);
-      if (slot && U_WMRDIBCREATEPATTERNBRUSH_get(P, &u, &v, &bm16, &dib))
-        DibRecord(emrCreateDibPatternBrushPt, false, {int32_t(slot), v}, {}, v, dib, end);
+      if (!slot || Size < 10) break;
+      if (U16(P + 6) == BsPattern && Bitmap16Brush(slot, P + 10, end)) break;
+      const uint16_t usage = U16(P + 6) == BsPattern ? 0 : U16(P + 8);
+      DibRecord(emrCreateDibPatternBrushPt, false, {int32_t(slot), usage}, {}, usage, P + 10, end);
       break;
     }
     case U_WMR_CREATEREGION: {
@@ -712,12 +732,7 @@ private:
       if (!slot || Size < 38) break;
       std::vector<char> bm(P + 6, P + 16);
       bm.insert(bm.end(), P + 38, end);
-      // A monochrome pattern is drawn in the text and background colours of its use.
-      const QByteArray dib = DibOfBitmap16(bm.data(), bm.data() + bm.size(), 0, 0xFFFFFF, FMap.Palette.get());
-      if (dib.isEmpty()) break;
-      const uint32_t info = DibInfoSize(dib.constData(), uint64_t(dib.size()), 0);
-      DibPieces(U16(dib.constData() + 14) == 1 ? emrCreateMonoBrush : emrCreateDibPatternBrushPt, false,
-                {int32_t(slot), 0}, {}, dib.constData(), info, dib.constData() + info, uint32_t(dib.size()) - info);
+      Bitmap16Brush(slot, bm.data(), bm.data() + bm.size());
       break;
     }
     case U_WMR_BITBLT:

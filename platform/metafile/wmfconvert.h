@@ -11,9 +11,10 @@
 // clipping regions (selected) and the region records of enhanced metafiles (fill, frame,
 // paint, invert). Palettes become the enhanced palette records (set and animated entries go
 // to the selected palette). Device-dependent bitmaps (BITMAP16 of one plane and 1, 4, 8, 16, 24
-// or 32 bits; 8 bits in the selected logical palette or the default one) are made
-// device-independent for STRETCHBLT and pattern brushes; a monochrome one takes the text and
-// background colours. Device-independent bitmaps keep their colour usage, so that tables of
+// or 32 bits; 8 bits in the selected logical palette or else the system palette, whose ends hold
+// the default colours) are made device-independent for STRETCHBLT and pattern brushes (those of
+// CREATEPATTERNBRUSH and of DIBCREATEPATTERNBRUSH in the pattern style); a monochrome one takes
+// the text and background colours. Device-independent bitmaps keep their colour usage, so that tables of
 // palette indices resolve where they play. An enhanced metafile carried whole in comment
 // escapes is the result instead of the records. Flood fills become EXTFLOODFILL. Left out:
 // BITMAP16 of several planes (its layout belongs to the device), records without an enhanced

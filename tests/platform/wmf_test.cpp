@@ -206,9 +206,12 @@ TEST(WindowsMetafile, DeviceDependentBitmapsAndRasterOperations) {
          w.NullPen().Select(1).Brush(0x01000001).Select(2).Rectangle(0, 2, 4, 5);
        },
        {{12, 25, Red}, {87, 25, Red}, {50, 75, Blue}}},
-      {"8-bit bitmap without a palette: the default palette, black beyond it",
-       [&](W &w) { stretch(w, 2, Bitmap16(2, 1, 8, 2, {0x140D})); },
-       {{12, 50, Red}, {87, 50, Black}}},
+      {"8-bit bitmap without a palette: the system palette, the default colours at its ends",
+       [&](W &w) { stretch(w, 4, Bitmap16(4, 1, 8, 4, {0x0D01, 0x09FA})); }, // 1, 13, 250, 9
+       {{12, 50, TColor32::FromChannels(0x80, 0, 0)},
+        {37, 50, Black},
+        {62, 50, Green},
+        {87, 50, TColor32::FromChannels(0xA6, 0xCA, 0xF0)}}},
       {"16-bit bitmap of 5-5-5 words, lines of whole words",
        [&](W &w) {
          w.Add(0x0922, Join({W::Lo(SrcCopy), W::Hi(SrcCopy), 0, 0, 2, 3, 0, 0},
@@ -259,6 +262,32 @@ TEST(WindowsMetafile, DeviceDependentBitmapsAndRasterOperations) {
          w.Brush(RefBlue).Select(2).Add(0x0B23, {W::Lo(PatInvert), W::Hi(PatInvert), 0, 0, 0, 0, 0, 2, 4, 0, 0});
        },
        {{50, 25, Magenta}, {50, 75, Red}}},
+      {"pattern brush of a 4-bit BITMAP16 in the pattern style",
+       [&](W &w) {
+         w.NullPen().Select(0).Add(0x0142, Join({3, 0}, Bitmap16(2, 2, 4, 2, {0x009C, 0x00C9}))).Select(1);
+         w.Rectangle(-1, -1, 5, 5);
+       },
+       {{10, 10, Red}, {11, 10, Blue}, {10, 11, Blue}, {51, 51, Red}}},
+      {"monochrome BITMAP16 pattern in the text and background colours",
+       [&](W &w) {
+         w.NullPen().Select(0).Add(0x0142, Join({3, 0}, Bitmap16(2, 2, 1, 2, {0x0040, 0x0080}))).Select(1);
+         colours(w);
+         w.Rectangle(-1, -1, 5, 5);
+       },
+       {{10, 10, Red}, {11, 10, Blue}, {10, 11, Blue}, {11, 11, Red}}},
+      {"pattern style with a device-independent bitmap: its table in RGB colours, whatever the usage",
+       [&](W &w) {
+         const TPackedDib dib(2, 2, 8, 2, {0, 0x00FF, 0x00FF, 0}, {{0, 1}, {1, 0}});
+         w.NullPen().Select(0).Add(0x0142, Join({3, 1}, dib.Words16())).Select(1);
+         w.Rectangle(-1, -1, 5, 5);
+       },
+       {{10, 10, Red}, {11, 10, Blue}, {10, 11, Blue}}},
+      {"pattern-style BITMAP16 with lines past the record: no brush",
+       [&](W &w) {
+         w.NullPen().Select(0).Add(0x0142, Join({3, 0}, Bitmap16(2, 200, 4, 2, {0x009C, 0x00C9}))).Select(1);
+         w.Rectangle(-1, -1, 5, 5);
+       },
+       {{10, 10, White}, {11, 10, White}}},
       {"monochrome pattern brush in the text and background colours when drawn",
        [&](W &w) {
          std::vector<uint16_t> p = Bitmap16(8, 8, 1, 2, {});
