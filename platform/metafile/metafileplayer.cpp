@@ -139,16 +139,51 @@ struct TDibColors {
 };
 constexpr uint32_t DibPalColors = 1, DibPalIndices = 2;
 
+uint32_t Le32(const uint8_t *P) { return uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 | uint32_t(P[3]) << 24; }
+uint32_t Le16(const uint8_t *P) { return uint32_t(P[0]) | uint32_t(P[1]) << 8; }
+
+// The information header and colour table of a bitmap's core header (12 bytes: 16-bit width and
+// height, planes, bits per pixel) and its table (3-byte entries of blue, green and red; 16-bit
+// palette indices or none as Usage has it) in Bytes bytes; empty when the table runs past them.
+QByteArray InfoOfCoreHeader(const uint8_t *Core, uint32_t Bytes, uint32_t Usage) {
+  const uint32_t bits = Le16(Core + 10), entries = bits <= 8 ? 1u << bits : 0;
+  const uint32_t entryBytes = Usage == DibPalColors ? 2 : Usage == DibPalIndices ? 0 : 3;
+  if (12 + uint64_t(entries) * entryBytes > Bytes) return {};
+  QByteArray info;
+  auto put = [&info](uint32_t V) {
+    for (int i = 0; i < 4; ++i)
+      info.append(char(V >> (8 * i)));
+  };
+  for (uint32_t v : {40u, Le16(Core + 4), Le16(Core + 6), Le16(Core + 8) | bits << 16, 0u, 0u, 0u, 0u,
+                     entryBytes ? entries : 0u, 0u})
+    put(v);
+  const uint8_t *table = Core + 12;
+  for (uint32_t e = 0; e < entries && entryBytes; ++e) {
+    if (entryBytes == 3)
+      put(Le32(table + 3 * e) & 0xFFFFFF);
+    else
+      info.append(reinterpret_cast<const char *>(table + 2 * e), 2);
+  }
+  return info;
+}
+
 // A device-independent bitmap of a record (header and bits at the given offsets) through a
 // bitmap file in memory; nullptr when its pieces do not lie inside the record or do not decode.
+// A core header is read as the information header it stands for.
 std::shared_ptr<const TBitmap32> DecodeDib(const uint8_t *Rec, uint32_t Size, uint32_t OffBmi, uint32_t CbBmi,
                                            uint32_t OffBits, uint32_t CbBits, int64_t MaxSide, int64_t MaxPixels,
                                            const TDibColors &Colors) {
-  if (CbBmi < 40 || uint64_t(OffBmi) + CbBmi > Size || uint64_t(OffBits) + CbBits > Size) return nullptr;
+  if (CbBmi < 12 || uint64_t(OffBmi) + CbBmi > Size || uint64_t(OffBits) + CbBits > Size) return nullptr;
   const uint8_t *bmi = Rec + OffBmi;
-  auto i32 = [](const uint8_t *p) {
-    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-  };
+  QByteArray fromCore;
+  if (Le32(bmi) == 12) {
+    fromCore = InfoOfCoreHeader(bmi, CbBmi, Colors.Usage);
+    if (fromCore.isEmpty()) return nullptr;
+    bmi = reinterpret_cast<const uint8_t *>(fromCore.constData());
+    CbBmi = uint32_t(fromCore.size());
+  }
+  if (CbBmi < 40) return nullptr;
+  auto i32 = [](const uint8_t *p) { return int32_t(Le32(p)); };
   // Only the information header and its later forms: their sizes are where they are read.
   const uint32_t headerSize = uint32_t(i32(bmi));
   if (headerSize < 40 || headerSize > CbBmi) return nullptr;
@@ -197,15 +232,13 @@ std::shared_ptr<const TBitmap32> DecodeDib(const uint8_t *Rec, uint32_t Size, ui
   return bitmap;
 }
 
-uint32_t Le32(const uint8_t *P) { return uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 | uint32_t(P[3]) << 24; }
-
 // The bits per pixel of the bitmap header of a record; 0 when it does not lie inside the record.
 uint32_t DibBitCount(const uint8_t *Rec, uint32_t Size, uint32_t OffBmi, uint32_t CbBmi) {
   if (CbBmi < 12 || uint64_t(OffBmi) + CbBmi > Size) return 0;
   const uint8_t *bmi = Rec + OffBmi;
   const uint32_t header = Le32(bmi);
-  if (header == 12) return uint32_t(bmi[10] | bmi[11] << 8);
-  return header >= 40 && CbBmi >= 16 ? uint32_t(bmi[14] | bmi[15] << 8) : 0;
+  if (header == 12) return Le16(bmi + 10);
+  return header >= 40 && CbBmi >= 16 ? Le16(bmi + 14) : 0;
 }
 
 // True when the rows of the bitmap whose header is at Bmi run from the top down.
@@ -1678,8 +1711,7 @@ bool TMetafileDC::PlayObject(THandleTable &Table, uint32_t Type, const uint8_t *
     if (!r.Ok()) return false;
     o->Kind = TGdiObject::goBrush;
     // A monochrome brush shows its bits in the colours of the moment it is drawn.
-    o->Brush.Mono = Type == emrCreateMonoBrush && cbBmi >= 16 && uint64_t(offBmi) + 16 <= Size &&
-                    (P[offBmi + 14] | P[offBmi + 15] << 8) == 1;
+    o->Brush.Mono = Type == emrCreateMonoBrush && DibBitCount(P, Size, offBmi, cbBmi) == 1;
     // Palette indices take the palette selected now.
     o->Brush.Pattern = DecodeDib(P, Size, offBmi, cbBmi, offBits, cbBits, MaxPatternSide,
                                  MaxPatternSide * MaxPatternSide, {usage, Palette(), o->Brush.Mono});

@@ -20,9 +20,10 @@
 // STRETCHDIBITS with every raster operation of picture, brush and target, a transparent target
 // pixel standing for white paper; MASKBLT with a foreground and a background operation chosen by
 // a monochrome mask), drawn upright over the box of their destination; PLGBLT, a picture mapped
-// onto a parallelogram (nearest pixels) under an optional mask. Their colour tables (and those
-// of pattern brushes) hold RGB colours or indices of the selected palette (or the bits
-// themselves are such indices); palettes; pixels (SETPIXELV, over the box of one logical unit);
+// onto a parallelogram (nearest pixels) under an optional mask. Their bitmaps (and those of
+// pattern brushes) have an information header or the older core one; their colour tables hold
+// RGB colours or indices of the selected palette (or the bits themselves are such indices);
+// palettes; pixels (SETPIXELV, over the box of one logical unit);
 // flood fills (EXTFLOODFILL, to a border colour or over a surface colour as the target's pixels
 // stand, with the brush). Fonts are underlined and struck out as they ask. Every other record
 // (comments among them) is skipped. A record whose counts or offsets do not fit its size is

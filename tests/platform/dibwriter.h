@@ -19,12 +19,19 @@ struct TPackedDib {
       Put(v, 4);
     for (uint16_t v : Table)
       Put(v, 2);
-    InfoSize = uint32_t(Bytes.size());
-    for (auto row = Rows.rbegin(); row != Rows.rend(); ++row) {
-      std::vector<uint8_t> line = *row;
-      line.resize(stride, 0);
-      Bytes.insert(Bytes.end(), line.begin(), line.end());
-    }
+    PutRows(W, Bits, Rows);
+  }
+  // The same with a core header (12 bytes, 16-bit width and height) and a colour table given
+  // as its bytes (3-byte RGB entries, 2-byte palette indices or none).
+  static TPackedDib Core(int W, int H, int Bits, const std::vector<uint8_t> &Table,
+                         const std::vector<std::vector<uint8_t>> &Rows) {
+    TPackedDib d;
+    d.Put(12, 4);
+    for (uint32_t v : {uint32_t(W), uint32_t(H), 1u, uint32_t(Bits)})
+      d.Put(v, 2);
+    d.Bytes.insert(d.Bytes.end(), Table.begin(), Table.end());
+    d.PutRows(W, Bits, Rows);
+    return d;
   }
   // The bytes as little-endian words of 16 bits (a last odd byte padded).
   std::vector<uint16_t> Words16() const {
@@ -35,6 +42,17 @@ struct TPackedDib {
   }
 
 private:
+  TPackedDib() = default;
+  // Ends the header and table, then puts the rows from the bottom up, each padded to 4 bytes.
+  void PutRows(int W, int Bits, const std::vector<std::vector<uint8_t>> &Rows) {
+    const uint32_t stride = (uint32_t(W) * uint32_t(Bits) + 31) / 32 * 4;
+    InfoSize = uint32_t(Bytes.size());
+    for (auto row = Rows.rbegin(); row != Rows.rend(); ++row) {
+      std::vector<uint8_t> line = *row;
+      line.resize(stride, 0);
+      Bytes.insert(Bytes.end(), line.begin(), line.end());
+    }
+  }
   void Put(uint32_t V, int N) {
     for (int i = 0; i < N; ++i)
       Bytes.push_back(uint8_t(V >> (8 * i)));

@@ -121,6 +121,12 @@ TEST(MetafileMaskBlt, MaskChoosesForegroundAndBackgroundOperations) {
          MaskBlt(w, SrcOverDst, {0, 0, 2, 2}, &Quad, &dot);
        },
        {{12, 12, Yellow}, {37, 12, Green}, {12, 37, Blue}, {37, 37, White}}},
+      {"mask with a core header",
+       [](W &w) {
+         const TPackedDib core = TPackedDib::Core(2, 2, 1, {0, 0, 0, 0xFF, 0xFF, 0xFF}, {{0x80}, {0x40}});
+         MaskBlt(w, SrcOverDst, {0, 0, 2, 2}, &Quad, &core);
+       },
+       {{12, 12, Red}, {37, 12, Yellow}, {12, 37, Yellow}, {37, 37, White}}},
       {"mask from an offset", [](W &w) { MaskBlt(w, SrcOverDst, {0, 0, 2, 2}, &Quad, &Diagonal, 1, 0); },
        {{12, 12, Yellow}, {37, 12, Green}, {12, 37, Blue}, {37, 37, White}}},
       {"mask and picture stretched with the destination",

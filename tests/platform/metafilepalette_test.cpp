@@ -140,7 +140,7 @@ TEST(MetafilePalette, BitmapsOfPaletteIndices) {
   auto bitmap = [](TEmfWriter &W, uint32_t Type, uint32_t Usage, const TPackedDib &Dib, uint32_t Info = 0) {
     const uint32_t at = Type == 81 ? 80 : 108, cbBmi = Info ? Info : Dib.InfoSize;
     const uint32_t padded = (Dib.InfoSize + 3) / 4 * 4, bits = uint32_t(Dib.Bytes.size()) - Dib.InfoSize;
-    const uint32_t w = Dib.Bytes[4], h = Dib.Bytes[8], rop = 0x00CC0020;
+    const uint32_t w = Dib.Bytes[4], h = Dib.Bytes[Dib.Bytes[0] == 12 ? 6 : 8], rop = 0x00CC0020;
     std::vector<uint32_t> words =
         Type == 81 ? std::vector<uint32_t>{0, 0, 0, 0, 0, 0, 0, 0, w, h, at, cbBmi, at + padded, bits, Usage, rop,
                                            1000, 1000}
@@ -183,6 +183,24 @@ TEST(MetafilePalette, BitmapsOfPaletteIndices) {
       {"table of indices past the header's size: skipped",
        [&](TEmfWriter &W) { bitmap(W, 81, 1, TPackedDib(2, 1, 4, 0, {1, 2}, {{0x10}}), 44); }, clTransparent32,
        clTransparent32},
+      {"core header with a table of 3-byte RGB entries",
+       [&](TEmfWriter &W) { bitmap(W, 81, 0, TPackedDib::Core(2, 1, 1, {0, 0, 0xFF, 0xFF, 0, 0}, {{0x40}})); }, Red,
+       Blue},
+      {"core header with a table of indices in the selected palette",
+       [&](TEmfWriter &W) {
+         selected(W);
+         bitmap(W, 81, 1, TPackedDib::Core(2, 1, 1, {2, 0, 1, 0}, {{0x40}}));
+       },
+       Blue, Green},
+      {"STRETCHBLT of a 24-bit core header",
+       [&](TEmfWriter &W) { bitmap(W, 77, 0, TPackedDib::Core(2, 1, 24, {}, {{0, 0, 0xFF, 0, 0xFF, 0}})); }, Red,
+       Green},
+      {"core table past the header's size: skipped",
+       [&](TEmfWriter &W) { bitmap(W, 81, 0, TPackedDib::Core(2, 1, 8, {0, 0, 0xFF}, {{0, 0}})); }, clTransparent32,
+       clTransparent32},
+      {"core header of 65535 x 65535 pixels: skipped",
+       [&](TEmfWriter &W) { bitmap(W, 81, 0, TPackedDib::Core(0xFFFF, 0xFFFF, 1, {0, 0, 0xFF, 0xFF, 0, 0}, {{0x40}})); },
+       clTransparent32, clTransparent32},
   };
   for (const TCase &c : cases) {
     SCOPED_TRACE(c.Name);

@@ -237,6 +237,19 @@ TEST(WindowsMetafile, DeviceDependentBitmapsAndRasterOperations) {
          w.Rectangle(-1, -1, 5, 5);
        },
        {{10, 10, Red}, {11, 10, Green}, {10, 11, Green}, {51, 51, Red}}},
+      {"core header with a table of palette indices",
+       [&](W &w) {
+         palette(w);
+         stretchDib(w, TPackedDib::Core(2, 2, 1, {2, 0, 1, 0}, {{0x40}, {0x80}}), 2, 2);
+       },
+       {{12, 12, Blue}, {87, 12, Green}, {12, 87, Green}, {87, 87, Blue}}},
+      {"pattern brush of a core header",
+       [&](W &w) {
+         w.NullPen().Select(0);
+         w.Add(0x0142, Join({5, 0}, TPackedDib::Core(2, 2, 1, {0, 0, 0xFF, 0xFF, 0, 0}, {{0x40}, {0x80}}).Words16()));
+         w.Select(1).Rectangle(-1, -1, 5, 5);
+       },
+       {{10, 10, Red}, {11, 10, Blue}, {10, 11, Blue}, {11, 11, Red}}},
       {"table of palette indices running past the record",
        [&](W &w) {
          redPage(w);
