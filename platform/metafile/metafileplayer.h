@@ -23,11 +23,10 @@
 // onto a parallelogram (nearest pixels) under an optional mask. Their bitmaps (and those of
 // pattern brushes) have an information header or the older core one; their colour tables hold
 // RGB colours or indices of the selected palette (or the bits themselves are such indices);
-// palettes; pixels (SETPIXELV, over the box of one logical unit);
-// flood fills (EXTFLOODFILL, to a border colour or over a surface colour as the target's pixels
-// stand, with the brush). Fonts are underlined and struck out as they ask. Every other record
-// (comments among them) is skipped. A record whose counts or offsets do not fit its size is
-// skipped whole.
+// palettes; pixels (SETPIXELV, over the box of one logical unit); flood fills (EXTFLOODFILL, to
+// a border colour or over a surface colour as the target's pixels stand, with the brush). Fonts
+// are underlined and struck out as they ask. Every other record (comments among them) is
+// skipped. A record whose counts or offsets do not fit its size is skipped whole.
 
 #include "platform/fonts/glyphsource.h"
 #include "platform/gfx/polygon.h"
