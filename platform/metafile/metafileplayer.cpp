@@ -77,6 +77,23 @@ private:
   bool FOk = true;
 };
 
+// Reads a blit's source transform and applies its scale and offset to the source rectangle,
+// mapping it onto the picture's pixels. Writers often store an identity or zeros; a transform
+// that rotates, shears, is not finite or collapses the source leaves the rectangle as it stands.
+void ReadSourceTransform(TRecordReader &R, int32_t &X, int32_t &Y, int32_t &Cx, int32_t &Cy) {
+  float m[6];
+  for (float &v : m)
+    v = R.F32();
+  const double m11 = m[0], m12 = m[1], m21 = m[2], m22 = m[3], dx = m[4], dy = m[5];
+  if (!std::all_of(m, m + 6, [](float v) { return std::isfinite(v); }) || m12 != 0 || m21 != 0 || m11 == 0 ||
+      m22 == 0)
+    return;
+  auto to = [](double v) { return int32_t(std::clamp(std::round(v), -1e9, 1e9)); };
+  const int32_t left = to(m11 * X + dx), top = to(m22 * Y + dy);
+  const int32_t right = to(m11 * (double(X) + Cx) + dx), bottom = to(m22 * (double(Y) + Cy) + dy);
+  X = left, Y = top, Cx = right - left, Cy = bottom - top;
+}
+
 TGdiObjectRef StockObject(uint32_t Index) {
   auto brush = [](uint32_t Style, uint32_t Color) {
     auto o = std::make_shared<TGdiObject>();
@@ -1291,13 +1308,15 @@ bool TMetafileDC::PlayBitmap(uint32_t Type, const uint8_t *P, uint32_t Size) {
     b.XDest = r.I32(), b.YDest = r.I32(), b.CxDest = r.I32(), b.CyDest = r.I32();
     b.Rop = r.U32();
     b.XSrc = r.I32(), b.YSrc = r.I32();
-    r.Skip(24 + 4); // source transform, background colour
+    TRecordReader transform = r;
+    r.Skip(24 + 4); // source transform (applied below, once the source size is known), background colour
     b.Usage = r.U32();
     b.OffBmi = r.U32(), b.CbBmi = r.U32(), b.OffBits = r.U32(), b.CbBits = r.U32();
     if (Type == emrStretchBlt)
       b.CxSrc = r.I32(), b.CySrc = r.I32();
     else
       b.CxSrc = b.CxDest, b.CySrc = b.CyDest;
+    ReadSourceTransform(transform, b.XSrc, b.YSrc, b.CxSrc, b.CySrc);
   } else {
     b.XDest = r.I32(), b.YDest = r.I32(), b.XSrc = r.I32(), b.YSrc = r.I32(), b.CxSrc = r.I32(), b.CySrc = r.I32();
     b.OffBmi = r.U32(), b.CbBmi = r.U32(), b.OffBits = r.U32(), b.CbBits = r.U32();
@@ -1364,20 +1383,20 @@ bool TMetafileDC::PlayMaskBlt(const uint8_t *P, uint32_t Size) {
   b.XDest = r.I32(), b.YDest = r.I32(), b.CxDest = r.I32(), b.CyDest = r.I32();
   const uint32_t rop4 = r.U32();
   b.XSrc = r.I32(), b.YSrc = r.I32();
-  r.Skip(24 + 4); // source transform, background colour
+  b.CxSrc = b.CxDest, b.CySrc = b.CyDest;
+  ReadSourceTransform(r, b.XSrc, b.YSrc, b.CxSrc, b.CySrc);
+  r.Skip(4); // background colour
   b.Usage = r.U32();
   b.OffBmi = r.U32(), b.CbBmi = r.U32(), b.OffBits = r.U32(), b.CbBits = r.U32();
-  b.CxSrc = b.CxDest, b.CySrc = b.CyDest;
   const int32_t xMask = r.I32(), yMask = r.I32();
   r.Skip(4); // the mask's colour usage: its bits are read as they stand
   const uint32_t offMask = r.U32(), cbMask = r.U32(), offMaskBits = r.U32(), cbMaskBits = r.U32();
   if (!r.Ok()) return false;
   // The low byte of the top word is the operation where the mask is 1, the top byte the one
-  // where it is 0. A top byte of 0 is read as a plain ternary operation that applies
-  // everywhere, as recorders write unmasked blits (so a masked blit with blackness behind
-  // draws its foreground everywhere).
+  // where it is 0; a plain ternary operation (top byte 0) thus has blackness where the mask
+  // is 0, as the system draws it.
   b.Rop = rop4 & 0x00FFFFFF;
-  const uint8_t fore = uint8_t(rop4 >> 16), back = rop4 >> 24 ? uint8_t(rop4 >> 24) : fore;
+  const uint8_t fore = uint8_t(rop4 >> 16), back = uint8_t(rop4 >> 24);
   // Without a mask the blit is a plain one with the foreground operation.
   if (cbMask == 0 || back == fore) return Blit(P, Size, b, nullptr);
   const std::shared_ptr<const TBitmap32> mask = DecodeMask(P, Size, offMask, cbMask, offMaskBits, cbMaskBits);
@@ -1396,8 +1415,9 @@ bool TMetafileDC::PlayPlgBlt(const uint8_t *P, uint32_t Size) {
   double corner[6]; // upper-left, upper-right and lower-left corners of the destination
   for (double &v : corner)
     v = r.I32();
-  const int32_t xSrc = r.I32(), ySrc = r.I32(), cxSrc = r.I32(), cySrc = r.I32();
-  r.Skip(24 + 4); // source transform, background colour
+  int32_t xSrc = r.I32(), ySrc = r.I32(), cxSrc = r.I32(), cySrc = r.I32();
+  ReadSourceTransform(r, xSrc, ySrc, cxSrc, cySrc);
+  r.Skip(4); // background colour
   const uint32_t usage = r.U32(), offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
   const int32_t xMask = r.I32(), yMask = r.I32();
   r.Skip(4); // the mask's colour usage: its bits are read as they stand

@@ -15,7 +15,8 @@ namespace {
 using W = TEmfWriter;
 const TColor32 Red = TColor32::FromChannels(255, 0, 0), Green = TColor32::FromChannels(0, 255, 0),
                Blue = TColor32::FromChannels(0, 0, 255), White = TColor32::FromChannels(255, 255, 255),
-               Yellow = TColor32::FromChannels(255, 255, 0), None = clTransparent32;
+               Yellow = TColor32::FromChannels(255, 255, 0), Black = TColor32::FromChannels(0, 0, 0),
+               None = clTransparent32;
 constexpr uint32_t RefYellow = 0x00FFFF, RefBlue = 0xFF0000;
 constexpr uint32_t One = 0x3F800000; // 1.0f
 
@@ -107,9 +108,9 @@ TEST(MetafileMaskBlt, MaskChoosesForegroundAndBackgroundOperations) {
       {"the operations the other way round",
        [](W &w) { MaskBlt(w, DstOverSrc, {0, 0, 2, 2}, &Quad, &Diagonal); },
        {{12, 12, Yellow}, {37, 12, Green}, {12, 37, Blue}, {37, 37, Yellow}}},
-      {"plain copy with a mask: the source everywhere",
+      {"plain copy with a mask: blackness where the mask is 0",
        [](W &w) { MaskBlt(w, SrcCopy, {0, 0, 2, 2}, &Quad, &Diagonal); },
-       {{12, 12, Red}, {37, 12, Green}, {12, 37, Blue}, {37, 37, White}}},
+       {{12, 12, Red}, {37, 12, Black}, {12, 37, Black}, {37, 37, White}}},
       {"copy as both operations", [](W &w) { MaskBlt(w, 0xCCCC0020, {0, 0, 2, 2}, &Quad, &Diagonal); },
        {{37, 12, Green}, {12, 37, Blue}}},
       {"no mask: a plain blit with the foreground operation",
@@ -225,4 +226,40 @@ TEST(MetafilePlgBlt, SourceMappedOntoTheParallelogram) {
   clock.start();
   CheckPixels(cases, false);
   EXPECT_LT(clock.elapsed(), 2000);
+}
+
+// BITBLT and STRETCHBLT with a source transform (six floats) between the source position and
+// the background colour: its scale and offset pick the picture's pixels.
+TEST(MetafileBlit, SourceTransformMapsTheSourceRectangle) {
+  auto Blt = [](W &w, bool Stretch, std::vector<int32_t> Dest, std::vector<int32_t> Source, std::vector<float> M) {
+    std::vector<uint32_t> p = {0, 0, 0, 0};
+    for (int32_t v : Dest)
+      p.push_back(W::W(v));
+    p.insert(p.end(), {0x00CC0020, W::W(Source[0]), W::W(Source[1])});
+    for (float v : M)
+      p.push_back(W::F(v));
+    p.insert(p.end(), {0, 0, 0, 0, 0, 0});
+    if (Stretch)
+      p.insert(p.end(), {W::W(Source[2]), W::W(Source[3])});
+    BlitRecord(w, Stretch ? 77 : 76, p, 19, &Quad, 0, nullptr);
+  };
+  const std::vector<TCase> cases = {
+      {"offset: the copy starts at the picture's pixel (1, 1)",
+       [&](W &w) { Blt(w, false, {0, 0, 1, 1}, {0, 0}, {1, 0, 0, 1, 1, 1}); }, {{12, 12, White}, {37, 12, None}}},
+      {"scaled: one source unit is two pixels, so the whole picture",
+       [&](W &w) { Blt(w, true, {0, 0, 2, 2}, {0, 0, 1, 1}, {2, 0, 0, 2, 0, 0}); },
+       {{12, 12, Red}, {37, 12, Green}, {12, 37, Blue}, {37, 37, White}}},
+      {"mirrored by a negative scale",
+       [&](W &w) { Blt(w, true, {0, 0, 2, 1}, {0, 0, 2, 1}, {-1, 0, 0, 1, 2, 0}); },
+       {{12, 12, Green}, {37, 12, Red}}},
+      {"zeros as the transform: the rectangle as it stands",
+       [&](W &w) { Blt(w, false, {0, 0, 2, 2}, {0, 0}, {0, 0, 0, 0, 0, 0}); },
+       {{12, 12, Red}, {37, 37, White}}},
+      {"a turn: the rectangle as it stands",
+       [&](W &w) { Blt(w, false, {0, 0, 2, 2}, {0, 0}, {0, 1, -1, 0, 5, 5}); },
+       {{12, 12, Red}, {37, 37, White}}},
+      {"a huge offset draws nothing and stays bounded",
+       [&](W &w) { Blt(w, true, {0, 0, 2, 2}, {0, 0, 2, 2}, {1, 0, 0, 1, 3e9f, -3e9f}); }, {{12, 12, None}}},
+  };
+  CheckPixels(cases, false);
 }
