@@ -453,7 +453,7 @@ void TRDWorkshop::SetInteraction() {
   ImageEnView2->setCursor(FInteraction == 0 ? Qt::ArrowCursor : Qt::CrossCursor);
 }
 
-TBrush TRDWorkshop::SetupBrush(int Radius) const {
+TRetouchBrush TRDWorkshop::SetupBrush(int Radius) const {
   TBrushOptions o;
   o.Radius = Radius;
   o.Feather = SpinEdit_BrushFeather->value();

@@ -79,7 +79,7 @@ public:
   // 1 painting, 2 lasso, 3 magic wand, 4 ellipse, 5 rectangle, 0 none.
   void SetInteraction();
   // The brush of the settings at Radius.
-  TBrush SetupBrush(int Radius) const;
+  TRetouchBrush SetupBrush(int Radius) const;
   void SaveRetouchUndo();
   void RetouchUndo();
   void RetouchRedo();

@@ -51,8 +51,8 @@ double HardLight(double B, double P) { return P <= 0.5 ? 2 * B * P : 1 - 2 * (1 
 
 } // namespace
 
-TBrush SetupBrush(const TBrushOptions &Options) {
-  TBrush b;
+TRetouchBrush SetupBrush(const TBrushOptions &Options) {
+  TRetouchBrush b;
   b.Radius = std::clamp(Options.Radius, 1, 150);
   b.Step = Options.LargeSteps ? 2 * b.Radius : std::max(1, Round(0.15 * b.Radius));
   b.Rotate = Options.RotateBrush;
@@ -65,7 +65,7 @@ TBrush SetupBrush(const TBrushOptions &Options) {
   return b;
 }
 
-TByteMap BrushStamp(const TBrush &Brush, double Angle) {
+TByteMap BrushStamp(const TRetouchBrush &Brush, double Angle) {
   const int r = Brush.Radius, n = 2 * r + 1;
   TByteMap m(n, n);
   m.Clear(0);

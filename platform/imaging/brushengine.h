@@ -60,7 +60,7 @@ struct TBrushOptions {
   const TBitmap32 *FileBrush = nullptr;
 };
 
-struct TBrush {
+struct TRetouchBrush {
   int Radius = 20;
   int Step = 3;
   bool Rotate = false;
@@ -73,11 +73,11 @@ struct TBrush {
 
 // Step 2 x radius with large steps, else Round(0.15 x radius), at least 1; transparency
 // (100 - opacity) x 255 div 100; hardness 255.
-TBrush SetupBrush(const TBrushOptions &Options);
+TRetouchBrush SetupBrush(const TBrushOptions &Options);
 // The coverage of one stamp, (2 x radius + 1) square, centred: the round brush is 255 out to
 // radius x (1 - feather / 100) and falls linearly to 0 at the radius; a file brush gives
 // 255 - its grey (times its alpha), turned by Angle degrees when the brush rotates.
-TByteMap BrushStamp(const TBrush &Brush, double Angle = 0);
+TByteMap BrushStamp(const TRetouchBrush &Brush, double Angle = 0);
 // One channel through a blend mode.
 uint8_t BlendChannel(TBrushBlend Mode, uint8_t Backdrop, uint8_t Paint);
 // A whole colour through a blend mode (Colorize needs all three channels); alpha of Backdrop.
@@ -92,7 +92,7 @@ public:
   TBrushTool Tool = TBrushTool::btPaint;
   bool PaintOnce = true;
   bool AlphaEditing = true;
-  TBrush Brush;
+  TRetouchBrush Brush;
   TColor32 PaintColor = clBlack32;
   TBrushBlend BlendMode = TBrushBlend::bmNormal;
   const TBitmap32 *CloneSource = nullptr;

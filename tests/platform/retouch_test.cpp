@@ -61,7 +61,7 @@ TEST(BrushEngine, SetupBrush) {
     o.Radius = r.Radius;
     o.LargeSteps = r.Large;
     o.Opacity = r.Opacity;
-    const TBrush b = SetupBrush(o);
+    const TRetouchBrush b = SetupBrush(o);
     EXPECT_EQ(b.Step, r.Step) << r.Radius;
     EXPECT_EQ(b.Transparency, r.Transparency) << r.Opacity;
     EXPECT_EQ(b.Hardness, 255);
@@ -87,7 +87,7 @@ TEST(BrushEngine, StampsAreDiscsAndFileBrushes) {
   TBitmap32 file = Filled(20, 20, clWhite32);
   file.FillRect(TRect{0, 0, 10, 20}, clBlack32);
   o.FileBrush = &file;
-  const TBrush b = SetupBrush(o);
+  const TRetouchBrush b = SetupBrush(o);
   EXPECT_EQ(b.Image.Width(), 10);
   const TByteMap stamp = BrushStamp(b), turned = BrushStamp(b, 180);
   EXPECT_EQ(stamp.Value(1, 5), 255);
