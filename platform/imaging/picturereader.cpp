@@ -82,10 +82,20 @@ std::unique_ptr<TPictureReader> TPictureReader::Open(QIODevice *Stream) {
 void LoadPicture(QIODevice *Stream, TBitmap32 &Bitmap) { TPictureReader::Open(Stream)->Read(Bitmap); }
 
 QByteArray ReadPictureBytes(QIODevice *Stream, qint64 MaxBytes) {
-  if (!Stream->isSequential() && Stream->size() - Stream->pos() > MaxBytes)
-    throw EPictureError(PictureMessages::TooLarge());
-  QByteArray Bytes = Stream->read(MaxBytes + 1);
-  if (Bytes.size() > MaxBytes) throw EPictureError(PictureMessages::TooLarge());
+  // Read by what the stream holds, never by the limit: a read of MaxBytes would set aside
+  // that much memory for every small picture.
+  QByteArray Bytes;
+  if (!Stream->isSequential()) {
+    const qint64 Left = Stream->size() - Stream->pos();
+    if (Left > MaxBytes) throw EPictureError(PictureMessages::TooLarge());
+    Bytes.reserve(qsizetype(std::max<qint64>(Left, 0)));
+  }
+  char Chunk[1 << 16];
+  qint64 Got;
+  while ((Got = Stream->read(Chunk, sizeof Chunk)) > 0) {
+    if (Bytes.size() + Got > MaxBytes) throw EPictureError(PictureMessages::TooLarge());
+    Bytes.append(Chunk, qsizetype(Got));
+  }
   return Bytes;
 }
 

@@ -8,12 +8,14 @@
 #include "tests/engine/emfwriter.h"
 #include "tests/platform/pdfsample.h"
 #include "tests/platform/wmfwriter.h"
+#include "tests/timebound.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <random>
 
@@ -314,7 +316,7 @@ TEST(LibraryReaders, HeaderlessFaxDecodesAtTheStandardWidth) {
   EXPECT_TRUE(Near(B.Pixel(70, 4), 255, 255, 255, 0));
   // Cut short, or only a line end and noise: an error, never a crash.
   EXPECT_FALSE(DecodeError(G3.left(3)).isEmpty());
-  EXPECT_FALSE(DecodeError(QByteArray("\0\x14 this is no fax at all", 28)).isEmpty());
+  EXPECT_FALSE(DecodeError(QByteArrayLiteral("\0\x14 this is no fax at all")).isEmpty());
   // The pixel cap counts the decoded lines.
   SetPictureMaxPixels(1728 * 6 - 1);
   EXPECT_EQ(DecodeError(G3), PictureMessages::TooLarge());
@@ -348,7 +350,7 @@ TEST(LibraryReaders, HugeHeadersAreRefusedBeforeDecoding) {
     QElapsedTimer Clock;
     Clock.start();
     EXPECT_EQ(DecodeError(S.Bomb), PictureMessages::TooLarge());
-    EXPECT_LT(Clock.elapsed(), 2000);
+    EXPECT_LT(Clock.elapsed(), TimeBoundMs(2000));
   }
 }
 
@@ -361,6 +363,40 @@ TEST(LibraryReaders, EveryReaderHonoursTheCap) {
     EXPECT_EQ(DecodeError(S.Bytes), QString());
   }
   SetPictureMaxPixels(DefaultPictureMaxPixels);
+}
+
+namespace {
+
+// A stream that remembers the largest read it was asked for.
+class TAskedStream : public QIODevice {
+public:
+  explicit TAskedStream(QByteArray Bytes) : FBytes(std::move(Bytes)) { open(ReadOnly | Unbuffered); }
+  qint64 Largest = 0;
+  qint64 size() const override { return FBytes.size(); }
+
+protected:
+  qint64 readData(char *Data, qint64 Max) override {
+    Largest = std::max(Largest, Max);
+    const qint64 N = std::min<qint64>(Max, FBytes.size() - pos());
+    std::memcpy(Data, FBytes.constData() + pos(), size_t(N));
+    return N;
+  }
+  qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+  QByteArray FBytes;
+};
+
+} // namespace
+
+// The readers that need the whole file read it by what the stream holds, not by their limit
+// (a gigabyte set aside for every small picture).
+TEST(LibraryReaders, WholeFileReadsAskForWhatTheStreamHolds) {
+  TAskedStream Small(QByteArray(200000, 'x'));
+  EXPECT_EQ(ReadPictureBytes(&Small, qint64(1) << 30).size(), 200000);
+  EXPECT_LE(Small.Largest, 1 << 16);
+  TAskedStream Over(QByteArray(5000, 'x'));
+  EXPECT_THROW(ReadPictureBytes(&Over, 4999), EPictureError);
 }
 
 TEST(LibraryReaders, TruncatedAndDamagedFilesRaiseThePictureError) {
