@@ -139,8 +139,9 @@ void TfrmDatabase::Rebuild(const QString &Title) {
   using TStep = QString (*)(TImageIndex *, const TJobProgress &);
   static const TStep Steps[3] = {DropVanishedFolders, DropVanishedFiles, Compact};
   // Each step runs when the one before it ended well; a failure ends the job and says so.
+  // The step holds itself only weakly; the job's end event keeps it while the job runs.
   auto RunStep = std::make_shared<std::function<void(int)>>();
-  *RunStep = [this, RunStep](int Step) {
+  *RunStep = [this, Self = std::weak_ptr(RunStep)](int Step) {
     sLabel1->setText(FTitle + QStringLiteral(" (%1/3)").arg(Step + 1));
     sProgressBar1->setRange(0, Step == 2 ? 100 : 1);
     sProgressBar1->setValue(0);
@@ -149,11 +150,11 @@ void TfrmDatabase::Rebuild(const QString &Title) {
       sProgressBar1->setMaximum(std::max(1, Maximum));
       sProgressBar1->setValue(std::min(Position, sProgressBar1->maximum()));
     };
-    Events.OnDone = [this, RunStep, Step](bool, const QString &Failure) {
+    Events.OnDone = [this, Next = Self.lock(), Step](bool, const QString &Failure) {
       if (!Failure.isEmpty() || Step == 2)
         Finish(Failure);
       else
-        (*RunStep)(Step + 1);
+        (*Next)(Step + 1);
     };
     FScanner.RunJob(
         [Step](TImageIndex *Index, const TJobProgress &Progress) -> QString {
