@@ -58,7 +58,8 @@ public:
     };
     put(1);
     put(88);
-    for (int32_t v : {0, 0, FFrameW * FDevPx / (FDevMm * 100), FFrameH * FDevPx / (FDevMm * 100)})
+    for (int32_t v : {0, 0, int32_t(int64_t(FFrameW) * FDevPx / (int64_t(FDevMm) * 100)),
+                      int32_t(int64_t(FFrameH) * FDevPx / (int64_t(FDevMm) * 100))})
       put(W(v));
     for (int32_t v : {0, 0, FFrameW, FFrameH})
       put(W(v));

@@ -100,7 +100,7 @@ TEST_F(PrinterSetupTest, DamagedFilesAreRefusedAndChangeNothing) {
     return b;
   };
   QByteArray gone = bytes;
-  gone.replace(8, 18, QByteArray("G\0o\0n\0e\0\0\0\0\0\0\0", 18));
+  gone.replace(8, 18, QByteArrayLiteral("G\0o\0n\0e\0") + QByteArray(10, '\0'));
   QByteArray unknown = bytes;
   unknown[PrinterSetupHeaderSize] = char(unknown[PrinterSetupHeaderSize] ^ 0x55);
   struct TRow {

@@ -2,6 +2,7 @@
 #include "platform/metafile/metafileplayer.h"
 #include "tests/engine/emfwriter.h"
 #include "tests/platform/wmfwriter.h"
+#include "tests/timebound.h"
 
 #include <gtest/gtest.h>
 
@@ -156,7 +157,7 @@ TEST(MetafileFloodFill, FillsOfLargeTargetsStayQuick) {
   clock.start();
   PlayEnhMetaFile(comb, file, TRect{0, 0, 4000, 4000});
   PlayEnhMetaFile(plain, file, TRect{0, 0, 4000, 4000});
-  EXPECT_LT(clock.elapsed(), 4000); // well under a second on an idle machine
+  EXPECT_LT(clock.elapsed(), TimeBoundMs(4000)); // well under a second on an idle machine
   EXPECT_EQ(comb.Pixel(3998, 10), Red);
   EXPECT_EQ(comb.Pixel(3999, 10), Blue);
   EXPECT_EQ(comb.Pixel(3999, 3999), Red);

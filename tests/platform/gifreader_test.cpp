@@ -6,6 +6,7 @@
 #include "platform/imaging/gifreader.h"
 #include "platform/imaging/pictureerror.h"
 #include "platform/imaging/resample.h"
+#include "tests/timebound.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -215,7 +216,7 @@ TEST(GifReader, ThePictureCapHoldsForTheSizeDecoded) {
   QElapsedTimer Clock;
   Clock.start();
   const TBitmap32 Small = Read(Bomb, 100, 100);
-  EXPECT_LT(Clock.elapsed(), 3000);
+  EXPECT_LT(Clock.elapsed(), TimeBoundMs(3000));
   EXPECT_EQ(Small.Width(), 100);
   EXPECT_EQ(Small.Pixel(99, 99).ARGB, clBlack32.ARGB); // no table: a black screen
 

@@ -7,6 +7,7 @@
 #include "platform/imaging/picturereader.h"
 #include "platform/imaging/pngcodec.h"
 #include "platform/imaging/resample.h"
+#include "tests/timebound.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -743,7 +744,7 @@ TEST(PixelCap, PictureBombsAreRefusedQuickly) {
   QElapsedTimer Clock;
   Clock.start();
   EXPECT_EQ(DecodeError(Jpeg), QStringLiteral("Picture data is corrupted"));
-  EXPECT_LT(Clock.elapsed(), 1000);
+  EXPECT_LT(Clock.elapsed(), TimeBoundMs(1000));
   // A BMP header whose row size times row count leaves 64 bits.
   QByteArray Bmp("BM", 2);
   Bmp += QByteArray(8, 0) + QByteArray("\x36\0\0\0\x28\0\0\0", 8);

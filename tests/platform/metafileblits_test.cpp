@@ -3,6 +3,7 @@
 #include "tests/engine/emfwriter.h"
 #include "tests/platform/dibwriter.h"
 #include "tests/platform/pixelcases.h"
+#include "tests/timebound.h"
 
 #include <gtest/gtest.h>
 
@@ -225,7 +226,7 @@ TEST(MetafilePlgBlt, SourceMappedOntoTheParallelogram) {
   QElapsedTimer clock;
   clock.start();
   CheckPixels(cases, false);
-  EXPECT_LT(clock.elapsed(), 2000);
+  EXPECT_LT(clock.elapsed(), TimeBoundMs(2000));
 }
 
 // BITBLT and STRETCHBLT with a source transform (six floats) between the source position and

@@ -1,6 +1,7 @@
 // Metafile playback of pictures (the bitmap records) and of clipping regions.
 #include "platform/metafile/metafileplayer.h"
 #include "tests/engine/emfwriter.h"
+#include "tests/timebound.h"
 
 #include <gtest/gtest.h>
 
@@ -434,7 +435,7 @@ TEST(MetafilePens, HugeDashedPensOnFarLinesStayQuick) {
     QElapsedTimer clock;
     clock.start();
     const TBitmap32 b = Play(w);
-    EXPECT_LT(clock.elapsed(), 1000) << Unit;
+    EXPECT_LT(clock.elapsed(), TimeBoundMs(1000)) << Unit;
     EXPECT_EQ(b.Pixel(50, 50), Red) << Unit;
   }
 }
@@ -514,7 +515,7 @@ TEST(MetafileRegions, RegionOfManyRepeatedRectanglesStaysQuick) {
   QElapsedTimer clock;
   clock.start();
   const TBitmap32 b = Play(w);
-  EXPECT_LT(clock.elapsed(), 1500);
+  EXPECT_LT(clock.elapsed(), TimeBoundMs(1500));
   EXPECT_EQ(b.Pixel(0, 0), Black);
   EXPECT_EQ(b.Pixel(99, 99).A(), 0);
 }
