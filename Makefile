@@ -1,11 +1,13 @@
 # Orvatia: top-level commands. `make run` builds and starts the program, `make test`
 # builds and runs every test, `make asan` runs the suite under the sanitizers, `make tsan` the
 # tests of the threaded parts (TSAN_TESTS) under ThreadSanitizer, `make fuzz` runs the libFuzzer
-# targets for FUZZ_SECONDS each (needs clang; skipped without it).
+# targets for FUZZ_SECONDS each (needs clang; skipped without it), `make odr` links the program
+# with link-time optimisation, which fails on two different classes of one name.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 TSAN_BUILD ?= build-tsan
+ODR_BUILD ?= build-odr
 # The tests of what runs on more than one thread: the row pool and what it runs (effects,
 # blurs, bitmap clears, crops, page rendering and output, CMYK export), the resource thread,
 # the storage container's lock, the image library's scan worker and thumbnail pool, and the
@@ -18,7 +20,7 @@ FUZZ_SECONDS ?= 30
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test asan tsan fuzz bench clean format
+.PHONY: all deps configure build run test asan tsan odr fuzz bench clean format
 
 all: build
 
@@ -43,6 +45,11 @@ asan: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON -DORV_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) --timeout 1200
+
+odr: deps
+	cmake -S . -B $(ODR_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_BENCH=OFF -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON \
+	  -DCMAKE_CXX_FLAGS="-Wodr -Werror=odr -flto=auto" $(CMAKE_FLAGS)
+	cmake --build $(ODR_BUILD) -j $(JOBS) --target orvatia
 
 tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_TSAN=ON -DORV_BENCH=OFF $(CMAKE_FLAGS)
@@ -81,4 +88,4 @@ format:
 	find platform engine app tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(ODR_BUILD) $(FUZZ_BUILD)
