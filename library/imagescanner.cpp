@@ -58,13 +58,6 @@ std::vector<TFolderFile> PicturesOf(const QString &Folder) {
   return Sorted;
 }
 
-QStringList PictureFilesOf(const QString &Folder) {
-  QStringList Paths;
-  for (TFolderFile &File : PicturesOf(Folder))
-    Paths.append(std::move(File.Name));
-  return Paths;
-}
-
 QStringList SubfoldersOf(const QString &Folder) {
   QDir Dir(Folder);
   return Dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
@@ -269,15 +262,15 @@ public:
 
   // Counts the rows on screen whose stored thumbnails are sent; tells once when all are.
   struct TVisibleCount {
-    int Generation = -1, First = 0, Last = -1, Shown = 0;
+    int First = 0, Last = -1, Shown = 0;
     bool Told = false;
     // After row At was sent.
     bool AllShown(const TShared &Shared, int G, const std::vector<int64_t> &Stored, int At) {
       if (Told || Shared.VisibleGeneration != G)
         return false;
       const int F = std::max(0, int(Shared.VisibleFirst)), L = std::min(int(Shared.VisibleLast), int(Stored.size()) - 1);
-      if (F != First || L != Last || Generation != G) {
-        Generation = G, First = F, Last = L;
+      if (F != First || L != Last) {
+        First = F, Last = L;
         Shown = 0;
         for (int N = F; N <= L; ++N)
           Shown += Stored[size_t(N)] == StoredShown;
@@ -336,11 +329,11 @@ public:
       const QString Folder = Root + Sub + u'/';
       std::optional<int64_t> TableID;
       const QHash<QString, TIndexedFile> Rows = FolderRows(Folder, TableID);
-      for (const QString &Path : PictureFilesOf(Folder)) {
+      for (const TFolderFile &File : PicturesOf(Folder)) {
         if (Stopped())
           return;
-        const auto It = Rows.constFind(Path);
-        IndexFile(Path, Folder, TableID, It == Rows.cend() ? nullptr : &*It, FileModifyTimeNs(Path));
+        const auto It = Rows.constFind(File.Name);
+        IndexFile(File.Name, Folder, TableID, It == Rows.cend() ? nullptr : &*It, File.ModifyNs);
         Progress(++Position, Maximum);
         if (FSent.elapsed() >= 1000) {
           Commit();
@@ -400,7 +393,7 @@ public:
   void ListFoldersInto(const QString &Root, QStringList &List) {
     const QStringList Subs = SubfoldersOf(Root);
     for (const QString &Sub : Subs)
-      if (!PictureFilesOf(Root + Sub + u'/').isEmpty())
+      if (!PicturesOf(Root + Sub + u'/').empty())
         List.append(Root + Sub);
     for (const QString &Sub : Subs) {
       if (Stopped())
@@ -423,21 +416,21 @@ public:
       const QString Dir = WithSlash(Folders[F]);
       std::optional<int64_t> TableID;
       const QHash<QString, TIndexedFile> Rows = FolderRows(Dir, TableID);
-      const QStringList Paths = PictureFilesOf(Dir);
-      const int Maximum = Single ? std::max(1, RoundHalfEven(Paths.size() / 10.0)) : int(Folders.size());
-      for (int I = 0; I < Paths.size(); ++I) {
+      const std::vector<TFolderFile> Files = PicturesOf(Dir);
+      const int Maximum = Single ? std::max(1, RoundHalfEven(double(Files.size()) / 10.0)) : int(Folders.size());
+      for (size_t I = 0; I < Files.size(); ++I) {
         if (Stopped())
           break;
-        const QString &Path = Paths[I];
+        const QString &Path = Files[I].Name;
         const auto It = Rows.constFind(Path);
-        const TIndexedFile Row = IndexFile(Path, Dir, TableID, It == Rows.cend() ? nullptr : &*It, FileModifyTimeNs(Path));
+        const TIndexedFile Row = IndexFile(Path, Dir, TableID, It == Rows.cend() ? nullptr : &*It, Files[I].ModifyNs);
         if (MatchesSearch(Words, Row.Keywords, QFileInfo(Path).fileName())) {
           Batch.append(Entry(-1, Path, Row.Thumb));
           if (Batch.size() >= SearchBatch)
             Send(Batch);
         }
         if (Single && (I + 1) % 10 == 0)
-          Progress((I + 1) / 10, Maximum);
+          Progress(int(I + 1) / 10, Maximum);
       }
       Commit();
       if (!Single)
