@@ -1,0 +1,473 @@
+#include "journey.h"
+
+#include "app/exceptionhandler.h"
+#include "app/programfolders.h"
+#include "calendar/calendar.h"
+#include "effects/effects.h"
+#include "engine/document/document.h"
+#include "engine/document/documentcontrol.h"
+#include "platform/core/folders.h"
+#include "engine/engine.h"
+#include "output/splash.h"
+#include "platform/core/inifile.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// The application lives for the whole process, as in the program.
+void StartApplication() {
+  if (QApplication::instance()) return;
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "orvatia";
+  static char *argv[] = {name, nullptr};
+  new TOrvatiaApplication(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Orvatia"));
+  QApplication::setApplicationDisplayName(QStringLiteral("Orvatia 2016"));
+  // A person gets Qt's own file dialog here, so a journey types into it.
+  QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+  StartEngine();
+  RegisterCalendarClasses();
+  RegisterEffects();
+}
+
+QString Title(const QWidget *W) { return TJourney::Plain(W->windowTitle()); }
+
+} // namespace
+
+QString TJourney::Plain(const QString &Text) {
+  QString t = Text.section(QLatin1Char('\t'), 0, 0);
+  QString out;
+  for (qsizetype i = 0; i < t.size(); ++i) {
+    if (t[i] == QLatin1Char('&')) {
+      if (i + 1 < t.size() && t[i + 1] == QLatin1Char('&')) {
+        out += QLatin1Char('&');
+        ++i;
+      }
+      continue;
+    }
+    out += t[i];
+  }
+  out.replace(QChar(0x2026), QStringLiteral("..."));
+  return out.trimmed();
+}
+
+TJourney::TJourney(const QString &Name) : FName(Name) {
+  if (!FDir.isValid()) ADD_FAILURE() << "no temporary folder";
+  FHome = FDir.filePath(QStringLiteral("home"));
+  const QString config = FHome + QStringLiteral("/.config"), data = FHome + QStringLiteral("/.local/share"),
+                cache = FHome + QStringLiteral("/.cache"), state = FHome + QStringLiteral("/.local/state"),
+                runtime = FDir.filePath(QStringLiteral("runtime"));
+  for (const QString &f : {config, data, cache, state, runtime, FHome + QStringLiteral("/Documents")}) QDir().mkpath(f);
+  QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  qputenv("HOME", FHome.toUtf8());
+  qputenv("XDG_CONFIG_HOME", config.toUtf8());
+  qputenv("XDG_DATA_HOME", data.toUtf8());
+  qputenv("XDG_CACHE_HOME", cache.toUtf8());
+  qputenv("XDG_STATE_HOME", state.toUtf8());
+  qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+  qunsetenv("XDG_DOCUMENTS_DIR");
+  const QByteArray shots = qgetenv("ORV_JOURNEY_SHOTS");
+  if (!shots.isEmpty()) {
+    FShotFolder = QDir(QString::fromLocal8Bit(shots)).filePath(Name);
+    QDir(FShotFolder).removeRecursively();
+    QDir().mkpath(FShotFolder);
+  }
+  StartApplication();
+}
+
+TJourney::~TJourney() {
+  Stop();
+  FStopPolling = true;
+  Settle(60);
+  if (!FExpected.empty()) ADD_FAILURE() << "the dialog \"" << FExpected.front().Title.toStdString() << "\" never showed";
+}
+
+QString TJourney::DocumentsFolder() const { return FHome + QStringLiteral("/Documents/"); }
+
+void TJourney::Start(const QStringList &Arguments, bool Splash) {
+  if (!FPolling) {
+    FPolling = true;
+    QTimer::singleShot(0, [this] { Poll(); });
+  }
+  FMain = std::make_unique<TfrmMain>(TProgramFolders::FromSystem());
+  FMain->resize(1200, 800);
+  FLngFile.reset();
+  if (Splash) ShowSplash(TfrmSplash::SplashHeight, FMain->SplashInfo());
+  // The offscreen screen is small; there the window gets the size of a desktop's screen.
+  const QSize screen = QGuiApplication::primaryScreen()->availableSize();
+  if (screen.width() >= 1280 && screen.height() >= 800) {
+    FMain->showMaximized();
+  } else {
+    FMain->resize(1440, 900);
+    FMain->show();
+  }
+  bool shown = false;
+  QTimer::singleShot(0, FMain.get(), [this, Arguments, &shown] {
+    FMain->FormShow(Arguments);
+    shown = true;
+  });
+  if (!WaitFor([&] { return shown; })) ADD_FAILURE() << "the window's first showing did not run";
+  Settle();
+}
+
+void TJourney::Stop() {
+  if (!FMain) return;
+  if (FMain->isVisible()) FMain->close();
+  FMain.reset();
+  Settle();
+}
+
+// ---- Language texts ---------------------------------------------------------------------
+
+const TMemIniFile *TJourney::LanguageFile() const {
+  QString file;
+  if (FMain && FMain->Lang().LanguageIndex() > 0) file = FMain->Lang().Languages(FMain->Lang().LanguageIndex()).FileName;
+  if (file.isEmpty()) file = ProgramFolder() + QStringLiteral("lang/English.lng");
+  if (file != FLngFileName || !FLngFile) {
+    auto *self = const_cast<TJourney *>(this);
+    self->FLngFile = std::make_unique<TMemIniFile>(file);
+    self->FLngFileName = file;
+  }
+  return FLngFile.get();
+}
+
+QString TJourney::Lng(const QString &Key, const QString &Fallback) const {
+  const TMemIniFile *ini = LanguageFile();
+  QString section = QStringLiteral("Constants"), key = Key;
+  if (Key.contains(QLatin1Char('/'))) {
+    section = Key.section(QLatin1Char('/'), 0, 0);
+    key = Key.section(QLatin1Char('/'), 1);
+  }
+  if (!ini->ValueExists(section, key)) {
+    if (!Fallback.isEmpty()) return Fallback;
+    ADD_FAILURE() << FLngFileName.toStdString() << " has no " << Key.toStdString();
+    return Key;
+  }
+  return ini->ReadString(section, key, QString());
+}
+
+// ---- Finding ----------------------------------------------------------------------------
+
+QList<QWidget *> TJourney::Candidates(QWidget *Root) const {
+  QList<QWidget *> all;
+  const QList<QWidget *> roots = Root ? QList<QWidget *>{Root} : QApplication::topLevelWidgets();
+  for (QWidget *r : roots) {
+    if (!r->isVisible()) continue;
+    all << r;
+    for (QWidget *w : r->findChildren<QWidget *>())
+      if (w->isVisible()) all << w;
+  }
+  return all;
+}
+
+QWidget *TJourney::TopWindow(const QString &Title) const {
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (w->isVisible() && ::Title(w) == Plain(Title)) return w;
+  QStringList seen;
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (w->isVisible()) seen << w->windowTitle();
+  ADD_FAILURE() << "no window \"" << Title.toStdString() << "\"; open: " << seen.join(QStringLiteral(", ")).toStdString();
+  return nullptr;
+}
+
+QAbstractButton *TJourney::Button(QWidget *Root, const QString &Text) const {
+  QStringList seen;
+  for (QAbstractButton *b : Visible<QAbstractButton>(Root)) {
+    if (Plain(b->text()) == Plain(Text)) return b;
+    seen << b->text();
+  }
+  ADD_FAILURE() << "no button \"" << Text.toStdString() << "\"; buttons: " << seen.join(QStringLiteral(", ")).toStdString();
+  return nullptr;
+}
+
+QWidget *TJourney::LabelledWidget(QWidget *Root, const QString &Label) const {
+  for (QLabel *l : Visible<QLabel>(Root)) {
+    QString t = Plain(l->text());
+    if (t.endsWith(QLatin1Char(':'))) t.chop(1);
+    QString want = Plain(Label);
+    if (want.endsWith(QLatin1Char(':'))) want.chop(1);
+    if (t == want && l->buddy()) return l->buddy();
+  }
+  ADD_FAILURE() << "no field labelled \"" << Label.toStdString() << "\"";
+  return nullptr;
+}
+
+QTabBar *TJourney::Tab(QWidget *Root, const QString &Caption, int *Index) const {
+  for (QTabBar *bar : Visible<QTabBar>(Root))
+    for (int i = 0; i < bar->count(); ++i)
+      if (Plain(bar->tabText(i)) == Plain(Caption)) {
+        if (Index) *Index = i;
+        return bar;
+      }
+  ADD_FAILURE() << "no tab \"" << Caption.toStdString() << "\"";
+  return nullptr;
+}
+
+// ---- Acting -----------------------------------------------------------------------------
+
+void TJourney::Click(QWidget *Widget, QPoint Position, Qt::MouseButton Button) {
+  if (!Widget) return;
+  if (Position.isNull()) Position = Widget->rect().center();
+  QTest::mouseMove(Widget, Position);
+  QTest::mouseClick(Widget, Button, Qt::NoModifier, Position);
+  Settle(10);
+}
+
+void TJourney::DoubleClick(QWidget *Widget, QPoint Position) {
+  if (!Widget) return;
+  if (Position.isNull()) Position = Widget->rect().center();
+  QTest::mouseDClick(Widget, Qt::LeftButton, Qt::NoModifier, Position);
+  Settle(10);
+}
+
+bool TJourney::ClickButton(QWidget *Root, const QString &Text) {
+  QAbstractButton *b = Button(Root, Text);
+  if (!b) return false;
+  if (!b->isEnabled()) {
+    ADD_FAILURE() << "the button \"" << Text.toStdString() << "\" is disabled";
+    return false;
+  }
+  Click(b);
+  return true;
+}
+
+bool TJourney::ChooseMenu(const QStringList &Path) {
+  if (!FMain || Path.isEmpty()) return false;
+  QMenuBar *bar = FMain->menuBar();
+  QAction *title = nullptr;
+  for (QAction *a : bar->actions())
+    if (a->isVisible() && Plain(a->text()) == Plain(Path[0])) title = a;
+  if (!title || !title->menu()) {
+    ADD_FAILURE() << "no menu \"" << Path[0].toStdString() << "\" in the menu bar";
+    return false;
+  }
+  Click(bar, bar->actionGeometry(title).center());
+  QMenu *menu = title->menu();
+  for (qsizetype i = 1; i < Path.size(); ++i) {
+    if (!WaitFor([menu] { return menu->isVisible(); }, 3000)) {
+      ADD_FAILURE() << "the menu of \"" << Path[i - 1].toStdString() << "\" did not open";
+      return false;
+    }
+    QAction *item = nullptr;
+    QStringList seen;
+    for (QAction *a : menu->actions()) {
+      if (!a->isVisible() || a->isSeparator()) continue;
+      if (Plain(a->text()) == Plain(Path[i])) item = a;
+      seen << a->text();
+    }
+    if (!item) {
+      ADD_FAILURE() << "no item \"" << Path[i].toStdString() << "\"; items: " << seen.join(QStringLiteral(", ")).toStdString();
+      menu->close();
+      return false;
+    }
+    if (!item->isEnabled()) {
+      ADD_FAILURE() << "the item \"" << Path[i].toStdString() << "\" is disabled";
+      menu->close();
+      return false;
+    }
+    const QPoint at = menu->actionGeometry(item).center();
+    QTest::mouseMove(menu, at);
+    Settle(20);
+    if (i + 1 < Path.size()) {
+      if (!item->menu()) {
+        ADD_FAILURE() << "\"" << Path[i].toStdString() << "\" has no submenu";
+        return false;
+      }
+      Click(menu, at);
+      menu = item->menu();
+    } else {
+      Click(menu, at);
+    }
+  }
+  return true;
+}
+
+void TJourney::Shortcut(const QKeySequence &Keys) {
+  QWidget *target = QApplication::focusWidget();
+  if (!target) target = QApplication::activeWindow();
+  if (!target) target = FMain.get();
+  QTest::keySequence(target, Keys);
+  Settle(10);
+}
+
+void TJourney::Type(QWidget *Widget, const QString &Text) {
+  if (!Widget) return;
+  Widget->setFocus(Qt::MouseFocusReason);
+  QTest::keyClicks(Widget, Text);
+  Settle(10);
+}
+
+void TJourney::PressKey(QWidget *Widget, Qt::Key Key, Qt::KeyboardModifiers Modifiers) {
+  if (!Widget) return;
+  QTest::keyClick(Widget, Key, Modifiers);
+  Settle(10);
+}
+
+bool TJourney::ChooseTab(QWidget *Root, const QString &Caption) {
+  int index = -1;
+  QTabBar *bar = Tab(Root, Caption, &index);
+  if (!bar) return false;
+  Click(bar, bar->tabRect(index).center());
+  return bar->currentIndex() == index;
+}
+
+bool TJourney::ChooseInCombo(QComboBox *Box, const QString &Item) {
+  if (!Box) return false;
+  const int index = Box->findText(Item, Qt::MatchFixedString);
+  if (index < 0) {
+    QStringList items;
+    for (int i = 0; i < Box->count(); ++i) items << Box->itemText(i);
+    ADD_FAILURE() << "the list has no \"" << Item.toStdString() << "\"; items: " << items.join(QStringLiteral(", ")).toStdString();
+    return false;
+  }
+  Click(Box);
+  QAbstractItemView *view = Box->view();
+  if (!WaitFor([view] { return view->isVisible(); }, 3000)) {
+    ADD_FAILURE() << "the list did not open";
+    return false;
+  }
+  const QModelIndex at = Box->model()->index(index, Box->modelColumn(), Box->rootModelIndex());
+  view->scrollTo(at);
+  Settle(20);
+  const QPoint p = view->visualRect(at).center();
+  QTest::mouseMove(view->viewport(), p);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, p);
+  WaitFor([view] { return !view->isVisible(); }, 3000);
+  return Box->currentIndex() == index;
+}
+
+bool TJourney::TypeFileName(QWidget &Dialog, const QString &Path) {
+  auto *edit = Labelled<QLineEdit>(&Dialog, QStringLiteral("File name"));
+  if (!edit) return false;
+  Click(edit);
+  edit->selectAll();
+  QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(edit, Qt::Key_Delete);
+  QTest::keyClicks(edit, Path);
+  Settle(30);
+  QTest::keyClick(edit, Qt::Key_Return);
+  Settle(10);
+  return true;
+}
+
+// ---- Modal dialogs ----------------------------------------------------------------------
+
+void TJourney::WhenModal(const QString &Title, std::function<void(QWidget &Dialog)> Steps) {
+  FExpected.push_back({Title, std::move(Steps)});
+}
+
+// Armed anew before it acts, so it keeps running inside the exec() of a dialog its steps open.
+void TJourney::Poll() {
+  if (FStopPolling) {
+    FPolling = false;
+    return;
+  }
+  QTimer::singleShot(25, [this] { Poll(); });
+  std::erase_if(FOpenModals, [](const TOpenModal &m) { return !m.Dialog || !m.Dialog->isVisible(); });
+  QWidget *modal = QApplication::activeModalWidget();
+  if (!modal || !modal->isVisible()) return;
+  auto open = std::find_if(FOpenModals.begin(), FOpenModals.end(), [modal](const TOpenModal &m) { return m.Dialog == modal; });
+  if (open == FOpenModals.end()) {
+    FOpenModals.push_back({modal, QElapsedTimer()});
+    FOpenModals.back().Since.start();
+    if (!FExpected.empty() && ::Title(modal) == Plain(FExpected.front().Title)) {
+      TExpectedModal expected = std::move(FExpected.front());
+      FExpected.pop_front();
+      Settle(30);
+      Shot(expected.Title);
+      expected.Steps(*modal);
+      for (TOpenModal &m : FOpenModals)
+        if (m.Dialog == modal) m.Since.start();
+    }
+    return;
+  }
+  if (open->Since.elapsed() > ModalTimeoutMs) {
+    ADD_FAILURE() << "the dialog \"" << modal->windowTitle().toStdString() << "\" stayed open"
+                  << (FExpected.empty() ? std::string() : "; expected \"" + FExpected.front().Title.toStdString() + "\"");
+    Shot(QStringLiteral("stuck"));
+    open->Since.start();
+    if (auto *dialog = qobject_cast<QDialog *>(modal)) dialog->reject();
+    else modal->close();
+  }
+}
+
+bool TJourney::WaitForModals(int TimeoutMs) {
+  const bool ok = WaitFor([this] { return FExpected.empty() && !QApplication::activeModalWidget(); }, TimeoutMs);
+  if (!ok && !FExpected.empty()) ADD_FAILURE() << "the dialog \"" << FExpected.front().Title.toStdString() << "\" did not show";
+  if (!ok && QApplication::activeModalWidget())
+    ADD_FAILURE() << "the dialog \"" << QApplication::activeModalWidget()->windowTitle().toStdString() << "\" is still open";
+  return ok;
+}
+
+bool TJourney::WaitFor(const std::function<bool()> &Condition, int TimeoutMs) {
+  return QTest::qWaitFor(Condition, TimeoutMs);
+}
+
+void TJourney::Settle(int Ms) { QTest::qWait(Ms); }
+
+// ---- Looking ----------------------------------------------------------------------------
+
+QString TJourney::Caption() const { return FMain ? FMain->windowTitle() : QString(); }
+
+QStringList TJourney::PageTabs() const {
+  QStringList tabs;
+  if (!FMain) return tabs;
+  if (auto *bar = FMain->findChild<QTabBar *>(QStringLiteral("sTabPages1")))
+    for (int i = 0; i < bar->count(); ++i) tabs << bar->tabText(i);
+  return tabs;
+}
+
+QImage TJourney::PageView() const {
+  if (!FMain) return QImage();
+  QWidget *view = FMain->Document().Control();
+  return view ? view->grab().toImage() : QImage();
+}
+
+QImage TJourney::Screen() const {
+  QRect area = FMain && FMain->isVisible() ? FMain->geometry() : QRect();
+  QList<QWidget *> windows;
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->width() > 1 && w->height() > 1) {
+      windows << w;
+      if (area.isNull()) area = w->geometry();
+    }
+  if (area.isNull()) return QImage();
+  // The main window at the bottom, then dialogs, then menus and lists on top.
+  std::stable_sort(windows.begin(), windows.end(), [this](QWidget *a, QWidget *b) {
+    auto rank = [this](QWidget *w) {
+      if (w == FMain.get()) return 0;
+      if (w->windowType() == Qt::Popup) return 3;
+      return w == QApplication::activeModalWidget() ? 2 : 1;
+    };
+    return rank(a) < rank(b);
+  });
+  QImage image(area.size(), QImage::Format_RGB32);
+  image.fill(QColor(64, 64, 64));
+  QPainter painter(&image);
+  for (QWidget *w : windows) painter.drawPixmap(w->geometry().topLeft() - area.topLeft(), w->grab());
+  return image;
+}
+
+void TJourney::Shot(const QString &Step) {
+  if (FShotFolder.isEmpty()) return;
+  QString name = Plain(Step);
+  name.replace(QRegularExpression(QStringLiteral("[^\\w.-]+")), QStringLiteral("-"));
+  const QString file = QStringLiteral("%1/%2-%3.png").arg(FShotFolder).arg(++FShotCount, 2, 10, QLatin1Char('0')).arg(name);
+  if (!Screen().save(file)) ADD_FAILURE() << "could not write " << file.toStdString();
+}
