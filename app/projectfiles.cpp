@@ -205,6 +205,7 @@ bool TProjectFiles::LoadProjectFile(const QString &Name) {
   return false;
 }
 
+// The preview is drawn as for output: the editing aids (guides, grid) stay out of it.
 QByteArray TProjectFiles::RenderPreview() {
   const int current = FDocument.CurrentPageIndex();
   TFinally restore([&] { FDocument.SetCurrentPageIndex(current); });
@@ -212,7 +213,7 @@ QByteArray TProjectFiles::RenderPreview() {
   TdtpPage *page = FDocument.Pages(0);
   if (!page) return {};
   const QSize size = PreviewSize(page->GetPageWidth(), page->GetPageHeight());
-  std::unique_ptr<TBitmap32> bitmap = page->RenderToBitmap(size.width(), size.height(), TDeviceType::dtScreen, 0);
+  std::unique_ptr<TBitmap32> bitmap = page->RenderToBitmap(size.width(), size.height(), TDeviceType::dtPrinter, 0);
   if (!bitmap) return {};
   QBuffer out;
   out.open(QIODevice::WriteOnly);

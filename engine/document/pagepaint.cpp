@@ -148,7 +148,8 @@ void TdtpPage::PaintOverlay(TBitmap32 &Bitmap, TDeviceContext &Device) {
 void TdtpPage::Render(TBitmap32 &Bitmap, const TFloatRect &R, TDeviceContext &Device) {
   TdtpShape::Render(Bitmap, R, Device);
   TdtpPageDocument *d = PageDocument();
-  if (d && d->GuidesVisible() && d->GuidesToFront()) {
+  // Guides are editing aids: printers, exports and thumbnails draw none.
+  if (d && Device.DeviceType == TDeviceType::dtScreen && d->GuidesVisible() && d->GuidesToFront()) {
     // The page's render transform still maps this render: the children set their own.
     FGuides->Paint(Bitmap);
   }

@@ -7,6 +7,7 @@
 #include "calendar/calendarshape.h"
 #include "effects/effects.h"
 #include "engine/document/document.h"
+#include "engine/document/pageguides.h"
 #include "engine/engine.h"
 #include "engine/shapes/polygonshape.h"
 #include "engine/storage/sdstorage.h"
@@ -119,6 +120,9 @@ TEST_F(ProjectFilesTest, SaveAndLoadRoundTrip) {
     Settings.Calendar.HolidaySet = QStringLiteral("Polska");
     Settings.Calendar.NewRecordYear = 2027;
     const QString name = Path("round.ovp");
+    // A guide down the middle of page 1: an editing aid, absent from the preview.
+    TdtpPageGuides &guides = Doc.Pages(0)->Guides();
+    guides.SetGuide(guides.AddGuide(false), TFloatPoint{p.W / 2, 0}, TFloatPoint{p.W / 2, p.H});
     Doc.SetModified(true);
     ASSERT_TRUE(Files->SaveProjectFile(name));
     EXPECT_FALSE(Doc.Modified());
@@ -135,6 +139,8 @@ TEST_F(ProjectFilesTest, SaveAndLoadRoundTrip) {
     storage.ReadStream(QStringLiteral("thumb"), thumb);
     const QImage preview = QImage::fromData(thumb.data(), "JPG");
     EXPECT_EQ(preview.size(), p.Preview) << p.W << " x " << p.H;
+    for (int y = preview.height() / 2; y < preview.height(); y += 10)
+      EXPECT_GT(qGreen(preview.pixel(preview.width() / 2, y)), 200) << y;
     storage.Clear();
 
     Settings.Calendar.HolidaySet.clear();

@@ -202,25 +202,40 @@ TEST_F(PageRenderTest, PaperCoversOnlyAnUncachedOpaquePrintOfThePage) {
     ASSERT_EQ(band.Bits()[i], White) << i;
 }
 
-TEST_F(PageRenderTest, GuidesInFrontAreDrawnOnEveryTarget) {
+TEST_F(PageRenderTest, GuidesAreDrawnOnTheScreenOnly) {
   Page.SetSize(20, 10);
   AddQuadrant();
   int g = Page.Guides().AddGuide(false);
   Page.Guides().SetGuide(g, TFloatPoint{15, 0}, TFloatPoint{15, 10});
   Doc.ShowGuides = true;
-  TBitmap32 device(20, 10);
-  {
-    TBitmapCanvas canvas(device);
-    Page.RenderToDevice(canvas, TRect{0, 0, 20, 10}, 0, 0, false, false, false);
+  for (bool front : {true, false}) {
+    Doc.GuidesFront = front;
+    TDeviceContext screen;
+    screen.DeviceType = TDeviceType::dtScreen;
+    TBitmap32 view(20, 10);
+    view.Clear(White);
+    Page.RenderTo(view, {0, 0, 20, 10}, screen, true);
+    EXPECT_EQ(view.Pixel(15, 8), Red) << front;
+    EXPECT_EQ(view.Pixel(14, 8), White) << front;
+    // Printers and exports draw the page without them.
+    TBitmap32 device(20, 10);
+    {
+      TBitmapCanvas canvas(device);
+      Page.RenderToDevice(canvas, TRect{0, 0, 20, 10}, 0, 0, false, false, false);
+    }
+    EXPECT_EQ(device.Pixel(15, 8), White) << front;
+    auto transparent = Page.RenderToBitmap(20, 10, TDeviceType::dtTransparent, 0);
+    ASSERT_NE(transparent, nullptr);
+    EXPECT_EQ(transparent->Pixel(15, 8).A(), 0) << front;
   }
-  EXPECT_EQ(device.Pixel(15, 8), Red);
-  EXPECT_EQ(device.Pixel(14, 8), White);
-  Doc.GuidesFront = false; // below the shapes: the screen only
-  {
-    TBitmapCanvas canvas(device);
-    Page.RenderToDevice(canvas, TRect{0, 0, 20, 10}, 0, 0, false, false, false);
-  }
-  EXPECT_EQ(device.Pixel(15, 8), White);
+  // Nor does the thumbnail: a guide across the whole page leaves its paper white.
+  Page.SetSize(210, 297);
+  Page.Guides().SetGuide(g, TFloatPoint{105, 0}, TFloatPoint{105, 297});
+  Doc.GuidesFront = true;
+  Doc.RenderResolution = 1;
+  const QImage *t = Page.GetThumbnail();
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->pixel(40, 50), qRgb(255, 255, 255));
 }
 
 TEST_F(PageRenderTest, ThumbnailOfAnA4Page) {
