@@ -3,6 +3,7 @@
 #include "output/cmykconvert.h"
 
 #include "output/iccprofiles.h"
+#include "platform/core/replacefile.h"
 #include "platform/core/rowpool.h"
 #include "platform/core/savefile.h"
 #include "platform/gfx/bitmap32.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTemporaryFile>
 
 #include <lcms2.h>
 #include <tiffio.h>
@@ -56,9 +56,12 @@ bool CompressCmyk(const TCmykPicture &P, int Quality, unsigned char **Out, unsig
   info.input_components = 4;
   info.in_color_space = JCS_CMYK;
   jpeg_set_defaults(&info);
-  // CMYK kept as CMYK; libjpeg then writes the Adobe marker, as for every CMYK JPEG.
+  // CMYK kept as CMYK; libjpeg then writes the Adobe marker, as for every CMYK JPEG. It also
+  // drops the JFIF marker, the one that carries the resolution readers look for: it is written
+  // all the same.
   jpeg_set_colorspace(&info, JCS_CMYK);
   info.write_Adobe_marker = TRUE;
+  info.write_JFIF_header = TRUE;
   jpeg_set_quality(&info, std::clamp(Quality, 0, 100), TRUE);
   info.dct_method = JDCT_ISLOW;
   info.density_unit = 1;
@@ -147,15 +150,10 @@ void WriteCmykJpeg(const QString &FileName, const TCmykPicture &Picture, int Qua
 
 void WriteCmykTiff(const QString &FileName, const TCmykPicture &P) {
   CheckPicture(P);
-  const QFileInfo target(FileName);
-  // As QSaveFile: an existing file that may not be written is not replaced.
-  if (target.exists() && (!target.isFile() || !target.isWritable()))
-    throw ECmykExport(QStringLiteral("Cannot write %1").arg(FileName));
-  QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
-  if (!temp.open()) throw ECmykExport(QStringLiteral("Cannot write %1").arg(FileName));
-  temp.close();
-  const QByteArray tempName = QFile::encodeName(temp.fileName());
-  TIFF *tif = TIFFOpen(tempName.constData(), "w");
+  TReplacingFile out(FileName);
+  if (!out.Open()) throw ECmykExport(QStringLiteral("Cannot write %1").arg(FileName));
+  out.File().close();
+  TIFF *tif = TIFFOpen(QFile::encodeName(out.TemporaryName()).constData(), "w");
   if (!tif) throw ECmykExport(QStringLiteral("Cannot write %1").arg(FileName));
   bool ok = TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(P.Width)) && TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(P.Height)) &&
             TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 4) && TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8) &&
@@ -172,7 +170,5 @@ void WriteCmykTiff(const QString &FileName, const TCmykPicture &P) {
     ok = TIFFWriteScanline(tif, const_cast<uchar *>(bits + size_t(y) * P.Width * 4), uint32_t(y), 0) == 1;
   if (ok) ok = TIFFFlush(tif) == 1;
   TIFFClose(tif);
-  if (!ok || std::rename(tempName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
-    throw ECmykExport(QStringLiteral("Cannot write %1").arg(FileName));
-  temp.setAutoRemove(false);
+  if (!ok || !out.Commit()) throw ECmykExport(QStringLiteral("Cannot write %1").arg(FileName));
 }

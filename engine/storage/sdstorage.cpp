@@ -1,5 +1,6 @@
 #include "engine/storage/sdstorage.h"
 
+#include "platform/core/replacefile.h"
 #include "platform/core/savefile.h"
 
 #include <QBuffer>
@@ -475,6 +476,7 @@ void TsdStorage::LoadFromFile(const QString &FileName) {
   TGuard G(*this);
   Reset();
   if (!QFileInfo::exists(FileName)) return;
+  TReplacingFile::RemoveStaleTemporaries(FileName);
   try {
     // Others may go on reading and writing the file; it is copied whole.
     QFile File(FileName);
@@ -508,6 +510,7 @@ void TsdStorage::LoadFromStream(QIODevice &Stream) {
 void TsdStorage::DoOpenFile(const QString &FileName) {
   Reset();
   if (!QFileInfo::exists(FileName)) return;
+  TReplacingFile::RemoveStaleTemporaries(FileName);
   try {
     auto File = std::make_unique<QFile>(FileName);
     if (!File->open(QIODevice::ReadOnly))
@@ -620,17 +623,11 @@ void TsdStorage::SaveToFile(const QString &FileName) {
   if (!FWorkingFileName.isEmpty() && SameFile(FileName, FWorkingFileName)) return;
   if (!FSourceFileName.isEmpty() && SameFile(FileName, FSourceFileName)) PullSourceItems();
   // The packed copy goes to a temporary file in the same folder that replaces the old file only
-  // once it is complete and synced.
-  QSaveFile Out(FileName);
-  if (!Out.open(QIODevice::WriteOnly))
-    throw EFileStreamError(QStringLiteral("Cannot create file \"%1\"").arg(FileName));
-  try {
-    WritePacked(Out);
-  } catch (...) {
-    Out.cancelWriting();
-    throw;
-  }
-  if (!CommitSaveFile(Out)) throw EFileStreamError(QStringLiteral("Cannot create file \"%1\"").arg(FileName));
+  // once it is complete and synced; one left by a killed save is removed by the next save or open.
+  TReplacingFile Out(FileName);
+  if (!Out.Open()) throw EFileStreamError(QStringLiteral("Cannot create file \"%1\"").arg(FileName));
+  WritePacked(Out.File());
+  if (!Out.Commit()) throw EFileStreamError(QStringLiteral("Cannot create file \"%1\"").arg(FileName));
 }
 
 bool TsdStorage::StreamExists(const QString &Name) {

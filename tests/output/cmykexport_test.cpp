@@ -10,6 +10,7 @@
 
 #include <QBuffer>
 #include <QComboBox>
+#include <QDir>
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <jpeglib.h>
 #include <tiffio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -31,6 +33,7 @@ struct TDecoded {
   int Width = 0, Height = 0;
   QByteArray Pixels;
   bool Adobe = false, Icc = false;
+  int DensityUnit = -1, XDensity = 0, YDensity = 0; // of the JFIF marker; -1 without one
 };
 
 TDecoded DecodeCmykJpeg(const QString &Path) {
@@ -46,6 +49,7 @@ TDecoded DecodeCmykJpeg(const QString &Path) {
   jpeg_save_markers(&info, JPEG_APP0 + 2, 0xFFFF);
   jpeg_read_header(&info, TRUE);
   d.Adobe = info.saw_Adobe_marker;
+  if (info.saw_JFIF_marker) d.DensityUnit = info.density_unit, d.XDensity = info.X_density, d.YDensity = info.Y_density;
   JOCTET *icc = nullptr;
   unsigned int iccLength = 0;
   d.Icc = jpeg_read_icc_profile(&info, &icc, &iccLength);
@@ -64,7 +68,7 @@ TDecoded DecodeCmykJpeg(const QString &Path) {
 }
 
 QByteArray ReadTiff(const QString &Path, int &Width, int &Height, uint16_t &Photometric, uint16_t &Compression,
-                    bool &Icc) {
+                    bool &Icc, float *Dpi = nullptr) {
   TIFF *t = TIFFOpen(QFile::encodeName(Path).constData(), "r");
   if (!t) return QByteArray();
   uint32_t w = 0, h = 0, n = 0;
@@ -74,12 +78,26 @@ QByteArray ReadTiff(const QString &Path, int &Width, int &Height, uint16_t &Phot
   TIFFGetFieldDefaulted(t, TIFFTAG_PHOTOMETRIC, &Photometric);
   TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &Compression);
   Icc = TIFFGetField(t, TIFFTAG_ICCPROFILE, &n, &profile) == 1 && n > 0;
+  if (Dpi) {
+    uint16_t unit = 0;
+    float x = 0, y = 0;
+    TIFFGetFieldDefaulted(t, TIFFTAG_RESOLUTIONUNIT, &unit);
+    *Dpi = TIFFGetField(t, TIFFTAG_XRESOLUTION, &x) && TIFFGetField(t, TIFFTAG_YRESOLUTION, &y) && x == y &&
+                   unit == RESUNIT_INCH
+               ? x
+               : 0;
+  }
   Width = int(w), Height = int(h);
   QByteArray out(qsizetype(w) * h * 4, 0);
   for (uint32_t y = 0; y < h; ++y)
     TIFFReadScanline(t, out.data() + size_t(y) * w * 4, y, 0);
   TIFFClose(t);
   return out;
+}
+
+int FileMode(const QString &Path) {
+  struct stat st;
+  return ::stat(QFile::encodeName(Path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
 }
 
 // Colourful pixels: gradients in every channel.
@@ -127,8 +145,15 @@ TEST_F(CmykExportTest, JpegMatchesJpgiccAndCarriesTheAdobeMarkerAndTheProfileOnl
   TCmykConversion c{Srgb, CmykProfile, 0, false, true};
   const QByteArray pixels = ConvertToCmyk(rgb, c);
   TCmykPicture picture{&pixels, rgb.Width(), rgb.Height(), 300, {}};
+  const mode_t mask = ::umask(027);
   WriteCmykJpeg(File("ours.jpg"), picture, 100);
+  ::umask(mask);
+  EXPECT_EQ(FileMode(File("ours.jpg")), 0640);
   const TDecoded ref = DecodeCmykJpeg(File("ref.jpg")), ours = DecodeCmykJpeg(File("ours.jpg"));
+  // The resolution is recorded in the JFIF marker readers take it from.
+  EXPECT_EQ(ours.DensityUnit, 1);
+  EXPECT_EQ(ours.XDensity, 300);
+  EXPECT_EQ(ours.YDensity, 300);
   ASSERT_EQ(ref.Pixels.size(), ours.Pixels.size());
   ASSERT_FALSE(ours.Pixels.isEmpty());
   EXPECT_TRUE(ours.Adobe);
@@ -175,12 +200,19 @@ TEST_F(CmykExportTest, TiffMatchesTificcWithinOneLevel) {
   const QByteArray pixels = ConvertToCmyk(rgb, c);
   QFile profile(CmykProfile);
   ASSERT_TRUE(profile.open(QIODevice::ReadOnly));
+  const mode_t mask = ::umask(027);
   WriteCmykTiff(File("ours.tif"), TCmykPicture{&pixels, 80, 50, 600, profile.readAll()});
+  ::umask(mask);
+  // Created as any saved file is, not as a private temporary.
+  EXPECT_EQ(FileMode(File("ours.tif")), 0640);
+  EXPECT_TRUE(QDir(Dir.path()).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral(".saving")).isEmpty());
   int w = 0, h = 0;
   uint16_t photometric = 0, compression = 0;
   bool icc = false;
+  float dpi = 0;
   const QByteArray ref = ReadTiff(File("ref.tif"), w, h, photometric, compression, icc);
-  const QByteArray ours = ReadTiff(File("ours.tif"), w, h, photometric, compression, icc);
+  const QByteArray ours = ReadTiff(File("ours.tif"), w, h, photometric, compression, icc, &dpi);
+  EXPECT_EQ(dpi, 600);
   ASSERT_EQ(ours.size(), ref.size());
   ASSERT_EQ(ours.size(), 80 * 50 * 4);
   EXPECT_EQ(photometric, PHOTOMETRIC_SEPARATED);

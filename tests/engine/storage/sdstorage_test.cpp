@@ -3,11 +3,13 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <map>
 #include <random>
@@ -603,6 +605,38 @@ TEST_F(SdStorage, SaveToFileReplacesAtomically) {
   EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files).size(), 2);
   // And a target that cannot be created is reported.
   EXPECT_FALSE(Message([&] { S.SaveToFile(Path("no/such/dir.ovp")); }).isEmpty());
+}
+
+// A new file gets the permissions of any other file the user saves, a replaced one keeps its
+// own; the temporary of a killed save is removed by the next save or open of that file, that of
+// a running process stays.
+TEST_F(SdStorage, SaveToFileTakesTheUmaskAndRemovesStaleTemporaries) {
+  const mode_t OldMask = ::umask(027);
+  TsdStorage S;
+  Put(S, QStringLiteral("a"), Pattern(100, 1));
+  const QString F = Path("mode.ovp");
+  S.SaveToFile(F);
+  ::umask(OldMask);
+  EXPECT_EQ(QFileInfo(F).permissions() & 0x7777, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                       QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                                       QFileDevice::ReadGroup);
+  ASSERT_TRUE(QFile::setPermissions(F, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                                           QFileDevice::WriteUser | QFileDevice::ReadOther));
+  const QFileDevice::Permissions Kept = QFileInfo(F).permissions();
+  const QString Dead = Path(".mode.ovp.999999999.saving"), Alive = Path(".mode.ovp.1.saving");
+  const QString Other = Path(".other.ovp.999999999.saving");
+  for (const QString &T : {Dead, Alive, Other})
+    WriteFile(T, "left by a save");
+  S.SaveToFile(F);
+  EXPECT_EQ(QFileInfo(F).permissions(), Kept);
+  EXPECT_FALSE(QFileInfo::exists(Dead));
+  EXPECT_TRUE(QFileInfo::exists(Alive));
+  EXPECT_TRUE(QFileInfo::exists(Other));
+  WriteFile(Dead, "left by a save");
+  TsdStorage R;
+  R.OpenFile(F);
+  EXPECT_FALSE(QFileInfo::exists(Dead));
+  EXPECT_EQ(Contents(R), (TContents{{QStringLiteral("a"), Pattern(100, 1)}}));
 }
 
 TEST_F(SdStorage, SaveOverTheOpenedOrUpdatedFile) {
