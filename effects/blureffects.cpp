@@ -157,7 +157,8 @@ void TdtpSharpenEffect::SetPropertyByName(const QString &Name, const QString &Va
 
 void TdtpSharpenEffect::LoadFromXml(TXmlNode *Node) {
   TdtpEffect::LoadFromXml(Node);
-  if (Node) FSharpen = Node->ReadInteger(SharpenName, 0);
+  // The editor's range: a negative amount from a file would blur instead.
+  if (Node) FSharpen = std::clamp(Node->ReadInteger(SharpenName, 0), 0, SharpenMaximum);
 }
 
 void TdtpSharpenEffect::SaveToXml(TXmlNode *Node) {

@@ -58,6 +58,8 @@ private:
 class TdtpSharpenEffect : public TdtpEffect {
   ORV_EFFECT_CLASS(TdtpSharpenEffect)
 public:
+  // The largest amount the editor sets, and the largest one read from a file.
+  static constexpr int32_t SharpenMaximum = 20;
   TdtpSharpenEffect();
   int32_t Sharpen() const { return FSharpen; }
   void SetSharpen(int32_t Value);

@@ -339,6 +339,12 @@ void TdtpCMYKEffect::LoadFromXml(TXmlNode *Node) {
   FSrcProfile = Node->ReadString(u"srcprofile").toUtf8();
   FDestProfile = Node->ReadString(u"destprofile").toUtf8();
   FIntentProfile = Node->ReadString(u"intentprofile").toUtf8();
+  // An intent that is no number reads as the default one, so that the shape still renders.
+  if (!FIntentProfile.isEmpty()) try {
+      TextToInt(QString::fromUtf8(FIntentProfile));
+    } catch (const EConvertError &) {
+      FIntentProfile = "0";
+    }
   FBlackComp = Node->ReadBool(u"blackcomp", false);
   FProofing = Node->ReadBool(u"Proofing", true);
 }

@@ -133,6 +133,19 @@ TEST_F(BlurEffectTest, XmlOrderRoundTripAndMissingValues) {
   EXPECT_EQ(static_cast<TdtpNoiseEffect &>(*RoundTrip(noise)).TypeNoise(), 1);
 }
 
+// A sharpen amount read from a file keeps to the editor's range: a negative one would blur.
+TEST_F(BlurEffectTest, SharpenFromAFileKeepsToItsRange) {
+  const struct {
+    int Stored, Read;
+  } cases[] = {{-40, 0}, {-1, 0}, {0, 0}, {7, 7}, {20, 20}, {21, 20}, {1000000, 20}};
+  for (const auto &c : cases) {
+    auto doc = CreateXmlDocument(QStringLiteral("Effect"));
+    doc->Root()->WriteString(QStringLiteral("ClassName"), QStringLiteral("TdtpSharpenEffect"));
+    doc->Root()->WriteInteger(QStringLiteral("Sharpen"), c.Stored);
+    EXPECT_EQ(static_cast<TdtpSharpenEffect &>(*LoadEffectXml(doc->WriteToString())).Sharpen(), c.Read) << c.Stored;
+  }
+}
+
 TEST_F(BlurEffectTest, NewEffectsStartWithTheLastValuesSet) {
   EXPECT_EQ(TdtpBlurEffect().Blur(), 3);
   EXPECT_EQ(TdtpMotionBlurEffect().Blur(), 5);

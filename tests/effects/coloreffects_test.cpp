@@ -407,6 +407,30 @@ TEST_F(CmykTest, AnIntentThatIsNoNumberRaises) {
   EXPECT_THROW(cmyk.Apply(b, dc), EConvertError);
 }
 
+// Read from a file, an intent that is no number is the default intent: the shape converts and
+// renders instead of failing; numbers and an empty intent stay as written.
+TEST_F(CmykTest, AnIntentFromAFileThatIsNoNumberReadsAsTheDefault) {
+  const struct {
+    const char *Stored, *Read;
+  } cases[] = {{"perceptual", "0"}, {"1.5", "0"}, {"$", "0"}, {"2", "2"}, {"", ""}};
+  const TBitmap32 src = RandomBitmap(4, 3, 7);
+  for (const auto &c : cases) {
+    auto doc = CreateXmlDocument(QStringLiteral("Effect"));
+    doc->Root()->WriteString(QStringLiteral("ClassName"), QStringLiteral("TdtpCMYKEffect"));
+    doc->Root()->WriteString(QStringLiteral("srcprofile"), QString::fromUtf8(Srgb));
+    doc->Root()->WriteString(QStringLiteral("destprofile"), QString::fromUtf8(Srgb));
+    doc->Root()->WriteString(QStringLiteral("intentprofile"), QString::fromLatin1(c.Stored));
+    doc->Root()->WriteBool(QStringLiteral("Proofing"), false);
+    auto e = LoadEffectXml(doc->WriteToString());
+    auto &cmyk = static_cast<TdtpCMYKEffect &>(*e);
+    EXPECT_EQ(cmyk.IntentProfile(), QByteArray(c.Read)) << c.Stored;
+    TBitmap32 b = src;
+    TDeviceContext dc = ScreenContext(5);
+    EXPECT_NO_THROW(cmyk.Apply(b, dc)) << c.Stored;
+    EXPECT_FALSE(cmyk.ErrorFlag()) << c.Stored;
+  }
+}
+
 TEST(AutoLevels, HistogramAndLevels) {
   TBitmap32 white(4, 5);
   white.Clear(TColor32(0xFFFFFFFFu));
