@@ -82,20 +82,30 @@ void TMainOutput::CreateCommands() {
   QMenu *exportMenu = new QMenu(QStringLiteral("Export as Image..."), file);
   exportMenu->setObjectName(QStringLiteral("mniExportasImage2"));
   exportMenu->addActions({e300, e600, web, cmyk});
-  QMenu *png = new QMenu(QStringLiteral("Export as PNG (transparent)"), file);
-  png->setObjectName(QStringLiteral("mniExportasPNGtransparent"));
-  png->addActions({t300, t600});
   file->insertAction(before, preview);
   file->insertAction(before, page);
   file->insertMenu(before, exportMenu);
-  file->insertMenu(before, png);
   file->insertSeparator(before);
+  // The Tools menu holds the same export commands and the transparent ones; it is made later.
+  FToolsExport = new QMenu(QStringLiteral("Export as Image..."), &FMain);
+  FToolsExport->setObjectName(QStringLiteral("mniExportasImage"));
+  FToolsExport->addActions({e300, e600, web, cmyk});
+  FToolsPng = new QMenu(QStringLiteral("Export as PNG (transparent)"), &FMain);
+  FToolsPng->setObjectName(QStringLiteral("mniExportasPNGtransparent"));
+  FToolsPng->addActions({t300, t600});
   FSaveAs = new QMenu(&FMain);
   FSaveAs->setObjectName(QStringLiteral("pmSaveAs"));
   FSaveAs->addAction(QStringLiteral("Save to Web (jpeg)"), &FMain, [this] { savebutton1Click(); });
   FSaveAs->addAction(QStringLiteral("300 DPI"), &FMain, [this] { ExportPageImage(300); });
   FSaveAs->addAction(QStringLiteral("600 DPI"), &FMain, [this] { ExportPageImage(600); });
   FSaveAs->addAction(QStringLiteral("CMYK"), &FMain, [this] { CmykExport1Click(); });
+}
+
+void TMainOutput::AddToolsCommands(QMenu &Tools) {
+  if (!FToolsExport || !FToolsPng) return;
+  Tools.addSeparator();
+  Tools.addMenu(FToolsExport);
+  Tools.addMenu(FToolsPng);
 }
 
 void TMainOutput::acPrintPreviewExecute() { ShowPrintPreview(*this, *FPrinters, *FProfiles, *FDialogs); }

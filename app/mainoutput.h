@@ -21,6 +21,8 @@ public:
 
   // The actions acPrintPreview, acPrintPage and the export items, into the File menu.
   void CreateCommands();
+  // The export submenus of the Tools menu, once that menu exists.
+  void AddToolsCommands(QMenu &Tools);
 
   void acPrintPreviewExecute();
   void acPrintPageExecute();
@@ -61,4 +63,5 @@ private:
   std::unique_ptr<TIccProfileCatalog> FProfiles;
   std::unique_ptr<TOutputDialogs> FDialogs;
   QMenu *FSaveAs = nullptr;
+  QMenu *FToolsExport = nullptr, *FToolsPng = nullptr; // owned by the main window
 };

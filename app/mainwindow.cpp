@@ -126,6 +126,7 @@ TfrmMain::TfrmMain(const TProgramFolders &Folders, std::unique_ptr<TMainDialogs>
   FLayers = std::make_unique<TMainLayers>(*this);
   FPanels = std::make_unique<TMainPanels>(*this, FEditing->PanelFactory());
   FPictures = std::make_unique<TMainPictures>(*this);
+  if (auto *tools = findChild<QMenu *>(QStringLiteral("mniTools1"))) FOutput->AddToolsCommands(*tools);
   ConnectDocument();
   CheckSingleInstance();
   FLibrary = std::make_unique<TMainLibrary>(*this, findChild<QWidget *>(QStringLiteral("Panel3")));

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
 #include <QToolButton>
@@ -75,13 +76,20 @@ TfrmExport::TfrmExport(TOutputServices &Services, TOutputDialogs &Dialogs, QWidg
   sBitBtn2 = new QPushButton(QStringLiteral("Zamknij"), this);
   side->addWidget(sBitBtn1);
   side->addWidget(sBitBtn2);
+  // The rendered page beside the compressed result; the result follows the source's scrolling.
   impreview1 = new QLabel(this);
-  impreview1->hide();
   impreview2 = new QLabel(this);
+  FSourceScroll = new QScrollArea(this);
+  FSourceScroll->setWidget(impreview1);
+  FSourceScroll->setMinimumSize(360, 360);
   auto *scroll = new QScrollArea(this);
+  FResultScroll = scroll;
   scroll->setWidget(impreview2);
   scroll->setMinimumSize(360, 360);
+  layout->addWidget(FSourceScroll, 1);
   layout->addWidget(scroll, 1);
+  connect(FSourceScroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { FollowSourceScroll(); });
+  connect(FSourceScroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { FollowSourceScroll(); });
 
   // FormCreate.
   FPageIndex = std::max(0, FServices.Document().CurrentPageIndex());
@@ -97,7 +105,8 @@ TfrmExport::TfrmExport(TOutputServices &Services, TOutputDialogs &Dialogs, QWidg
   squal1->clear();
   FSizePrefix = sLSize1->text();
   FFilePrefix = sroz1->text();
-  scroll->setStyleSheet(QStringLiteral("background: %1").arg(FServices.SkinBackgroundColor().name()));
+  for (QScrollArea *view : {FSourceScroll, FResultScroll})
+    view->setStyleSheet(QStringLiteral("background: %1").arg(FServices.SkinBackgroundColor().name()));
   impreview2->hide();
   FGuard = false;
 
@@ -109,6 +118,8 @@ TfrmExport::TfrmExport(TOutputServices &Services, TOutputDialogs &Dialogs, QWidg
   connect(sBitBtn1, &QPushButton::clicked, this, [this] { sBitBtn1Click(); });
   connect(sBitBtn2, &QPushButton::clicked, this, [this] { close(); });
   // The page and size labels show values, not captions: they stay unnamed.
+  impreview1->setObjectName(QStringLiteral("impreview1"));
+  impreview2->setObjectName(QStringLiteral("impreview2"));
   NameControls({{resize, "sGroupBox1"}, {widthLabel, "sLabel1"}, {heightLabel, "sLabel2"}, {sBitBtn1, "sBitBtn1"},
                 {sBitBtn2, "sBitBtn2"}});
   FServices.TranslateForm(this);
@@ -152,6 +163,7 @@ void TfrmExport::FormShow() {
 void TfrmExport::FormCloseQuery() {
   FSource.Delete();
   FResult = QImage();
+  impreview1->clear();
   impreview2->clear();
   if (FUndoSuspended) FServices.Document().ResumeUndo();
   FUndoSuspended = false;
@@ -168,6 +180,8 @@ void TfrmExport::RenderSource() {
   TdtpPage *page = doc.Pages(FPageIndex);
   if (!page || pw <= 0 || ph <= 0) return;
   FSource = RenderPageOnWhite(*page, pw, ph, true);
+  impreview1->setPixmap(QPixmap::fromImage(FSource.AsQImage()));
+  impreview1->resize(FSource.Width(), FSource.Height());
   sLSize1->setText(FSizePrefix + QStringLiteral(" %1 x %2").arg(pw).arg(ph));
   sdHeight->setValue(qRound(double(sdWidth->value()) * ph / pw));
   squal1->setText(QString::number(squ1->value()) + QStringLiteral("%"));
@@ -199,8 +213,14 @@ void TfrmExport::UpdateJpegPreview() {
   FResult = QImage::fromData(FEncoded, "JPEG");
   impreview2->setPixmap(QPixmap::fromImage(FResult));
   impreview2->resize(FResult.size());
+  FollowSourceScroll();
   sLSize1->setText(FSizePrefix + QStringLiteral(" %1 x %2").arg(FResult.width()).arg(FResult.height()));
   FServices.SetScreenCursor(0);
+}
+
+void TfrmExport::FollowSourceScroll() {
+  FResultScroll->horizontalScrollBar()->setValue(FSourceScroll->horizontalScrollBar()->value());
+  FResultScroll->verticalScrollBar()->setValue(FSourceScroll->verticalScrollBar()->value());
 }
 
 QString TfrmExport::FormatFileSize(double Bytes, const QLocale &Locale) {

@@ -12,6 +12,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QSlider;
 class QSpinBox;
 class QToolButton;
@@ -63,8 +64,10 @@ private:
   QToolButton *sSpeedButton1 = nullptr, *sSpeedButton2 = nullptr;
   QLabel *sLabelFx1 = nullptr, *squal1 = nullptr, *sLSize1 = nullptr, *sroz1 = nullptr;
   QLabel *impreview1 = nullptr, *impreview2 = nullptr;
+  QScrollArea *FSourceScroll = nullptr, *FResultScroll = nullptr;
   QPushButton *sBitBtn1 = nullptr, *sBitBtn2 = nullptr;
   void UpdatePageButtons();
+  void FollowSourceScroll();
   void SourceSizes(int &Width, int &Height) const;
 };
 

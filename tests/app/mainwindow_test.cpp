@@ -463,7 +463,7 @@ TEST(PaperTextTest, ReadsTheLinesThatHoldAFormat) {
 
 namespace {
 
-// The File menu's print and export entries and the save pop-up, in their order.
+// The print and export entries of the File and Tools menus and the save pop-up, in their order.
 TEST_F(MainWindowTest, TheFileMenuAndTheSavePopUpCarryPrintingAndTheExports) {
   auto w = Start();
   auto names = [](QMenu *Menu) {
@@ -477,10 +477,17 @@ TEST_F(MainWindowTest, TheFileMenuAndTheSavePopUpCarryPrintingAndTheExports) {
   const QStringList entries = names(file);
   const qsizetype preview = entries.indexOf(QStringLiteral("acPrintPreview"));
   ASSERT_GE(preview, 0);
-  EXPECT_EQ(entries.mid(preview, 5), QStringList({QStringLiteral("acPrintPreview"), QStringLiteral("acPrintPage"), QStringLiteral("mniExportasImage2"), QStringLiteral("mniExportasPNGtransparent"), QStringLiteral("-")}));
+  EXPECT_EQ(entries.mid(preview, 4), QStringList({QStringLiteral("acPrintPreview"), QStringLiteral("acPrintPage"), QStringLiteral("mniExportasImage2"), QStringLiteral("-")}));
   EXPECT_LT(preview, entries.indexOf(QStringLiteral("acExit")));
   EXPECT_EQ(names(w->findChild<QMenu *>(QStringLiteral("mniExportasImage2"))),
             QStringList({QStringLiteral("mniN300DPI"), QStringLiteral("mniN600DPI"), QStringLiteral("mniN1200DPI"), QStringLiteral("CmykExport1")}));
+  // The Tools menu holds the same exports and the transparent ones.
+  QMenu *tools = w->findChild<QMenu *>(QStringLiteral("mniTools1"));
+  ASSERT_TRUE(tools);
+  EXPECT_EQ(names(tools).mid(names(tools).size() - 3),
+            QStringList({QStringLiteral("-"), QStringLiteral("mniExportasImage"), QStringLiteral("mniExportasPNGtransparent")}));
+  EXPECT_EQ(names(w->findChild<QMenu *>(QStringLiteral("mniExportasImage"))),
+            names(w->findChild<QMenu *>(QStringLiteral("mniExportasImage2"))));
   EXPECT_EQ(names(w->findChild<QMenu *>(QStringLiteral("mniExportasPNGtransparent"))),
             QStringList({QStringLiteral("mniN300DPi3"), QStringLiteral("mniN600DPI3")}));
   QStringList popup;

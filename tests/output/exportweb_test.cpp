@@ -5,6 +5,9 @@
 #include "tests/output/outputtestkit.h"
 
 #include <QFile>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 
 namespace {
@@ -35,6 +38,23 @@ TEST(ExportWebTest, StartingSizesLinkedSizesAndSavedBytes) {
     form.sdWidth->setValue(620);
     EXPECT_EQ(form.sdHeight->value(), 877);
     EXPECT_EQ(form.Result().size(), QSize(620, 877));
+    // The source view shows the rendered page beside the result, and the result follows its
+    // scrolling.
+    form.resize(900, 600);
+    form.show();
+    auto *source = form.findChild<QLabel *>(QStringLiteral("impreview1"));
+    auto *result = form.findChild<QLabel *>(QStringLiteral("impreview2"));
+    ASSERT_TRUE(source && result);
+    EXPECT_TRUE(source->isVisible());
+    EXPECT_TRUE(result->isVisible());
+    EXPECT_EQ(source->pixmap().size(), QSize(2480, 3508));
+    EXPECT_EQ(source->pixmap().toImage().pixel(10, 10), qRgb(255, 255, 255));
+    auto *sourceView = qobject_cast<QScrollArea *>(source->parentWidget()->parentWidget());
+    auto *resultView = qobject_cast<QScrollArea *>(result->parentWidget()->parentWidget());
+    ASSERT_TRUE(sourceView && resultView);
+    sourceView->verticalScrollBar()->setValue(300);
+    EXPECT_EQ(resultView->verticalScrollBar()->value(), 300);
+    form.hide();
     // Save writes the measured bytes: the shown size is the file's size.
     d.SaveName = s.Folder + QStringLiteral("web.jpg");
     ASSERT_TRUE(form.sBitBtn1Click());
