@@ -361,7 +361,8 @@ THckHeader HckLoadFromStream(QIODevice *Stream, TBitmap32 &Bitmap, int MaxWidth,
 
   // The size asked for; the picture cap holds for the size the bitmap gets. A page held in
   // memory (packed pages, whose planes follow each other, and raw pages of sequential
-  // streams) may take no more than a full-size picture at the cap would.
+  // streams) is unpacked whole, so its picture may be no larger than the cap, and its bytes
+  // no more than a full-size picture at the cap would take.
   double F = 0;
   if (MaxWidth > 0 && MaxHeight > 0) F = std::min(double(MaxWidth) / H.Width, double(MaxHeight) / H.Height);
   const bool Reduced = F > 0 && F < 1;
@@ -369,7 +370,8 @@ THckHeader HckLoadFromStream(QIODevice *Stream, TBitmap32 &Bitmap, int MaxWidth,
   const int OutH = Reduced ? std::max(1, Round(F * H.Height)) : H.Height;
   if (int64_t(OutW) * OutH > PictureMaxPixels()) Fail("Picture is too large");
   const bool PageInMemory = H.Coding != 0 || Stream->isSequential();
-  if (Reduced && PageInMemory && int64_t(S) > 4 * PictureMaxPixels()) Fail("Picture is too large");
+  if (Reduced && PageInMemory && (int64_t(S) > 4 * PictureMaxPixels() || int64_t(H.Width) * H.Height > PictureMaxPixels()))
+    Fail("Picture is too large");
 
   // Bytes that belong to the requested page.
   int64_t Available = Remaining(Stream);

@@ -22,6 +22,38 @@ struct TDicomReader::TState {
 };
 
 namespace {
+// The file's bytes as a stream that can be opened again at an offset, so that the parse
+// leaves long values where they are (and loads them only when used) instead of setting
+// aside whatever length a damaged element declares.
+class TMemoryStream : public DcmInputBufferStream {
+public:
+  TMemoryStream(const char *Data, offile_off_t Size, offile_off_t Offset) : FData(Data), FSize(Size) {
+    setBuffer(Data, Size);
+    setEos();
+    if (Offset > 0) skip(Offset);
+  }
+  DcmInputStreamFactory *newFactory() const override;
+
+private:
+  const char *FData;
+  offile_off_t FSize;
+};
+
+class TMemoryStreamFactory : public DcmInputStreamFactory {
+public:
+  TMemoryStreamFactory(const char *Data, offile_off_t Size, offile_off_t Offset)
+      : FData(Data), FSize(Size), FOffset(Offset) {}
+  DcmInputStream *create() const override { return new TMemoryStream(FData, FSize, FOffset); }
+  DcmInputStreamFactory *clone() const override { return new TMemoryStreamFactory(*this); }
+  DcmInputStreamFactoryType ident() const override { return DFT_DcmInputFileStreamFactory; }
+
+private:
+  const char *FData;
+  offile_off_t FSize, FOffset;
+};
+
+DcmInputStreamFactory *TMemoryStream::newFactory() const { return new TMemoryStreamFactory(FData, FSize, tell()); }
+
 void StartDcmtk() {
   static std::once_flag Once;
   std::call_once(Once, [] {
@@ -31,15 +63,26 @@ void StartDcmtk() {
     DcmRLEDecoderRegistration::registerCodecs();
   });
 }
+// True when every element of the data set declares no more bytes than the file holds. A
+// long element is only loaded when it is used, so a length read from a damaged file would
+// otherwise be allocated as it stands.
+bool LengthsFitIn(DcmItem &Set, size_t FileSize) {
+  DcmStack Stack;
+  while (Set.nextObject(Stack, OFTrue).good()) {
+    DcmObject *Object = Stack.top();
+    if (!Object) break;
+    const Uint32 Length = Object->getLength();
+    if (Length != DCM_UndefinedLength && Length > FileSize) return false;
+  }
+  return true;
+}
 } // namespace
 
 TDicomReader::TDicomReader(QIODevice *Stream) : FState(std::make_unique<TState>()) {
   if (!Stream) throw EPictureError(PictureMessages::Corrupted());
   StartDcmtk();
   FState->Bytes = ReadPictureBytes(Stream, MaxBytes);
-  DcmInputBufferStream in;
-  in.setBuffer(FState->Bytes.constData(), offile_off_t(FState->Bytes.size()));
-  in.setEos();
+  TMemoryStream in(FState->Bytes.constData(), offile_off_t(FState->Bytes.size()), 0);
   DcmFileFormat &file = FState->File;
   file.transferInit();
   const OFCondition read = file.read(in, EXS_Unknown, EGL_noChange, DCM_MaxReadLength);
@@ -47,7 +90,9 @@ TDicomReader::TDicomReader(QIODevice *Stream) : FState(std::make_unique<TState>(
   DcmDataset *data = file.getDataset();
   Uint16 rows = 0, columns = 0;
   if (read.bad() || !data || data->findAndGetUint16(DCM_Rows, rows).bad() ||
-      data->findAndGetUint16(DCM_Columns, columns).bad() || !data->tagExists(DCM_PixelData))
+      data->findAndGetUint16(DCM_Columns, columns).bad() || !data->tagExists(DCM_PixelData) ||
+      !LengthsFitIn(*data, size_t(FState->Bytes.size())) ||
+      (file.getMetaInfo() && !LengthsFitIn(*file.getMetaInfo(), size_t(FState->Bytes.size()))))
     throw EPictureError(PictureMessages::Corrupted());
   CheckPictureSize(columns, rows);
   FInfo.Format = TPictureFormat::pfDicom;

@@ -18,7 +18,7 @@ enum class TPictureFormat {
   pfTiff,
   pfWebp,
   pfPnm,  // PBM, PGM, PPM in text or binary form
-  pfTga,  // no signature: recognised only by Qt's header test
+  pfTga,  // no signature: recognised by its header fields (MayBeTga)
   pfWbmp, // no signature: recognised only by Qt's header test
   pfFax,  // headerless Group 3 fax: no signature, tried on unknown content that starts with a line end
   // Formats recognised only to be refused by name.

@@ -13,6 +13,7 @@
 #include "platform/imaging/pngcodec.h"
 #include "platform/imaging/qtpicturereader.h"
 #include "platform/imaging/rawreader.h"
+#include "platform/imaging/tgareader.h"
 
 #include <QIODevice>
 #include <algorithm>
@@ -58,7 +59,12 @@ std::unique_ptr<TPictureReader> TPictureReader::Open(QIODevice *Stream) {
     }
     return std::make_unique<TQtPictureReader>(Stream);
   case TPictureFormat::pfUnknown: {
-    // Content without a signature: TGA and WBMP through Qt, then a headerless fax.
+    // Content without a signature: TGA by its header fields, WBMP through Qt, then a
+    // headerless fax.
+    {
+      const QByteArray Head = Stream->peek(18);
+      if (MayBeTga(Head.constData(), Head.size())) return std::make_unique<TTgaReader>(Stream);
+    }
     try {
       return std::make_unique<TQtPictureReader>(Stream);
     } catch (const EPictureError &E) {
@@ -67,11 +73,12 @@ std::unique_ptr<TPictureReader> TPictureReader::Open(QIODevice *Stream) {
     }
     return std::make_unique<TMagickReader>(Stream, TPictureFormat::pfFax);
   }
+  case TPictureFormat::pfTga:
+    return std::make_unique<TTgaReader>(Stream);
   case TPictureFormat::pfBmp:
   case TPictureFormat::pfIco:
   case TPictureFormat::pfWebp:
   case TPictureFormat::pfPnm:
-  case TPictureFormat::pfTga:
   case TPictureFormat::pfWbmp:
     return std::make_unique<TQtPictureReader>(Stream);
   default:

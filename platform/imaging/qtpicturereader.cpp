@@ -17,7 +17,7 @@ struct TQtFormat {
 constexpr TQtFormat AllowedFormats[] = {
     {"bmp", TPictureFormat::pfBmp},   {"ico", TPictureFormat::pfIco},
     {"cur", TPictureFormat::pfIco}, {"tiff", TPictureFormat::pfTiff}, {"tif", TPictureFormat::pfTiff},
-    {"tga", TPictureFormat::pfTga}, {"webp", TPictureFormat::pfWebp}, {"wbmp", TPictureFormat::pfWbmp},
+    {"webp", TPictureFormat::pfWebp}, {"wbmp", TPictureFormat::pfWbmp},
     {"pbm", TPictureFormat::pfPnm}, {"pgm", TPictureFormat::pfPnm},   {"ppm", TPictureFormat::pfPnm},
 };
 
@@ -59,16 +59,14 @@ TQtPictureReader::TQtPictureReader(QIODevice *Stream) {
   if (!Stream) throw EPictureError(PictureMessages::Corrupted());
   ApplyQtAllocationLimit();
   const TPictureFormat Sniffed = DetectPictureFormat(Stream);
-  // A recognised signature names the plugin; content without one (TGA, WBMP) is offered
-  // to Qt's own recognition and accepted only from an allowed plugin.
-  // A recognised signature names the plugin. Content without one is offered to the TGA
-  // and WBMP plugins by name (Qt's own recognition would let the icon plugin claim TGA).
+  // A recognised signature names the plugin. Content without one is offered to the WBMP
+  // plugin by name (Qt's own recognition would let other plugins claim it).
   TPictureFormat Format = Sniffed;
   if (const char *Name = QtNameOf(Sniffed)) {
     FReader = std::make_unique<QImageReader>(Stream, QByteArray(Name));
   } else {
     const qint64 Start = Stream->pos();
-    for (TPictureFormat Candidate : {TPictureFormat::pfTga, TPictureFormat::pfWbmp}) {
+    for (TPictureFormat Candidate : {TPictureFormat::pfWbmp}) {
       FReader = std::make_unique<QImageReader>(Stream, QByteArray(QtNameOf(Candidate)));
       FReader->setDecideFormatFromContent(false);
       const bool Claimed = FReader->canRead();

@@ -6,6 +6,7 @@
 #include "platform/imaging/pictureerror.h"
 #include "platform/imaging/picturereader.h"
 #include "tests/engine/emfwriter.h"
+#include "tests/platform/allocationwatch.h"
 #include "tests/platform/pdfsample.h"
 #include "tests/platform/wmfwriter.h"
 #include "tests/timebound.h"
@@ -351,6 +352,28 @@ TEST(LibraryReaders, HugeHeadersAreRefusedBeforeDecoding) {
     Clock.start();
     EXPECT_EQ(DecodeError(S.Bomb), PictureMessages::TooLarge());
     EXPECT_LT(Clock.elapsed(), TimeBoundMs(2000));
+  }
+}
+
+TEST(LibraryReaders, DicomLengthsPastTheFileAreRefusedBeforeTheyAreSetAside) {
+  const QByteArray Good = Dicom(7, 5);
+  auto WithLength = [&](qsizetype At, uint32_t Length) {
+    QByteArray D = Good;
+    for (int I = 0; I < 4; ++I)
+      D[At + I] = char(Length >> (8 * I));
+    return D;
+  };
+  // The pixel element ends the file: 36 bytes of value (35 padded) behind a 32-bit length.
+  const qsizetype PixelLength = Good.size() - 36 - 4;
+  ASSERT_EQ(DecodeError(WithLength(PixelLength, 36)), QString());
+  for (const uint32_t Length : {0xE4E4E4E4u, 0x10000000u, 40u}) {
+    SCOPED_TRACE(Length);
+    ResetLargestAllocation();
+    QElapsedTimer Clock;
+    Clock.start();
+    EXPECT_EQ(DecodeError(WithLength(PixelLength, Length)), PictureMessages::Corrupted());
+    EXPECT_LT(Clock.elapsed(), TimeBoundMs(2000));
+    EXPECT_LT(LargestAllocation(), size_t(64) << 20);
   }
 }
 

@@ -4,7 +4,10 @@
 #include "engine/storage/bytecodec.h"
 #include "platform/imaging/pictureerror.h"
 
+#include "tests/timebound.h"
+
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -351,6 +354,15 @@ TEST(HckFormat, ThePictureCapHoldsForTheSizeLoaded) {
   SetPictureMaxPixels(99); // the reduced size itself is over the cap
   EXPECT_EQ(Error(Raw, 10), TooLarge);
   SetPictureMaxPixels(DefaultPictureMaxPixels);
+  // A packed grey page of 23170 x 23170 (one byte a pixel, under four bytes a pixel of the cap)
+  // would be unpacked whole: refused from its header at once.
+  QByteArray Grey = Header(23170, 23170, 1, {0, 0, 0, 0, 8}, 1);
+  const int32_t GreyPage = 23170 * 23170;
+  Grey.append(reinterpret_cast<const char *>(&GreyPage), 4).append("\x10\0\0\0", 4).append(QByteArray(16, '\0'));
+  QElapsedTimer Clock;
+  Clock.start();
+  EXPECT_EQ(Error(Grey, 1000), TooLarge);
+  EXPECT_LT(Clock.elapsed(), TimeBoundMs(1000));
 }
 
 TEST(HckFormat, BadHeadersAndPagesRaise) {
