@@ -276,8 +276,9 @@ int TCalendarU1::ImportTableXml(TEventTable Table, const QString &Path) {
       return 0;
   }
   int Result = 0;
+  FSkippedOnImport = 0;
   try {
-    Result = ::ImportTableXml(FContext.Events, Table, Source);
+    Result = ::ImportTableXml(FContext.Events, Table, Source, &FSkippedOnImport);
   } catch (...) {
     FModels[Table]->Reload();
     throw;
@@ -351,7 +352,11 @@ void TCalendarU1::ExportClicked(TEventTable Table) {
 void TCalendarU1::ImportClicked(TEventTable Table) {
   Guarded([this, Table] {
     if (ImportTableXml(Table) == 1) {
-      FContext.Host.ShowMessage(QStringLiteral("XML Imported"));
+      QString Message = QStringLiteral("XML Imported");
+      if (FSkippedOnImport > 0)
+        Message += QStringLiteral("\nEvents skipped (no readable start date or no summary): %1")
+                       .arg(FSkippedOnImport);
+      FContext.Host.ShowMessage(Message);
       if (Table == etHoliday)
         FContext.Settings.HolidaysEditedInProject = false;
     }

@@ -31,7 +31,8 @@ public:
   // file was written.
   bool ExportTableXml(TEventTable Table, const QString &Path = {});
   // Replaces the table's rows with those of a set or iCalendar file; without a path asks for
-  // it. 1 on success, 0 when nothing was imported. A file that cannot be read raises.
+  // it. 1 on success, 0 when nothing was imported. A file that cannot be read raises, and so
+  // does an iCalendar file without a usable event ("no events found").
   int ImportTableXml(TEventTable Table, const QString &Path = {});
   // Refills table Language from the calendar language and relists both set lists.
   void RelistSets();
@@ -74,4 +75,6 @@ private:
   QButtonGroup *FLang = nullptr;
   TPictureBox *FPicture = nullptr;
   QLabel *FRemovePicture = nullptr;
+  // iCalendar events the last import skipped (no readable start date or no summary).
+  int FSkippedOnImport = 0;
 };

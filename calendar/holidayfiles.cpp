@@ -118,12 +118,18 @@ bool ExportTableXml(TEventsDatabase &Database, TEventTable Table, const QString 
   return true;
 }
 
-int ImportTableXml(TEventsDatabase &Database, TEventTable Table, const QString &Path) {
+int ImportTableXml(TEventsDatabase &Database, TEventTable Table, const QString &Path, int *Skipped) {
+  if (Skipped)
+    *Skipped = 0;
   std::optional<std::vector<TEventRow>> Rows;
   if (QFileInfo(Path).suffix().compare(u"ics", Qt::CaseInsensitive) == 0) {
     const TiCalPackage Package = TiCalPackage::FromFile(Path);
-    if (Package.Count() > 0)
-      Rows = Package.HolidayRows();
+    Rows = Package.HolidayRows();
+    // A calendar that gives no row would only empty the table.
+    if (Rows->empty())
+      throw EInvalidFile(QStringLiteral("no events found"));
+    if (Skipped)
+      *Skipped = Package.SkippedCount();
   } else {
     Rows = ReadSetFile(Path);
   }

@@ -34,6 +34,8 @@ std::optional<std::vector<TEventRow>> ReadSetFile(const QString &Path);
 // Writes the table as a set file to Path (through a temporary file). Returns true.
 bool ExportTableXml(TEventsDatabase &Database, TEventTable Table, const QString &Path);
 // Replaces the table's rows with those of a set file or, for ".ics" (any case), of an
-// iCalendar file, in one transaction. 1 on success; 0 when the file holds no records, the
-// table then untouched. A file that cannot be read raises; the table stays as it was.
-int ImportTableXml(TEventsDatabase &Database, TEventTable Table, const QString &Path);
+// iCalendar file, in one transaction. 1 on success; 0 when the set file holds no records, the
+// table then untouched. A file that cannot be read raises, and so does an iCalendar file
+// without an event that gives a row (EInvalidFile "no events found"); the table stays as it
+// was. Skipped receives the iCalendar events that gave no row (no readable start, no summary).
+int ImportTableXml(TEventsDatabase &Database, TEventTable Table, const QString &Path, int *Skipped = nullptr);

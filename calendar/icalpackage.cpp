@@ -79,6 +79,16 @@ TContentLine SplitLine(const QString &Line) {
   return Result;
 }
 
+// Dates are read only for the start, which places the event; one that cannot be read leaves
+// the field empty (an event without a start is skipped), never the whole file refused.
+QDateTime DateTimeOrNone(const QString &Text) {
+  try {
+    return TiCalPackage::ParseDateTime(Text);
+  } catch (const EConvertError &) {
+    return QDateTime();
+  }
+}
+
 } // namespace
 
 TiCalPackage::TiCalPackage(QByteArrayView Data) {
@@ -136,10 +146,10 @@ void TiCalPackage::ParseEvents(const QString &Text) {
     const QString &Name = Content.Name;
     if (Name == u"DTSTART") {
       Event->StartText = Value;
-      Event->Start = ParseDateTime(Value);
+      Event->Start = DateTimeOrNone(Value);
     } else if (Name == u"DTEND") {
       Event->EndText = Value;
-      Event->End = ParseDateTime(Value);
+      Event->End = DateTimeOrNone(Value);
     } else if (Name == u"SUMMARY") {
       Event->Summary = Unescape(Content.Value);
     } else if (Name == u"CLASS") {
@@ -148,19 +158,19 @@ void TiCalPackage::ParseEvents(const QString &Text) {
       Event->Description = Unescape(Content.Value);
     } else if (Name == u"LAST-MODIFIED") {
       Event->LastModifiedText = Value;
-      Event->LastModified = ParseDateTime(Value);
+      Event->LastModified = DateTimeOrNone(Value);
     } else if (Name == u"UID") {
       Event->UID = Value;
     } else if (Name == u"RRULE") {
       Event->Rule = Value;
     } else if (Name == u"DTSTAMP") {
       Event->StampText = Value;
-      Event->Stamp = ParseDateTime(Value);
+      Event->Stamp = DateTimeOrNone(Value);
     } else if (Name == u"ORGANIZER") {
       Event->Organizer = Value;
     } else if (Name == u"CREATED") {
       Event->CreatedText = Value;
-      Event->Created = ParseDateTime(Value);
+      Event->Created = DateTimeOrNone(Value);
     } else if (Name == u"LOCATION") {
       Event->Location = Unescape(Content.Value);
     } else if (Name == u"SEQUENCE") {
@@ -190,6 +200,11 @@ QDateTime TiCalPackage::ParseDateTime(const QString &Text) {
       throw EConvertError(QStringLiteral("'") + Text + QStringLiteral("' is not a valid time"));
   }
   return QDateTime(Date, Time);
+}
+
+int TiCalPackage::SkippedCount() const {
+  return int(std::count_if(FEvents.begin(), FEvents.end(),
+                           [](const riCalItem &Event) { return Event.Summary.isEmpty() || !Event.Start.isValid(); }));
 }
 
 std::vector<TEventRow> TiCalPackage::HolidayRows() const {

@@ -27,7 +27,7 @@ struct riCalItem {
 
 class TiCalPackage {
 public:
-  // Parses the bytes of an iCalendar file. A date that cannot be read raises EConvertError.
+  // Parses the bytes of an iCalendar file. Dates that cannot be read are left empty.
   explicit TiCalPackage(QByteArrayView Data);
   // Reads and parses a file; a missing file raises EFileNoExists ("File not Found: " + path).
   static TiCalPackage FromFile(const QString &FileName);
@@ -39,6 +39,8 @@ public:
   // regard to case: Day, Month, Year of the start, Opis the summary, no picture, Oty false
   // for a yearly rule ("FREQ=YEARLY") and true otherwise.
   std::vector<TEventRow> HolidayRows() const;
+  // Events that give no row: without a start date that reads, or without a summary.
+  int SkippedCount() const;
 
   // A "yyyyMMdd" date, optionally followed by "T" and "hhmmss" (a trailing "Z" ignored); a date
   // without a time is midnight. Raises EConvertError for anything else.

@@ -142,12 +142,68 @@ TEST_F(SetFileTest, ICalendarFileGivesSortedRowsWithoutWritingAFile) {
 
 TEST_F(SetFileTest, ICalendarEdgeCases) {
   Db->ReplaceRows(etHoliday, {Christmas});
-  const QByteArray BadDate = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:2016AB01\r\nSUMMARY:x\r\nEND:VEVENT\r\n";
-  EXPECT_THROW(ImportTableXml(*Db, etHoliday, Write("bad.ics", BadDate)), EConvertError);
   const QByteArray Stray = "END:VEVENT\nBEGIN:VEVENT\nDTSTART:20160105\nSUMMARY:Only\nEND:VEVENT\nEND:VEVENT\n";
   EXPECT_EQ(TiCalPackage(Stray).Count(), 1);
-  EXPECT_EQ(ImportTableXml(*Db, etHoliday, Write("none.ics", "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n")), 0);
-  ASSERT_EQ(Db->RowCount(etHoliday), 1);
-  EXPECT_EQ(Db->Rows(etHoliday)[0].Opis, Christmas.Opis);
   EXPECT_THROW(ImportTableXml(*Db, etHoliday, Home.filePath(QStringLiteral("gone.ics"))), EFileNoExists);
+  ASSERT_EQ(Db->RowCount(etHoliday), 1);
+}
+
+// Calendars from other programs: what each import gives, how many events it skips, or the
+// message it stops with (the table then unchanged).
+TEST_F(SetFileTest, ICalendarImportTable) {
+  auto Event = [](const char *Lines) {
+    return QByteArray("BEGIN:VEVENT\r\n") + Lines + "END:VEVENT\r\n";
+  };
+  auto Calendar = [](const QByteArray &Events) {
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + Events + "END:VCALENDAR\r\n";
+  };
+  const QByteArray May = Event("DTSTART;VALUE=DATE:20160501\r\nSUMMARY:May Day\r\n");
+  struct TCase {
+    const char *Name;
+    QByteArray Text;
+    std::vector<std::string> Rows; // "yyyy-MM-dd Opis", in table order
+    int Skipped;
+    QString Error;
+  } Cases[] = {
+      {"a bad date in a property the import does not use",
+       Calendar(Event("CREATED:00001231T000000Z\r\nDTSTAMP:garbage\r\nLAST-MODIFIED:1\r\nDTEND:2016XX02\r\n"
+                      "DTSTART:20160101\r\nSUMMARY:New Year\r\n") + May),
+       {"2016-01-01 New Year", "2016-05-01 May Day"}, 0, {}},
+      {"an event without a start and one whose start does not read",
+       Calendar(Event("SUMMARY:Sometime\r\n") + Event("DTSTART:2016AB01\r\nSUMMARY:Bad\r\n") + May),
+       {"2016-05-01 May Day"}, 2, {}},
+      {"an event without a summary", Calendar(Event("DTSTART:20160102\r\n") + May), {"2016-05-01 May Day"}, 1, {}},
+      {"blank lines inside the calendar",
+       "BEGIN:VCALENDAR\r\n\r\nVERSION:2.0\r\n\r\nBEGIN:VEVENT\r\n\r\nDTSTART:20161224\r\n  \r\n\r\n"
+       "SUMMARY:Wigilia\r\n\r\nEND:VEVENT\r\n\n\nEND:VCALENDAR\r\n",
+       {"2016-12-24 Wigilia"}, 0, {}},
+      {"only the first calendar's events", Calendar(May) + Calendar(Event("DTSTART:20160606\r\nSUMMARY:Later\r\n")),
+       {"2016-05-01 May Day"}, 0, {}},
+      {"no usable event", Calendar(Event("SUMMARY:Sometime\r\n") + Event("DTSTART:20160102\r\n")), {}, 0,
+       QStringLiteral("no events found")},
+      {"an empty calendar", Calendar({}), {}, 0, QStringLiteral("no events found")},
+      {"a bad start date alone", Calendar(Event("DTSTART:2016AB01\r\nSUMMARY:x\r\n")), {}, 0,
+       QStringLiteral("no events found")},
+  };
+  for (const TCase &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Db->ReplaceRows(etHoliday, {Christmas});
+    int Skipped = -1;
+    QString Error;
+    try {
+      EXPECT_EQ(ImportTableXml(*Db, etHoliday, Write("case.ics", C.Text), &Skipped), 1);
+    } catch (const Exception &E) {
+      Error = E.Message();
+    }
+    EXPECT_EQ(Error, C.Error);
+    std::vector<std::string> Rows;
+    for (const TEventRow &R : Db->Rows(etHoliday))
+      Rows.push_back((QDate(R.Year, R.Month, R.Day).toString(Qt::ISODate) + u' ' + R.Opis).toStdString());
+    if (C.Error.isEmpty()) {
+      EXPECT_EQ(Rows, C.Rows);
+      EXPECT_EQ(Skipped, C.Skipped);
+    } else {
+      EXPECT_EQ(Rows, std::vector<std::string>{"2016-12-24 " + Christmas.Opis.toStdString()}); // unchanged
+    }
+  }
 }

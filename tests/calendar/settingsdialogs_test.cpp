@@ -22,6 +22,8 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 namespace {
 
 class SettingsDialogTest : public ::testing::Test {
@@ -177,6 +179,25 @@ TEST_F(SettingsDialogTest, HolidayDialogEditsImportsAndExports) {
   EXPECT_FALSE(Settings.HolidaysEditedInProject);
   EXPECT_EQ(Dialog.Model(etHoliday).rowCount(), int(Events->RowCount(etHoliday)));
   EXPECT_GT(Events->RowCount(etHoliday), 0);
+
+  // A calendar import says how many events it skipped; one without a usable event changes nothing.
+  const int64_t Holidays = Events->RowCount(etHoliday);
+  auto WriteIcs = [&](const char *Name, const QByteArray &Text) {
+    QFile File(Home.filePath(QLatin1StringView(Name)));
+    EXPECT_TRUE(File.open(QIODevice::WriteOnly));
+    File.write(Text);
+    return File.fileName();
+  };
+  Host.ChosenFile = WriteIcs("none.ics", "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nSUMMARY:x\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+  Dialog.findChild<QPushButton *>(QStringLiteral("sBitBtn5"))->click();
+  EXPECT_EQ(Host.Messages.value(2), QStringLiteral("no events found"));
+  EXPECT_EQ(Events->RowCount(etHoliday), Holidays);
+  Host.ChosenFile = WriteIcs("two.ics", "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nSUMMARY:x\r\nEND:VEVENT\r\n"
+                                        "BEGIN:VEVENT\r\nDTSTART:20160501\r\nSUMMARY:May\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+  Dialog.findChild<QPushButton *>(QStringLiteral("sBitBtn5"))->click();
+  EXPECT_EQ(Host.Messages.value(3),
+            QStringLiteral("XML Imported\nEvents skipped (no readable start date or no summary): 1"));
+  EXPECT_EQ(Events->RowCount(etHoliday), 1);
 }
 
 TEST_F(SettingsDialogTest, UiLanguageChangeTranslatesTheNoneItems) {
