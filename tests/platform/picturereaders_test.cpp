@@ -8,6 +8,7 @@
 #include "tests/engine/emfwriter.h"
 #include "tests/platform/allocationwatch.h"
 #include "tests/platform/pdfsample.h"
+#include "tests/platform/testbytes.h"
 #include "tests/platform/wmfwriter.h"
 #include "tests/timebound.h"
 
@@ -23,25 +24,6 @@
 void PrintTo(const QString &S, std::ostream *Out) { *Out << '"' << S.toStdString() << '"'; }
 
 namespace {
-// Little- and big-endian words appended to a byte array.
-struct TBytes {
-  QByteArray B;
-  TBytes &Le(uint64_t V, int N) {
-    for (int I = 0; I < N; ++I)
-      B.append(char(V >> (8 * I)));
-    return *this;
-  }
-  TBytes &Be(uint64_t V, int N) {
-    for (int I = N - 1; I >= 0; --I)
-      B.append(char(V >> (8 * I)));
-    return *this;
-  }
-  TBytes &Raw(const QByteArray &A) {
-    B.append(A);
-    return *this;
-  }
-};
-
 uint8_t Sample(int X, int Y, int Channel) { return uint8_t((X * 40 + Y * 25 + Channel * 90) & 0xFF); }
 
 // An RGB Photoshop file with raw planar channels.

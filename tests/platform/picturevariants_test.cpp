@@ -6,6 +6,7 @@
 #include "platform/imaging/pictureerror.h"
 #include "platform/imaging/picturereader.h"
 #include "tests/platform/allocationwatch.h"
+#include "tests/platform/testbytes.h"
 #include "tests/timebound.h"
 
 #include <QBuffer>
@@ -22,24 +23,6 @@ namespace {
 using TPixels = std::vector<std::vector<TColor32>>; // rows, top first
 
 TColor32 Rgba(int R, int G, int B, int A = 255) { return TColor32::FromChannels(uint8_t(R), uint8_t(G), uint8_t(B), uint8_t(A)); }
-
-struct TBytes {
-  QByteArray B;
-  TBytes &Le(uint64_t V, int N) {
-    for (int I = 0; I < N; ++I)
-      B.append(char(V >> (8 * I)));
-    return *this;
-  }
-  TBytes &Be(uint64_t V, int N) {
-    for (int I = N - 1; I >= 0; --I)
-      B.append(char(V >> (8 * I)));
-    return *this;
-  }
-  TBytes &Raw(const QByteArray &A) {
-    B.append(A);
-    return *this;
-  }
-};
 
 // Decodes Bytes at full size; the message of the picture error in Error, else empty.
 TBitmap32 Decode(const QByteArray &Bytes, QString *Error = nullptr) {
