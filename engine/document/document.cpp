@@ -893,12 +893,15 @@ float TdtpDocument::PrinterDpm() const {
 }
 
 void TdtpDocument::SetThumbnailWidth(int Value) {
+  // The same size keeps the thumbnails (and pages not read yet unread).
+  if (Value == FThumbnailWidth) return;
   FThumbnailWidth = Value;
   for (auto &p : FPages)
     p->SetModified(true);
 }
 
 void TdtpDocument::SetThumbnailHeight(int Value) {
+  if (Value == FThumbnailHeight) return;
   FThumbnailHeight = Value;
   for (auto &p : FPages)
     p->SetModified(true);

@@ -79,8 +79,11 @@ public:
   virtual void SetPageOrigin(float Left, float Top);
 
   // ---- Thumbnail --------------------------------------------------------------------
-  // The thumbnail (24-bit), rebuilt first when out of date; nil without a document.
+  // The thumbnail (24-bit), rebuilt first when out of date; nil without a document. A page
+  // that cannot be loaded or drawn has none: it is marked (ThumbnailFailed) and not tried
+  // again until it changes.
   const QImage *GetThumbnail();
+  bool ThumbnailFailed() const { return FThumbnailFailed; }
   // The stored thumbnail (24-bit), as it is; nil for none.
   const QImage *Thumbnail() const { return FThumbnail.get(); }
   bool ThumbnailOutOfDate() const { return FThumbnailDirty; }
@@ -101,8 +104,8 @@ public:
   // a total, progress is reported again with the share of the page done.
   virtual void PaintToPrinterCanvas(TOutputCanvas &Canvas, const TRect &Rect, float R, int Orientation,
                                     bool MirrorLeftRight, bool MirrorTopBottom);
-  // The whole page rendered at the document's render resolution and drawn at Rect's top
-  // left, or fitted and centred in Rect (Fit).
+  // The whole page at the document's render resolution drawn at Rect's top left, or fitted and
+  // centred in Rect (Fit); a picture smaller than that is rendered near its own size.
   void PaintFitted(TOutputCanvas &Canvas, const TRect &Rect, float R, bool Fit);
 
   // ---- Guides -----------------------------------------------------------------------
@@ -163,6 +166,7 @@ private:
   float FMarginRight = 10.0f;
   TColor FPageColor{0xFFFFFF};
   bool FThumbnailDirty = false;
+  bool FThumbnailFailed = false;
   std::unique_ptr<QImage> FThumbnail;
   bool FIsDefaultPage = true;
   std::unique_ptr<TdtpPageGuides> FGuides;

@@ -244,26 +244,35 @@ void TdtpPage::PaintFitted(TOutputCanvas &Canvas, const TRect &Rect, float R, bo
   TdtpPageDocument *d = PageDocument();
   if (!d) return;
   TPrintingBracket printing(*d);
-  const float dpm = d->RenderDpm();
-  TDeviceContext dc = OutputContext(d->ScreenDpm(), std::min(R, dpm), false);
-  const int bw = Round(double(dpm) * FDocWidth), bh = Round(double(dpm) * FDocHeight);
-  if (bw <= 0 || bh <= 0 || !(dpm > 0)) return;
-  TBitmap32 bitmap(bw, bh);
-  bitmap.Clear(Transparent(FBHandleEdgeColor));
-  RenderTo(bitmap, TFloatRect{0, 0, FDocWidth, FDocHeight}, dc, true);
-
-  TRect picture{Rect.Left, Rect.Top, Rect.Left + bw, Rect.Top + bh};
+  const float full = d->RenderDpm();
+  if (!(full > 0) || !(FDocWidth > 0) || !(FDocHeight > 0)) return;
+  // The picture's place follows from the full-resolution size, which is never allocated when
+  // the picture is smaller.
+  const double fw = std::round(double(full) * FDocWidth), fh = std::round(double(full) * FDocHeight);
+  if (!(fw >= 1) || !(fh >= 1) || fw > INT32_MAX || fh > INT32_MAX) return;
+  TRect picture{Rect.Left, Rect.Top, int(std::min<double>(Rect.Left + fw, INT32_MAX)),
+                int(std::min<double>(Rect.Top + fh, INT32_MAX))};
   if (Fit) {
-    const double s = std::min(double(Rect.Width()) / bw, double(Rect.Height()) / bh);
-    const int pw = Round(s * bw), ph = Round(s * bh);
+    const double s = std::min(double(Rect.Width()) / fw, double(Rect.Height()) / fh);
+    const int pw = Round(s * fw), ph = Round(s * fh);
     const int left = Rect.Left + (Rect.Width() - pw) / 2, top = Rect.Top + (Rect.Height() - ph) / 2;
     picture = TRect{left, top, left + pw, top + ph};
   }
   if (picture.IsEmpty()) return;
-  if (int64_t(picture.Width()) * picture.Height() < int64_t(bw) * bh) {
-    // Shrinking: the bitmap's own resampler, then a 1 : 1 copy.
+  const bool shrinking = double(picture.Width()) * picture.Height() < fw * fh;
+  // A smaller picture is rendered at a few times its own resolution, pictures decoded to
+  // match, and averaged down; a full-resolution render would only be thrown away.
+  const double share = std::max(picture.Width() / fw, picture.Height() / fh);
+  const float dpm = shrinking ? float(std::min(1.0, FittedOversampling * share) * full) : full;
+  const int bw = std::max(1, Round(double(dpm) * FDocWidth)), bh = std::max(1, Round(double(dpm) * FDocHeight));
+  TDeviceContext dc = OutputContext(d->ScreenDpm(), std::min(R, dpm), false);
+  dc.ReducedPictures = shrinking;
+  TBitmap32 bitmap(bw, bh);
+  bitmap.Clear(Transparent(FBHandleEdgeColor));
+  RenderTo(bitmap, TFloatRect{0, 0, FDocWidth, FDocHeight}, dc, true);
+  if (shrinking) {
     TBitmap32 small(picture.Width(), picture.Height());
-    StretchTransfer(small, small.BoundsRect(), small.BoundsRect(), bitmap, bitmap.BoundsRect(), bitmap.Resampler,
+    StretchTransfer(small, small.BoundsRect(), small.BoundsRect(), bitmap, bitmap.BoundsRect(), TResamplerKind::rkDraft,
                     TDrawMode::dmOpaque, TCombineMode::cmBlend, 255);
     Canvas.StretchBitmap(picture, small);
   } else {

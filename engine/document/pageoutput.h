@@ -14,6 +14,9 @@
 // pixels per mm), printing a fixed 9,880,000 (about 38 MiB of 32-bit pixels).
 constexpr double DeviceBandAreaMm2 = 300000.0;
 constexpr int64_t PrinterBandBudget = 9880000;
+// A fitted picture smaller than the page at its render resolution is rendered at this many
+// times its own resolution and averaged down.
+constexpr double FittedOversampling = 8.0;
 
 struct TPagePlacement {
   bool Valid = false; // false when nothing can be drawn (empty page or rectangle, bad R)

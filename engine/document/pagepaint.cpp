@@ -160,21 +160,29 @@ void TdtpPage::Render(TBitmap32 &Bitmap, const TFloatRect &R, TDeviceContext &De
 
 const QImage *TdtpPage::GetThumbnail() {
   if (FThumbnail && !FThumbnailDirty) return FThumbnail.get();
+  if (FThumbnailFailed && !FThumbnailDirty) return nullptr;
   FThumbnail.reset();
   TdtpPageDocument *d = PageDocument();
   if (!d) return nullptr;
-  EnsureLoaded();
   const int w = d->ThumbnailWidth(), h = d->ThumbnailHeight();
   if (w <= 0 || h <= 0) return nullptr;
-  auto thumb = std::make_unique<QImage>(w, h, QImage::Format_RGB888);
-  if (thumb->isNull()) return nullptr;
-  const uint32_t c = d->ControlColor().Value;
-  thumb->fill(QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)));
-  {
+  std::unique_ptr<QImage> thumb;
+  try {
+    EnsureLoaded();
+    thumb = std::make_unique<QImage>(w, h, QImage::Format_RGB888);
+    if (thumb->isNull()) throw std::bad_alloc();
+    const uint32_t c = d->ControlColor().Value;
+    thumb->fill(QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)));
     QPainter painter(thumb.get());
     TPainterCanvas canvas(painter);
     PaintFitted(canvas, TRect{1, 1, w - 1, h - 1}, 5.905512f, true);
+  } catch (const std::exception &) {
+    // One page that cannot be drawn leaves the others' thumbnails and the save that asked.
+    FThumbnailFailed = true;
+    FThumbnailDirty = false;
+    return nullptr;
   }
+  FThumbnailFailed = false;
   // The frame around the page area, drawn pixel by pixel so its right and bottom edges are
   // exclusive as the rectangle says.
   if (FDocWidth > 0 && FDocHeight > 0) {

@@ -222,9 +222,11 @@ void TdtpBitmapShape::LoadFromXml(TXmlNode *Node) {
 
 void TdtpBitmapShape::Paint(TBitmap32 &Bitmap, TDeviceContext &Device) {
   TResourceGuard guard(*FImage);
-  // The screen shows a decode made for its resolution; prints and pictures the full decode.
-  const TBitmap32 *picture =
-      Device.DeviceType == TDeviceType::dtScreen ? LockedViewPicture(Device.TargetDpm * 25.4f) : LockedPicture();
+  // The screen and thumbnails show a decode made for their resolution; prints and pictures the
+  // full decode.
+  const TBitmap32 *picture = Device.DeviceType == TDeviceType::dtScreen || Device.ReducedPictures
+                                 ? LockedViewPicture(Device.TargetDpm * 25.4f)
+                                 : LockedPicture();
   if (!picture) return;
   const int x0 = GetDeviceLeft(), y0 = GetDeviceTop(), x1 = GetDeviceRight(), y1 = GetDeviceBottom();
   const TRect box{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};

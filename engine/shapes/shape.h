@@ -121,6 +121,8 @@ struct TDeviceContext {
   uint8_t RenderQuality = 0;
   bool DropCaches = false;
   bool ExactDpm = false;
+  // Pictures may be decoded reduced to TargetDpm off the screen too (a thumbnail).
+  bool ReducedPictures = false;
 };
 
 // The mouse input the document hands to a shape edited in place.
