@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -75,6 +76,7 @@ TMainPages::~TMainPages() {
 }
 
 void TMainPages::Refresh() {
+  FSyncPending = false;
   FModel->Reset();
   RebuildPageTabs();
 }
@@ -97,10 +99,11 @@ void TMainPages::SyncTabs() {
   FSyncing = true;
   const int count = FDocument.PageCount();
   while (FTabs->count() > count) FTabs->removeTab(FTabs->count() - 1);
+  // Every change of a tab lays the bar out again: only what differs is set.
   for (int i = 0; i < count; ++i) {
     const QString name = FDocument.Pages(i)->GetName();
-    if (i < FTabs->count()) FTabs->setTabText(i, name);
-    else FTabs->addTab(name);
+    if (i >= FTabs->count()) FTabs->addTab(name);
+    else if (FTabs->tabText(i) != name) FTabs->setTabText(i, name);
   }
   FTabs->setCurrentIndex(FDocument.CurrentPageIndex());
   // The list shows the current page too, leaving a selection of the user's that holds it.
@@ -111,14 +114,22 @@ void TMainPages::SyncTabs() {
 }
 
 void TMainPages::DocumentPageChanged(TdtpPage *Page) {
-  if (Page) {
-    try {
-      Page->EnsureLoaded();
-    } catch (const Exception &) {
-      // The page shows what could be read; its picture follows from that.
+  // While a project is read its pages arrive one by one: the list and the tabs follow once,
+  // after the load (the list shows the stored thumbnails meanwhile).
+  if (FDocument.IsLoading()) {
+    if (!FSyncPending) {
+      FSyncPending = true;
+      QTimer::singleShot(0, this, [this] {
+        if (!FSyncPending) return;
+        FSyncPending = false;
+        FModel->SyncRowCount();
+        SyncTabs();
+      });
     }
-    FModel->UpdatePage(Page);
+    return;
   }
+  // An unloaded page with an up-to-date thumbnail stays unloaded.
+  if (Page) FModel->UpdatePage(Page);
   FModel->SyncRowCount();
   SyncTabs();
 }

@@ -74,4 +74,6 @@ private:
   TPageListView *FList = nullptr;   // owned by the Page tab
   QTabBar *FTabs = nullptr;         // owned by the window
   bool FSyncing = false;
+  // Page changes during a load wait for one sync of the list and the tabs.
+  bool FSyncPending = false;
 };

@@ -29,6 +29,11 @@ QPixmap PagePlaceholder(int Width, int Height) {
 
 // ---- Model -------------------------------------------------------------------------------
 
+QPixmap TPageListModel::IconOf(const QImage &Thumbnail) {
+  if (Thumbnail.width() == PageIconWidth && Thumbnail.height() == PageIconHeight) return QPixmap::fromImage(Thumbnail);
+  return QPixmap::fromImage(Thumbnail.scaled(PageIconWidth, PageIconHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
 TPageListModel::TPageListModel(TdtpDocument &Document, QObject *Parent)
     : QAbstractListModel(Parent), FDocument(Document), FRows(Document.PageCount()),
       FPlaceholder(PagePlaceholder(PageIconWidth, PageIconHeight)) {}
@@ -44,7 +49,15 @@ QVariant TPageListModel::data(const QModelIndex &Index, int Role) const {
   case Qt::EditRole: return page->GetName();
   case Qt::DecorationRole: {
     const size_t i = size_t(Index.row());
-    return i < FPictures.size() && !FPictures[i].isNull() ? FPictures[i] : FPlaceholder;
+    if (i < FPictures.size() && !FPictures[i].isNull()) return FPictures[i];
+    // A page not updated since the list was filled shows the thumbnail it holds (the stored
+    // one of a page not loaded yet).
+    if (const QImage *thumb = page->Thumbnail(); thumb && !thumb->isNull()) {
+      if (FPictures.size() <= i) FPictures.resize(i + 1);
+      FPictures[i] = IconOf(*thumb);
+      return FPictures[i];
+    }
+    return FPlaceholder;
   }
   default: return {};
   }
@@ -99,10 +112,7 @@ void TPageListModel::UpdatePage(TdtpPage *Page) {
   if (i < 0) return;
   if (FPictures.size() <= size_t(i)) FPictures.resize(size_t(i) + 1);
   const QImage *thumb = Page->GetThumbnail();
-  FPictures[size_t(i)] =
-      thumb && !thumb->isNull()
-          ? QPixmap::fromImage(thumb->scaled(PageIconWidth, PageIconHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation))
-          : QPixmap();
+  FPictures[size_t(i)] = thumb && !thumb->isNull() ? IconOf(*thumb) : QPixmap();
   if (i < FRows) emit dataChanged(index(i), index(i), {Qt::DecorationRole});
 }
 

@@ -50,8 +50,10 @@ public:
 private:
   TdtpDocument &FDocument;
   int FRows = 0;
-  // By page index; a null pixmap shows the placeholder.
-  std::vector<QPixmap> FPictures;
+  static QPixmap IconOf(const QImage &Thumbnail);
+  // By page index, filled by UpdatePage and by data() from the thumbnail a page holds; a null
+  // pixmap shows the placeholder.
+  mutable std::vector<QPixmap> FPictures;
   QPixmap FPlaceholder;
 };
 
