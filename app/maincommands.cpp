@@ -106,12 +106,13 @@ void TMainCommands::acDeleteExecute() {
 
 void TMainCommands::ConfirmDeleteShapes() {
   const int n = FDocument.GetSelectionCount();
-  if (n < 2) {
-    FDocument.DeleteSelection();
-    return;
+  if (n >= 2) {
+    const QString text = FormatTemplate(FHost.Constant(QStringLiteral("deleter")), {n});
+    if (FHost.Message(text, TMsgDlgType::mtConfirmation, mbYes | mbNo | mbCancel) != mrYes) return;
   }
-  const QString text = FormatTemplate(FHost.Constant(QStringLiteral("deleter")), {n});
-  if (FHost.Message(text, TMsgDlgType::mtConfirmation, mbYes | mbNo | mbCancel) == mrYes) FDocument.DeleteSelection();
+  // All the shapes go in one undo step.
+  auto group = UndoGroup(FDocument);
+  FDocument.DeleteSelection();
 }
 
 void TMainCommands::acShapeDeleteExecute() {

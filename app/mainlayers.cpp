@@ -147,7 +147,7 @@ void TMainLayers::Fill() {
       } else if (dynamic_cast<TdtpTextBaseShape *>(shape)) {
         row->SetIcon(LayerPicture(QStringLiteral("IMAGETEXT")));
       } else if (std::unique_ptr<TBitmap32> icon = shape->RenderToBitmap(30, 30, TDeviceType::dtScreen, 0)) {
-        row->SetIcon(QPixmap::fromImage(icon->AsQImage()));
+        row->SetIcon(QPixmap::fromImage(icon->AsQImage().copy())); // the bitmap goes at the end of the block
       }
       row->SetCaption(CaptionOf(*shape, i));
     } catch (const std::exception &) {

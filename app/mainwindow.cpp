@@ -19,6 +19,7 @@
 #include "engine/document/document.h"
 #include "engine/document/documentcontrol.h"
 #include "engine/document/rsruler.h"
+#include "engine/pixels/effectdefaults.h"
 #include "platform/core/folders.h"
 #include "platform/core/inifile.h"
 #include "platform/ui/colorselectex.h"
@@ -196,6 +197,8 @@ TfrmMain::TfrmMain(const TProgramFolders &Folders, std::unique_ptr<TMainDialogs>
   FLayout = std::make_unique<TMainLayout>(*this);
   doc.SetModified(false);
   UpdateCaption();
+  // New effects start from the factory values.
+  ResetEffectDefaults();
 }
 
 TfrmMain::~TfrmMain() {
@@ -506,7 +509,11 @@ QWidget *TfrmMain::CreateSettingsPage() {
   FShowGridBox = new QCheckBox(QStringLiteral("Show Grid"), page);
   FShowGridBox->setObjectName(QStringLiteral("cbShowGrid"));
   form->addRow(FShowGridBox);
-  connect(FShowGridBox, &QCheckBox::clicked, this, [this](bool On) { Action(QStringLiteral("acHelpersGrid"))->setChecked(On); });
+  // The box runs the action, which shows the grid and stores the setting.
+  connect(FShowGridBox, &QCheckBox::clicked, this, [this](bool On) {
+    QAction *grid = Action(QStringLiteral("acHelpersGrid"));
+    if (grid->isChecked() != On) grid->trigger();
+  });
   connect(Action(QStringLiteral("acHelpersGrid")), &QAction::toggled, FShowGridBox, &QCheckBox::setChecked);
 
   auto radioGroup = [&](const QString &Name, const QString &Title, const QStringList &Items, QRadioButton **Buttons,

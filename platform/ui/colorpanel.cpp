@@ -34,6 +34,7 @@ const QStringList &StandardPanelColors() {
 
 TsColorPanel::TsColorPanel(QWidget *Parent) : QFrame(Parent) {
   resize(233, 95);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   ColorPanel = new THSVBoxEx(this);
   ColorPanel->setObjectName(QStringLiteral("colorpal"));
   ColorPanel->setGeometry(4, 4, 108, 70);
@@ -45,9 +46,10 @@ TsColorPanel::TsColorPanel(QWidget *Parent) : QFrame(Parent) {
   sEditHex->setObjectName(QStringLiteral("hex"));
   sEditHex->setGeometry(140, 68, 48, 21);
   sEditHex->setMaxLength(6);
-  auto *HexLabel = new QLabel(QStringLiteral("Hex"), this);
-  HexLabel->setBuddy(sEditHex);
-  HexLabel->move(116, 71);
+  FHexLabel = new QLabel(QStringLiteral("Hex"), this);
+  FHexLabel->setBuddy(sEditHex);
+  FHexLabel->move(116, 71);
+  FHexLabel->adjustSize();
   sSpeedButton1 = new QToolButton(this);
   sSpeedButton1->setObjectName(QStringLiteral("picker"));
   sSpeedButton1->setGeometry(190, 67, 37, 23);
@@ -80,6 +82,14 @@ TsColorPanel::TsColorPanel(QWidget *Parent) : QFrame(Parent) {
 }
 
 TsColorPanel::~TsColorPanel() = default;
+
+QSize TsColorPanel::sizeHint() const {
+  // The margins right and below the parts match the 4 px on the left.
+  QRect parts;
+  for (const QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+    if (!w->isHidden()) parts |= w->geometry();
+  return QSize(parts.right() + 7, parts.bottom() + 4).expandedTo(minimumSize());
+}
 
 TColor TsColorPanel::Color() const { return sColorSelect->ColorValue(); }
 
@@ -153,6 +163,10 @@ bool TsColorPanel::eventFilter(QObject *Watched, QEvent *Event) {
     } else if (Event->type() == QEvent::MouseButtonDblClick) {
       EditInDialog();
       return true;
+    } else if (Event->type() == QEvent::HideToParent || Event->type() == QEvent::ShowToParent) {
+      // The label goes with its edit.
+      FHexLabel->setVisible(Event->type() == QEvent::ShowToParent);
+      updateGeometry();
     }
   }
   return QFrame::eventFilter(Watched, Event);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
 class QLineEdit;
 class QToolButton;
 class TColorChooser;
@@ -46,6 +47,11 @@ public:
   // The last colour previewed or picked from the screen.
   TColor LastPicked() const { return FLastPicked; }
 
+  // The parts sit at fixed places: the panel asks for the extent of those shown (at least its
+  // minimum size) and does not shrink below it.
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
   // Fired whenever the panel's colour changes, also while the picker previews.
   std::function<void(TsColorPanel *Sender)> OnChange;
   // Fired when the picker button is pressed, before the picker shows, and when the picker
@@ -59,6 +65,7 @@ private:
   void HexChanged();
   void Notify();
 
+  QLabel *FHexLabel = nullptr;
   bool PanelUpdating = false;
   bool PanelNotifying = false;
   TColor FLastPicked{0};

@@ -241,6 +241,9 @@ TEST_F(CommandsTest, DeletingAsksOnlyForTwoOrMoreShapes) {
   Host.Answer = mrYes;
   Commands.acShapeDeleteExecute();
   EXPECT_EQ(Doc.GetShapeCount(), 0);
+  // Both come back with one undo.
+  Doc.Undo();
+  EXPECT_EQ(Doc.GetShapeCount(), 2);
 }
 
 TEST_F(CommandsTest, CentringOneShapeUsesThePageSeveralTheirExtent) {

@@ -33,6 +33,9 @@
 #include "engine/shapes/lineshape.h"
 #include "engine/shapes/polygonshape.h"
 #include "engine/engine.h"
+#include "engine/pixels/effectdefaults.h"
+#include "engine/storage/xmlfactory.h"
+#include "platform/xml/nativexml.h"
 #include "engine/document/rsruler.h"
 #include "platform/db/sqlitedatabase.h"
 #include "platform/core/folders.h"
@@ -43,6 +46,7 @@
 #include "panels/frpolygonshape.h"
 #include "panels/frshape.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
@@ -76,6 +80,13 @@ public:
   void TearDown() override { StopEngine(); }
 };
 const auto *const Environment = ::testing::AddGlobalTestEnvironment(new TAppEnvironment);
+
+// The effect's stored values as XML text.
+QByteArray EffectXmlText(TdtpEffect &Effect) {
+  auto xml = CreateXmlDocument(QStringLiteral("Effect"));
+  Effect.SaveToXml(xml->Root());
+  return xml->WriteToString();
+}
 
 class TFakeDialogs : public TMainDialogs {
 public:
@@ -310,6 +321,10 @@ TEST_F(MainWindowTest, SettingsAndRecentFilesAreKeptBetweenRuns) {
   {
     auto w = Start();
     w->findChild<QComboBox *>(QStringLiteral("cbbResampleMethod"))->setCurrentIndex(2);
+    // The Settings tab's box shows the grid as the View menu's item does.
+    w->findChild<QCheckBox *>(QStringLiteral("cbShowGrid"))->click();
+    EXPECT_EQ(w->Document().HelperMethod(), TdtpHelperMethodType::hmGrid);
+    EXPECT_TRUE(w->Action(QStringLiteral("acHelpersGrid"))->isChecked());
     Dialogs->SaveName = Dir.filePath(QStringLiteral("docs/Orvatia/first"));
     w->Document().SetModified(true);
     ASSERT_TRUE(w->acFileSaveAsExecute());
@@ -320,6 +335,9 @@ TEST_F(MainWindowTest, SettingsAndRecentFilesAreKeptBetweenRuns) {
   auto w = Start();
   EXPECT_EQ(w->Settings.ResampleMethod, 2);
   EXPECT_EQ(w->ResampleDivisor(), 2);
+  EXPECT_TRUE(w->Settings.ShowGrid);
+  EXPECT_TRUE(w->findChild<QCheckBox *>(QStringLiteral("cbShowGrid"))->isChecked());
+  EXPECT_EQ(w->Document().HelperMethod(), TdtpHelperMethodType::hmGrid);
   ASSERT_EQ(w->HistoryFiles.Files(), QStringList{name});
   w->HistoryFiles.Items()[0]->trigger();
   EXPECT_EQ(w->Project().FileName, name);
@@ -911,6 +929,50 @@ TEST_F(MainWindowTest, TheEffectTabFollowsTheEffectsAnUndoRemade) {
   ASSERT_NE(effects->Inlay(), nullptr);
   EXPECT_EQ(effects->Inlay()->Effect(), line->Effects(0));
   EXPECT_EQ(panel->edLineWidth->value(), 1) << "the Shape tab shows the value after the undo";
+}
+
+// The cells are zero in a fresh process; the window sets them, so every effect the Effects menu
+// adds starts from the factory values.
+TEST_F(MainWindowTest, EveryEffectTheMenuAddsStartsFromTheFactoryValues) {
+  QStringList listed;
+  GetEffectClassNames(&listed);
+  ResetEffectDefaults();
+  QList<QByteArray> factory;
+  for (const QString &name : listed) factory << EffectXmlText(*FindEffectClass(name).Create());
+  ShadowEffectDefaults() = {};
+  BrightContrEffectDefaults() = {};
+  HSLAdjustEffectDefaults() = {};
+  AccentEffectDefaults() = {};
+  SepiaEffectDefaults() = {};
+  FrameEffectDefaults() = {};
+  GradientEffectDefaults() = {};
+  SharpenEffectDefaults() = {};
+  BlurEffectDefaults() = {};
+  PencilEffectDefaults() = {};
+  BevelEffectDefaults() = {};
+  WhiteBalanceEffectDefaults() = {};
+  NoiseEffectDefaults() = {};
+  MotionBlurEffectDefaults() = {};
+  VignetteEffectDefaults() = {};
+  ImageBorderEffectDefaults() = {};
+
+  auto w = Start();
+  TdtpDocument &doc = w->Document();
+  auto *menu = w->findChild<QMenu *>(QStringLiteral("Efekty"));
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->actions().size(), listed.size());
+  for (int i = 0; i < listed.size(); ++i) {
+    auto made = std::make_unique<TdtpEffectShape>();
+    made->SetBounds(10, 10, 40, 30);
+    TdtpEffectShape *shape = made.get();
+    doc.AddShape(std::move(made));
+    doc.ClearSelection();
+    shape->SetSelected(true);
+    doc.SetFocusedShape(shape);
+    menu->actions()[i]->trigger();
+    ASSERT_EQ(shape->EffectCount(), 1) << listed[i].toStdString();
+    EXPECT_EQ(EffectXmlText(*shape->Effects(0)), factory[i]) << listed[i].toStdString();
+  }
 }
 
 } // namespace

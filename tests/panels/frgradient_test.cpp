@@ -5,6 +5,7 @@
 #include "effects/textureeffect.h"
 #include "engine/document/document.h"
 #include "engine/engine.h"
+#include "engine/pixels/effectdefaults.h"
 #include "engine/shapes/polygonshape.h"
 #include "panels/decimalspinedit.h"
 #include "platform/ui/thumbnailview.h"
@@ -24,6 +25,8 @@ namespace {
 class GradientInlayTest : public ::testing::Test {
 protected:
   void SetUp() override {
+    // Every test's effects start from the factory values, whatever an earlier test set.
+    ResetEffectDefaults();
     Services.Folder = Dir.path() + QLatin1Char('/');
     QDir(Dir.path()).mkpath(QStringLiteral("gradients"));
     Doc.SetUndoEnabled(true);

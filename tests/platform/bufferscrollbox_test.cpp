@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/platform/uitestapp.h"
+
 #include <QApplication>
 #include <QScrollBar>
 
@@ -20,13 +22,6 @@ public:
   using TsdBufferScrollbox::paintEvent;
 };
 
-QApplication &App() {
-  static int argc = 1;
-  static char name[] = "test";
-  static char *argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
-}
 } // namespace
 
 TEST(BufferScrollbox, ScrollingIsClampedAndReported) {

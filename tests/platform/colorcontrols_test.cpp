@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/platform/uitestapp.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -22,13 +24,6 @@
 
 namespace {
 
-QApplication &App() {
-  static int Argc = 1;
-  static char Name[] = "test";
-  static char *Argv[] = {Name, nullptr};
-  static QApplication *A = new QApplication(Argc, Argv);
-  return *A;
-}
 
 TEST(ColorConv, HexTexts) {
   EXPECT_EQ(TColorToHex(TColor::FromRGB(255, 128, 1)), QStringLiteral("FF8001"));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/platform/uitestapp.h"
+
 #include <QApplication>
 
 namespace {
@@ -22,10 +24,6 @@ public:
 } // namespace
 
 TEST(ColorSelectEx, ReportsOnlyAColourPickedInTheDialog) {
-  static int Argc = 1;
-  static char Name[] = "test";
-  static char *Argv[] = {Name, nullptr};
-  static QApplication App(Argc, Argv);
   TsColorSelectEx Swatch;
   TFakeChooser Dialog;
   Swatch.Dialog = &Dialog;
