@@ -92,6 +92,7 @@ TfrmEditCalendar::TfrmEditCalendar(TCalendarContext Context, TdtpCalendarShape &
   TdtpDocumentControl *Control = FEditor->CreateControl(this);
   Control->setObjectName(QStringLiteral("dtpEditor1"));
   Control->setMinimumSize(220, 220);
+  Control->viewport()->installEventFilter(this);
 
   auto *Left = new QVBoxLayout;
   Left->addWidget(FMonthCalendar);
@@ -238,6 +239,16 @@ void TfrmEditCalendar::SetDate(const QDate &Date) {
   const QSignalBlocker BlockMonth(FMonth), BlockYear(FYear);
   FMonth->setCurrentIndex(Date.month() - 1);
   FYear->setCurrentIndex(FYear->findText(QString::number(Date.year())));
+}
+
+bool TfrmEditCalendar::eventFilter(QObject *Watched, QEvent *Event) {
+  // The cell is fitted to the view once the view has its size, and at every later size.
+  if (Event->type() == QEvent::Resize && Watched == FEditor->Control()->viewport() && !FFitting) {
+    FFitting = true;
+    FEditor->ZoomToFit();
+    FFitting = false;
+  }
+  return QDialog::eventFilter(Watched, Event);
 }
 
 void TfrmEditCalendar::showEvent(QShowEvent *Event) {

@@ -57,6 +57,7 @@ public:
 
 protected:
   void showEvent(QShowEvent *Event) override;
+  bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
   void BuildCell();
@@ -71,6 +72,7 @@ private:
   TdtpPolygonText *FDay = nullptr;
   TdtpPolygonMemo *FHoliday = nullptr;
   float FDayW0 = 0, FDayH0 = 0, FHolW0 = 0;
+  bool FFitting = false;
   TFloatPoint FBaseDay, FBaseHol;
 
   QCalendarWidget *FMonthCalendar;

@@ -374,6 +374,9 @@ void TGradBuilder::FillPresets() {
     item->setToolTip(info.completeBaseName());
     FPresetFiles.append(info.filePath());
   }
+  // No preset is current, and taking the focus makes none current either: the builder keeps
+  // the stops it opened with until a preset is chosen.
+  ImageEnMGrad2->setCurrentIndex(QModelIndex());
 }
 
 void TGradBuilder::LoadPreset(int Row) {

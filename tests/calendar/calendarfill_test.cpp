@@ -207,6 +207,15 @@ TEST_F(CalendarFillTest, EditorOffsetsEntriesAndUseForAll) {
   TCalendarContext C = Context();
   {
     TfrmEditCalendar Dialog(C, *Grid);
+    // Shown, the model cell fills its view, whatever the zoom before the view had its size.
+    Dialog.show();
+    auto *View = Dialog.findChild<QWidget *>(QStringLiteral("dtpEditor1"));
+    ASSERT_NE(View, nullptr);
+    TdtpDocument &Cell = Dialog.Editor();
+    const double Fill = std::max(Cell.GetCurrentPage()->GetPageWidth() * Cell.ScreenDpm() / View->width(),
+                                 Cell.GetCurrentPage()->GetPageHeight() * Cell.ScreenDpm() / View->height());
+    EXPECT_GT(Fill, 0.6) << "cell drawn at " << Cell.ScreenDpm() << " px/mm in " << View->width() << " px";
+    EXPECT_LE(Fill, 1.0);
     Dialog.ApplyOk();
     EXPECT_EQ(Grid->OffsetDay(), (TFloatPoint{0, 0}));
     EXPECT_EQ(Grid->OffsetHol(), (TFloatPoint{0, 0}));

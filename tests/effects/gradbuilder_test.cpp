@@ -288,4 +288,34 @@ TEST_F(GradBuilderDialog, ShippedPresetsLoad) {
   EXPECT_EQ(b.Model().Points(TGradBar::gbOpacity).back().Color, WinWhite);
 }
 
+// The builder opens on the stops it is given, also with the shipped presets listed and the
+// preset strip taking the focus; OK hands them back unchanged.
+TEST_F(GradBuilderDialog, OpensOnTheEffectsOwnStops) {
+  Host.Folder = ProgramFolder();
+  TdtpColorStopList colours, alphas;
+  colours.AddStop(TColor32(0xFFFF0000u), 0);
+  colours.AddStop(TColor32(0xFF00FF00u), 0.25);
+  colours.AddStop(TColor32(0xFF0000FFu), 1);
+  alphas.AddStop(TColor32(0xFFFFFFFFu), 0);
+  alphas.AddStop(TColor32(0xFFFFFFFFu), 1);
+  const TdtpColorStopList before = colours;
+  std::vector<int> shown;
+  QTimer::singleShot(0, [&shown] {
+    auto *b = dynamic_cast<TGradBuilder *>(QApplication::activeModalWidget());
+    ASSERT_NE(b, nullptr);
+    ASSERT_GE(b->ImageEnMGrad2->count(), 1);
+    b->ImageEnMGrad2->setFocus();
+    QApplication::processEvents();
+    shown = Positions(b->Model(), TGradBar::gbColor);
+    b->btnOK->click();
+  });
+  ASSERT_TRUE(EditGradientStops(colours, alphas, &Host));
+  EXPECT_EQ(shown, (std::vector<int>{0, 100, 397}));
+  ASSERT_EQ(colours.Count(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(colours.Items(i).Color, before.Items(i).Color) << i;
+    EXPECT_NEAR(colours.Items(i).Position, before.Items(i).Position, 0.01) << i;
+  }
+}
+
 } // namespace
