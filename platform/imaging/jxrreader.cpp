@@ -2,7 +2,7 @@
 
 #include "platform/gfx/bitmap32.h"
 #include "platform/imaging/pictureerror.h"
-#include "platform/imaging/qtpicturereader.h"
+#include "platform/imaging/tiffreader.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -98,7 +98,7 @@ void TJpegXrReader::Read(TBitmap32 &Bitmap, int, int) {
   if (Process.exitStatus() != QProcess::NormalExit || Process.exitCode() != 0) Corrupted();
   QFile OutFile(Out);
   if (!OutFile.open(QIODevice::ReadOnly)) Corrupted();
-  TQtPictureReader Tiff(&OutFile);
+  TTiffReader Tiff(&OutFile);
   if (Tiff.Info().Width != FInfo.Width || Tiff.Info().Height != FInfo.Height) Corrupted();
   Tiff.Read(Bitmap);
 }

@@ -30,7 +30,7 @@ TPictureFormat DetectPictureFormat(const char *D, qint64 N) {
   if (At(D, N, 6, "HEAPCCDR") || At(D, N, 0, "FUJIFILMCCD-RAW") || At(D, N, 0, "FOVb") || At(D, N, 0, "\x00MRM"))
     return TPictureFormat::pfCameraRaw;
   if (At(D, N, 0, "II\xBC")) return TPictureFormat::pfJpegXr;
-  if (At(D, N, 0, "II*\x00") || At(D, N, 0, "MM\x00*") || At(D, N, 0, "IIRO") || At(D, N, 0, "IIRS") ||
+  if (At(D, N, 0, "II*\x00") || At(D, N, 0, "MM\x00*") || At(D, N, 0, "II+\x00") || At(D, N, 0, "MM\x00+") || At(D, N, 0, "IIRO") || At(D, N, 0, "IIRS") ||
       At(D, N, 0, "IIU\x00"))
     return TPictureFormat::pfTiff;
   if (At(D, N, 0, "BM") && N >= 18) return TPictureFormat::pfBmp;

@@ -14,6 +14,7 @@
 #include "platform/imaging/qtpicturereader.h"
 #include "platform/imaging/rawreader.h"
 #include "platform/imaging/tgareader.h"
+#include "platform/imaging/tiffreader.h"
 
 #include <QIODevice>
 #include <algorithm>
@@ -57,7 +58,7 @@ std::unique_ptr<TPictureReader> TPictureReader::Open(QIODevice *Stream) {
         if (!Stream->seek(Start)) throw EPictureError(PictureMessages::Corrupted());
       }
     }
-    return std::make_unique<TQtPictureReader>(Stream);
+    return std::make_unique<TTiffReader>(Stream);
   case TPictureFormat::pfUnknown: {
     // Content without a signature: TGA by its header fields, WBMP through Qt, then a
     // headerless fax.

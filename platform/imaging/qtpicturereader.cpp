@@ -16,8 +16,7 @@ struct TQtFormat {
 };
 constexpr TQtFormat AllowedFormats[] = {
     {"bmp", TPictureFormat::pfBmp},   {"ico", TPictureFormat::pfIco},
-    {"cur", TPictureFormat::pfIco}, {"tiff", TPictureFormat::pfTiff}, {"tif", TPictureFormat::pfTiff},
-    {"webp", TPictureFormat::pfWebp}, {"wbmp", TPictureFormat::pfWbmp},
+    {"cur", TPictureFormat::pfIco}, {"webp", TPictureFormat::pfWebp}, {"wbmp", TPictureFormat::pfWbmp},
     {"pbm", TPictureFormat::pfPnm}, {"pgm", TPictureFormat::pfPnm},   {"ppm", TPictureFormat::pfPnm},
 };
 

@@ -11,11 +11,16 @@
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <vector>
+
+#include <tiffio.h>
 
 void PrintTo(const QString &S, std::ostream *Out) { *Out << '"' << S.toStdString() << '"'; }
 
@@ -276,3 +281,226 @@ TEST(TgaVariants, DamagedAndHostileFilesAreRefused) {
   SetPictureMaxPixels(DefaultPictureMaxPixels);
 }
 } // namespace
+
+// ---- TIFF ----
+namespace {
+struct TTiffCase {
+  const char *Name;
+  uint16_t Bits = 8, Samples = 3, Format = SAMPLEFORMAT_UINT, Planar = PLANARCONFIG_CONTIG;
+  uint16_t Photometric = PHOTOMETRIC_RGB;
+  int Extra = -1; // the ExtraSamples kind of the last sample, -1 none
+  bool Tiled = false, Big = false;
+  uint16_t Orientation = ORIENTATION_TOPLEFT;
+};
+
+constexpr int TiffW = 20, TiffH = 18;
+
+// Sample S of pixel (X, Y) of the source as a fraction 0..1; alpha stays high enough that
+// undoing premultiplication keeps one step of eight bits.
+double TiffSource(int X, int Y, int S, bool IsAlpha) {
+  if (IsAlpha) return (128 + (X * 7 + Y * 3) % 128) / 255.0;
+  return ((X * 37 + Y * 11 + S * 71) % 256) / 255.0;
+}
+
+// Writes the case's file (through libtiff) and returns its bytes and the picture it must give.
+QByteArray TiffFile(const TTiffCase &T, TPixels *Expected, const QString &Folder) {
+  const QString Path = Folder + QStringLiteral("/t.tif");
+  TIFF *Out = TIFFOpen(Path.toLocal8Bit().constData(), T.Big ? "w8" : "w");
+  EXPECT_TRUE(Out);
+  if (!Out) return {};
+  TIFFSetField(Out, TIFFTAG_IMAGEWIDTH, uint32_t(TiffW));
+  TIFFSetField(Out, TIFFTAG_IMAGELENGTH, uint32_t(TiffH));
+  TIFFSetField(Out, TIFFTAG_BITSPERSAMPLE, T.Bits);
+  TIFFSetField(Out, TIFFTAG_SAMPLESPERPIXEL, T.Samples);
+  TIFFSetField(Out, TIFFTAG_SAMPLEFORMAT, T.Format);
+  TIFFSetField(Out, TIFFTAG_PLANARCONFIG, T.Planar);
+  TIFFSetField(Out, TIFFTAG_PHOTOMETRIC, T.Photometric);
+  TIFFSetField(Out, TIFFTAG_ORIENTATION, T.Orientation);
+  TIFFSetField(Out, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+  if (T.Extra >= 0) {
+    const uint16_t Kind = uint16_t(T.Extra);
+    TIFFSetField(Out, TIFFTAG_EXTRASAMPLES, uint16_t(1), &Kind);
+  }
+  const int Colours = T.Photometric == PHOTOMETRIC_RGB || T.Photometric == PHOTOMETRIC_CIELAB ? 3 : 1;
+  const int AlphaAt = T.Extra == EXTRASAMPLE_ASSOCALPHA || T.Extra == EXTRASAMPLE_UNASSALPHA ? Colours : -1;
+  const bool Separate = T.Planar == PLANARCONFIG_SEPARATE;
+  const int PerPixel = Separate ? 1 : T.Samples;
+  // One row of sample plane P (or of all samples), packed as the file stores it.
+  auto Row = [&](int Y, int P, int Width, int X0) {
+    QByteArray B;
+    uint64_t Acc = 0;
+    int AccBits = 0;
+    for (int X = X0; X < X0 + Width; ++X)
+      for (int K = 0; K < PerPixel; ++K) {
+        const int S = Separate ? P : K;
+        const int Sx = std::min(X, TiffW - 1);
+        double V = TiffSource(Sx, Y, S, S == AlphaAt);
+        if (T.Extra == EXTRASAMPLE_ASSOCALPHA && S < Colours) V *= TiffSource(Sx, Y, AlphaAt, true);
+        if (T.Format == SAMPLEFORMAT_IEEEFP) {
+          if (T.Bits == 32) {
+            const float F = float(V);
+            B.append(reinterpret_cast<const char *>(&F), 4);
+          } else {
+            B.append(reinterpret_cast<const char *>(&V), 8);
+          }
+        } else if (T.Bits == 16) {
+          const uint16_t W = uint16_t(std::lround(V * 65535));
+          B.append(reinterpret_cast<const char *>(&W), 2);
+        } else if (T.Bits == 8 && T.Photometric == PHOTOMETRIC_CIELAB) {
+          B.append(char(S == 0 ? std::lround(V * 255) : 0)); // grey: L* only
+        } else {
+          Acc = (Acc << T.Bits) | uint64_t(std::lround(V * ((1 << T.Bits) - 1)));
+          AccBits += T.Bits;
+          while (AccBits >= 8) {
+            B.append(char(Acc >> (AccBits - 8)));
+            AccBits -= 8;
+          }
+        }
+      }
+    if (AccBits > 0) B.append(char(Acc << (8 - AccBits)));
+    return B;
+  };
+  const int Planes = Separate ? T.Samples : 1;
+  if (T.Tiled) {
+    TIFFSetField(Out, TIFFTAG_TILEWIDTH, uint32_t(16));
+    TIFFSetField(Out, TIFFTAG_TILELENGTH, uint32_t(16));
+    for (int P = 0; P < Planes; ++P)
+      for (int Y0 = 0; Y0 < TiffH; Y0 += 16)
+        for (int X0 = 0; X0 < TiffW; X0 += 16) {
+          QByteArray Tile;
+          for (int Y = Y0; Y < Y0 + 16; ++Y)
+            Tile += Row(std::min(Y, TiffH - 1), P, 16, X0);
+          TIFFWriteTile(Out, Tile.data(), uint32_t(X0), uint32_t(Y0), 0, uint16_t(P));
+        }
+  } else {
+    TIFFSetField(Out, TIFFTAG_ROWSPERSTRIP, uint32_t(5));
+    for (int P = 0; P < Planes; ++P)
+      for (int Y = 0; Y < TiffH; ++Y) {
+        QByteArray R = Row(Y, P, TiffW, 0);
+        TIFFWriteScanline(Out, R.data(), uint32_t(Y), uint16_t(P));
+      }
+  }
+  TIFFClose(Out);
+  // The stored picture, then turned upright.
+  TBitmap32 Stored(TiffW, TiffH);
+  for (int Y = 0; Y < TiffH; ++Y)
+    for (int X = 0; X < TiffW; ++X) {
+      auto Channel = [&](int S) {
+        double V = TiffSource(X, Y, S, false);
+        if (T.Format == SAMPLEFORMAT_UINT && T.Bits < 8) V = std::round(V * ((1 << T.Bits) - 1)) / ((1 << T.Bits) - 1);
+        if (T.Photometric == PHOTOMETRIC_MINISWHITE) V = 1 - V;
+        return uint8_t(std::lround(V * 255));
+      };
+      const uint8_t A = AlphaAt >= 0 ? uint8_t(std::lround(TiffSource(X, Y, AlphaAt, true) * 255)) : 255;
+      Stored.Pixel(X, Y) = Colours == 1 ? Rgba(Channel(0), Channel(0), Channel(0), A) : Rgba(Channel(0), Channel(1), Channel(2), A);
+    }
+  if (T.Orientation == ORIENTATION_BOTRIGHT) {
+    TBitmap32 Turned(TiffW, TiffH);
+    for (int Y = 0; Y < TiffH; ++Y)
+      for (int X = 0; X < TiffW; ++X)
+        Turned.Pixel(X, Y) = Stored.Pixel(TiffW - 1 - X, TiffH - 1 - Y);
+    Stored = Turned;
+  }
+  Expected->assign(size_t(TiffH), std::vector<TColor32>(size_t(TiffW)));
+  for (int Y = 0; Y < TiffH; ++Y)
+    for (int X = 0; X < TiffW; ++X)
+      (*Expected)[size_t(Y)][size_t(X)] = Stored.Pixel(X, Y);
+  QFile File(Path);
+  EXPECT_TRUE(File.open(QIODevice::ReadOnly));
+  return File.readAll();
+}
+} // namespace
+
+TEST(TiffVariants, EachVariantGivesItsPicture) {
+  TIFFSetWarningHandler(nullptr);
+  const TTiffCase Cases[] = {
+      {"8-bit RGB"},
+      {"16-bit RGB", 16},
+      {"16-bit RGBA, planes separate, unassociated alpha", 16, 4, SAMPLEFORMAT_UINT, PLANARCONFIG_SEPARATE,
+       PHOTOMETRIC_RGB, EXTRASAMPLE_UNASSALPHA},
+      {"16-bit RGBA, associated alpha", 16, 4, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG, PHOTOMETRIC_RGB,
+       EXTRASAMPLE_ASSOCALPHA},
+      {"8-bit RGBA, associated alpha, planes separate", 8, 4, SAMPLEFORMAT_UINT, PLANARCONFIG_SEPARATE,
+       PHOTOMETRIC_RGB, EXTRASAMPLE_ASSOCALPHA},
+      {"12-bit grey", 12, 1, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG, PHOTOMETRIC_MINISBLACK},
+      {"12-bit RGB", 12, 3},
+      {"4-bit grey, white is zero", 4, 1, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG, PHOTOMETRIC_MINISWHITE},
+      {"32-bit float RGB", 32, 3, SAMPLEFORMAT_IEEEFP},
+      {"64-bit float grey", 64, 1, SAMPLEFORMAT_IEEEFP, PLANARCONFIG_CONTIG, PHOTOMETRIC_MINISBLACK},
+      {"16-bit grey with alpha", 16, 2, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG, PHOTOMETRIC_MINISBLACK,
+       EXTRASAMPLE_UNASSALPHA},
+      {"16-bit RGB in tiles", 16, 3, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG, PHOTOMETRIC_RGB, -1, true},
+      {"8-bit RGBA in tiles, planes separate", 8, 4, SAMPLEFORMAT_UINT, PLANARCONFIG_SEPARATE, PHOTOMETRIC_RGB,
+       EXTRASAMPLE_UNASSALPHA, true},
+      {"BigTIFF 8-bit RGB", 8, 3, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG, PHOTOMETRIC_RGB, -1, false, true},
+      {"BigTIFF 16-bit RGB, turned half round", 16, 3, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG, PHOTOMETRIC_RGB, -1,
+       false, true, ORIENTATION_BOTRIGHT},
+  };
+  QTemporaryDir Folder;
+  for (const TTiffCase &T : Cases) {
+    SCOPED_TRACE(T.Name);
+    TPixels Expected;
+    const QByteArray File = TiffFile(T, &Expected, Folder.path());
+    QString Error;
+    const TBitmap32 B = Decode(File, &Error);
+    ASSERT_EQ(Error, QString());
+    EXPECT_LE(MaxDiff(B, Expected), 1);
+  }
+}
+
+TEST(TiffVariants, LabPaletteAndDamagedFiles) {
+  QTemporaryDir Folder;
+  const QString Path = Folder.filePath(QStringLiteral("p.tif"));
+  auto Bytes = [&] {
+    QFile F(Path);
+    EXPECT_TRUE(F.open(QIODevice::ReadOnly));
+    return F.readAll();
+  };
+  auto Begin = [&](uint16_t Bits, uint16_t Samples, uint16_t Photometric, uint32_t W = 2, uint32_t H = 1) {
+    TIFF *Out = TIFFOpen(Path.toLocal8Bit().constData(), "w");
+    TIFFSetField(Out, TIFFTAG_IMAGEWIDTH, W);
+    TIFFSetField(Out, TIFFTAG_IMAGELENGTH, H);
+    TIFFSetField(Out, TIFFTAG_BITSPERSAMPLE, Bits);
+    TIFFSetField(Out, TIFFTAG_SAMPLESPERPIXEL, Samples);
+    TIFFSetField(Out, TIFFTAG_PHOTOMETRIC, Photometric);
+    TIFFSetField(Out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    return Out;
+  };
+  // CIELab: black, white and mid grey.
+  TIFF *Out = Begin(8, 3, PHOTOMETRIC_CIELAB, 3);
+  const uint8_t Lab[] = {0, 0, 0, 255, 0, 0, 128, 0, 0};
+  TIFFWriteScanline(Out, const_cast<uint8_t *>(Lab), 0, 0);
+  TIFFClose(Out);
+  const TBitmap32 LabPicture = Decode(Bytes());
+  EXPECT_LE(MaxDiff(LabPicture, {{Rgba(0, 0, 0), Rgba(255, 255, 255), Rgba(119, 119, 119)}}), 1);
+  // Palette: 16-bit map entries.
+  Out = Begin(8, 1, PHOTOMETRIC_PALETTE);
+  std::vector<uint16_t> Red(256, 0), Green(256, 0), Blue(256, 0);
+  Red[1] = 0xFFFF, Green[1] = 0x8080, Blue[2] = 0xFFFF;
+  TIFFSetField(Out, TIFFTAG_COLORMAP, Red.data(), Green.data(), Blue.data());
+  const uint8_t Indices[] = {1, 2};
+  TIFFWriteScanline(Out, const_cast<uint8_t *>(Indices), 0, 0);
+  TIFFClose(Out);
+  EXPECT_LE(MaxDiff(Decode(Bytes()), {{Rgba(255, 128, 0), Rgba(0, 0, 255)}}), 1);
+  // Signed samples are not a kind this reader turns into a picture.
+  Out = Begin(16, 1, PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(Out, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_INT);
+  const int16_t Signed[] = {-5, 5};
+  TIFFWriteScanline(Out, const_cast<int16_t *>(Signed), 0, 0);
+  TIFFClose(Out);
+  EXPECT_EQ(DecodeError(Bytes()), PictureMessages::Unsupported(QStringLiteral("TIFF")));
+  // Cut pixel data, and a header claiming 100000 x 100000 pixels.
+  Out = Begin(8, 3, PHOTOMETRIC_RGB, 64, 64);
+  std::vector<uint8_t> Line(64 * 3, 0x55);
+  for (uint32_t Y = 0; Y < 64; ++Y)
+    TIFFWriteScanline(Out, Line.data(), Y, 0);
+  TIFFClose(Out);
+  const QByteArray Whole = Bytes();
+  const int Pixels = Whole.indexOf(QByteArray(64, 0x55));
+  ASSERT_GT(Pixels, 0);
+  ExpectBoundedRefusal("pixels cut", Whole.left(Pixels + 100), PictureMessages::Corrupted());
+  Out = Begin(8, 3, PHOTOMETRIC_RGB, 100000, 100000);
+  TIFFWriteScanline(Out, Line.data(), 0, 0);
+  TIFFClose(Out);
+  ExpectBoundedRefusal("header of 100000 x 100000", Bytes(), PictureMessages::TooLarge());
+}

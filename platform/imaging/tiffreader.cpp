@@ -1,0 +1,337 @@
+#include "platform/imaging/tiffreader.h"
+
+#include "platform/gfx/bitmap32.h"
+#include "platform/imaging/colormanagement.h"
+#include "platform/imaging/orientation.h"
+#include "platform/imaging/pictureerror.h"
+
+#include <QIODevice>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include <tiffio.h>
+
+namespace {
+[[noreturn]] void Corrupted() { throw EPictureError(PictureMessages::Corrupted()); }
+[[noreturn]] void Unsupported() { throw EPictureError(PictureMessages::Unsupported(QStringLiteral("TIFF"))); }
+
+// The file's bytes, read by libtiff through these callbacks.
+struct TMemoryFile {
+  const QByteArray *Bytes;
+  toff_t At = 0;
+};
+
+tsize_t ReadProc(thandle_t H, tdata_t Into, tsize_t Size) {
+  auto *F = static_cast<TMemoryFile *>(H);
+  const toff_t Left = toff_t(F->Bytes->size()) > F->At ? toff_t(F->Bytes->size()) - F->At : 0;
+  const tsize_t N = tsize_t(std::min<toff_t>(toff_t(std::max<tsize_t>(Size, 0)), Left));
+  std::memcpy(Into, F->Bytes->constData() + F->At, size_t(N));
+  F->At += toff_t(N);
+  return N;
+}
+tsize_t WriteProc(thandle_t, tdata_t, tsize_t) { return -1; }
+toff_t SeekProc(thandle_t H, toff_t Offset, int Whence) {
+  auto *F = static_cast<TMemoryFile *>(H);
+  const int64_t Base = Whence == SEEK_CUR ? int64_t(F->At) : Whence == SEEK_END ? int64_t(F->Bytes->size()) : 0;
+  const int64_t To = Base + int64_t(Offset);
+  if (To < 0) return toff_t(-1);
+  F->At = toff_t(To);
+  return F->At;
+}
+int CloseProc(thandle_t) { return 0; }
+toff_t SizeProc(thandle_t H) { return toff_t(static_cast<TMemoryFile *>(H)->Bytes->size()); }
+int MapProc(thandle_t, tdata_t *, toff_t *) { return 0; }
+void UnmapProc(thandle_t, tdata_t, toff_t) {}
+
+// Damaged files are reported through the picture error, not on the console.
+int QuietHandler(TIFF *, void *, const char *, const char *, va_list) { return 1; }
+
+uint8_t To8(double V) { return uint8_t(std::clamp(std::lround(V * 255.0), 0L, 255L)); }
+
+uint8_t Unpremultiply(uint8_t C, uint8_t A) { return A == 0 ? 0 : uint8_t(std::min(255, (C * 255 + A / 2) / A)); }
+} // namespace
+
+struct TTiffReader::TState {
+  QByteArray Bytes;
+  TMemoryFile File;
+  TIFF *Tiff = nullptr;
+  ~TState() {
+    if (Tiff) TIFFClose(Tiff);
+  }
+};
+
+TTiffReader::TTiffReader(QIODevice *Stream) : FState(std::make_unique<TState>()) {
+  if (!Stream) Corrupted();
+  FState->Bytes = ReadPictureBytes(Stream, MaxBytes);
+  FState->File.Bytes = &FState->Bytes;
+  TIFFOpenOptions *Options = TIFFOpenOptionsAlloc();
+  // No single buffer of libtiff's may be larger than a picture at the cap would need (at
+  // eight bytes a pixel), nor than a gigabyte.
+  TIFFOpenOptionsSetMaxSingleMemAlloc(
+      Options, tmsize_t(std::clamp<int64_t>(PictureMaxPixels() * 8, int64_t(16) << 20, int64_t(1) << 30)));
+  TIFFOpenOptionsSetErrorHandlerExtR(Options, QuietHandler, nullptr);
+  TIFFOpenOptionsSetWarningHandlerExtR(Options, QuietHandler, nullptr);
+  FState->Tiff = TIFFClientOpenExt("picture", "rm", &FState->File, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc,
+                                   MapProc, UnmapProc, Options);
+  TIFFOpenOptionsFree(Options);
+  if (!FState->Tiff) Corrupted();
+  uint32_t Width = 0, Height = 0;
+  if (!TIFFGetField(FState->Tiff, TIFFTAG_IMAGEWIDTH, &Width) || !TIFFGetField(FState->Tiff, TIFFTAG_IMAGELENGTH, &Height))
+    Corrupted();
+  CheckPictureSize(Width, Height);
+  uint16_t Orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(FState->Tiff, TIFFTAG_ORIENTATION, &Orientation);
+  FInfo.Format = TPictureFormat::pfTiff;
+  FInfo.Orientation = Orientation >= 1 && Orientation <= 8 ? Orientation : 1;
+  FInfo.Width = int(OrientationSwapsSides(FInfo.Orientation) ? Height : Width);
+  FInfo.Height = int(OrientationSwapsSides(FInfo.Orientation) ? Width : Height);
+  uint32_t ProfileSize = 0;
+  void *Profile = nullptr;
+  if (TIFFGetField(FState->Tiff, TIFFTAG_ICCPROFILE, &ProfileSize, &Profile) && Profile && ProfileSize > 0)
+    FInfo.ColorProfile = QByteArray(static_cast<const char *>(Profile), qsizetype(ProfileSize));
+}
+
+TTiffReader::~TTiffReader() = default;
+
+namespace {
+struct TLayout {
+  uint32_t Width, Height;
+  uint16_t Bits, Samples, Format, Planar, Photometric;
+  int Colours;     // 1 grey, 3 RGB
+  int Alpha = -1;  // sample index of alpha, -1 none
+  bool Associated = false;
+  double Min = 0, Max = 1; // range of floating-point samples
+};
+
+// Reads sample S of pixel X from a row of packed samples (Stride samples a pixel), scaled
+// to 0..1.
+class TSampleRow {
+public:
+  TSampleRow(const TLayout &L) : L(L), FMaxInt(L.Bits >= 32 ? 4294967295.0 : double((uint64_t(1) << L.Bits) - 1)) {}
+  double Get(const uint8_t *Row, uint64_t Index) const {
+    if (L.Format == SAMPLEFORMAT_IEEEFP) {
+      double V;
+      if (L.Bits == 32) {
+        float F;
+        std::memcpy(&F, Row + Index * 4, 4);
+        V = F;
+      } else if (L.Bits == 64) {
+        std::memcpy(&V, Row + Index * 8, 8);
+      } else {
+        uint16_t Half;
+        std::memcpy(&Half, Row + Index * 2, 2);
+        V = HalfToDouble(Half);
+      }
+      if (!std::isfinite(V)) V = 0;
+      return (V - L.Min) / (L.Max - L.Min);
+    }
+    switch (L.Bits) {
+    case 8:
+      return Row[Index] / 255.0;
+    case 16: {
+      uint16_t V;
+      std::memcpy(&V, Row + Index * 2, 2);
+      return V / 65535.0;
+    }
+    case 32: {
+      uint32_t V;
+      std::memcpy(&V, Row + Index * 4, 4);
+      return V / FMaxInt;
+    }
+    default: {
+      // Packed samples of fewer bits, first bit highest.
+      uint64_t Bit = Index * L.Bits, V = 0;
+      for (int K = 0; K < L.Bits; ++K, ++Bit)
+        V = (V << 1) | ((Row[Bit >> 3] >> (7 - (Bit & 7))) & 1);
+      return double(V) / FMaxInt;
+    }
+    }
+  }
+
+private:
+  static double HalfToDouble(uint16_t H) {
+    const int Exponent = (H >> 10) & 31, Mantissa = H & 1023;
+    const double Sign = (H & 0x8000) ? -1 : 1;
+    if (Exponent == 0) return Sign * std::ldexp(Mantissa, -24);
+    if (Exponent == 31) return 0;
+    return Sign * std::ldexp(Mantissa + 1024, Exponent - 25);
+  }
+  const TLayout &L;
+  double FMaxInt;
+};
+
+// Grey and RGB pictures, sample by sample.
+void ReadDirect(TIFF *Tiff, const TLayout &L, TBitmap32 &Bitmap) {
+  const TSampleRow Samples(L);
+  const bool Separate = L.Planar == PLANARCONFIG_SEPARATE;
+  const int Planes = Separate ? L.Samples : 1;
+  const int PerPixel = Separate ? 1 : L.Samples;
+  std::fill(Bitmap.Bits(), Bitmap.Bits() + Bitmap.CellCount(), TColor32::FromChannels(0, 0, 0, 255));
+  const bool MinIsWhite = L.Photometric == PHOTOMETRIC_MINISWHITE;
+  // Sample S of pixel X in Row into the bitmap at (X, Y).
+  auto Put = [&](const uint8_t *Row, uint64_t Index, int S, uint32_t X, uint32_t Y) {
+    const double V = Samples.Get(Row, Index);
+    TColor32 &C = Bitmap.ScanLine(int(Y))[X];
+    const uint8_t B = To8(S < L.Colours && MinIsWhite ? 1 - V : V);
+    if (S == L.Alpha) {
+      C.ARGB = (C.ARGB & 0x00FFFFFFu) | uint32_t(B) << 24;
+    } else if (S < L.Colours) {
+      if (L.Colours == 1) C.ARGB = (C.ARGB & 0xFF000000u) | uint32_t(B) * 0x010101u;
+      else {
+        const int Shift = 16 - 8 * S;
+        C.ARGB = (C.ARGB & ~(0xFFu << Shift)) | uint32_t(B) << Shift;
+      }
+    }
+  };
+  if (TIFFIsTiled(Tiff)) {
+    uint32_t TileW = 0, TileH = 0;
+    TIFFGetField(Tiff, TIFFTAG_TILEWIDTH, &TileW);
+    TIFFGetField(Tiff, TIFFTAG_TILELENGTH, &TileH);
+    const tmsize_t Size = TIFFTileSize(Tiff);
+    if (TileW == 0 || TileH == 0 || Size <= 0) Corrupted();
+    std::vector<uint8_t> Tile(static_cast<size_t>(Size));
+    const tmsize_t RowBytes = TIFFTileRowSize(Tiff);
+    for (int P = 0; P < Planes; ++P)
+      for (uint32_t Y0 = 0; Y0 < L.Height; Y0 += TileH)
+        for (uint32_t X0 = 0; X0 < L.Width; X0 += TileW) {
+          if (TIFFReadTile(Tiff, Tile.data(), X0, Y0, 0, uint16_t(P)) < 0) Corrupted();
+          for (uint32_t Y = Y0; Y < std::min(L.Height, Y0 + TileH); ++Y) {
+            const uint8_t *Row = Tile.data() + size_t(Y - Y0) * size_t(RowBytes);
+            for (uint32_t X = X0; X < std::min(L.Width, X0 + TileW); ++X)
+              for (int S = 0; S < PerPixel; ++S)
+                Put(Row, uint64_t(X - X0) * PerPixel + S, Separate ? P : S, X, Y);
+          }
+        }
+  } else {
+    std::vector<uint8_t> Row(size_t(TIFFScanlineSize(Tiff)));
+    if (Row.empty()) Corrupted();
+    for (int P = 0; P < Planes; ++P)
+      for (uint32_t Y = 0; Y < L.Height; ++Y) {
+        if (TIFFReadScanline(Tiff, Row.data(), Y, uint16_t(P)) < 0) Corrupted();
+        for (uint32_t X = 0; X < L.Width; ++X)
+          for (int S = 0; S < PerPixel; ++S)
+            Put(Row.data(), uint64_t(X) * PerPixel + S, Separate ? P : S, X, Y);
+      }
+  }
+  if (L.Alpha < 0) return;
+  TColor32 *Px = Bitmap.Bits();
+  for (size_t I = 0; I < Bitmap.CellCount(); ++I)
+    if (L.Associated) {
+      const uint8_t A = Px[I].A();
+      Px[I] = TColor32::FromChannels(Unpremultiply(Px[I].R(), A), Unpremultiply(Px[I].G(), A), Unpremultiply(Px[I].B(), A), A);
+    }
+}
+
+// CIELab pictures of 8 or 16 bits in strips with samples together (a and b signed, or offset
+// by half their range in the ICC form), converted to sRGB against the D65 white, so that
+// neutral greys stay neutral.
+bool ReadLab(TIFF *Tiff, const TLayout &L, TBitmap32 &Bitmap) {
+  const bool Icc = L.Photometric == PHOTOMETRIC_ICCLAB;
+  if ((L.Bits != 8 && L.Bits != 16) || L.Samples < 3 || L.Planar != PLANARCONFIG_CONTIG || TIFFIsTiled(Tiff) ||
+      L.Format == SAMPLEFORMAT_IEEEFP)
+    return false;
+  std::vector<uint8_t> Row(size_t(TIFFScanlineSize(Tiff)));
+  if (Row.empty()) Corrupted();
+  auto Sample = [&](uint32_t X, int S) -> double {
+    const size_t I = size_t(X) * L.Samples + size_t(S);
+    if (L.Bits == 8) return S == 0 ? Row[I] * 100.0 / 255 : Icc ? Row[I] - 128.0 : double(int8_t(Row[I]));
+    uint16_t V;
+    std::memcpy(&V, Row.data() + I * 2, 2);
+    return S == 0 ? V * 100.0 / 65535 : Icc ? V / 256.0 - 128 : int16_t(V) / 256.0;
+  };
+  auto Inverse = [](double T) { return T > 6.0 / 29 ? T * T * T : 3 * (6.0 / 29) * (6.0 / 29) * (T - 4.0 / 29); };
+  auto Gamma = [](double V) {
+    V = std::clamp(V, 0.0, 1.0);
+    return To8(V <= 0.0031308 ? 12.92 * V : 1.055 * std::pow(V, 1 / 2.4) - 0.055);
+  };
+  for (uint32_t Y = 0; Y < L.Height; ++Y) {
+    if (TIFFReadScanline(Tiff, Row.data(), Y, 0) < 0) Corrupted();
+    TColor32 *Out = Bitmap.ScanLine(int(Y));
+    for (uint32_t X = 0; X < L.Width; ++X) {
+      const double Fy = (Sample(X, 0) + 16) / 116, Fx = Fy + Sample(X, 1) / 500, Fz = Fy - Sample(X, 2) / 200;
+      const double Xv = 0.95047 * Inverse(Fx), Yv = Inverse(Fy), Zv = 1.08883 * Inverse(Fz);
+      const double R = 3.2404542 * Xv - 1.5371385 * Yv - 0.4985314 * Zv;
+      const double G = -0.9692660 * Xv + 1.8760108 * Yv + 0.0415560 * Zv;
+      const double B = 0.0556434 * Xv - 0.2040259 * Yv + 1.0572252 * Zv;
+      Out[X] = TColor32::FromChannels(Gamma(R), Gamma(G), Gamma(B));
+    }
+  }
+  return true;
+}
+
+// Every other kind through libtiff's conversion to premultiplied RGBA, bottom row first.
+void ReadConverted(TIFF *Tiff, const TLayout &L, TBitmap32 &Bitmap) {
+  char Message[1024] = "";
+  if (!TIFFRGBAImageOK(Tiff, Message)) Unsupported();
+  TIFFRGBAImage Image;
+  if (!TIFFRGBAImageBegin(&Image, Tiff, 0, Message)) Unsupported();
+  const bool HasAlpha = Image.alpha != 0;
+  const bool Associated = Image.alpha == EXTRASAMPLE_ASSOCALPHA || Image.alpha == EXTRASAMPLE_UNASSALPHA;
+  std::vector<uint32_t> Raster(size_t(L.Width) * L.Height);
+  // Rows as stored; the orientation is applied afterwards, as for every TIFF.
+  Image.req_orientation = Image.orientation;
+  const int Ok = TIFFRGBAImageGet(&Image, Raster.data(), L.Width, L.Height);
+  TIFFRGBAImageEnd(&Image);
+  if (!Ok) Corrupted();
+  for (uint32_t Y = 0; Y < L.Height; ++Y) {
+    TColor32 *Out = Bitmap.ScanLine(int(Y));
+    const uint32_t *In = Raster.data() + size_t(Y) * L.Width;
+    for (uint32_t X = 0; X < L.Width; ++X) {
+      const uint32_t P = In[X];
+      const uint8_t A = HasAlpha ? uint8_t(TIFFGetA(P)) : 255;
+      uint8_t R = uint8_t(TIFFGetR(P)), G = uint8_t(TIFFGetG(P)), B = uint8_t(TIFFGetB(P));
+      if (HasAlpha && Associated) R = Unpremultiply(R, A), G = Unpremultiply(G, A), B = Unpremultiply(B, A);
+      Out[X] = TColor32::FromChannels(R, G, B, A);
+    }
+  }
+}
+} // namespace
+
+void TTiffReader::Read(TBitmap32 &Bitmap, int, int) {
+  TIFF *Tiff = FState->Tiff;
+  TLayout L{};
+  TIFFGetField(Tiff, TIFFTAG_IMAGEWIDTH, &L.Width);
+  TIFFGetField(Tiff, TIFFTAG_IMAGELENGTH, &L.Height);
+  TIFFGetFieldDefaulted(Tiff, TIFFTAG_BITSPERSAMPLE, &L.Bits);
+  TIFFGetFieldDefaulted(Tiff, TIFFTAG_SAMPLESPERPIXEL, &L.Samples);
+  TIFFGetFieldDefaulted(Tiff, TIFFTAG_SAMPLEFORMAT, &L.Format);
+  TIFFGetFieldDefaulted(Tiff, TIFFTAG_PLANARCONFIG, &L.Planar);
+  uint16_t Photometric = 0xFFFF;
+  if (!TIFFGetField(Tiff, TIFFTAG_PHOTOMETRIC, &Photometric)) Photometric = L.Samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+  L.Photometric = Photometric;
+  uint16_t ExtraCount = 0;
+  uint16_t *Extra = nullptr;
+  TIFFGetField(Tiff, TIFFTAG_EXTRASAMPLES, &ExtraCount, &Extra);
+  const bool Grey = Photometric == PHOTOMETRIC_MINISBLACK || Photometric == PHOTOMETRIC_MINISWHITE;
+  L.Colours = Grey ? 1 : 3;
+  if (L.Samples > L.Colours) {
+    const int Kind = ExtraCount > 0 && Extra ? Extra[0] : (L.Samples == L.Colours + 1 ? EXTRASAMPLE_ASSOCALPHA : -1);
+    if (Kind == EXTRASAMPLE_ASSOCALPHA || Kind == EXTRASAMPLE_UNASSALPHA) {
+      L.Alpha = L.Colours;
+      L.Associated = Kind == EXTRASAMPLE_ASSOCALPHA;
+    }
+  }
+  if (L.Format == SAMPLEFORMAT_IEEEFP) {
+    double Min = 0, Max = 1;
+    if (TIFFGetField(Tiff, TIFFTAG_SMINSAMPLEVALUE, &Min) && TIFFGetField(Tiff, TIFFTAG_SMAXSAMPLEVALUE, &Max) && Max > Min)
+      L.Min = Min, L.Max = Max;
+  }
+  const bool IntegerBits = L.Format != SAMPLEFORMAT_IEEEFP && L.Format != SAMPLEFORMAT_INT &&
+                           ((L.Bits >= 1 && L.Bits <= 16) || L.Bits == 32);
+  const bool FloatBits = L.Format == SAMPLEFORMAT_IEEEFP && (L.Bits == 16 || L.Bits == 32 || L.Bits == 64);
+  const bool Direct = (Grey || Photometric == PHOTOMETRIC_RGB) && L.Samples >= L.Colours && (IntegerBits || FloatBits);
+  Bitmap.SetSizeUninitialised(int(L.Width), int(L.Height));
+  const bool Lab = Photometric == PHOTOMETRIC_CIELAB || Photometric == PHOTOMETRIC_ICCLAB;
+  if (Direct) {
+    ReadDirect(Tiff, L, Bitmap);
+  } else if (!(Lab && ReadLab(Tiff, L, Bitmap))) {
+    if (L.Format == SAMPLEFORMAT_IEEEFP || L.Format == SAMPLEFORMAT_INT) Unsupported();
+    ReadConverted(Tiff, L, Bitmap);
+  }
+  ApplyOrientation(Bitmap, FInfo.Orientation);
+  FInfo.Width = Bitmap.Width();
+  FInfo.Height = Bitmap.Height();
+  ApplyPictureColorProfile(Bitmap, FInfo.ColorProfile);
+}
