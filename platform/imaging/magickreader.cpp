@@ -59,8 +59,6 @@ const char *MagickCoderName(TPictureFormat Format) {
   switch (Format) {
   case TPictureFormat::pfPsd:
     return "PSD";
-  case TPictureFormat::pfPcx:
-    return "PCX";
   case TPictureFormat::pfFax:
     return "FAX";
   default:

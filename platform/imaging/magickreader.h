@@ -1,5 +1,5 @@
 #pragma once
-// PSD, PCX and headerless Group 3 fax through ImageMagick (Magick++). Only these coders are ever run: the coder
+// PSD and headerless Group 3 fax through ImageMagick (Magick++). Only these coders are ever run: the coder
 // is named explicitly, never guessed from the content. The picture's size is read from its
 // header (a ping) and checked against the pixel cap before any pixels are decoded; the
 // library's own width, height and area limits are set to the cap as well.
@@ -13,7 +13,7 @@ class TBitmap32;
 
 class TMagickReader : public TPictureReader {
 public:
-  // Reads the rest of the stream (at most MaxBytes) and its header; Format is pfPsd, pfPcx or
+  // Reads the rest of the stream (at most MaxBytes) and its header; Format is pfPsd or
   // pfFax. Raises EPictureError.
   TMagickReader(QIODevice *Stream, TPictureFormat Format);
   // The first image (a PSD's merged picture) at full size.

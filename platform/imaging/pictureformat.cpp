@@ -42,8 +42,9 @@ TPictureFormat DetectPictureFormat(const char *D, qint64 N) {
   if (N >= 3 && D[0] == 'P' && D[1] >= '1' && D[1] <= '6' &&
       (D[2] == ' ' || D[2] == '\n' || D[2] == '\r' || D[2] == '\t'))
     return TPictureFormat::pfPnm;
-  // PCX: manufacturer 10, version 0..5, encoding 1.
-  if (N >= 128 && D[0] == 0x0A && uint8_t(D[1]) <= 5 && D[2] == 1) return TPictureFormat::pfPcx;
+  // PCX: manufacturer 10, version 0..5, encoding 0 (raw) or 1 (run-length); DCX: its page table's signature.
+  if (N >= 128 && D[0] == 0x0A && uint8_t(D[1]) <= 5 && uint8_t(D[2]) <= 1) return TPictureFormat::pfPcx;
+  if (At(D, N, 0, "\xB1\x68\xDE\x3A")) return TPictureFormat::pfDcx;
   return TPictureFormat::pfUnknown;
 }
 
@@ -85,6 +86,8 @@ QString PictureFormatName(TPictureFormat F) {
     return QStringLiteral("FAX");
   case TPictureFormat::pfPcx:
     return QStringLiteral("PCX");
+  case TPictureFormat::pfDcx:
+    return QStringLiteral("DCX");
   case TPictureFormat::pfPsd:
     return QStringLiteral("PSD");
   case TPictureFormat::pfPdf:
@@ -120,6 +123,7 @@ bool CanDecodePictureFormat(TPictureFormat F) {
   case TPictureFormat::pfTga:
   case TPictureFormat::pfWbmp:
   case TPictureFormat::pfPcx:
+  case TPictureFormat::pfDcx:
   case TPictureFormat::pfPsd:
   case TPictureFormat::pfPdf:
   case TPictureFormat::pfEmf:

@@ -21,8 +21,9 @@ enum class TPictureFormat {
   pfTga,  // no signature: recognised by its header fields (MayBeTga)
   pfWbmp, // no signature: recognised only by Qt's header test
   pfFax,  // headerless Group 3 fax: no signature, tried on unknown content that starts with a line end
-  // Formats recognised only to be refused by name.
   pfPcx,
+  pfDcx, // a table of PCX pages
+  // Formats recognised only to be refused by name.
   pfPsd,
   pfPdf,
   pfPostScript,

@@ -8,6 +8,7 @@
 #include "platform/imaging/jxrreader.h"
 #include "platform/imaging/magickreader.h"
 #include "platform/imaging/metafilereader.h"
+#include "platform/imaging/pcxreader.h"
 #include "platform/imaging/pdfreader.h"
 #include "platform/imaging/pictureerror.h"
 #include "platform/imaging/pngcodec.h"
@@ -34,8 +35,10 @@ std::unique_ptr<TPictureReader> TPictureReader::Open(QIODevice *Stream) {
   case TPictureFormat::pfJ2k:
     return std::make_unique<TJp2Reader>(Stream);
   case TPictureFormat::pfPsd:
-  case TPictureFormat::pfPcx:
     return std::make_unique<TMagickReader>(Stream, Format);
+  case TPictureFormat::pfPcx:
+  case TPictureFormat::pfDcx:
+    return std::make_unique<TPcxReader>(Stream, Format);
   case TPictureFormat::pfPdf:
     return std::make_unique<TPdfReader>(Stream);
   case TPictureFormat::pfEmf:

@@ -504,3 +504,138 @@ TEST(TiffVariants, LabPaletteAndDamagedFiles) {
   TIFFClose(Out);
   ExpectBoundedRefusal("header of 100000 x 100000", Bytes(), PictureMessages::TooLarge());
 }
+
+// ---- PCX and DCX ----
+namespace {
+struct TPcxCase {
+  const char *Name;
+  int Bits, Planes, Version = 5, Encoding = 1;
+  bool Palette256 = true;
+};
+
+constexpr int PcxW = 13, PcxH = 4;
+
+// Colour index (or channel value) of the source at (X, Y) for plane layouts of N colours.
+int PcxIndex(int X, int Y, int Colours) { return (X * 3 + Y * 5) % Colours; }
+uint8_t PcxChannel(int X, int Y, int C) { return uint8_t((X * 19 + Y * 41 + C * 97) & 0xFF); }
+
+TColor32 PcxHeaderColour(int I) { return Rgba(I * 16, 255 - I * 16, (I * 40) & 0xFF); }
+TColor32 PcxBigColour(int I) { return Rgba(I, (I * 7) & 0xFF, 255 - I); }
+
+QByteArray PcxFile(const TPcxCase &T, TPixels *Expected) {
+  const int LineBytes = ((PcxW * T.Bits + 7) / 8 + 1) & ~1;
+  TBytes F;
+  F.Le(0x0A, 1).Le(T.Version, 1).Le(T.Encoding, 1).Le(T.Bits, 1).Le(0, 2).Le(0, 2).Le(PcxW - 1, 2).Le(PcxH - 1, 2);
+  F.Le(72, 2).Le(72, 2);
+  for (int I = 0; I < 16; ++I) {
+    const TColor32 C = PcxHeaderColour(I);
+    F.Le(C.R(), 1).Le(C.G(), 1).Le(C.B(), 1);
+  }
+  F.Le(0, 1).Le(T.Planes, 1).Le(LineBytes, 2).Le(1, 2).Raw(QByteArray(58, '\0'));
+  const bool Rgb = T.Bits == 8 && T.Planes >= 3;
+  const int Colours = Rgb ? 0 : T.Bits == 8 ? 256 : 1 << (T.Bits * T.Planes);
+  QByteArray Data;
+  Expected->assign(PcxH, std::vector<TColor32>(PcxW));
+  for (int Y = 0; Y < PcxH; ++Y) {
+    QByteArray Line(LineBytes * T.Planes, '\0');
+    for (int X = 0; X < PcxW; ++X) {
+      TColor32 &E = (*Expected)[size_t(Y)][size_t(X)];
+      if (Rgb) {
+        for (int P = 0; P < T.Planes; ++P)
+          Line[P * LineBytes + X] = char(PcxChannel(X, Y, P));
+        E = Rgba(PcxChannel(X, Y, 0), PcxChannel(X, Y, 1), PcxChannel(X, Y, 2), T.Planes == 4 ? PcxChannel(X, Y, 3) : 255);
+        continue;
+      }
+      const int Index = PcxIndex(X, Y, Colours);
+      if (T.Bits == 8) Line[X] = char(Index);
+      else if (T.Planes > 1)
+        for (int P = 0; P < T.Planes; ++P)
+          Line[P * LineBytes + X / 8] = char(Line[P * LineBytes + X / 8] | (((Index >> P) & 1) << (7 - X % 8)));
+      else {
+        const int PerByte = 8 / T.Bits;
+        Line[X / PerByte] = char(Line[X / PerByte] | (Index << (8 - T.Bits * (X % PerByte + 1))));
+      }
+      if (T.Bits == 1 && T.Planes == 1) E = Index ? Rgba(255, 255, 255) : Rgba(0, 0, 0);
+      else if (T.Bits == 8) E = T.Palette256 ? PcxBigColour(Index) : Rgba(Index, Index, Index);
+      else if (T.Version == 3) {
+        static const TColor32 Ega[16] = {Rgba(0, 0, 0), Rgba(0, 0, 170), Rgba(0, 170, 0), Rgba(0, 170, 170),
+                                          Rgba(170, 0, 0), Rgba(170, 0, 170), Rgba(170, 85, 0), Rgba(170, 170, 170),
+                                          Rgba(85, 85, 85), Rgba(85, 85, 255), Rgba(85, 255, 85), Rgba(85, 255, 255),
+                                          Rgba(255, 85, 85), Rgba(255, 85, 255), Rgba(255, 255, 85), Rgba(255, 255, 255)};
+        E = Ega[Index];
+      } else E = PcxHeaderColour(Index);
+    }
+    Data += Line;
+  }
+  if (T.Encoding == 0) {
+    F.Raw(Data);
+  } else {
+    // Runs over the whole picture, so that some cross from one row to the next.
+    for (qsizetype I = 0; I < Data.size();) {
+      qsizetype Run = 1;
+      while (I + Run < Data.size() && Data[I + Run] == Data[I] && Run < 63)
+        ++Run;
+      if (Run > 1 || (uint8_t(Data[I]) & 0xC0) == 0xC0) F.Le(0xC0 | Run, 1);
+      F.Le(uint8_t(Data[I]), 1);
+      I += Run;
+    }
+  }
+  if (T.Bits == 8 && T.Planes == 1 && T.Palette256) {
+    F.Le(12, 1);
+    for (int I = 0; I < 256; ++I) {
+      const TColor32 C = PcxBigColour(I);
+      F.Le(C.R(), 1).Le(C.G(), 1).Le(C.B(), 1);
+    }
+  }
+  return F.B;
+}
+} // namespace
+
+TEST(PcxVariants, EachVariantGivesItsPicture) {
+  const TPcxCase Cases[] = {
+      {"1 bit: black and white", 1, 1},
+      {"1 bit in 4 planes: the header's 16 colours", 1, 4},
+      {"1 bit in 3 planes", 1, 3},
+      {"1 bit in 4 planes of version 3: the EGA colours", 1, 4, 3},
+      {"2 bits: the header's first four colours", 2, 1},
+      {"4 bits in one plane", 4, 1},
+      {"8 bits with the 256-colour palette", 8, 1},
+      {"8 bits without a palette: grey", 8, 1, 5, 1, false},
+      {"24 bits in three planes", 8, 3},
+      {"32 bits in four planes", 8, 4},
+      {"24 bits, not run-length coded", 8, 3, 5, 0},
+  };
+  for (const TPcxCase &T : Cases) {
+    SCOPED_TRACE(T.Name);
+    TPixels Expected;
+    const QByteArray File = PcxFile(T, &Expected);
+    QString Error;
+    const TBitmap32 B = Decode(File, &Error);
+    ASSERT_EQ(Error, QString());
+    EXPECT_EQ(MaxDiff(B, Expected), 0);
+  }
+}
+
+TEST(PcxVariants, DcxGivesItsFirstPageAndDamagedFilesAreRefused) {
+  TPixels First, Second;
+  // The first page's palette ends the page, not the file.
+  const QByteArray A = PcxFile({"8 bits", 8, 1}, &First), B = PcxFile({"24 bits", 8, 3}, &Second);
+  TBytes Dcx;
+  Dcx.Le(0x3ADE68B1u, 4).Le(16, 4).Le(16 + A.size(), 4).Le(0, 4).Raw(A).Raw(B);
+  QString Error;
+  EXPECT_EQ(MaxDiff(Decode(Dcx.B, &Error), First), 0);
+  EXPECT_EQ(Error, QString());
+
+  QByteArray Bomb = B.left(128);
+  Bomb[8] = Bomb[9] = Bomb[10] = Bomb[11] = char(0xFF);
+  QByteArray Planes2 = B;
+  Planes2[65] = 2;
+  ExpectBoundedRefusal("rows cut", B.left(B.size() - 20), PictureMessages::Corrupted());
+  ExpectBoundedRefusal("header of 65536 x 65536", Bomb.append(QByteArray(100, char(0xFF))), PictureMessages::TooLarge());
+  ExpectBoundedRefusal("8 bits in two planes", Planes2, PictureMessages::Unsupported(QStringLiteral("PCX")));
+  ExpectBoundedRefusal("a page table pointing past the file", TBytes().Le(0x3ADE68B1u, 4).Le(4000, 4).Le(0, 4).B,
+                       PictureMessages::Corrupted());
+  SetPictureMaxPixels(int64_t(65536) * 65536);
+  ExpectBoundedRefusal("a bomb under a high cap", Bomb, PictureMessages::Corrupted());
+  SetPictureMaxPixels(DefaultPictureMaxPixels);
+}
