@@ -20,7 +20,6 @@
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QSlider>
-#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -161,7 +160,8 @@ TfrmTemplates::TfrmTemplates(TTemplatesHost &Host, TTemplateState &State, const 
       popclick->popup(ImageEnMView1->viewport()->mapToGlobal(At));
     }
   });
-  connect(lsf->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+  // The selection, not the current item: a click moves the current item before it selects.
+  connect(lsf->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
     if (FShown) FillThumbnails();
   });
   connect(FFolders, &QFileSystemModel::directoryLoaded, this, [this](const QString &Path) {
@@ -309,12 +309,9 @@ void TfrmTemplates::stbthumb1Change(int Position) {
   ImageEnMView1->setIconSize(QSize(side, side));
 }
 
-void TfrmTemplates::FinishWith(std::function<void()> SetResults) {
-  hide();
-  QTimer::singleShot(250, this, [this, SetResults = std::move(SetResults)] {
-    SetResults();
-    accept();
-  });
+void TfrmTemplates::FinishWith(const std::function<void()> &SetResults) {
+  SetResults();
+  accept();
 }
 
 void TfrmTemplates::ChooseItem(int Index) {

@@ -125,6 +125,6 @@ private:
   void FillGrid();
   void FillTiles();
   void PlaceTiles();
-  // Hides the browser, then after 250 ms sets the results and closes it.
-  void FinishWith(std::function<void()> SetResults);
+  // Sets the results, then closes the browser with Accepted.
+  void FinishWith(const std::function<void()> &SetResults);
 };

@@ -7,14 +7,17 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
+#include <QFileSystemModel>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -26,10 +29,36 @@ void App() {
   if (!QApplication::instance()) new QApplication(argc, argv);
 }
 
-void Wait(int Ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < Ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+// Runs the browser as the program does: Steps act on it while its exec() runs; a browser
+// still open after ten seconds fails and is closed. The result of exec().
+int RunBrowser(TfrmTemplates &Browser, const std::function<void()> &Steps) {
+  QTimer::singleShot(0, &Browser, Steps);
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, &Browser, [&Browser] {
+    ADD_FAILURE() << "the browser stayed open";
+    Browser.reject();
+  });
+  guard.start(10000);
+  return Browser.exec();
+}
+
+// A click on a sub-folder in the folder list, once the list shows it.
+void ClickFolder(TfrmTemplates &Browser, const QString &Name) {
+  QListView *list = Browser.FolderList();
+  auto *model = static_cast<QFileSystemModel *>(list->model());
+  QRect at;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    at = list->visualRect(model->index(Browser.RootFolder() + Name));
+    return !at.isEmpty();
+  })) << Name.toStdString();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
+}
+
+void ClickCentre(QWidget *Widget) { QTest::mouseClick(Widget, Qt::LeftButton, Qt::NoModifier, Widget->rect().center()); }
+
+QPushButton *Button(TfrmTemplates &Browser, const char *Name) {
+  return Browser.findChild<QPushButton *>(QString::fromLatin1(Name));
 }
 
 TEST(TemplateTilesTest, RowsWrapWhereTheBoxEnds) {
@@ -71,7 +100,8 @@ public:
     Questions << Text;
     return Answer;
   }
-  QString ChooseProjectFile(QWidget *, const QString &) override { return {}; }
+  QString ChooseProjectFile(QWidget *, const QString &) override { return Chosen; }
+  QString Chosen;
   QColor SkinBackgroundColor() override { return QColor(10, 20, 30); }
   QColor SkinTextColor() override { return QColor(200, 210, 220); }
   QString TemplatesUrl() override { return Url; }
@@ -110,59 +140,88 @@ TEST_F(TemplatesTest, AStyleTileGivesItsObjectFileAndTheSubFolderIsRememberedByN
   Touch(frames + QStringLiteral("a.jpg"), 300, 400);
   Touch(frames + QStringLiteral("a.qbw"));
   Touch(Host.Program + QStringLiteral("objects/plain/b.jpg"));
+  Touch(Host.Program + QStringLiteral("objects/plain/c.jpg"));
   State.ObjectResult = QStringLiteral("stale");
   {
     TfrmTemplates browser(Host, State, QStringLiteral("style"));
     EXPECT_TRUE(State.ObjectResult.isEmpty()) << "creating the browser clears the results";
-    browser.show();
-    EXPECT_EQ(browser.CurrentFolder(), Host.Program + QStringLiteral("objects/"));
-    EXPECT_TRUE(browser.Tiles().empty());
-    ASSERT_TRUE(browser.SelectFolder(QStringLiteral("frames")));
-    ASSERT_EQ(browser.Tiles().size(), 1u);
-    EXPECT_EQ(browser.Tiles()[0]->geometry(), QRect(47, 5, 67, 100)) << "a portrait tile";
-    browser.ChooseItem(0);
-    EXPECT_FALSE(browser.isVisible());
-    Wait(400);
-    EXPECT_EQ(browser.result(), QDialog::Accepted);
+    const int result = RunBrowser(browser, [&] {
+      EXPECT_EQ(browser.CurrentFolder(), Host.Program + QStringLiteral("objects/"));
+      EXPECT_TRUE(browser.Tiles().empty());
+      // Each click shows the folder clicked, at once.
+      ClickFolder(browser, QStringLiteral("plain"));
+      EXPECT_EQ(browser.CurrentFolder(), Host.Program + QStringLiteral("objects/plain/"));
+      EXPECT_EQ(browser.Tiles().size(), 2u);
+      ClickFolder(browser, QStringLiteral("frames"));
+      EXPECT_EQ(browser.CurrentFolder(), frames);
+      ASSERT_EQ(browser.Tiles().size(), 1u);
+      EXPECT_EQ(browser.Tiles()[0]->geometry(), QRect(47, 5, 67, 100)) << "a portrait tile";
+      ClickCentre(browser.Tiles()[0]);
+    });
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(State.ObjectResult, frames + QStringLiteral("a.qbw")) << "set when exec() returns";
   }
-  EXPECT_EQ(State.ObjectResult, frames + QStringLiteral("a.qbw"));
   EXPECT_EQ(TfrmTemplates::Result(State, QStringLiteral("style")), frames + QStringLiteral("a.qbw"));
   EXPECT_TRUE(TfrmTemplates::Result(State, QStringLiteral("textury")).isEmpty());
 
-  // A folder that sorts first does not move the remembered one.
+  // A folder that sorts first does not move the remembered one; Close chooses nothing.
   QDir().mkpath(Host.Program + QStringLiteral("objects/0new"));
   TfrmTemplates again(Host, State, QStringLiteral("style"));
-  again.show();
-  EXPECT_EQ(again.CurrentFolder(), frames);
-  EXPECT_EQ(again.Tiles().size(), 1u);
+  EXPECT_EQ(RunBrowser(again, [&] {
+              EXPECT_EQ(again.CurrentFolder(), frames);
+              EXPECT_EQ(again.Tiles().size(), 1u);
+              ClickCentre(Button(again, "sButton1"));
+            }),
+            QDialog::Rejected);
+  EXPECT_TRUE(TfrmTemplates::Result(State, QStringLiteral("style")).isEmpty());
+
+  // A texture tile gives its picture.
+  Touch(Host.Program + QStringLiteral("textures/wood/oak.jpg"));
   TfrmTemplates textures(Host, State, QStringLiteral("textury"));
-  textures.show();
-  EXPECT_EQ(textures.CurrentFolder(), Host.Program + QStringLiteral("textures/")) << "each mode family its own";
+  EXPECT_EQ(RunBrowser(textures, [&] {
+              EXPECT_EQ(textures.CurrentFolder(), Host.Program + QStringLiteral("textures/")) << "each mode family its own";
+              ClickFolder(textures, QStringLiteral("wood"));
+              ASSERT_EQ(textures.Tiles().size(), 1u);
+              ClickCentre(textures.Tiles()[0]);
+            }),
+            QDialog::Accepted);
+  EXPECT_EQ(TfrmTemplates::Result(State, QStringLiteral("textury")), Host.Program + QStringLiteral("textures/wood/oak.jpg"));
 }
 
 TEST_F(TemplatesTest, GridModesListProjectsAndDeleteAsksOnce) {
   Touch(Host.Projects + QStringLiteral("x.ovp"));
   Touch(Host.Projects + QStringLiteral("y.ovp"));
   Touch(Host.Projects + QStringLiteral("y.jpg"));
+  Touch(Host.Projects + QStringLiteral("Templates/z.ovp"));
   TfrmTemplates browser(Host, State, QStringLiteral("creator"));
-  browser.show();
-  ASSERT_EQ(browser.Grid()->count(), 2);
-  EXPECT_FALSE(browser.TileBox()->isVisible());
-  browser.Grid()->setCurrentRow(0);
-  Host.Answer = mrNo;
-  browser.Deletefile1Click();
-  EXPECT_EQ(Host.Questions.size(), 1);
-  EXPECT_TRUE(Host.Questions[0].contains(Host.Projects + QStringLiteral("x.ovp")));
-  EXPECT_EQ(browser.Grid()->count(), 2);
-  Host.Answer = mrYes;
-  browser.Deletefile1Click();
-  EXPECT_EQ(Host.Questions.size(), 2);
-  EXPECT_FALSE(QFile::exists(Host.Projects + QStringLiteral("x.ovp")));
-  ASSERT_EQ(browser.Grid()->count(), 1);
+  const int result = RunBrowser(browser, [&] {
+    ASSERT_EQ(browser.Grid()->count(), 2);
+    EXPECT_FALSE(browser.TileBox()->isVisible());
+    browser.Grid()->setCurrentRow(0);
+    Host.Answer = mrNo;
+    browser.Deletefile1Click();
+    EXPECT_EQ(Host.Questions.size(), 1);
+    EXPECT_TRUE(Host.Questions[0].contains(Host.Projects + QStringLiteral("x.ovp")));
+    EXPECT_EQ(browser.Grid()->count(), 2);
+    Host.Answer = mrYes;
+    browser.Deletefile1Click();
+    EXPECT_EQ(Host.Questions.size(), 2);
+    EXPECT_FALSE(QFile::exists(Host.Projects + QStringLiteral("x.ovp")));
+    ASSERT_EQ(browser.Grid()->count(), 1);
+    ClickFolder(browser, QStringLiteral("Templates"));
+    ASSERT_EQ(browser.Grid()->count(), 1);
+    EXPECT_EQ(browser.Grid()->item(0)->text(), QStringLiteral("z.ovp"));
+    QListWidget *grid = browser.Grid();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualItemRect(grid->item(0)).center());
+  });
+  EXPECT_EQ(result, QDialog::Accepted);
+  EXPECT_EQ(State.ProjectResult, Host.Projects + QStringLiteral("Templates/z.ovp")) << "the wizard receives it";
 
-  browser.GridChoose(0);
-  Wait(400);
-  EXPECT_EQ(State.ProjectResult, Host.Projects + QStringLiteral("y.ovp")) << "the wizard receives it";
+  // "Load from file..." gives the file chosen in its dialog.
+  Host.Chosen = Host.Projects + QStringLiteral("y.ovp");
+  TfrmTemplates open(Host, State, QStringLiteral("loadnew"));
+  EXPECT_EQ(RunBrowser(open, [&] { ClickCentre(Button(open, "lsb1")); }), QDialog::Accepted);
+  EXPECT_EQ(TfrmTemplates::Result(State, QStringLiteral("loadnew")), Host.Chosen);
 }
 
 // The link label opens only a web address; the browser shows the skin's
