@@ -190,7 +190,11 @@ bool TPaperFormatPanel::ApplyPaperFormat(bool KeepShapes) {
   const float OldCustomWidth = CustomPaperWidth, OldCustomHeight = CustomPaperHeight;
 
   FDocument.SetPagesVisible(false);
-  FDocument.SuspendUndo();
+  // The user's change of paper is one undo step; the shell's own application is not recorded.
+  if (KeepShapes)
+    FDocument.SuspendUndo();
+  else
+    FDocument.BeginUndo();
   FDocument.BeginUpdate();
   bool Applied = true;
   int Format = 0;
@@ -231,7 +235,10 @@ bool TPaperFormatPanel::ApplyPaperFormat(bool KeepShapes) {
     CustomPaperHeight = OldCustomHeight;
   }
   FDocument.EndUpdate();
-  FDocument.ResumeUndo();
+  if (KeepShapes)
+    FDocument.ResumeUndo();
+  else
+    FDocument.EndUndo();
   FDocument.ZoomToFit();
   FDocument.SetPagesVisible(true);
   PressButtons();

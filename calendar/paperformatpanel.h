@@ -40,7 +40,7 @@ public:
   void SetDisplayUnit(int Unit);
 
   // Applies the three names to the document. With KeepShapes only the page sizes change;
-  // without it every shape is rescaled, undo recording suspended. A paper-table size that is
+  // without it every shape is rescaled, the whole change one undo step. A paper-table size that is
   // not positive and finite is refused with a message, the pages kept; the result is then false.
   bool ApplyPaperFormat(bool KeepShapes);
   // The captions of sformat1 .. sformat6 and sLPaperName in the display unit.

@@ -85,7 +85,7 @@ TEST_F(PaperFormatTest, FormatsAndOrientationsSizeEveryPage) {
   EXPECT_EQ(Text("sLabHeight1"), QStringLiteral("3602 x 5398"));
 }
 
-TEST_F(PaperFormatTest, RescaleKeepsProportionsWithoutUndoAndKeepsARightAlignedCalendarsEdge) {
+TEST_F(PaperFormatTest, RescaleKeepsProportionsAsOneUndoStepAndKeepsARightAlignedCalendarsEdge) {
   Panel = MakePanel();
   TdtpShape *Rect = AddRect(10, 10, 20, 20);
   auto Calendar = std::make_unique<TdtpTextNewBaseShape>();
@@ -104,9 +104,19 @@ TEST_F(PaperFormatTest, RescaleKeepsProportionsWithoutUndoAndKeepsARightAlignedC
   EXPECT_NEAR(Rect->DocHeight(), 39.96, 0.01);
   EXPECT_NEAR(Cal->DocLeft(), 50 * 305 / 152.4, 0.02); // not re-anchored at its right edge
   EXPECT_EQ(Cal->Alignment(), 1);
-  EXPECT_FALSE(Doc.Undo());
   ASSERT_FALSE(Host.Progress.empty());
   EXPECT_FLOAT_EQ(Host.Progress.back().Fraction, 1);
+  // One step takes the page and every shape back, and one step forward again.
+  ASSERT_TRUE(Doc.Undo());
+  EXPECT_FLOAT_EQ(Doc.PageWidth(), 152.4f);
+  EXPECT_FLOAT_EQ(Doc.PageHeight(), 101.6f);
+  EXPECT_FLOAT_EQ(Rect->DocLeft(), 10);
+  EXPECT_FLOAT_EQ(Rect->DocWidth(), 20);
+  EXPECT_FLOAT_EQ(Cal->DocLeft(), 50);
+  EXPECT_FALSE(Doc.Undo());
+  ASSERT_TRUE(Doc.Redo());
+  EXPECT_FLOAT_EQ(Doc.PageWidth(), 305);
+  EXPECT_NEAR(Rect->DocWidth(), 40.03, 0.01);
 
   const float Left = Rect->DocLeft();
   Panel->FormatClicked(QStringLiteral("sformat5")); // already pressed: nothing changes
@@ -150,6 +160,11 @@ TEST_F(PaperFormatTest, PhotosFollowTheRescaleAndAPhotoIsRecroppedFromItsPicture
         << I;
     EXPECT_EQ(Photo->PreserveAspect(), Case.Preserve) << I;
     EXPECT_NEAR(Photo->AspectRatio(), 40 / 1.5 / 60, 1e-4) << I;
+  }
+  ASSERT_TRUE(Doc.Undo());
+  for (const TdtpCropBitmap *Photo : Photos) {
+    EXPECT_FLOAT_EQ(Photo->DocWidth(), 40);
+    EXPECT_FLOAT_EQ(Photo->DocHeight(), 40);
   }
   EXPECT_FALSE(Doc.Undo());
 }
