@@ -43,7 +43,11 @@ void TfrmMain::AfterProjectLoaded() {
   paper.PaperSizeName = Settings.PaperSizeName;
   paper.PaperOrientation = Settings.PaperOrientation;
   paper.PaperCustomName = Settings.PaperCustomName;
-  paper.ApplyPaperFormat(true);
+  // The project keeps its own paper: the one it names, else the size its pages have.
+  if (Settings.PaperSizeName.isEmpty())
+    paper.TakeNamesFromPageSize();
+  else
+    paper.ApplyPaperFormat(true);
   StorePaperNames();
   {
     // The load blocks the main window and shows the wait cursor; the dialog is a window of its

@@ -154,7 +154,15 @@ bool TProjectFiles::LoadProjectFile(const QString &Name) {
     if (FDocument.PageCount() > 0) {
       FHost.ShowElapsedTime();
       FileName = Name;
-      FHost.GatherSettings();
+      {
+        // The paper the project names outlives the gathering of the window's own state.
+        const QString size = FSettings.PaperSizeName, orientation = FSettings.PaperOrientation,
+                      custom = FSettings.PaperCustomName;
+        FHost.GatherSettings();
+        FSettings.PaperSizeName = size;
+        FSettings.PaperOrientation = orientation;
+        FSettings.PaperCustomName = custom;
+      }
       if (LoadMode == QStringLiteral("nowy")) FileName.clear();
       else FHost.AddRecentFile(Name);
       if (LoadMode != QStringLiteral("style")) {

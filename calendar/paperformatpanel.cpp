@@ -248,6 +248,40 @@ bool TPaperFormatPanel::ApplyPaperFormat(bool KeepShapes) {
   return Applied;
 }
 
+bool TPaperFormatPanel::TakeNamesFromPageSize() {
+  const double W = FDocument.PageWidth(), H = FDocument.PageHeight();
+  auto Same = [](double A, double B) { return std::abs(A - B) < 0.05; };
+  auto Take = [&](double FormatW, double FormatH, const QString &Size, const QString &Custom) {
+    QString Orientation;
+    if (Same(FormatW, W) && Same(FormatH, H))
+      Orientation = QStringLiteral("sori1");
+    else if (Same(FormatW, H) && Same(FormatH, W))
+      Orientation = QStringLiteral("sori2");
+    else
+      return false;
+    PaperSizeName = Size;
+    PaperOrientation = Orientation;
+    PaperCustomName = Custom;
+    return true;
+  };
+  bool Found = false;
+  for (size_t I = 0; I < PhotoFormats.size() && !Found; ++I)
+    Found = Take(PhotoFormats[I].Width, PhotoFormats[I].Height, QStringLiteral("sformat%1").arg(I + 1), QString());
+  if (!Found)
+    for (const TPaperRow &Row : FPaper.Rows()) {
+      const double Factor = TPaperDatabase::UnitFactor(Row.Units);
+      if (!Row.Paper.isEmpty() && (Found = Take(Row.Width * Factor, Row.Height * Factor, QStringLiteral("sformat7"), Row.Paper)))
+        break;
+    }
+  if (Found)
+    return ApplyPaperFormat(true);
+  PaperSizeName.clear();
+  PaperOrientation.clear();
+  PaperCustomName.clear();
+  PressButtons();
+  return false;
+}
+
 void TPaperFormatPanel::RescaleShapes(float W0, float H0) {
   const float SX = W0 / FDocument.PageWidth(), SY = H0 / FDocument.PageHeight();
   int Total = 0;

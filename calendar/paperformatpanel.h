@@ -43,6 +43,11 @@ public:
   // without it every shape is rescaled, the whole change one undo step. A paper-table size that is
   // not positive and finite is refused with a message, the pages kept; the result is then false.
   bool ApplyPaperFormat(bool KeepShapes);
+  // For a project that names no paper: the names of the photo format or paper-table format
+  // (in either orientation) that has the current page's size, applied with KeepShapes; with
+  // none of that size the names are emptied, no button is pressed and the pages keep their
+  // size. True when a format was found.
+  bool TakeNamesFromPageSize();
   // The captions of sformat1 .. sformat6 and sLPaperName in the display unit.
   void UpdatePaperSizeLabels();
   // Refills sPaperName from the paper table.

@@ -3,7 +3,9 @@
 // (blank projects). Run as
 //   QT_QPA_PLATFORM=offscreen make_templates <program folder>
 // and commit what it writes. Project files are storage containers with the streams "thumb"
-// (a JPEG of page 1) and "pagepfnew" (the document).
+// (a JPEG of the finished page 1) and "pagepfnew" (the document). Every project names its
+// paper (A4 of the paper table, portrait) and the year its calendars show, and the generator
+// fails when a shape does not lie inside its page.
 
 #include "calendar/calendar.h"
 #include "calendar/calendarshape.h"
@@ -17,6 +19,7 @@
 #include "engine/text/polygontext.h"
 #include "platform/gfx/bitmap32.h"
 #include "platform/imaging/jpegcodec.h"
+#include "platform/xml/xmlnode.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -64,15 +67,42 @@ void AddBackground(TdtpDocument &Doc, QRgb Top, QRgb Bottom) {
   background->Image()->AssignBitmap(&bitmap, QStringLiteral(".hck"));
 }
 
+// A month grid across the page below Top: title row, weekday names, up to six weeks and a
+// row for the event texts in cells of 22.5 x 10 mm, the fonts smaller than the cells, and
+// the English names, as the calendar settings would fill them.
 void AddCalendar(TdtpDocument &Doc, int Month, float Top) {
-  auto *calendar = Add<TdtpCalendarShape>(Doc, QStringLiteral("Calendar SQ"), 15, Top, PageWidth - 30, PageHeight - Top - 15);
+  auto *calendar = Add<TdtpCalendarShape>(Doc, QStringLiteral("Calendar SQ"), 15, Top, PageWidth - 30, 85);
   calendar->SetYear(TemplateYear);
   calendar->SetMonth(uint16_t(Month));
-  AddText(Doc, QStringLiteral("Month"), QLocale(QLocale::English).standaloneMonthName(Month), Top - 22, 14)->SetTag(Month - 1);
+  calendar->SetCellWidth((PageWidth - 30) / 8);
+  calendar->SetCellHeight(10);
+  for (TCalendarFontSet set : {cfGeneral, cfMonth, cfDays, cfWeeks, cfEvent}) {
+    calendar->SetFontSetName(set, QStringLiteral("DejaVu Sans"));
+    calendar->SetFontSetHeight(set, set == cfGeneral ? 5 : set == cfMonth ? 7 : set == cfEvent ? 2.2f : 3.5f);
+  }
+  const QLocale english(QLocale::English);
+  for (int m = 1; m <= 12; ++m) {
+    calendar->MonthName() << english.standaloneMonthName(m);
+    calendar->MonthShortName() << english.standaloneMonthName(m, QLocale::ShortFormat);
+  }
+  for (int d = 0; d < 7; ++d) {
+    const int day = d == 0 ? 7 : d; // Sunday first
+    calendar->DayName() << english.standaloneDayName(day);
+    calendar->DayShortName() << english.standaloneDayName(day, QLocale::ShortFormat);
+  }
+  calendar->Relayout();
 }
 
 std::unique_ptr<TdtpDocument> NewDocument() {
   auto doc = std::make_unique<TdtpDocument>();
+  // What the program reads back as the project's paper and calendar year.
+  doc->OnSaveAdditionalInfo = [](TdtpDocument *, TXmlNode &Node) {
+    Node.WriteString(QStringLiteral("PaperSizeName"), QStringLiteral("sformat7"));
+    Node.WriteString(QStringLiteral("PaperOrientation"), QStringLiteral("sori1"));
+    Node.WriteString(QStringLiteral("PaperCustomName"), QStringLiteral("A4"));
+    Node.WriteInteger(QStringLiteral("CurrentYear"), TemplateYear);
+    Node.WriteInteger(QStringLiteral("CurrentMonth"), 0);
+  };
   doc->RemoveAllPages();
   doc->SetDefaultPageWidth(PageWidth);
   doc->SetDefaultPageHeight(PageHeight);
@@ -98,7 +128,27 @@ QByteArray PageJpeg(TdtpDocument &Doc, int Width, int Height) {
   return out.data();
 }
 
+// Every shape within its page (a tenth of a millimetre of slack).
+bool ShapesInsidePages(TdtpDocument &Doc, const QString &File) {
+  bool ok = true;
+  for (int i = 0; i < Doc.PageCount(); ++i) {
+    TdtpPage *page = Doc.Pages(i);
+    for (int j = 0; j < page->GetShapeCount(); ++j) {
+      const TdtpShape *s = page->GetShapes(j);
+      if (s->DocLeft() < -0.1f || s->DocTop() < -0.1f || s->DocLeft() + s->DocWidth() > page->GetPageWidth() + 0.1f ||
+          s->DocTop() + s->DocHeight() > page->GetPageHeight() + 0.1f) {
+        std::fprintf(stderr, "%s: page %d: \"%s\" lies outside the page\n", qPrintable(File), i + 1, qPrintable(s->GetName()));
+        ok = false;
+      }
+    }
+  }
+  return ok;
+}
+
+bool GOk = true;
+
 void WriteProject(TdtpDocument &Doc, const QString &File) {
+  GOk = ShapesInsidePages(Doc, File) && GOk;
   QBuffer document;
   document.open(QIODevice::ReadWrite);
   Doc.SaveToStream(document);
@@ -120,13 +170,13 @@ bool WriteFile(const QString &File, const QByteArray &Bytes) {
   return true;
 }
 
-// Twelve pages, each with a photo, its month's name and grid, and the year on the first.
+// Twelve pages, each with a photo and its month's grid, and the year on the first.
 void MakeTwelveMonths(const QString &File) {
   auto doc = NewDocument();
   for (int month = 1; month <= 12; ++month) {
     AddPage(*doc, QStringLiteral("Page %1").arg(month));
-    Add<TdtpCropBitmap>(*doc, QStringLiteral("Photo"), 15, 15, PageWidth - 30, 140);
-    if (month == 1) AddText(*doc, QStringLiteral("Year"), QString::number(TemplateYear), 158, 12);
+    Add<TdtpCropBitmap>(*doc, QStringLiteral("Photo"), 15, 15, PageWidth - 30, 150);
+    if (month == 1) AddText(*doc, QStringLiteral("Year"), QString::number(TemplateYear), 170, 16);
     AddCalendar(*doc, month, 195);
   }
   WriteProject(*doc, File);
@@ -141,7 +191,7 @@ void MakeThreePhotos(const QString &File) {
   Add<TdtpCropBitmap>(*doc, QStringLiteral("Photo"), 15, 115, 87, 60);
   Add<TdtpCropBitmap>(*doc, QStringLiteral("Photo"), 108, 115, 87, 60);
   Add<TdtpBitmapShape>(*doc, QStringLiteral("obwd"), 10, 10, 190, 170);
-  AddCalendar(*doc, 1, 210);
+  AddCalendar(*doc, 1, 195);
   WriteProject(*doc, File);
 }
 
@@ -176,6 +226,7 @@ int main(int argc, char *argv[]) {
     ok = WriteFile(root + QStringLiteral("new/Blank A4.jpg"), thumb.data());
   }
   MakeBlank(root + QStringLiteral("newblank/Blank A4.ovp"));
+  MakeBlank(root + QStringLiteral("templates/Blank A4.ovp"));
   StopEngine();
-  return ok ? 0 : 1;
+  return ok && GOk ? 0 : 1;
 }

@@ -187,6 +187,7 @@ TEST_F(ProjectFilesTest, ShippedTemplatesOpen) {
     int Pages, Photos, Calendars;
   } cases[] = {{"templates/Calendar 12 months.ovp", 12, 12, 12},
                {"templates/Three photos.ovp", 1, 3, 1},
+               {"templates/Blank A4.ovp", 1, 0, 0},
                {"new/Blank A4.ovp", 1, 0, 0},
                {"newblank/Blank A4.ovp", 1, 0, 0}};
   for (const Case &c : cases) {

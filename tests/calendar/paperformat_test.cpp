@@ -197,6 +197,32 @@ TEST_F(PaperFormatTest, PaperTableFormats) {
   EXPECT_NEAR(Doc.PageWidth(), 148, 0.01);
 }
 
+// A project that names no paper keeps its page size, and the format of that size is pressed.
+TEST_F(PaperFormatTest, APageSizeGivesTheNamesOfItsFormat) {
+  Paper->Append({0, QStringLiteral("A4"), 210, 297, QStringLiteral("mm")});
+  Panel = MakePanel();
+  Panel->RefillPaperNames();
+  struct TCase {
+    float W, H;
+    const char *Size, *Orientation, *Custom;
+  } Cases[] = {{101.6f, 152.4f, "sformat2", "sori2", ""},
+               {297, 210, "sformat7", "sori2", "A4"},
+               {210, 297, "sformat7", "sori1", "A4"},
+               {100, 100, "", "", ""}};
+  for (const TCase &Case : Cases) {
+    Doc.SetPageWidth(Case.W);
+    Doc.SetPageHeight(Case.H);
+    EXPECT_EQ(Panel->TakeNamesFromPageSize(), Case.Size[0] != 0) << Case.W;
+    EXPECT_EQ(Panel->PaperSizeName, QString::fromLatin1(Case.Size)) << Case.W;
+    EXPECT_EQ(Panel->PaperOrientation, QString::fromLatin1(Case.Orientation)) << Case.W;
+    EXPECT_EQ(Panel->PaperCustomName, QString::fromLatin1(Case.Custom)) << Case.W;
+    EXPECT_FLOAT_EQ(Doc.PageWidth(), Case.W);
+    EXPECT_FLOAT_EQ(Doc.PageHeight(), Case.H);
+  }
+  for (int I = 1; I <= 7; ++I)
+    EXPECT_FALSE(Panel->FormatButton(I)->isChecked()) << I;
+}
+
 TEST_F(PaperFormatTest, CaptionsFollowTheDisplayUnit) {
   Panel = MakePanel();
   struct TCase {

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -350,6 +351,46 @@ bool TJourney::ChooseInCombo(QComboBox *Box, const QString &Item) {
   QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, p);
   WaitFor([view] { return !view->isVisible(); }, 3000);
   return Box->currentIndex() == index;
+}
+
+bool TJourney::ClickItem(QAbstractItemView *View, const QString &Text, int TimeoutMs, bool Double) {
+  if (!View) return false;
+  const auto *list = qobject_cast<QListView *>(View);
+  const int column = list ? list->modelColumn() : 0;
+  QModelIndex found;
+  auto find = [&] {
+    const QAbstractItemModel *model = View->model();
+    if (!model) return false;
+    const QModelIndex root = View->rootIndex();
+    for (int row = 0; row < model->rowCount(root); ++row) {
+      const QModelIndex index = model->index(row, column, root);
+      if (Plain(index.data().toString()) == Plain(Text) && !View->visualRect(index).isEmpty()) {
+        found = index;
+        return true;
+      }
+    }
+    return false;
+  };
+  if (!WaitFor(find, TimeoutMs)) {
+    QStringList items;
+    for (int row = 0; View->model() && row < View->model()->rowCount(View->rootIndex()); ++row)
+      items << View->model()->index(row, column, View->rootIndex()).data().toString();
+    ADD_FAILURE() << "no item \"" << Text.toStdString() << "\"; items: " << items.join(QStringLiteral(", ")).toStdString();
+    return false;
+  }
+  View->scrollTo(found);
+  Settle(20);
+  const QPoint at = View->visualRect(found).center();
+  QTest::mouseMove(View->viewport(), at);
+  if (Double) {
+    // As Qt's own test of double clicks: a click, then the double click.
+    QTest::mouseClick(View->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(View->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  } else {
+    QTest::mouseClick(View->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  }
+  Settle(10);
+  return true;
 }
 
 bool TJourney::TypeFileName(QWidget &Dialog, const QString &Path) {

@@ -25,7 +25,8 @@
 // failure, so wrap them in ASSERT_TRUE.
 // Acting: Click, ClickButton, ChooseMenu({"File", "Open"}) (the menu bar title, then each
 // item, all with the mouse), Shortcut, Type, PressKey, ChooseTab, ChooseInCombo (opens the
-// box's list and clicks the item), TypeFileName (Qt's own file dialog: the "File name" box,
+// box's list and clicks the item), ClickItem (an item of a list or grid by its text),
+// TypeFileName (Qt's own file dialog: the "File name" box,
 // then Enter). Never call a handler, slot or Select... method of the program.
 // Modal dialogs: WhenModal(title, steps) queues steps for the next QApplication
 // activeModalWidget() whose title is that text; a poll on the event loop runs them while the
@@ -53,6 +54,7 @@
 #include <memory>
 #include <vector>
 
+class QAbstractItemView;
 class QComboBox;
 class QTabBar;
 class TMemIniFile;
@@ -119,6 +121,9 @@ public:
   void PressKey(QWidget *Widget, Qt::Key Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier);
   bool ChooseTab(QWidget *Root, const QString &Caption);
   bool ChooseInCombo(QComboBox *Box, const QString &Item);
+  // A click on the item of a list, grid or tree showing Text, waiting up to TimeoutMs for it
+  // to show (folder lists fill in the background); DoubleClick for a double click.
+  bool ClickItem(QAbstractItemView *View, const QString &Text, int TimeoutMs = 5000, bool Double = false);
   // In Qt's own file dialog: the path typed into the "File name" box, then Enter.
   bool TypeFileName(QWidget &Dialog, const QString &Path);
 
