@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -16,6 +17,7 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
@@ -27,6 +29,45 @@
 #include <cmath>
 
 namespace {
+
+// Qt's dialog selects in its list whatever the name box names while it is typed, the folders
+// of a full path among them; while the box has no focus it also rewrites the box from that
+// selection, and on OK it opens the first selected folder instead of the file. A name box
+// that names an existing file (by a full path or within the shown folder), as it reads now
+// or as the person last typed it, is taken as it stands.
+class TPictureFileDialog : public QFileDialog {
+public:
+  TPictureFileDialog(QWidget *Parent, const QString &Caption) : QFileDialog(Parent, Caption) {}
+  QString TypedFile;
+
+  void accept() override {
+    TypedFile.clear();
+    if (acceptMode() == AcceptOpen)
+      if (auto *Edit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        for (const QString &Text : {Edit->text(), Edit->property(TypedProperty).toString()}) {
+          const QString Typed = Text.trimmed();
+          if (Typed.isEmpty())
+            continue;
+          const QString Path = QDir(directory().absolutePath()).absoluteFilePath(QDir::fromNativeSeparators(Typed));
+          if (QFileInfo(Path).isFile()) {
+            TypedFile = QDir::cleanPath(Path);
+            QDialog::accept();
+            return;
+          }
+        }
+    QFileDialog::accept();
+  }
+
+  // Remembers what the person types into the name box.
+  void WatchNameBox() {
+    if (auto *Edit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+      QObject::connect(Edit, &QLineEdit::textEdited, Edit,
+                       [Edit](const QString &Text) { Edit->setProperty(TypedProperty, Text); });
+  }
+
+private:
+  static constexpr const char *TypedProperty = "orvTyped";
+};
 
 constexpr int ColumnWidth = 241;
 constexpr int FrameWidth = 175, FrameHeight = 189;
@@ -212,7 +253,8 @@ void TOpenImageEnDialog::ConfigureDialog(QFileDialog &Dialog) {
 }
 
 bool TOpenImageEnDialog::Accepted(QFileDialog &Dialog) {
-  Files = Dialog.selectedFiles();
+  const auto *Own = dynamic_cast<TPictureFileDialog *>(&Dialog);
+  Files = Own && !Own->TypedFile.isEmpty() ? QStringList{Own->TypedFile} : Dialog.selectedFiles();
   FileName = Files.value(0);
   return !FileName.isEmpty();
 }
@@ -220,7 +262,9 @@ bool TOpenImageEnDialog::Accepted(QFileDialog &Dialog) {
 bool TOpenImageEnDialog::Execute() {
   if (AutoSetFilter)
     Filter = BuildFilter();
-  FDialog = std::make_unique<QFileDialog>(FOwner, Title);
+  auto Own = std::make_unique<TPictureFileDialog>(FOwner, Title);
+  Own->WatchNameBox();
+  FDialog = std::move(Own);
   TFinally Reset([this] {
     if (FPlayTimer)
       FPlayTimer->stop();

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
@@ -175,4 +176,49 @@ TEST_F(ImageDialogsTest, SaveDialogNeedsItsObjectCompletesTheExtensionAndRestore
   EXPECT_EQ(QImage(Path("y.tif")).size(), QSize(40, 30));
   EXPECT_THROW(IO.SaveToFile(Path("z.gif"), Picture), EPictureError);
   EXPECT_FALSE(QFileInfo::exists(Path("z.gif")));
+}
+
+// A full path typed into the name box, key by key, chooses that file, whether or not the box
+// has the focus (Qt's dialog rewrites an unfocused box from the list's selection, which holds
+// the path's folders too).
+TEST_F(ImageDialogsTest, OpenDialogTakesAFullPathTypedIntoTheNameBox) {
+  QTemporaryDir Other;
+  QImage Alpha(40, 30, QImage::Format_ARGB32);
+  Alpha.fill(QColor(255, 0, 0, 100));
+  ASSERT_TRUE(Alpha.save(Other.filePath(QStringLiteral("alpha.png"))));
+  ASSERT_TRUE(Alpha.save(Path("here.png")));
+  struct TCase {
+    QString Typed, Chosen;
+    bool Focused;
+  };
+  const TCase Cases[] = {{Other.filePath(QStringLiteral("alpha.png")), Other.filePath(QStringLiteral("alpha.png")), false},
+                         {Other.filePath(QStringLiteral("alpha.png")), Other.filePath(QStringLiteral("alpha.png")), true},
+                         {QStringLiteral("here.png"), Path("here.png"), false}};
+  for (const TCase &Case : Cases) {
+    TOpenImageEnDialog Dialog;
+    Dialog.SetInitialDir(Dir.path() + u'/');
+    Dialog.OnShow = [&] {
+      QFileDialog *F = Dialog.Dialog();
+      auto *Edit = F->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+      if (Case.Focused) {
+        QApplication::setActiveWindow(F);
+        Edit->setFocus();
+      }
+      for (QChar C : Case.Typed) {
+        QKeyEvent Press(QEvent::KeyPress, 0, Qt::NoModifier, QString(C));
+        QCoreApplication::sendEvent(Edit, &Press);
+        QCoreApplication::processEvents();
+      }
+      QWidget *Popup = QApplication::activePopupWidget();
+      QKeyEvent Enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+      QCoreApplication::sendEvent(Popup ? Popup : static_cast<QWidget *>(Edit), &Enter);
+      QCoreApplication::processEvents();
+      if (F->isVisible()) {
+        ADD_FAILURE() << "still open for " << Case.Typed.toStdString() << ", the box reads " << Edit->text().toStdString();
+        F->reject();
+      }
+    };
+    EXPECT_TRUE(Dialog.Execute()) << Case.Typed.toStdString();
+    EXPECT_EQ(Dialog.GetFileName(), Case.Chosen);
+  }
 }
