@@ -12,6 +12,7 @@
 #include "engine/photos/cropservices.h"
 #include "engine/pictures/bitmapresource.h"
 #include "engine/pictures/imagefiler.h"
+#include "engine/pictures/pictureprobe.h"
 #include "engine/shapes/lineshape.h"
 #include "engine/shapes/metafileshape.h"
 #include "engine/shapes/polygonshape.h"
@@ -21,6 +22,7 @@
 #include "engine/text/textshape.h"
 #include "engine/text/transformtext.h"
 #include "panels/shapedefaults.h"
+#include "platform/core/exception.h"
 #include "platform/core/finally.h"
 #include "platform/gfx/bitmap32.h"
 #include "platform/xml/packedxml.h"
@@ -234,6 +236,17 @@ QString TInsertCommands::ChoosePicture(QString &Folder) {
   return file;
 }
 
+bool TInsertCommands::LoadsPicture(const QString &File, const std::function<void()> &Load) {
+  try {
+    Load();
+    return true;
+  } catch (const Exception &) {
+  } catch (const std::bad_alloc &) {
+  }
+  FHost.Message(PictureUnreadableText(File), TMsgDlgType::mtError, mbOK);
+  return false;
+}
+
 void TInsertCommands::acShapeAddBitmapExecute() {
   const QString file = ChoosePicture(ClipartsFolder);
   if (file.isEmpty()) return;
@@ -241,12 +254,17 @@ void TInsertCommands::acShapeAddBitmapExecute() {
   if (ext == QStringLiteral("WMF") || ext == QStringLiteral("EMF")) {
     auto clipart = std::make_unique<TdtpExposedMetafile>();
     clipart->SetName(QStringLiteral("Clipart"));
-    clipart->Image().LoadFromFile(file, 0, 0, 0);
+    if (!LoadsPicture(file, [&] { clipart->Image().LoadFromFile(file, 0, 0, 0); })) return;
     FDocument.BeginDrawShape(std::move(clipart));
     return;
   }
   auto photo = std::make_unique<TdtpCropBitmap>();
-  LoadPhoto(*photo, file, FDocument.GetCurrentPage(), FHost.PictureLoadDpi());
+  // A file that gives no picture is said so and inserts nothing.
+  if (!LoadsPicture(file, [&] {
+        LoadPhoto(*photo, file, FDocument.GetCurrentPage(), FHost.PictureLoadDpi());
+        if (photo->CropRect().Right <= photo->CropRect().Left) throw EInvalidFile(QStringLiteral("The picture is empty"));
+      }))
+    return;
   FDocument.BeginDrawShape(std::move(photo));
 }
 
@@ -258,7 +276,8 @@ void TInsertCommands::acshapeaddbackgroundExecute(bool EditorRefreshing) {
   const QString file = ChoosePicture(folder);
   if (file.isEmpty() || !page) return;
   BackgroundsFolder = folder;
-  TdtpShape *shape = PlacePictureBackground(FDocument, file, FHost.PictureLoadDpi());
+  TdtpShape *shape = nullptr;
+  if (!LoadsPicture(file, [&] { shape = PlacePictureBackground(FDocument, file, FHost.PictureLoadDpi()); })) return;
   FDocument.ClearSelection();
   FHost.ShapeInsertClosed(shape);
 }

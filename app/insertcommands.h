@@ -4,6 +4,7 @@
 // (BeginDrawShape); the backgrounds are inserted at once at the bottom of the page. Object
 // files (".qbw") are saved from the focused shape and inserted again from here.
 
+#include "platform/ui/messdlgs.h"
 #include "platform/xml/packedxml.h"
 
 #include <QString>
@@ -48,6 +49,11 @@ public:
   // RenderDPI x 2 / ResampleDivisor: the resolution pictures load at.
   virtual float PictureLoadDpi() { return 300; }
   virtual QString Constant(const QString &Name) { (void)Name; return QString(); }
+  // The multilingual message box; a TModalResult.
+  virtual int Message(const QString &Text, TMsgDlgType Type, TMsgDlgButtons Buttons) {
+    (void)Text, (void)Type, (void)Buttons;
+    return mrNone;
+  }
 };
 
 class TInsertCommands {
@@ -101,6 +107,8 @@ private:
   TEditState &FState;
   // A chosen picture, loaded into a new photo; nil when the dialog was cancelled.
   QString ChoosePicture(QString &Folder);
+  // Runs Load; a picture that cannot be read is said so in a box with OK, and false returns.
+  bool LoadsPicture(const QString &File, const std::function<void()> &Load);
   TdtpEffectShape *StyleTarget(int Target) const;
   void ApplyLookFile(bool (*Apply)(TdtpEffectShape &, const QString &), const QString &FileName, int Target);
 };

@@ -175,3 +175,5 @@ void TMainPictures::ShowHistogram(TdtpShape &Shape) { ::ShowHistogram(&Shape, &F
 void TMainPictures::Fade() { FMain.Editing().Fade(); }
 
 void TMainPictures::UpdateActionStates() { FMain.UpdateActionStates(); }
+
+void TMainPictures::ShowMessage(const QString &Text) { FMain.ShowMessage(Text); }

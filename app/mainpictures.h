@@ -41,6 +41,7 @@ public:
   void ShowHistogram(TdtpShape &Shape) override;
   void Fade() override;
   void UpdateActionStates() override;
+  void ShowMessage(const QString &Text) override;
 
 protected:
   // A click on the status label sLabel5 switches the transform mode.

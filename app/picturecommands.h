@@ -23,6 +23,8 @@ public:
   virtual void ShowHistogram(TdtpShape &Shape) = 0;
   virtual void Fade() = 0;
   virtual void UpdateActionStates() = 0;
+  // A notice in the message box, with OK.
+  virtual void ShowMessage(const QString &Text) { (void)Text; }
 };
 
 // The settings key of the folder a Replace Image dialog opens in for a shape of that name

@@ -15,6 +15,7 @@
 #include "panels/namedcontrol.h"
 #include "platform/core/finally.h"
 #include "platform/ui/colorpanel.h"
+#include "platform/ui/messdlgs.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -305,8 +306,7 @@ void TfrBitmapShape::btnChangeClick() {
   // Decoded into a temporary first: a file that is gone or gives no picture keeps the old one.
   const bool Readable = QFileInfo(File).isFile() && DecodesToPicture(File, PageWidth, PageHeight, Dpi);
   if (!Readable) {
-    FServices.Messages().MessageDlg(QStringLiteral("The picture cannot be read: %1").arg(File),
-                                    TdtpMessageType::mtError, 0, 0, 0);
+    FServices.Messages().MessageDlg(PictureUnreadableText(File), TdtpMessageType::mtError, mbOK, 0, 0);
     return;
   }
 

@@ -12,6 +12,7 @@
 #include "platform/core/exception.h"
 
 #include "platform/core/finally.h"
+#include "platform/ui/messdlgs.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -268,7 +269,7 @@ void TfrEffect::btnAddEffectsClick() {
   if (Row == 0) return;
   if (Row < 0) {
     FServices.Messages().MessageDlg(FServices.TranslatedConstant(QStringLiteral("efects")),
-                                    TdtpMessageType::mtInformation, 0, 0, 0);
+                                    TdtpMessageType::mtInformation, mbOK, 0, 0);
     return;
   }
   const TEffectClassInfo &Class = FindEffectClass(lbAvailable->item(Row)->data(Qt::UserRole).toString());

@@ -17,3 +17,7 @@ bool DecodesToPicture(const QString &FileName, float Width, float Height, float 
     return false;
   }
 }
+
+QString PictureUnreadableText(const QString &FileName) {
+  return QStringLiteral("The picture cannot be read: %1").arg(FileName);
+}

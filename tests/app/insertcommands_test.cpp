@@ -50,6 +50,13 @@ public:
   void ShapeInsertClosed(TdtpShape *Shape) override { Inserted = Shape; }
   void SaveProgress(float Fraction, int) override { LastProgress = Fraction; }
   int FirstDay() override { return 1; }
+  int Message(const QString &Text, TMsgDlgType, TMsgDlgButtons Buttons) override {
+    Messages.append(Text);
+    MessageButtons.append(Buttons);
+    return mrOk;
+  }
+  QStringList Messages;
+  QList<TMsgDlgButtons> MessageButtons;
   QString Picture, SaveName, OpenName, SaveFolder;
   QStringList DialogFolders;
   TdtpShape *Inserted = nullptr;
@@ -241,6 +248,26 @@ TEST_F(InsertCommandsTest, APictureFollowsItsFolder) {
   EXPECT_EQ(Insert.ClipartsFolder, Path("pictures/"));
   Insert.acShapeAddBitmapExecute();
   EXPECT_EQ(Host.DialogFolders.last(), Path("pictures/"));
+}
+
+// A text named like a picture, chosen for a picture or a background, is said so in a box
+// with OK and changes nothing.
+TEST_F(InsertCommandsTest, APictureThatCannotBeReadIsSaidSoAndInsertsNothing) {
+  QFile text(Path("letter.jpg"));
+  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+  text.write("Dear friend, this is no picture.\n");
+  text.close();
+  Host.Picture = Path("letter.jpg");
+  const int undo = Doc.UndoCount();
+  Insert.acShapeAddBitmapExecute();
+  EXPECT_FALSE(Doc.PendingShape());
+  Insert.acshapeaddbackgroundExecute(false);
+  EXPECT_EQ(Doc.GetShapeCount(), 0);
+  EXPECT_EQ(Doc.UndoCount(), undo);
+  EXPECT_EQ(Host.Inserted, nullptr);
+  ASSERT_EQ(Host.Messages.size(), 2);
+  EXPECT_TRUE(Host.Messages[0].contains(Path("letter.jpg")));
+  EXPECT_EQ(Host.MessageButtons, (QList<TMsgDlgButtons>{mbOK, mbOK}));
 }
 
 TEST_F(InsertCommandsTest, ObjectFilesReadBackAndBadOnesCloseTheGroup) {

@@ -47,6 +47,8 @@ public:
   void ShowHistogram(TdtpShape &Shape) override { Histogram = &Shape; }
   void Fade() override {}
   void UpdateActionStates() override {}
+  void ShowMessage(const QString &Text) override { Messages.append(Text); }
+  QStringList Messages;
   QString Choice, OpenedIn;
   TdtpShape *Histogram = nullptr;
 };
@@ -186,6 +188,8 @@ TEST_F(PictureCommandsTest, ReplaceWithAFileThatGivesNoPictureKeepsTheOldOne) {
     EXPECT_EQ(FirstPixel(*p).ARGB, 0xFFFF0000u) << file.toStdString();
     EXPECT_EQ(p->GetDocRect(), (TFloatRect{10, 10, 50, 30}));
     EXPECT_EQ(Doc.UndoCount(), 0);
+    ASSERT_FALSE(Host.Messages.isEmpty()) << "the user is told";
+    EXPECT_TRUE(Host.Messages.takeLast().contains(file));
   }
 }
 

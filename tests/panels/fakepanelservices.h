@@ -3,6 +3,7 @@
 // message boxes, and answers set by the test.
 
 #include "panels/panelservices.h"
+#include "platform/ui/messdlgs.h"
 
 #include <QApplication>
 #include <QString>
@@ -23,11 +24,14 @@ inline QApplication &PanelTestApp() {
 
 class TFakeMessages : public TdtpMessageService {
 public:
-  int MessageDlg(const QString &Text, TdtpMessageType, uint8_t, int, int) override {
+  int MessageDlg(const QString &Text, TdtpMessageType, uint8_t Buttons, int, int) override {
     Shown.push_back(Text);
+    ButtonSets.push_back(Buttons);
     return 1;
   }
   std::vector<QString> Shown;
+  // The buttons of each box (a set of TMsgDlgBtn).
+  std::vector<uint8_t> ButtonSets;
 };
 
 class TFakePanelServices : public TPanelServices {

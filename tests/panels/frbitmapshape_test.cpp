@@ -226,7 +226,8 @@ TEST_F(PicturePanelTest, AFileThatCannotBeReadKeepsThePicture) {
     Panel.sBitBtn1->click();
     EXPECT_EQ(PictureSize(*A), QSize(40, 20));
     EXPECT_EQ(Doc.UndoCount(), 0);
-    EXPECT_EQ(Services.Boxes.Shown.size(), Shown + 1) << "the user is told";
+    ASSERT_EQ(Services.Boxes.Shown.size(), Shown + 1) << "the user is told";
+    EXPECT_EQ(Services.Boxes.ButtonSets.back(), mbOK) << "in a box the user can close";
   }
   ExpectBalanced();
 }

@@ -105,6 +105,7 @@ TEST_F(FrEffectTest, AddingKeepsTheProofingEffectLast) {
   Panel.btnAddEffectsClick();
   EXPECT_EQ(Shape->EffectCount(), 3);
   EXPECT_EQ(Services.Boxes.Shown, (std::vector<QString>{QStringLiteral("efects")}));
+  EXPECT_EQ(Services.Boxes.ButtonSets, (std::vector<uint8_t>{mbOK})) << "a box the user can close";
 }
 
 TEST_F(FrEffectTest, AMoveUndoesBeforeTheAdd) {
