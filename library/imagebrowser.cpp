@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QSortFilterProxyModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImageReader>
@@ -43,7 +44,34 @@ bool SameFolder(const QString &A, const QString &B) { return NoSlash(A) == NoSla
 
 QString WithSlash(const QString &Folder) { return NoSlash(Folder) == u"/" ? Folder : NoSlash(Folder) + u'/'; }
 
+bool InFolder(const QString &Path, const QString &Folder) {
+  return SameFolder(Path, Folder) || NoSlash(Path).startsWith(WithSlash(Folder));
+}
+
 } // namespace
+
+// The folder tree shows the root folder itself as its one top node, so that the pictures in
+// the root can be chosen too: the file model is rooted at the root's parent, of whose
+// entries only the root passes.
+class TRootFolderFilter : public QSortFilterProxyModel {
+public:
+  using QSortFilterProxyModel::QSortFilterProxyModel;
+  QString Root, Parent; // without a trailing "/"; Parent "" above "/"
+
+  void SetRoot(const QString &Folder) {
+    Root = NoSlash(QDir::cleanPath(Folder));
+    Parent = Root == u"/" ? QString() : NoSlash(QFileInfo(Root).absolutePath());
+    invalidateFilter();
+  }
+
+protected:
+  bool filterAcceptsRow(int Row, const QModelIndex &SourceParent) const override {
+    const auto *Files = static_cast<const QFileSystemModel *>(sourceModel());
+    if (NoSlash(Files->filePath(SourceParent)) != Parent)
+      return true;
+    return NoSlash(Files->filePath(Files->index(Row, 0, SourceParent))) == Root;
+  }
+};
 
 QString TabSheetName(int Tab) {
   static const char *const Names[BrowserTabCount] = {"sTabSheet1", "sTabSheet3", "sTabSheet4",
@@ -84,8 +112,9 @@ TImageBrowser::~TImageBrowser() {
 QString TImageBrowser::DefaultRoot(int Tab) const {
   switch (Tab) {
   case btPhotos: {
+    // A home without a pictures folder shows the home folder.
     const QString Pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    return WithSlash(Pictures.isEmpty() ? QDir::homePath() : Pictures);
+    return WithSlash(Pictures.isEmpty() || !QFileInfo(Pictures).isDir() ? QDir::homePath() : Pictures);
   }
   case btFrames: return FProgramFolder + QStringLiteral("frames/");
   case btBackgrounds: return FProgramFolder + QStringLiteral("backgrounds/");
@@ -105,9 +134,6 @@ void TImageBrowser::CreateControls() {
   sPageControl1->setObjectName(QStringLiteral("sPageControl1"));
   for (const char *Caption : {"Zdjęcia", "Ramki", "Tła", "Maska", "Kliparty", "Text FX"})
     sPageControl1->addTab(QString::fromUtf8(Caption));
-  // The frames and clip-art tabs are not offered; their folders are still indexed.
-  sPageControl1->setTabVisible(btFrames, false);
-  sPageControl1->setTabVisible(btCliparts, false);
   // The tab row also holds the search controls, right of the tabs.
   auto *Top = new QHBoxLayout;
   Top->addWidget(sPageControl1);
@@ -119,9 +145,11 @@ void TImageBrowser::CreateControls() {
   FModel = new QFileSystemModel(this);
   FModel->setFilter(QDir::Dirs | QDir::NoDotAndDotDot);
   FModel->setReadOnly(true);
+  FFolders = new TRootFolderFilter(this);
+  FFolders->setSourceModel(FModel);
   FTree = new QTreeView(this);
   FTree->setObjectName(QStringLiteral("sShellTreeView1"));
-  FTree->setModel(FModel);
+  FTree->setModel(FFolders);
   for (int C = 1; C < FModel->columnCount(); ++C)
     FTree->hideColumn(C);
   FTree->header()->hide();
@@ -132,18 +160,18 @@ void TImageBrowser::CreateControls() {
   QObject::connect(FTreeDelay, &QTimer::timeout, this, [this] {
     const QModelIndex Index = FTree->currentIndex();
     if (Index.isValid())
-      BrowseFolder(FModel->filePath(Index));
+      BrowseFolder(TreePath(Index));
   });
   QObject::connect(FTree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { FTreeDelay->start(); });
   QObject::connect(FTree, &QTreeView::clicked, this, [this](const QModelIndex &Index) {
     const int Tab = ActiveTab();
     if (Tab < 5) {
-      TabRootFolder[size_t(Tab)] = WithSlash(FModel->rootPath());
-      TabLastFolder[size_t(Tab)] = WithSlash(FModel->filePath(Index));
+      TabRootFolder[size_t(Tab)] = WithSlash(FRoot);
+      TabLastFolder[size_t(Tab)] = WithSlash(TreePath(Index));
     }
   });
   QObject::connect(FTree, &QTreeView::doubleClicked, this,
-                   [this](const QModelIndex &Index) { BrowseFolder(FModel->filePath(Index)); });
+                   [this](const QModelIndex &Index) { BrowseFolder(TreePath(Index)); });
   // "Zmień folder" and "Close" lie under the tree.
   auto *TreeColumn = new QVBoxLayout;
   TreeColumn->addWidget(FTree, 1);
@@ -336,13 +364,40 @@ void TImageBrowser::TabChange() {
   const QString Root = TextFx ? DefaultRoot(btTextFx) : TabRootFolder[size_t(Tab)];
   const QString Last = TextFx ? Root : TabLastFolder[size_t(Tab)];
   const QSignalBlocker Block(FTree->selectionModel());
-  FTree->setRootIndex(FModel->setRootPath(NoSlash(Root)));
+  SetTreeRoot(Root);
   if (FLayout == 48)
     ToggleLayout();
-  if (!Last.isEmpty() && QFileInfo(Last).isDir()) {
-    FTree->setCurrentIndex(FModel->index(NoSlash(Last)));
-    BrowseFolder(Last);
+  // The tab shows its own pictures: those of its last folder, else of its root, else none.
+  const QString Shown = !Last.isEmpty() && QFileInfo(Last).isDir() && InFolder(Last, FRoot) ? Last : Root;
+  if (!QFileInfo(Shown).isDir()) {
+    FScanner.Stop();
+    FFolder.clear();
+    LabelDir->clear();
+    FGrid->Clear();
+    ++FGeneration;
+    return;
   }
+  const QModelIndex Current = TreeIndex(Shown);
+  FTree->setCurrentIndex(Current);
+  FTree->expand(TreeIndex(FRoot));
+  FTree->scrollTo(Current);
+  BrowseFolder(Shown);
+}
+
+void TImageBrowser::SetTreeRoot(const QString &Folder) {
+  FRoot = WithSlash(QDir::cleanPath(Folder));
+  FFolders->SetRoot(FRoot);
+  const QString Parent = FFolders->Parent;
+  FModel->setRootPath(Parent.isEmpty() ? QStringLiteral("/") : Parent);
+  FTree->setRootIndex(Parent.isEmpty() ? QModelIndex() : FFolders->mapFromSource(FModel->index(Parent)));
+}
+
+QModelIndex TImageBrowser::TreeIndex(const QString &Folder) const {
+  return FFolders->mapFromSource(FModel->index(NoSlash(QDir::cleanPath(Folder))));
+}
+
+QString TImageBrowser::TreePath(const QModelIndex &Index) const {
+  return FModel->filePath(FFolders->mapToSource(Index));
 }
 
 void TImageBrowser::BrowseFolder(const QString &Folder) {
@@ -383,7 +438,7 @@ void TImageBrowser::Search(bool AllFolders) {
   const QString Text = FSearch->text();
   if (SplitSearchWords(Text).isEmpty())
     return;
-  const QString Folder = AllFolders ? WithSlash(FModel->rootPath()) : FFolder;
+  const QString Folder = AllFolders ? FRoot : FFolder;
   if (Folder.isEmpty())
     return;
   FGrid->Clear();
@@ -401,21 +456,22 @@ void TImageBrowser::ChangeRootFolder() {
     List = QString::fromUtf8(File.readAll()).split(u'\n', Qt::SkipEmptyParts);
   File.close();
   if (List.isEmpty())
-    List.append(WithSlash(FModel->rootPath()));
+    List.append(FRoot);
   const QString Chosen =
-      FHost.ChooseFolder(sselfolder1->text(), sPageControl1->tabText(Tab), List, WithSlash(FModel->rootPath()));
+      FHost.ChooseFolder(sselfolder1->text(), sPageControl1->tabText(Tab), List, FRoot);
   if (Chosen.isEmpty() || !QFileInfo(Chosen).isDir())
     return;
-  if (!SameFolder(Chosen, FModel->rootPath())) {
+  if (!SameFolder(Chosen, FRoot)) {
     TabRootFolder[size_t(Tab)] = WithSlash(Chosen);
-    FTree->setRootIndex(FModel->setRootPath(NoSlash(Chosen)));
+    SetTreeRoot(Chosen);
+    FTree->expand(TreeIndex(FRoot));
   }
   List = UpdateFolderList(List, WithSlash(Chosen));
   QSaveFile Out(FolderListFile(Tab));
   QDir().mkpath(FDataFolder);
   if (!Out.open(QIODevice::WriteOnly) || Out.write(List.join(u'\n').toUtf8() + '\n') < 0 || !CommitSaveFile(Out))
     FHost.ShowMessage(QStringLiteral("The folder list could not be saved: ") + FolderListFile(Tab));
-  TabRootFolder[size_t(Tab)] = WithSlash(FModel->rootPath());
+  TabRootFolder[size_t(Tab)] = FRoot;
 }
 
 void TImageBrowser::UpdateThumbnailUsageCounts() {

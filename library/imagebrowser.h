@@ -16,6 +16,8 @@
 #include <cstdint>
 
 class QFileSystemModel;
+class QModelIndex;
+class TRootFolderFilter;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -82,6 +84,8 @@ public:
   // BrowseSelectedFolder: the grid filled from the folder (a missing folder leaves it as it is).
   void BrowseFolder(const QString &Folder);
   QString SelectedFolder() const { return FFolder; }
+  // The folder at the top of the tree, with a trailing "/".
+  QString TreeRoot() const { return FRoot; }
   // sSpdel1Click: reloads the folder once nothing runs; stops what runs.
   void ClearButton();
   // Esc in the main window: stops a running scan or search and lets the grid paint again;
@@ -129,6 +133,10 @@ protected:
 
 private:
   void CreateControls();
+  // The tree shows Folder as its top node.
+  void SetTreeRoot(const QString &Folder);
+  QModelIndex TreeIndex(const QString &Folder) const;
+  QString TreePath(const QModelIndex &Index) const;
   void HookScanner();
   void Preview(int Index);
   void FillKeywordGrid(const QString &Path);
@@ -149,6 +157,8 @@ private:
   QTabBar *sPageControl1 = nullptr;
   QTreeView *FTree = nullptr;
   QFileSystemModel *FModel = nullptr;
+  TRootFolderFilter *FFolders = nullptr;
+  QString FRoot; // the tree's root folder, with a trailing "/"
   QTimer *FTreeDelay = nullptr;
   TThumbnailGrid *FGrid = nullptr;
   QLineEdit *FSearch = nullptr;

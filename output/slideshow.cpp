@@ -38,7 +38,18 @@ void TfrmSlideShow::paintEvent(QPaintEvent *) {
 }
 
 void TfrmSlideShow::keyReleaseEvent(QKeyEvent *Event) {
-  if (Event->modifiers() == (Qt::ControlModifier | Qt::AltModifier)) return;
+  if (Event->modifiers() == (Qt::ControlModifier | Qt::AltModifier) || Event->isAutoRepeat()) return;
+  // Letting go of Ctrl or Alt after the combination that opened the view keeps it.
+  switch (Event->key()) {
+  case Qt::Key_Control:
+  case Qt::Key_Alt:
+  case Qt::Key_AltGr:
+  case Qt::Key_Shift:
+  case Qt::Key_Meta:
+  case Qt::Key_Super_L:
+  case Qt::Key_Super_R: return;
+  default: break;
+  }
   FPicture = QImage();
   hide();
 }

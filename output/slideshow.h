@@ -1,7 +1,8 @@
 #pragma once
 // TfrmSlideShow: one picture over the whole screen, on a chessboard, shrunk to fit and zoomed
 // by the mouse wheel. A key released in it hides it and clears the picture, unless Ctrl and
-// Alt (and nothing else) are held: the combination that opened it does not close it again.
+// Alt (and nothing else) are held or the key is itself a shift key: the combination that
+// opened it does not close it again as it is let go.
 
 #include <QImage>
 #include <QWidget>

@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTreeView>
 
 #include <atomic>
 
@@ -160,6 +161,44 @@ TEST_F(ImageBrowserTest, ChangingTheRootRecordsItInTheTabsListFile) {
   QDir(Root).removeRecursively();
   Browser.TabChange();
   EXPECT_EQ(Browser.TabRootFolder[0], Browser.DefaultRoot(0));
+}
+
+// Each tab shows its own pictures: the root's own ones when no folder below was chosen (the
+// root is the tree's top node), none when its folder is missing, never the previous tab's.
+TEST_F(ImageBrowserTest, EachTabShowsItsRootsOwnPicturesOrNone) {
+  const QString Photos = Folder("photos", 3);
+  Folder("photos/holiday", 2);
+  const QString Program = Pictures.filePath(QStringLiteral("program"));
+  QDir().mkpath(Program + QStringLiteral("/backgrounds"));
+  WriteBytes(Program + QStringLiteral("/backgrounds/sky.png"), PngOf(PhotoLike(12, 9)));
+  TImageBrowser Browser(Scanner, Host, Program, Data.path());
+  Browser.resize(800, 300);
+  Browser.show();
+  Browser.TabRootFolder[btPhotos] = Photos + u'/';
+  Browser.SetActiveTab(btPhotos);
+  EXPECT_TRUE(SpinUntil([&] { return Browser.Grid().Count() == 3 && Scanner.ScanStopped(); }));
+  EXPECT_EQ(Browser.SelectedFolder(), Photos + u'/');
+  // The root is the one top node of the tree, its sub-folder under it.
+  const QModelIndex Top = Browser.Tree().rootIndex();
+  ASSERT_EQ(Browser.Tree().model()->rowCount(Top), 1);
+  const QModelIndex RootNode = Browser.Tree().model()->index(0, 0, Top);
+  EXPECT_EQ(RootNode.data().toString(), QStringLiteral("photos"));
+  EXPECT_EQ(Browser.Tree().currentIndex(), RootNode);
+  EXPECT_TRUE(SpinUntil([&] { return Browser.Tree().model()->rowCount(RootNode) == 1; }));
+
+  const struct {
+    int Tab;
+    int Count;
+  } Tabs[] = {{btBackgrounds, 1}, {btMasks, 0}, {btFrames, 0}, {btCliparts, 0}, {btTextFx, 0}, {btPhotos, 3}};
+  for (const auto &T : Tabs) {
+    SCOPED_TRACE(T.Tab);
+    Browser.SetActiveTab(T.Tab);
+    EXPECT_TRUE(SpinUntil([&] { return Scanner.ScanStopped(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Browser.Grid().Count(), T.Count);
+    for (int I = 0; I < Browser.Grid().Count(); ++I)
+      EXPECT_TRUE(Browser.Grid().Item(I).Path.startsWith(T.Tab == btPhotos ? Photos : Program));
+  }
 }
 
 TEST_F(ImageBrowserTest, KeywordEditorOfTheFullWindowBrowserSavesIptcKeywords) {

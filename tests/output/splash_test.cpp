@@ -66,7 +66,7 @@ TEST(SplashTest, TranslatorLineAndLinks) {
   EXPECT_TRUE(TfrmSplash::DownloadUrl(info).isEmpty());
 }
 
-TEST(SlideShowTest, AKeyReleaseHidesItUnlessCtrlAndAltAreHeld) {
+TEST(SlideShowTest, AKeyReleaseHidesItUnlessCtrlAndAltAreHeldOrItIsAShiftKey) {
   App();
   TfrmSlideShow show;
   QImage picture(40, 30, QImage::Format_ARGB32);
@@ -75,6 +75,12 @@ TEST(SlideShowTest, AKeyReleaseHidesItUnlessCtrlAndAltAreHeld) {
   ASSERT_TRUE(show.isVisible());
   QKeyEvent ctrlAlt(QEvent::KeyRelease, Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
   QApplication::sendEvent(&show, &ctrlAlt);
+  EXPECT_TRUE(show.isVisible());
+  // Letting go of Ctrl and then Alt, in either order, keeps it.
+  QKeyEvent letGoCtrl(QEvent::KeyRelease, Qt::Key_Control, Qt::AltModifier);
+  QApplication::sendEvent(&show, &letGoCtrl);
+  QKeyEvent letGoAlt(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+  QApplication::sendEvent(&show, &letGoAlt);
   EXPECT_TRUE(show.isVisible());
   QKeyEvent ctrlOnly(QEvent::KeyRelease, Qt::Key_S, Qt::ControlModifier);
   QApplication::sendEvent(&show, &ctrlOnly);
