@@ -1,6 +1,7 @@
 #include "platform/imaging/picturereader.h"
 
 #include "platform/gfx/bitmap32.h"
+#include "platform/imaging/bmpreader.h"
 #include "platform/imaging/dicomreader.h"
 #include "platform/imaging/gifreader.h"
 #include "platform/imaging/jp2codec.h"
@@ -63,10 +64,11 @@ std::unique_ptr<TPictureReader> TPictureReader::Open(QIODevice *Stream) {
     }
     return std::make_unique<TTiffReader>(Stream);
   case TPictureFormat::pfUnknown: {
-    // Content without a signature: TGA by its header fields, WBMP through Qt, then a
-    // headerless fax.
+    // Content without a signature: a bare bitmap (as the clipboard holds it) and TGA by their
+    // header fields, WBMP through Qt, then a headerless fax.
     {
       const QByteArray Head = Stream->peek(18);
+      if (MayBeDib(Head.constData(), Head.size())) return std::make_unique<TBmpReader>(Stream);
       if (MayBeTga(Head.constData(), Head.size())) return std::make_unique<TTgaReader>(Stream);
     }
     try {
@@ -80,6 +82,7 @@ std::unique_ptr<TPictureReader> TPictureReader::Open(QIODevice *Stream) {
   case TPictureFormat::pfTga:
     return std::make_unique<TTgaReader>(Stream);
   case TPictureFormat::pfBmp:
+    return std::make_unique<TBmpReader>(Stream);
   case TPictureFormat::pfIco:
   case TPictureFormat::pfWebp:
   case TPictureFormat::pfPnm:
@@ -108,6 +111,14 @@ QByteArray ReadPictureBytes(QIODevice *Stream, qint64 MaxBytes) {
     Bytes.append(Chunk, qsizetype(Got));
   }
   return Bytes;
+}
+
+void OpaqueWhenAlphaIsZero(TBitmap32 &Bitmap) {
+  TColor32 *P = Bitmap.Bits();
+  const size_t Cells = Bitmap.CellCount();
+  if (std::all_of(P, P + Cells, [](TColor32 C) { return C.A() == 0; }))
+    for (size_t I = 0; I < Cells; ++I)
+      P[I].ARGB |= 0xFF000000u;
 }
 
 QSize VectorPictureSize(double WidthInches, double HeightInches) {

@@ -58,6 +58,10 @@ void LoadPicture(QIODevice *Stream, TBitmap32 &Bitmap);
 // The rest of the stream; more than MaxBytes raises EPictureError "Picture is too large".
 QByteArray ReadPictureBytes(QIODevice *Stream, qint64 MaxBytes);
 
+// Makes a decoded picture whose alpha is zero everywhere opaque: writers that leave the alpha
+// bits at zero mean an opaque picture, not an invisible one.
+void OpaqueWhenAlphaIsZero(TBitmap32 &Bitmap);
+
 // Vector pictures (PDF pages, metafiles) are rendered at this resolution unless a smaller size
 // is asked for.
 constexpr int VectorPictureDpi = 300;

@@ -176,12 +176,5 @@ void TTgaReader::Read(TBitmap32 &Bitmap, int, int) {
       }
     }
   }
-  // Writers that leave the alpha bits at zero mean an opaque picture, not an invisible one.
-  if (UseAlpha || MapAlpha) {
-    const TColor32 *P = Bitmap.Bits();
-    const size_t N = Bitmap.CellCount();
-    if (std::all_of(P, P + N, [](TColor32 C) { return C.A() == 0; }))
-      for (size_t I = 0; I < N; ++I)
-        Bitmap.Bits()[I].ARGB |= 0xFF000000u;
-  }
+  if (UseAlpha || MapAlpha) OpaqueWhenAlphaIsZero(Bitmap);
 }

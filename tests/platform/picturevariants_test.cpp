@@ -639,3 +639,179 @@ TEST(PcxVariants, DcxGivesItsFirstPageAndDamagedFilesAreRefused) {
   ExpectBoundedRefusal("a bomb under a high cap", Bomb, PictureMessages::Corrupted());
   SetPictureMaxPixels(DefaultPictureMaxPixels);
 }
+
+// ---- BMP and bare bitmaps ----
+namespace {
+struct TBmpCase {
+  const char *Name;
+  int HeaderSize, Bits;
+  uint32_t Compression = 0;
+  int Colours = 0;         // palette entries written (0: all the depth allows)
+  bool TopDown = false;
+  bool FileHeader = true;
+  std::vector<uint32_t> Masks = {}; // red, green, blue (, alpha)
+};
+
+constexpr int BmpW = 6, BmpH = 3;
+
+TColor32 BmpPaletteColour(int I) { return Rgba((I * 53) & 0xFF, (I * 29 + 7) & 0xFF, 255 - ((I * 17) & 0xFF)); }
+
+// Value of a channel of mask M for the 8-bit value V, and V as read back through the mask.
+uint32_t ToMask(uint32_t M, uint8_t V) {
+  if (!M) return 0;
+  int Shift = 0, Width = 0;
+  while (!((M >> Shift) & 1))
+    ++Shift;
+  while (Shift + Width < 32 && ((M >> (Shift + Width)) & 1))
+    ++Width;
+  const uint64_t Max = (uint64_t(1) << Width) - 1;
+  return uint32_t((V * Max + 127) / 255) << Shift;
+}
+uint8_t ThroughMask(uint32_t M, uint8_t V) {
+  if (!M) return 0;
+  int Shift = 0, Width = 0;
+  while (!((M >> Shift) & 1))
+    ++Shift;
+  while (Shift + Width < 32 && ((M >> (Shift + Width)) & 1))
+    ++Width;
+  const uint64_t Max = (uint64_t(1) << Width) - 1;
+  return uint8_t(((ToMask(M, V) >> Shift) * 255 + Max / 2) / Max);
+}
+
+QByteArray BmpFile(const TBmpCase &T, TPixels *Expected) {
+  const bool Indexed = T.Bits <= 8;
+  const int Count = Indexed ? (T.Colours ? T.Colours : 1 << T.Bits) : 0;
+  const bool Os2 = T.HeaderSize == 12;
+  std::vector<uint32_t> Masks = T.Masks;
+  if (Masks.empty() && T.Bits == 16) Masks = {0x7C00, 0x03E0, 0x001F};
+  if (Masks.empty() && T.Bits == 32) Masks = {0xFF0000, 0xFF00, 0xFF};
+  const bool Alpha = Masks.size() == 4 && Masks[3];
+  TBytes Info;
+  if (Os2) {
+    Info.Le(12, 4).Le(BmpW, 2).Le(T.TopDown ? -BmpH : BmpH, 2).Le(1, 2).Le(T.Bits, 2);
+  } else {
+    Info.Le(uint64_t(T.HeaderSize), 4).Le(BmpW, 4).Le(uint32_t(T.TopDown ? -BmpH : BmpH), 4).Le(1, 2).Le(T.Bits, 2);
+    Info.Le(T.Compression, 4).Le(0, 4).Le(2835, 4).Le(2835, 4).Le(T.Colours, 4).Le(0, 4);
+    if (T.HeaderSize >= 52)
+      for (size_t K = 0; K < 4; ++K)
+        if (K < 3 || T.HeaderSize >= 56) Info.Le(K < Masks.size() ? Masks[K] : 0, 4);
+    Info.Raw(QByteArray(T.HeaderSize - Info.B.size(), '\0'));
+    if (T.HeaderSize == 40 && (T.Compression == 3 || T.Compression == 6))
+      for (size_t K = 0; K < (T.Compression == 6 ? 4u : 3u); ++K)
+        Info.Le(K < Masks.size() ? Masks[K] : 0, 4);
+  }
+  for (int I = 0; I < Count; ++I) {
+    const TColor32 C = BmpPaletteColour(I);
+    Info.Le(C.B(), 1).Le(C.G(), 1).Le(C.R(), 1);
+    if (!Os2) Info.Le(0, 1);
+  }
+  const int Stride = (BmpW * T.Bits + 31) / 32 * 4;
+  QByteArray Pixels(Stride * BmpH, '\0');
+  Expected->assign(BmpH, std::vector<TColor32>(BmpW));
+  for (int Y = 0; Y < BmpH; ++Y)
+    for (int X = 0; X < BmpW; ++X) {
+      const int StoredRow = T.TopDown ? Y : BmpH - 1 - Y;
+      char *Row = Pixels.data() + Stride * StoredRow;
+      TColor32 &E = (*Expected)[size_t(Y)][size_t(X)];
+      if (Indexed) {
+        const int Index = (X + Y * 2) % Count;
+        const int PerByte = 8 / T.Bits;
+        Row[X / PerByte] = char(Row[X / PerByte] | (Index << (8 - T.Bits * (X % PerByte + 1))));
+        E = BmpPaletteColour(Index);
+      } else {
+        const uint8_t R = uint8_t(X * 40 + 10), G = uint8_t(Y * 90 + 5), B = uint8_t(X * Y * 20 + 77), A = uint8_t(X * 30 + Y * 50 + 20);
+        if (T.Bits == 24) {
+          Row[3 * X] = char(B), Row[3 * X + 1] = char(G), Row[3 * X + 2] = char(R);
+          E = Rgba(R, G, B);
+        } else {
+          uint32_t V = ToMask(Masks[0], R) | ToMask(Masks[1], G) | ToMask(Masks[2], B) | (Alpha ? ToMask(Masks[3], A) : 0);
+          if (T.Bits == 32 && !Alpha) V |= 0x5A000000u & ~(Masks[0] | Masks[1] | Masks[2]); // stray bits in the unused byte
+          for (int K = 0; K < T.Bits / 8; ++K)
+            Row[T.Bits / 8 * X + K] = char(V >> (8 * K));
+          E = Rgba(ThroughMask(Masks[0], R), ThroughMask(Masks[1], G), ThroughMask(Masks[2], B), Alpha ? ThroughMask(Masks[3], A) : 255);
+        }
+      }
+    }
+  TBytes F;
+  if (T.FileHeader) F.Raw("BM").Le(14 + Info.B.size() + Pixels.size(), 4).Le(0, 4).Le(14 + Info.B.size(), 4);
+  return F.Raw(Info.B).Raw(Pixels).B;
+}
+
+// A 4 x 3 run-length bitmap of palette entries 0..3 from hand-written codes.
+QByteArray RleBmp(int Bits, const QByteArray &Codes) {
+  TBytes Info;
+  Info.Le(40, 4).Le(4, 4).Le(3, 4).Le(1, 2).Le(Bits, 2).Le(Bits == 8 ? 1 : 2, 4).Le(Codes.size(), 4);
+  Info.Le(0, 4).Le(0, 4).Le(4, 4).Le(0, 4);
+  for (int I = 0; I < 4; ++I) {
+    const TColor32 C = BmpPaletteColour(I);
+    Info.Le(C.B(), 1).Le(C.G(), 1).Le(C.R(), 1).Le(0, 1);
+  }
+  return TBytes().Raw("BM").Le(14 + Info.B.size() + Codes.size(), 4).Le(0, 4).Le(14 + Info.B.size(), 4).Raw(Info.B).Raw(Codes).B;
+}
+} // namespace
+
+TEST(BmpVariants, EachVariantGivesItsPicture) {
+  const TBmpCase Cases[] = {
+      {"24 bits", 40, 24},
+      {"24 bits, top row first", 40, 24, 0, 0, true},
+      {"8 bits", 40, 8},
+      {"8 bits, a palette of five", 40, 8, 0, 5},
+      {"4 bits", 40, 4},
+      {"2 bits", 40, 2},
+      {"1 bit", 40, 1},
+      {"OS/2 header, 8 bits, a palette of three-byte entries", 12, 8},
+      {"OS/2 header, 4 bits, a short palette", 12, 4, 0, 6},
+      {"16 bits, 5-5-5", 40, 16},
+      {"16 bits, bit fields 5-6-5", 40, 16, 3, 0, false, true, {0xF800, 0x07E0, 0x001F}},
+      {"32 bits, the fourth byte unused", 40, 32},
+      {"32 bits, bit fields with alpha in a version 5 header", 124, 32, 3, 0, false, true, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}},
+      {"32 bits, alpha bit fields after the header", 40, 32, 6, 0, false, true, {0xFF, 0xFF00, 0xFF0000, 0xFF000000}},
+      {"32 bits, 10-10-10 bit fields in a version 4 header", 108, 32, 3, 0, false, true, {0x3FF00000, 0xFFC00, 0x3FF}},
+      {"a bare bitmap as the clipboard holds it, 32 bits", 40, 32, 3, 0, false, false, {0xFF0000, 0xFF00, 0xFF}},
+      {"a bare bitmap, 8 bits", 40, 8, 0, 0, false, false},
+      {"a bare bitmap, version 5 header with alpha", 124, 32, 3, 0, true, false, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}},
+  };
+  for (const TBmpCase &T : Cases) {
+    SCOPED_TRACE(T.Name);
+    TPixels Expected;
+    const QByteArray File = BmpFile(T, &Expected);
+    QString Error;
+    const TBitmap32 B = Decode(File, &Error);
+    ASSERT_EQ(Error, QString());
+    EXPECT_EQ(MaxDiff(B, Expected), 0);
+  }
+}
+
+TEST(BmpVariants, RunLengthCodesWithDeltaAndEndOfLine) {
+  const TColor32 C0 = BmpPaletteColour(0), C1 = BmpPaletteColour(1), C2 = BmpPaletteColour(2), C3 = BmpPaletteColour(3);
+  const TColor32 None = Rgba(0, 0, 0, 0);
+  // Bottom row: an absolute run of 1, 2, 3 (padded to a word), a run of one 1, end of line.
+  // Middle row: a delta of two right and one up skips the rest of it and the start of the top
+  // row, whose last two pixels are 0 and 3; end of picture.
+  const QByteArray Rle8("\x00\x03\x01\x02\x03\x00\x01\x01\x00\x00\x00\x02\x02\x01\x01\x00\x01\x03\x00\x01", 20);
+  const TPixels Expected = {{None, None, C0, C3}, {None, None, None, None}, {C1, C2, C3, C1}};
+  EXPECT_EQ(MaxDiff(Decode(RleBmp(8, Rle8)), Expected), 0);
+  // The same picture in RLE4: runs alternate the two nibbles of their byte.
+  const QByteArray Rle4("\x00\x03\x12\x30\x01\x10\x00\x00\x00\x02\x02\x01\x02\x03\x00\x01", 16);
+  EXPECT_EQ(MaxDiff(Decode(RleBmp(4, Rle4)), Expected), 0);
+  // A run alternating 1 and 2 over the whole bottom row, then the end of picture.
+  const QByteArray Alternating("\x04\x12\x00\x01", 4);
+  EXPECT_EQ(MaxDiff(Decode(RleBmp(4, Alternating)), {{None, None, None, None}, {None, None, None, None}, {C1, C2, C1, C2}}), 0);
+  ExpectBoundedRefusal("codes cut before the end of picture", RleBmp(8, Rle8.left(10)), PictureMessages::Corrupted());
+}
+
+TEST(BmpVariants, DamagedAndHostileFilesAreRefused) {
+  TPixels Unused;
+  const QByteArray Good = BmpFile({"24 bits", 40, 24}, &Unused);
+  QByteArray Bomb = Good.left(54);
+  Bomb[18] = Bomb[22] = char(0x60), Bomb[19] = Bomb[23] = char(0xEA); // 60000 x 60000
+  Bomb[20] = Bomb[21] = Bomb[24] = Bomb[25] = 0;
+  QByteArray SixtyFour = Good;
+  SixtyFour[28] = 64;
+  QByteArray Huffman = BmpFile({"OS/2 2 header", 64, 1}, &Unused);
+  Huffman[30] = 3;
+  ExpectBoundedRefusal("rows cut", Good.left(Good.size() - 3), PictureMessages::Corrupted());
+  ExpectBoundedRefusal("header of 60000 x 60000", Bomb, PictureMessages::TooLarge());
+  ExpectBoundedRefusal("64 bits a pixel", SixtyFour, PictureMessages::Unsupported(QStringLiteral("BMP")));
+  ExpectBoundedRefusal("OS/2 Huffman coding", Huffman, PictureMessages::Unsupported(QStringLiteral("BMP")));
+}
