@@ -74,6 +74,21 @@ void ExpectBoundedRefusal(const char *Name, const QByteArray &Bytes, const QStri
   EXPECT_LT(LargestAllocation(), size_t(256) << 20);
 }
 
+// Decodes each case's file (made by File, with the picture it must give) and compares.
+template <class TCase, size_t N>
+void ExpectVariants(const TCase (&Cases)[N], const std::function<QByteArray(const TCase &, TPixels *)> &File,
+                    int Tolerance = 0) {
+  for (const TCase &T : Cases) {
+    SCOPED_TRACE(T.Name);
+    TPixels Expected;
+    const QByteArray Bytes = File(T, &Expected);
+    QString Error;
+    const TBitmap32 B = Decode(Bytes, &Error);
+    ASSERT_EQ(Error, QString());
+    EXPECT_LE(MaxDiff(B, Expected), Tolerance);
+  }
+}
+
 // ---- TGA ----
 
 // Five by three pixels; the last two of the top row and the first two of the next are equal,
@@ -235,13 +250,10 @@ TEST(TgaVariants, EachVariantGivesItsPicture) {
       {"run-length colour-mapped", 9, 8, 0x10, 24, true},
   };
   const TPixels Source = TgaSource();
-  for (const TTgaCase &T : Cases) {
-    SCOPED_TRACE(T.Name);
-    QString Error;
-    const TBitmap32 B = Decode(TgaFile(T, Source), &Error);
-    ASSERT_EQ(Error, QString());
-    EXPECT_EQ(MaxDiff(B, TgaExpected(T, Source)), 0);
-  }
+  ExpectVariants<TTgaCase>(Cases, [&](const TTgaCase &T, TPixels *Expected) {
+    *Expected = TgaExpected(T, Source);
+    return TgaFile(T, Source);
+  });
 }
 
 TEST(TgaVariants, PremultipliedAlphaIsUndone) {
@@ -437,15 +449,8 @@ TEST(TiffVariants, EachVariantGivesItsPicture) {
        false, true, ORIENTATION_BOTRIGHT},
   };
   QTemporaryDir Folder;
-  for (const TTiffCase &T : Cases) {
-    SCOPED_TRACE(T.Name);
-    TPixels Expected;
-    const QByteArray File = TiffFile(T, &Expected, Folder.path());
-    QString Error;
-    const TBitmap32 B = Decode(File, &Error);
-    ASSERT_EQ(Error, QString());
-    EXPECT_LE(MaxDiff(B, Expected), 1);
-  }
+  ExpectVariants<TTiffCase>(
+      Cases, [&](const TTiffCase &T, TPixels *Expected) { return TiffFile(T, Expected, Folder.path()); }, 1);
 }
 
 TEST(TiffVariants, LabPaletteAndDamagedFiles) {
@@ -605,15 +610,7 @@ TEST(PcxVariants, EachVariantGivesItsPicture) {
       {"32 bits in four planes", 8, 4},
       {"24 bits, not run-length coded", 8, 3, 5, 0},
   };
-  for (const TPcxCase &T : Cases) {
-    SCOPED_TRACE(T.Name);
-    TPixels Expected;
-    const QByteArray File = PcxFile(T, &Expected);
-    QString Error;
-    const TBitmap32 B = Decode(File, &Error);
-    ASSERT_EQ(Error, QString());
-    EXPECT_EQ(MaxDiff(B, Expected), 0);
-  }
+  ExpectVariants<TPcxCase>(Cases, PcxFile);
 }
 
 TEST(PcxVariants, DcxGivesItsFirstPageAndDamagedFilesAreRefused) {
@@ -656,24 +653,26 @@ constexpr int BmpW = 6, BmpH = 3;
 
 TColor32 BmpPaletteColour(int I) { return Rgba((I * 53) & 0xFF, (I * 29 + 7) & 0xFF, 255 - ((I * 17) & 0xFF)); }
 
-// Value of a channel of mask M for the 8-bit value V, and V as read back through the mask.
-uint32_t ToMask(uint32_t M, uint8_t V) {
-  if (!M) return 0;
+// The shift and width of a bit mask's field.
+std::pair<int, int> MaskField(uint32_t M) {
   int Shift = 0, Width = 0;
   while (!((M >> Shift) & 1))
     ++Shift;
   while (Shift + Width < 32 && ((M >> (Shift + Width)) & 1))
     ++Width;
+  return {Shift, Width};
+}
+
+// Value of a channel of mask M for the 8-bit value V, and V as read back through the mask.
+uint32_t ToMask(uint32_t M, uint8_t V) {
+  if (!M) return 0;
+  const auto [Shift, Width] = MaskField(M);
   const uint64_t Max = (uint64_t(1) << Width) - 1;
   return uint32_t((V * Max + 127) / 255) << Shift;
 }
 uint8_t ThroughMask(uint32_t M, uint8_t V) {
   if (!M) return 0;
-  int Shift = 0, Width = 0;
-  while (!((M >> Shift) & 1))
-    ++Shift;
-  while (Shift + Width < 32 && ((M >> (Shift + Width)) & 1))
-    ++Width;
+  const auto [Shift, Width] = MaskField(M);
   const uint64_t Max = (uint64_t(1) << Width) - 1;
   return uint8_t(((ToMask(M, V) >> Shift) * 255 + Max / 2) / Max);
 }
@@ -771,15 +770,7 @@ TEST(BmpVariants, EachVariantGivesItsPicture) {
       {"a bare bitmap, 8 bits", 40, 8, 0, 0, false, false},
       {"a bare bitmap, version 5 header with alpha", 124, 32, 3, 0, true, false, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}},
   };
-  for (const TBmpCase &T : Cases) {
-    SCOPED_TRACE(T.Name);
-    TPixels Expected;
-    const QByteArray File = BmpFile(T, &Expected);
-    QString Error;
-    const TBitmap32 B = Decode(File, &Error);
-    ASSERT_EQ(Error, QString());
-    EXPECT_EQ(MaxDiff(B, Expected), 0);
-  }
+  ExpectVariants<TBmpCase>(Cases, BmpFile);
 }
 
 TEST(BmpVariants, RunLengthCodesWithDeltaAndEndOfLine) {
