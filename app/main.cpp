@@ -8,7 +8,9 @@
 #include "effects/effects.h"
 #include "engine/engine.h"
 #include "output/splash.h"
+#include "platform/core/exception.h"
 
+#include <QMessageBox>
 #include <QTimer>
 
 int main(int argc, char *argv[]) {
@@ -19,7 +21,7 @@ int main(int argc, char *argv[]) {
   RegisterCalendarClasses();
   RegisterEffects();
   int result;
-  {
+  try {
     TfrmMain window(TProgramFolders::FromSystem());
     window.resize(1200, 800);
     ShowSplash(TfrmSplash::SplashHeight, window.SplashInfo());
@@ -28,6 +30,13 @@ int main(int argc, char *argv[]) {
     arguments.removeFirst();
     QTimer::singleShot(0, &window, [&window, arguments] { window.FormShow(arguments); });
     result = app.exec();
+  } catch (const std::exception &e) {
+    // A start that fails says why instead of ending without a word.
+    const QString text = dynamic_cast<const Exception *>(&e) ? static_cast<const Exception &>(e).Message()
+                                                              : QString::fromLocal8Bit(e.what());
+    QMessageBox::critical(nullptr, QApplication::applicationDisplayName(),
+                          QStringLiteral("The program could not start:\n%1").arg(text));
+    result = 1;
   }
   StopEngine();
   return result;

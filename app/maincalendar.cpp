@@ -16,20 +16,38 @@
 template <class TDatabase, class TOpen>
 std::unique_ptr<TDatabase> TMainCalendar::Open(const QString &DataFolder, const QString &File, TOpen &&OpenIn) {
   std::unique_ptr<TDatabase> database;
+  const QString path = DataFolder + File;
   try {
     database = OpenIn(DataFolder);
   } catch (const Exception &e) {
     FHost.LocalizedMessageDlg(QStringLiteral("The database \"%1\" could not be opened: %2\nUntil it is mended the "
                                              "program works with a new one that is not kept.")
-                                  .arg(DataFolder + File, e.Message()),
+                                  .arg(path, e.Message()),
                               TdtpMessageType::mtError, mbOK);
     if (!FFallbackFolder) FFallbackFolder = std::make_unique<QTemporaryDir>();
     database = OpenIn(FFallbackFolder->path() + QLatin1Char('/'));
+    return database;
   }
-  if (!database->SetAsideName().isEmpty())
+  const TAppDatabaseState &state = database->OpenState();
+  if (!state.SetAsideName.isEmpty())
     FHost.LocalizedMessageDlg(QStringLiteral("\"%1\" was not a database of this program. It was renamed to \"%2\" and "
                                              "a new one was made.")
-                                  .arg(DataFolder + File, database->SetAsideName()),
+                                  .arg(path, state.SetAsideName),
+                              TdtpMessageType::mtWarning, mbOK);
+  if (!state.DamagedName.isEmpty())
+    FHost.LocalizedMessageDlg(QStringLiteral("The database \"%1\" was damaged. It was moved to \"%2\" and made anew "
+                                             "from the sets that come with the program.")
+                                  .arg(path, state.DamagedName),
+                              TdtpMessageType::mtWarning, mbOK);
+  if (state.WasEmpty)
+    FHost.LocalizedMessageDlg(
+        QStringLiteral("The database \"%1\" was empty. It was made anew from the sets that come with the program.")
+            .arg(path),
+        TdtpMessageType::mtWarning, mbOK);
+  if (state.ReadOnly)
+    FHost.LocalizedMessageDlg(QStringLiteral("The database \"%1\" cannot be written: it is read-only or in use by "
+                                             "another program. It is used as it is; changes made to it now are not kept.")
+                                  .arg(path),
                               TdtpMessageType::mtWarning, mbOK);
   return database;
 }
@@ -42,6 +60,10 @@ TMainCalendar::TMainCalendar(TdtpDocument &Document, TCalendarSettings &Settings
   FEvents = Open<TEventsDatabase>(Folders.DataFolder, QStringLiteral("events.adb"), [&](const QString &Folder) {
     return std::make_unique<TEventsDatabase>(Folder, shipped, system);
   });
+  for (const QString &error : FEvents->SetFileErrors())
+    FHost.LocalizedMessageDlg(
+        QStringLiteral("A holiday file could not be read; its holidays are missing:\n%1").arg(error),
+        TdtpMessageType::mtWarning, mbOK);
   FPaper = Open<TPaperDatabase>(Folders.DataFolder, QStringLiteral("paper.adb"),
                                 [](const QString &Folder) { return std::make_unique<TPaperDatabase>(Folder); });
   try {

@@ -66,11 +66,10 @@ TEventsDatabase::TEventsDatabase(const QString &DataFolder, const QString &Shipp
                                  const QLocale &SystemLanguage) {
   QDir().mkpath(DataFolder);
   TAppDatabaseOpen Opened = OpenAppDatabase(QDir(DataFolder).filePath(QStringLiteral("events.adb")),
-                                            EventsApplicationId, EventsSchema());
+                                            EventsApplicationId, EventsSchema(), true);
   FDatabase = std::move(Opened.Database);
-  FSetAsideName = Opened.SetAsideName;
-  FCreated = Opened.Created;
-  if (!FCreated)
+  FState = Opened;
+  if (!FState.Created)
     return;
 
   const QString EventsFolder = IncludeTrailingPathDelimiter(QDir(DataFolder).filePath(QStringLiteral("events")));
@@ -88,8 +87,15 @@ TEventsDatabase::TEventsDatabase(const QString &DataFolder, const QString &Shipp
   for (int T = 0; T < 2; ++T) {
     if (Sets[T].isEmpty() || !QFileInfo::exists(EventsFolder + Sets[T] + Extensions[T]))
       continue;
-    if (auto Rows = ReadSetFile(EventsFolder + Sets[T] + Extensions[T]))
-      ReplaceRows(TEventTable(T), *Rows);
+    const QString File = EventsFolder + Sets[T] + Extensions[T];
+    try {
+      if (auto Rows = ReadSetFile(File))
+        ReplaceRows(TEventTable(T), *Rows);
+      else
+        FSetFileErrors << File;
+    } catch (const Exception &E) {
+      FSetFileErrors << File + QStringLiteral(": ") + E.Message();
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <memory>
@@ -47,14 +48,21 @@ public:
   // Opens DataFolder + "events.adb". A missing file is made and filled: Language from the
   // system language and English, Holiday and Imiona from the default sets of the shipped
   // folder, which are copied into DataFolder + "events/" where absent. A foreign file is set
-  // aside (SetAsideName) and a new one made; a newer schema raises ENewerDatabase.
+  // aside (SetAsideName) and a new one made; a newer schema raises ENewerDatabase. The file is
+  // opened guarded (OpenAppDatabase): a damaged or empty file is made anew and filled, one that
+  // cannot be written is used from a copy in memory.
   TEventsDatabase(const QString &DataFolder, const QString &ShippedEventsFolder, const QLocale &SystemLanguage);
   // Opens an existing database file as it stands (tests, tools).
   explicit TEventsDatabase(const QString &FileName, TSqliteOpenMode Mode = omReadWrite);
   ~TEventsDatabase();
 
-  const QString &SetAsideName() const { return FSetAsideName; }
-  bool Created() const { return FCreated; }
+  const QString &SetAsideName() const { return FState.SetAsideName; }
+  // How the file was found at opening: made, set aside, damaged, empty or read-only.
+  const TAppDatabaseState &OpenState() const { return FState; }
+  bool Created() const { return FState.Created; }
+  // One text per default set file that could not be read while the file was made; the tables
+  // of those sets stay empty.
+  const QStringList &SetFileErrors() const { return FSetFileErrors; }
   bool IsReadOnly() const { return FDatabase->IsReadOnly(); }
   TSqliteDatabase &Database() { return *FDatabase; }
 
@@ -85,6 +93,6 @@ public:
 
 private:
   std::unique_ptr<TSqliteDatabase> FDatabase;
-  QString FSetAsideName;
-  bool FCreated = false;
+  TAppDatabaseState FState;
+  QStringList FSetFileErrors;
 };

@@ -28,9 +28,9 @@ TPaperDatabase::TPaperDatabase(const QString &DataFolder) {
     Database.ExecuteSql(QStringLiteral("CREATE TABLE Paper (Paper TEXT, Width REAL, Height REAL, Units TEXT)"));
   }};
   TAppDatabaseOpen Opened =
-      OpenAppDatabase(QDir(DataFolder).filePath(QStringLiteral("paper.adb")), PaperApplicationId, Schema);
+      OpenAppDatabase(QDir(DataFolder).filePath(QStringLiteral("paper.adb")), PaperApplicationId, Schema, true);
   FDatabase = std::move(Opened.Database);
-  FSetAsideName = Opened.SetAsideName;
+  FState = Opened;
 }
 
 TPaperDatabase::~TPaperDatabase() = default;

@@ -25,7 +25,9 @@ public:
   explicit TPaperDatabase(const QString &DataFolder);
   ~TPaperDatabase();
 
-  const QString &SetAsideName() const { return FSetAsideName; }
+  const QString &SetAsideName() const { return FState.SetAsideName; }
+  // How the file was found at opening: made, set aside, damaged, empty or read-only.
+  const TAppDatabaseState &OpenState() const { return FState; }
   TSqliteDatabase &Database() { return *FDatabase; }
 
   // Every row in table order.
@@ -47,5 +49,5 @@ public:
 
 private:
   std::unique_ptr<TSqliteDatabase> FDatabase;
-  QString FSetAsideName;
+  TAppDatabaseState FState;
 };

@@ -145,6 +145,36 @@ TSqliteDatabase::TSqliteDatabase(const QString &FileName, TSqliteOpenMode Mode) 
 
 TSqliteDatabase::~TSqliteDatabase() { sqlite3_close_v2(FHandle); }
 
+std::unique_ptr<TSqliteDatabase> TSqliteDatabase::CopyIntoMemory(const QString &FileName) {
+  TSqliteDatabase Source(FileName, omReadOnly);
+  std::unique_ptr<TSqliteDatabase> Copy(new TSqliteDatabase());
+  Copy->FFileName = FileName;
+  const int Code = sqlite3_open_v2(":memory:", &Copy->FHandle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+  if (Code != SQLITE_OK) Copy->Raise(Code);
+  sqlite3_extended_result_codes(Copy->FHandle, 0);
+  sqlite3_backup *Backup = sqlite3_backup_init(Copy->FHandle, "main", Source.FHandle, "main");
+  if (!Backup) Copy->Raise(sqlite3_errcode(Copy->FHandle));
+  const int Step = sqlite3_backup_step(Backup, -1);
+  sqlite3_backup_finish(Backup);
+  if (Step != SQLITE_DONE) Source.Raise(Step);
+  return Copy;
+}
+
+QString TSqliteDatabase::QuickCheck() {
+  auto Query = Prepare(QStringLiteral("PRAGMA quick_check(1)"));
+  return Query.Step() ? Query.ColumnText(0) : QString();
+}
+
+bool TSqliteDatabase::CanWrite(int WaitMs) {
+  if (IsReadOnly()) return false;
+  sqlite3_busy_timeout(FHandle, WaitMs);
+  const QByteArray Probe = "BEGIN IMMEDIATE; PRAGMA user_version = " + QByteArray::number(UserVersion()) + ";";
+  const bool Ok = sqlite3_exec(FHandle, Probe.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_exec(FHandle, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_busy_timeout(FHandle, 2000);
+  return Ok;
+}
+
 bool TSqliteDatabase::IsReadOnly() const { return sqlite3_db_readonly(FHandle, "main") == 1; }
 
 void TSqliteDatabase::Raise(int Code) const {
@@ -237,26 +267,51 @@ void TSqliteTransaction::Commit() {
   FDone = true;
 }
 
+namespace {
+
+// The first free "<FileName><Suffix><n>"; FileName is renamed to it.
+QString MoveAside(const QString &FileName, const QString &Suffix) {
+  for (int N = 1;; ++N) {
+    const QString Name = FileName + Suffix + QString::number(N);
+    if (QFileInfo::exists(Name)) continue;
+    if (!QFile::rename(FileName, Name)) throw EDatabaseError(QStringLiteral("Cannot move aside the file ") + FileName);
+    return Name;
+  }
+}
+
+bool IsDamage(const ESqliteError &E) { return E.ErrorCode() == SQLITE_CORRUPT; }
+
+} // namespace
+
 TAppDatabaseOpen OpenAppDatabase(const QString &FileName, int32_t ApplicationIdValue,
-                                 const std::vector<TSchemaStep> &Steps) {
+                                 const std::vector<TSchemaStep> &Steps, bool Guarded) {
   TAppDatabaseOpen Result;
-  Result.Created = !QFileInfo::exists(FileName);
+  const QFileInfo Info(FileName);
+  Result.Created = !Info.exists();
+  if (Guarded && Info.isFile() && Info.size() == 0) Result.Created = Result.WasEmpty = true;
+  bool Damaged = false;
   try {
     Result.Database = std::make_unique<TSqliteDatabase>(FileName);
     Result.Database->Upgrade(ApplicationIdValue, Steps);
-    return Result;
+    if (Guarded && Result.Database->QuickCheck() != QStringLiteral("ok")) Damaged = true;
+    if (!Damaged) {
+      if (Guarded && !Result.Database->CanWrite(250)) {
+        Result.Database = TSqliteDatabase::CopyIntoMemory(FileName);
+        Result.Database->Upgrade(ApplicationIdValue, Steps);
+        Result.ReadOnly = true;
+      }
+      return Result;
+    }
   } catch (const EForeignDatabase &) {
-    Result.Database.reset();
+  } catch (const ESqliteError &E) {
+    if (!Guarded || !IsDamage(E)) throw;
+    Damaged = true;
   }
-  for (int N = 1;; ++N) {
-    const QString Name = FileName + QStringLiteral(".foreign") + QString::number(N);
-    if (QFileInfo::exists(Name))
-      continue;
-    if (!QFile::rename(FileName, Name))
-      throw EDatabaseError(QStringLiteral("Cannot move aside the foreign file ") + FileName);
-    Result.SetAsideName = Name;
-    break;
-  }
+  Result.Database.reset();
+  if (Damaged) Result.DamagedName = MoveAside(FileName, QStringLiteral(".damaged"));
+  else Result.SetAsideName = MoveAside(FileName, QStringLiteral(".foreign"));
+  for (const char *Side : {"-journal", "-wal", "-shm"})
+    QFile::remove(FileName + QLatin1String(Side));
   Result.Created = true;
   Result.Database = std::make_unique<TSqliteDatabase>(FileName);
   Result.Database->Upgrade(ApplicationIdValue, Steps);

@@ -86,6 +86,9 @@ class TSqliteDatabase {
 public:
   // Opens the file; raises EDatabaseError when it cannot be opened.
   TSqliteDatabase(const QString &FileName, TSqliteOpenMode Mode = omReadWriteCreate);
+  // A database in memory holding a copy of the file, which is only read; FileName() names the
+  // file. Raises EDatabaseError when the file cannot be read.
+  static std::unique_ptr<TSqliteDatabase> CopyIntoMemory(const QString &FileName);
   ~TSqliteDatabase();
   TSqliteDatabase(const TSqliteDatabase &) = delete;
   TSqliteDatabase &operator=(const TSqliteDatabase &) = delete;
@@ -114,7 +117,14 @@ public:
   sqlite3 *Handle() const { return FHandle; }
   [[noreturn]] void Raise(int Code) const;
 
+  // "ok", or the first problem SQLite's quick check finds; raises when the check cannot run.
+  QString QuickCheck();
+  // True when a write can be made now: a transaction that changes the header, rolled back,
+  // waiting at most WaitMs for another program's lock.
+  bool CanWrite(int WaitMs);
+
 private:
+  TSqliteDatabase() = default;
   QString FFileName;
   sqlite3 *FHandle = nullptr;
 };
@@ -133,15 +143,27 @@ private:
   bool FDone = false;
 };
 
-// The result of OpenAppDatabase.
-struct TAppDatabaseOpen {
-  std::unique_ptr<TSqliteDatabase> Database;
-  bool Created = false;  // the file was made (or remade after setting a foreign one aside)
+// How OpenAppDatabase found the file.
+struct TAppDatabaseState {
+  bool Created = false;  // the file was made (or remade after setting a foreign or damaged one aside)
   QString SetAsideName;  // where a foreign file was moved; empty when none was
+  // Guarded opens only:
+  QString DamagedName;   // where a damaged file was moved; empty when none was
+  bool WasEmpty = false; // the file held no bytes: it was made anew like a missing one
+  bool ReadOnly = false; // the file cannot be written (read-only, or locked by another program):
+                         // the database is a copy in memory, and nothing written to it is kept
+};
+
+// The result of OpenAppDatabase.
+struct TAppDatabaseOpen : TAppDatabaseState {
+  std::unique_ptr<TSqliteDatabase> Database;
 };
 
 // Opens a database file of the program, upgrading its schema (TSqliteDatabase::Upgrade). A
 // missing file is made. A foreign file is renamed to the first free "<name>.foreign<n>" beside
 // it and a new one made in its place; a newer schema is refused with ENewerDatabase.
+// Guarded also checks the file: an empty file counts as made; a damaged one (its pages fail
+// SQLite's quick check) is renamed to the first free "<name>.damaged<n>" and made anew; one
+// that cannot be written is read into memory and used from there.
 TAppDatabaseOpen OpenAppDatabase(const QString &FileName, int32_t ApplicationIdValue,
-                                 const std::vector<TSchemaStep> &Steps);
+                                 const std::vector<TSchemaStep> &Steps, bool Guarded = false);

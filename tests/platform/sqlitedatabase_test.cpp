@@ -102,3 +102,71 @@ TEST_F(SqliteDatabaseTest, OpenAppDatabaseSetsAForeignFileAsideAndKeepsANewerOne
   EXPECT_THROW(OpenAppDatabase(Path("c.db"), TestId, Schema(1)), ENewerDatabase);
   EXPECT_FALSE(QFile::exists(Path("c.db") + QStringLiteral(".foreign1")));
 }
+
+// A guarded open: a damaged file is moved aside and made anew, an empty one counts as made, one
+// that cannot be written is used from a copy in memory that takes writes and keeps none; an
+// unguarded open leaves all of them to the caller.
+TEST_F(SqliteDatabaseTest, AGuardedOpenMendsDamagedEmptyAndUnwritableFiles) {
+  const QString Name = Path("g.db");
+  {
+    TSqliteDatabase Db(Name);
+    Db.Upgrade(TestId, Schema(1));
+    TSqliteTransaction Transaction(Db);
+    auto Insert = Db.Prepare(QStringLiteral("INSERT INTO T (A, B) VALUES (?1, ?2)"));
+    for (int i = 0; i < 400; ++i) Insert.Bind(1, i).Bind(2, QString(50, QLatin1Char('b'))).Execute();
+    Transaction.Commit();
+  }
+  QFile File(Name);
+  ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+  const QByteArray Good = File.readAll();
+  File.close();
+  auto Write = [&](const QByteArray &Bytes) {
+    ASSERT_TRUE(File.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    File.write(Bytes);
+    File.close();
+  };
+
+  // Locked by another connection for writing: read into memory, the file untouched.
+  {
+    TSqliteDatabase Other(Name);
+    Other.ExecuteSql(QStringLiteral("BEGIN IMMEDIATE"));
+    Other.ExecuteSql(QStringLiteral("DELETE FROM T"));
+    TAppDatabaseOpen Opened = OpenAppDatabase(Name, TestId, Schema(1), true);
+    EXPECT_TRUE(Opened.ReadOnly);
+    EXPECT_FALSE(Opened.Created);
+    EXPECT_EQ(Opened.Database->FileName(), Name);
+    EXPECT_EQ(Opened.Database->Count(QStringLiteral("T")), 400);
+    Opened.Database->ExecuteSql(QStringLiteral("DELETE FROM T"));
+    EXPECT_EQ(Opened.Database->Count(QStringLiteral("T")), 0);
+    Other.ExecuteSql(QStringLiteral("ROLLBACK"));
+    EXPECT_EQ(Other.Count(QStringLiteral("T")), 400);
+  }
+
+  // Damaged behind its header.
+  QByteArray Bad = Good;
+  for (qsizetype i = 100; i < Bad.size(); ++i) Bad[i] = char(0x5A);
+  Write(Bad);
+  EXPECT_ANY_THROW({
+    TAppDatabaseOpen Plain = OpenAppDatabase(Name, TestId, Schema(1));
+    Plain.Database->Count(QStringLiteral("T"));
+  });
+  TAppDatabaseOpen Opened = OpenAppDatabase(Name, TestId, Schema(1), true);
+  EXPECT_TRUE(Opened.Created);
+  EXPECT_EQ(Opened.DamagedName, Name + QStringLiteral(".damaged1"));
+  EXPECT_EQ(Opened.Database->Count(QStringLiteral("T")), 0);
+  QFile Aside(Opened.DamagedName);
+  ASSERT_TRUE(Aside.open(QIODevice::ReadOnly));
+  EXPECT_EQ(Aside.readAll(), Bad);
+  Opened.Database.reset();
+
+  // Empty.
+  Write(QByteArray());
+  Opened = OpenAppDatabase(Name, TestId, Schema(1), true);
+  EXPECT_TRUE(Opened.Created);
+  EXPECT_TRUE(Opened.WasEmpty);
+  EXPECT_TRUE(Opened.DamagedName.isEmpty());
+  EXPECT_TRUE(Opened.Database->TableExists(QStringLiteral("T")));
+  Opened.Database.reset();
+  Write(QByteArray());
+  EXPECT_FALSE(OpenAppDatabase(Name, TestId, Schema(1)).Created) << "unguarded, an empty file is just opened";
+}
