@@ -4,6 +4,7 @@
 #include "platform/imaging/bmpreader.h"
 #include "platform/imaging/dicomreader.h"
 #include "platform/imaging/gifreader.h"
+#include "platform/imaging/icoreader.h"
 #include "platform/imaging/jp2codec.h"
 #include "platform/imaging/jpegcodec.h"
 #include "platform/imaging/jxrreader.h"
@@ -84,6 +85,7 @@ std::unique_ptr<TPictureReader> TPictureReader::Open(QIODevice *Stream) {
   case TPictureFormat::pfBmp:
     return std::make_unique<TBmpReader>(Stream);
   case TPictureFormat::pfIco:
+    return std::make_unique<TIcoReader>(Stream);
   case TPictureFormat::pfWebp:
   case TPictureFormat::pfPnm:
   case TPictureFormat::pfWbmp:

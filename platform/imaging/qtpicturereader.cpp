@@ -15,8 +15,7 @@ struct TQtFormat {
   TPictureFormat Format;
 };
 constexpr TQtFormat AllowedFormats[] = {
-    {"ico", TPictureFormat::pfIco},
-    {"cur", TPictureFormat::pfIco}, {"webp", TPictureFormat::pfWebp}, {"wbmp", TPictureFormat::pfWbmp},
+    {"webp", TPictureFormat::pfWebp}, {"wbmp", TPictureFormat::pfWbmp},
     {"pbm", TPictureFormat::pfPnm}, {"pgm", TPictureFormat::pfPnm},   {"ppm", TPictureFormat::pfPnm},
 };
 

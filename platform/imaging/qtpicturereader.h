@@ -1,5 +1,5 @@
 #pragma once
-// The formats read through Qt's image plugins: ICO/CUR, WebP, WBMP and
+// The formats read through Qt's image plugins: WebP, WBMP and
 // the PNM family. Other Qt formats are refused, so that only the listed decoders see input.
 
 #include "platform/imaging/picturereader.h"

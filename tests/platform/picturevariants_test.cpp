@@ -12,6 +12,7 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -805,4 +806,133 @@ TEST(BmpVariants, DamagedAndHostileFilesAreRefused) {
   ExpectBoundedRefusal("header of 60000 x 60000", Bomb, PictureMessages::TooLarge());
   ExpectBoundedRefusal("64 bits a pixel", SixtyFour, PictureMessages::Unsupported(QStringLiteral("BMP")));
   ExpectBoundedRefusal("OS/2 Huffman coding", Huffman, PictureMessages::Unsupported(QStringLiteral("BMP")));
+}
+
+// ---- JPEG with damaged EXIF ----
+namespace {
+// A JPEG of a 16 x 8 picture (left half red, right half blue) with an APP1 segment of Payload
+// behind its start marker.
+QByteArray JpegWithApp1(const QByteArray &Payload) {
+  QImage Image(16, 8, QImage::Format_RGB32);
+  Image.fill(Qt::blue);
+  for (int Y = 0; Y < 8; ++Y)
+    for (int X = 0; X < 8; ++X)
+      Image.setPixel(X, Y, qRgb(255, 0, 0));
+  QByteArray Jpeg;
+  QBuffer Out(&Jpeg);
+  Out.open(QIODevice::WriteOnly);
+  Image.save(&Out, "JPEG", 95);
+  QByteArray Segment("\xFF\xE1", 2);
+  Segment.append(char((Payload.size() + 2) >> 8)).append(char((Payload.size() + 2) & 0xFF)).append(Payload);
+  return Jpeg.insert(2, Segment);
+}
+
+QByteArray Exif(const QByteArray &Tiff) { return QByteArray("Exif\0\0", 6) + Tiff; }
+} // namespace
+
+TEST(JpegVariants, DamagedExifIsIgnoredAndAReadableOrientationTurnsThePicture) {
+  // IFD0 with one entry: orientation (0x112), SHORT, count 1, value V.
+  auto Orientation = [](uint16_t V) {
+    return TBytes().Raw("II").Le(42, 2).Le(8, 4).Le(1, 2).Le(0x112, 2).Le(3, 2).Le(1, 4).Le(V, 2).Le(0, 2).Le(0, 4).B;
+  };
+  struct {
+    const char *Name;
+    QByteArray Payload;
+    bool Turned;
+  } Cases[] = {
+      {"IFD offset past the block", Exif(TBytes().Raw("II").Le(42, 2).Le(0x7FFFFFF0, 4).B), false},
+      {"entry count past the block", Exif(TBytes().Raw("II").Le(42, 2).Le(8, 4).Le(0xFFFF, 2).B), false},
+      {"no TIFF header", Exif(QByteArray("\x01\x02\x03", 3)), false},
+      {"only the EXIF name", QByteArray("Exif", 4), false},
+      {"orientation 9", Exif(Orientation(9)), false},
+      {"orientation 6", Exif(Orientation(6)), true},
+  };
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    QString Error;
+    const TBitmap32 B = Decode(JpegWithApp1(C.Payload), &Error);
+    ASSERT_EQ(Error, QString());
+    ASSERT_EQ(B.Width(), C.Turned ? 8 : 16);
+    // Upright, the red half is on the left; turned a quarter clockwise, it is on top.
+    const TColor32 Red = C.Turned ? B.Pixel(4, 2) : B.Pixel(2, 4), Blue = C.Turned ? B.Pixel(4, 13) : B.Pixel(13, 4);
+    EXPECT_GT(Red.R(), 200);
+    EXPECT_GT(Blue.B(), 200);
+  }
+}
+
+// ---- ICO and CUR ----
+namespace {
+// A bitmap entry of W x H: 32 bits with alpha A (0 everywhere when ZeroAlpha), or indexed with
+// a palette of 1 << Bits entries; the AND mask is set in the left column. Expected receives
+// the picture the entry must give.
+QByteArray IcoBitmap(int W, int H, int Bits, bool ZeroAlpha, TPixels *Expected) {
+  TBytes E;
+  E.Le(40, 4).Le(W, 4).Le(2 * H, 4).Le(1, 2).Le(Bits, 2).Le(0, 4).Le(0, 4).Le(0, 4).Le(0, 4).Le(0, 4).Le(0, 4);
+  const int Colours = Bits <= 8 ? 1 << Bits : 0;
+  for (int I = 0; I < Colours; ++I) {
+    const TColor32 C = BmpPaletteColour(I);
+    E.Le(C.B(), 1).Le(C.G(), 1).Le(C.R(), 1).Le(0, 1);
+  }
+  const int Stride = (W * Bits + 31) / 32 * 4, MaskStride = (W + 31) / 32 * 4;
+  Expected->assign(size_t(H), std::vector<TColor32>(size_t(W)));
+  QByteArray Pixels(Stride * H, '\0'), Mask(MaskStride * H, '\0');
+  for (int Y = 0; Y < H; ++Y)
+    for (int X = 0; X < W; ++X) {
+      const int Row = H - 1 - Y;
+      TColor32 C;
+      if (Bits == 32) {
+        C = Rgba(X * 7, Y * 5, 100, ZeroAlpha ? 0 : (X + Y) * 3 + 10);
+        for (int K = 0; K < 4; ++K)
+          Pixels[Stride * Row + 4 * X + K] = char((K == 0 ? C.B() : K == 1 ? C.G() : K == 2 ? C.R() : C.A()));
+        if (ZeroAlpha) C = Rgba(C.R(), C.G(), C.B());
+      } else {
+        const int Index = (X + Y) % Colours, PerByte = 8 / Bits;
+        Pixels[Stride * Row + X / PerByte] = char(Pixels[Stride * Row + X / PerByte] | (Index << (8 - Bits * (X % PerByte + 1))));
+        C = BmpPaletteColour(Index);
+      }
+      if (X == 0) Mask[MaskStride * Row] = char(0x80);
+      const bool Masked = X == 0 && (Bits != 32 || ZeroAlpha);
+      (*Expected)[size_t(Y)][size_t(X)] = Masked ? Rgba(0, 0, 0, 0) : C;
+    }
+  return E.Raw(Pixels).Raw(Mask).B;
+}
+
+QByteArray IcoFile(int Type, const std::vector<QByteArray> &Entries) {
+  TBytes F;
+  F.Le(0, 2).Le(Type, 2).Le(Entries.size(), 2);
+  int64_t Offset = 6 + 16 * int64_t(Entries.size());
+  for (const QByteArray &E : Entries) {
+    F.Le(0, 1).Le(0, 1).Le(0, 1).Le(0, 1).Le(1, 2).Le(32, 2).Le(E.size(), 4).Le(uint64_t(Offset), 4);
+    Offset += E.size();
+  }
+  for (const QByteArray &E : Entries)
+    F.Raw(E);
+  return F.B;
+}
+} // namespace
+
+TEST(IcoVariants, TheLargestDeepestEntryWithItsMask) {
+  TPixels Small, Shallow, Deep, Cursor, Opaque;
+  const QByteArray S = IcoBitmap(16, 16, 8, false, &Small), L4 = IcoBitmap(32, 32, 4, false, &Shallow),
+                   L32 = IcoBitmap(32, 32, 32, false, &Deep);
+  EXPECT_EQ(MaxDiff(Decode(IcoFile(1, {S, L4, L32})), Deep), 0);
+  EXPECT_EQ(MaxDiff(Decode(IcoFile(1, {L32, S, L4})), Deep), 0);
+  EXPECT_EQ(MaxDiff(Decode(IcoFile(1, {S, L4})), Shallow), 0);
+  EXPECT_EQ(MaxDiff(Decode(IcoFile(2, {IcoBitmap(32, 32, 1, false, &Cursor)})), Cursor), 0);
+  EXPECT_EQ(MaxDiff(Decode(IcoFile(1, {IcoBitmap(16, 8, 32, true, &Opaque)})), Opaque), 0);
+  // A PNG entry larger than the bitmaps is taken as PNG.
+  QImage Big(48, 48, QImage::Format_ARGB32);
+  Big.fill(qRgba(10, 200, 30, 128));
+  QByteArray Png;
+  QBuffer Out(&Png);
+  Out.open(QIODevice::WriteOnly);
+  Big.save(&Out, "PNG");
+  const TBitmap32 B = Decode(IcoFile(1, {S, Png, L32}));
+  ASSERT_EQ(B.Width(), 48);
+  EXPECT_EQ(B.Pixel(5, 5), Rgba(10, 200, 30, 128));
+
+  QByteArray PngBomb = Png;
+  PngBomb[16] = PngBomb[20] = 0, PngBomb[17] = PngBomb[21] = 1; // 65536 x 65536 and more
+  ExpectBoundedRefusal("an entry past the file", IcoFile(1, {S}).left(200), PictureMessages::Corrupted());
+  ExpectBoundedRefusal("a PNG entry of 16 million x 16 million", IcoFile(1, {PngBomb}), PictureMessages::TooLarge());
 }
