@@ -121,7 +121,8 @@ TfrBitmapShape::TfrBitmapShape(TPanelServices &Services, QWidget *Parent) : TfrS
 
   auto *Tools = new QGroupBox(Content);
   Tools->setObjectName(QStringLiteral("sGroupBox6"));
-  auto *ToolRow = new QHBoxLayout(Tools);
+  // Two buttons a row, so that the tools fit the edit column.
+  auto *ToolRow = new QGridLayout(Tools);
   const std::pair<QToolButton **, std::pair<const char *, TRetouchStartTool>> Buttons[] = {
       {&tbtn_1, {"Red Eye", TRetouchStartTool::rtRedEye}},
       {&tbtn_2, {"Clone Tool", TRetouchStartTool::rtClone}},
@@ -134,7 +135,8 @@ TfrBitmapShape::TfrBitmapShape(TPanelServices &Services, QWidget *Parent) : TfrS
     *Button = new QToolButton(Tools);
     (*Button)->setObjectName(QStringLiteral("tbtn_%1").arg(Number++));
     (*Button)->setText(tr(Tool.first));
-    ToolRow->addWidget(*Button);
+    (*Button)->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    ToolRow->addWidget(*Button, (Number - 2) / 2, (Number - 2) % 2);
     const TRetouchStartTool Start = Tool.second;
     connect(*Button, &QToolButton::clicked, this, [this, Start] { RetouchClick(Start); });
   }

@@ -150,10 +150,16 @@ TfrTextBaseShape::TfrTextBaseShape(TPanelServices &Services, QWidget *Parent) : 
     ForEachText([Id](TdtpTextBaseShape &T) { T.SetAlignment(uint8_t(Id)); });
     sPanel1->setFocus();
   });
-  for (QToolButton *B : {sBitBold, sBitItal, sBitUnder, sBitstrike, sBitleft, sBitcenter, sBitright})
+  for (QToolButton *B : {sBitBold, sBitItal, sBitUnder, sBitstrike})
     Styles->addWidget(B);
   Styles->addStretch();
   Grid->addLayout(Styles, 1, 1, 1, 3);
+  // The alignment has a row of its own, so that the panel fits the edit column.
+  auto *Aligns = new QHBoxLayout;
+  for (QToolButton *B : {sBitleft, sBitcenter, sBitright})
+    Aligns->addWidget(B);
+  Aligns->addStretch();
+  Grid->addLayout(Aligns, 2, 1, 1, 3);
 
   sColorPanel1 = new TsColorPanel(Box);
   sColorPanel1->setObjectName(QStringLiteral("sColorPanel1"));
@@ -162,7 +168,7 @@ TfrTextBaseShape::TfrTextBaseShape(TPanelServices &Services, QWidget *Parent) : 
   Color.Accepts = IsText;
   Color.Set = [](TdtpShape &S, double V) { Text(S).SetFontColor(TColor(uint32_t(V))); };
   FBinding->Add(std::move(Color));
-  Grid->addWidget(sColorPanel1, 2, 0, 1, 4);
+  Grid->addWidget(sColorPanel1, 3, 0, 1, 4);
 
   sBitoutline = Toggle(Box, "sBitoutline", tr("Outline"));
   TShapeRow UseOutline;
@@ -172,7 +178,7 @@ TfrTextBaseShape::TfrTextBaseShape(TPanelServices &Services, QWidget *Parent) : 
   UseOutline.Set = [](TdtpShape &S, double V) { Text(S).SetFontUseOutline(V != 0); };
   FBinding->Add(std::move(UseOutline));
   connect(sBitoutline, &QToolButton::clicked, this, [this] { sPanel1->setFocus(); });
-  Grid->addWidget(sBitoutline, 3, 0);
+  Grid->addWidget(sBitoutline, 4, 0);
 
   sGroutline = new QGroupBox(Box);
   sGroutline->setObjectName(QStringLiteral("sGroutline"));
@@ -209,7 +215,7 @@ TfrTextBaseShape::TfrTextBaseShape(TPanelServices &Services, QWidget *Parent) : 
   OutlineGrid->addWidget(soutlinecolor, 0, 1);
   OutlineGrid->addWidget(sLabel3, 1, 0);
   OutlineGrid->addWidget(soutlinewidth, 1, 1);
-  Grid->addWidget(sGroutline, 3, 1, 1, 3);
+  Grid->addWidget(sGroutline, 4, 1, 1, 3);
 
   sGroupBox3 = new QGroupBox(Box);
   sGroupBox3->setObjectName(QStringLiteral("sGroupBox3"));
@@ -224,7 +230,7 @@ TfrTextBaseShape::TfrTextBaseShape(TPanelServices &Services, QWidget *Parent) : 
   FBinding->Add(std::move(Spacing));
   SpacingRow->addWidget(sLabel1);
   SpacingRow->addWidget(sSpinEdit1);
-  Grid->addWidget(sGroupBox3, 4, 0, 1, 4);
+  Grid->addWidget(sGroupBox3, 5, 0, 1, 4);
 
   sPreset1 = new QToolButton(Box);
   sPreset1->setObjectName(QStringLiteral("sPreset1"));
@@ -234,11 +240,11 @@ TfrTextBaseShape::TfrTextBaseShape(TPanelServices &Services, QWidget *Parent) : 
   PresetMenu1->setObjectName(QStringLiteral("PresetMenu1"));
   sPreset1->setMenu(PresetMenu1);
   sPreset1->hide();
-  Grid->addWidget(sPreset1, 5, 0);
+  Grid->addWidget(sPreset1, 6, 0);
 
   TextBox = new QWidget(Box);
   TextBox->setObjectName(QStringLiteral("TextBox"));
-  Grid->addWidget(TextBox, 6, 0, 1, 4);
+  Grid->addWidget(TextBox, 7, 0, 1, 4);
   AddToColumn(Box);
   FServices.TranslatePanel(this, QStringLiteral("frtextbaseshape"));
 }

@@ -1,0 +1,66 @@
+// Every shape panel placed in the main window's edit column at the program's first window
+// size: each control it shows has a size and lies inside the column, none cut off on the right.
+
+#include "app/mainediting.h"
+#include "app/panelhost.h"
+#include "engine/document/document.h"
+#include "engine/shapes/shape.h"
+#include "panels/framebase.h"
+#include "tests/app/windowtestkit.h"
+
+#include <QApplication>
+#include <QScrollArea>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(PanelLayout, EveryShapePanelFitsTheEditColumn) {
+  TTestWindow t;
+  TfrmMain &w = *t.Window;
+  w.resize(1200, 800);
+  w.show();
+  QApplication::processEvents();
+  TdtpDocument &doc = w.Document();
+  const char *classes[] = {"TdtpTextShape",      "TdtpMemoShape",       "TdtpPolygonText",     "TdtpCurvedText",
+                           "TdtpWavyText",       "TdtpProjectiveText",  "TdtpCropBitmap",      "TdtpBitmapShape",
+                           "TdtpRectangleShape", "TdtpRoundRectShape",  "TdtpEllipseShape",    "TdtpStarShape",
+                           "TdtpTriangleShape",  "TdtpLineShape",       "TdtpCalendarShape",   "TdtpCalendarListShape",
+                           "TdtpExposedMetafile"};
+  for (const char *name : classes) {
+    SCOPED_TRACE(name);
+    const TShapeClassInfo &info = ShapeRegistryLookup(QString::fromLatin1(name));
+    ASSERT_EQ(info.Name(), QString::fromLatin1(name)) << "not registered";
+    std::unique_ptr<TdtpShape> made = info.Create();
+    made->SetBounds(10, 10, 40, 30);
+    TdtpShape *shape = made.get();
+    doc.ClearSelection();
+    doc.AddShape(std::move(made));
+    shape->SetSelected(true);
+    doc.SetFocusedShape(shape);
+    QApplication::processEvents();
+    auto *panel = dynamic_cast<TfrBase *>(w.Editing().PanelHost().ShapePanel());
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->isVisible());
+    const QWidget *view = panel->sPanel1->viewport();
+    ASSERT_GT(view->width(), 300);
+    ASSERT_LE(view->mapTo(&w, QPoint(view->width(), 0)).x(), w.findChild<QWidget *>(QStringLiteral("pnlLeft"))->geometry().right() + 1);
+    int controls = 0;
+    for (QWidget *c : panel->Content->findChildren<QWidget *>()) {
+      if (!c->isVisibleTo(panel->Content)) continue;
+      // An empty holder of a panel's own rows is no control.
+      if (c->metaObject() == &QWidget::staticMetaObject && c->findChildren<QWidget *>().isEmpty()) continue;
+      ++controls;
+      const QRect r(c->mapTo(view, QPoint(0, 0)), c->size());
+      EXPECT_GT(r.width(), 0) << c->objectName().toStdString() << " " << c->metaObject()->className();
+      EXPECT_GT(r.height(), 0) << c->objectName().toStdString() << " " << c->metaObject()->className();
+      EXPECT_GE(r.left(), 0) << c->objectName().toStdString();
+      EXPECT_LE(r.right(), view->width() - 1)
+          << c->objectName().toStdString() << " " << c->metaObject()->className() << " ends at " << r.right()
+          << " in a column of " << view->width();
+    }
+    EXPECT_GT(controls, 3);
+    doc.DeleteSelection();
+  }
+}
+
+} // namespace
