@@ -172,7 +172,9 @@ void TLayerComponent::mousePressEvent(QMouseEvent *Event) {
 }
 
 bool TLayerComponent::eventFilter(QObject *Watched, QEvent *Event) {
-  if (Event->type() != QEvent::MouseButtonPress) return QFrame::eventFilter(Watched, Event);
+  // A second click soon after the first comes as a double click: it toggles again.
+  if (Event->type() != QEvent::MouseButtonPress && Event->type() != QEvent::MouseButtonDblClick)
+    return QFrame::eventFilter(Watched, Event);
   auto *mouse = static_cast<QMouseEvent *>(Event);
   if (mouse->button() != Qt::LeftButton) return false;
   if (Watched == VisibleDot) ClickVisible();

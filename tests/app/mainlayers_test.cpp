@@ -103,6 +103,11 @@ TEST_F(LayersTest, ATogglePutsEveryRowsStateOnItsShape) {
 
   Click(Row(1).VisibleDot);
   EXPECT_FALSE(Doc().Shapes(1)->Visible());
+  // Two quick clicks: the second comes as a double click and toggles back.
+  QTest::mouseDClick(Row(1).VisibleDot, Qt::LeftButton);
+  EXPECT_TRUE(Doc().Shapes(1)->Visible());
+  Click(Row(1).VisibleDot);
+  EXPECT_FALSE(Doc().Shapes(1)->Visible());
   Click(Row(0).OutlineRect);
   EXPECT_FALSE(Doc().Shapes(0)->AllowMove());
   EXPECT_TRUE(Doc().Shapes(2)->AllowMove());
