@@ -10,8 +10,14 @@
 #include "app/layers.h"
 #include "platform/ui/colorgrid.h"
 #include "platform/ui/colorpanel.h"
+#include "effects/gradbuilder.h"
+#include "calendar/editcalendar.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QLabel>
+#include <QRadioButton>
+#include <QDir>
 #include <QFile>
 #include <QTabWidget>
 #include <QCheckBox>
@@ -225,5 +231,210 @@ TEST(Journeys, Shapes) {
   j.Click(rectRow()->VisibleDot);
   EXPECT_TRUE(rect->Visible());
   EXPECT_EQ(PagePixel(j, 40, 35), QColor(255, 0, 0));
+  QuitWithoutSaving(j);
+}
+
+namespace {
+
+// A photo of one colour, 600 x 400 pixels, written as a JPEG.
+QString WritePhoto(TJourney &j, const QString &Name, QColor Colour) {
+  QDir().mkpath(j.DocumentsFolder());
+  const QString path = j.DocumentsFolder() + Name;
+  QImage photo(600, 400, QImage::Format_RGB32);
+  photo.fill(Colour);
+  EXPECT_TRUE(photo.save(path, "JPEG", 95));
+  return path;
+}
+
+// The photo added through Insert, Add Image and the picture dialog, its path typed.
+TdtpShape *AddPhoto(TJourney &j, const QString &Path) {
+  TdtpDocument &doc = j.Main().Document();
+  const int before = doc.GetShapeCount();
+  j.WhenModal(QStringLiteral("Open"), [&](QWidget &d) { EXPECT_TRUE(j.TypeFileName(d, Path)); });
+  if (!j.ChooseMenu({QStringLiteral("Insert"), QStringLiteral("Add Image")})) return nullptr;
+  EXPECT_TRUE(j.WaitForModals());
+  j.Settle(100);
+  // Its box drawn on the page.
+  Drag(PageSurface(j), OnPage(j, 20, 15), OnPage(j, 80, 55));
+  j.Settle(200);
+  if (doc.GetShapeCount() != before + 1) {
+    ADD_FAILURE() << "no photo added";
+    return nullptr;
+  }
+  return doc.Shapes(doc.GetShapeCount() - 1);
+}
+
+// Pixels of two page views that differ clearly.
+int Differing(const QImage &A, const QImage &B) {
+  if (A.size() != B.size()) return A.width() * A.height();
+  int n = 0;
+  for (int y = 0; y < A.height(); ++y)
+    for (int x = 0; x < A.width(); ++x) {
+      const QColor a = A.pixelColor(x, y), b = B.pixelColor(x, y);
+      if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 30) ++n;
+    }
+  return n;
+}
+
+// The number box on the row a label names, as a person finds it: right of the label.
+QAbstractSpinBox *NumberBeside(TJourney &j, QWidget *Root, const QString &Label) {
+  for (QLabel *l : j.Visible<QLabel>(Root)) {
+    if (TJourney::Plain(l->text()) != Label) continue;
+    const QPoint at = l->mapToGlobal(l->rect().center());
+    QAbstractSpinBox *best = nullptr;
+    for (QAbstractSpinBox *b : j.Visible<QAbstractSpinBox>(Root)) {
+      const QRect r(b->mapToGlobal(QPoint()), b->size());
+      if (r.top() <= at.y() && r.bottom() >= at.y() && r.left() > at.x() && (!best || r.left() < best->mapToGlobal(QPoint()).x()))
+        best = b;
+    }
+    if (best) return best;
+  }
+  ADD_FAILURE() << "no number box beside \"" << Label.toStdString() << "\"";
+  return nullptr;
+}
+
+// A number typed over a box's text, then Enter.
+void TypeNumber(TJourney &j, QAbstractSpinBox *Box, const QString &Text) {
+  if (!Box) return;
+  j.Click(Box, QPoint(10, Box->height() / 2));
+  QTest::keyClick(Box, Qt::Key_A, Qt::ControlModifier);
+  j.Type(Box, Text);
+  j.PressKey(Box, Qt::Key_Return);
+  j.Settle(200);
+}
+
+// The page-view column of the first dark pixel walking from (X, Y) by (Dx, Dy) page pixels.
+QPoint FirstDark(const QImage &View, QPoint From, QPoint Step, int Limit) {
+  for (int i = 0; i < Limit; ++i) {
+    const QPoint p = From + Step * i;
+    if (!View.rect().contains(p)) break;
+    if (qGray(View.pixel(p)) < 160) return p;
+  }
+  return QPoint(-1, -1);
+}
+
+} // namespace
+
+// Shadow, Sepia, Frame, Brightness/Contrast and Gradient from the Effects menu on a photo, each
+// at its starting values and undone; an editor change applied and undone; the frame's card
+// around the photo; the gradient builder on the effect's own stops.
+TEST(Journeys, Effects) {
+  TJourney j(QStringLiteral("effects"));
+  ToTheEditor(j);
+  TdtpDocument &doc = j.Main().Document();
+  TdtpShape *photo = AddPhoto(j, WritePhoto(j, QStringLiteral("red.jpg"), QColor(200, 60, 40)));
+  ASSERT_TRUE(photo);
+  j.Shot(QStringLiteral("photo"));
+  const QImage plain = j.PageView();
+  const float cx = photo->DocLeft() + photo->DocWidth() / 2, cy = photo->DocTop() + photo->DocHeight() / 2;
+  const QColor centre = PagePixel(j, cx, cy);
+  EXPECT_NEAR(centre.red(), 200, 12);
+  EXPECT_NEAR(centre.green(), 60, 12);
+
+  struct TCase {
+    const char *Item;
+    bool Changes;
+  } cases[] = {{"Shadow", true}, {"Sepia", true}, {"Frame", true}, {"Brightness/Contrast", false}, {"Gradient", true}};
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Item);
+    ASSERT_TRUE(photo->Selected());
+    ASSERT_TRUE(j.ChooseMenu({QStringLiteral("Effect"), QString::fromLatin1(c.Item)}));
+    j.Settle(200);
+    j.Shot(QString::fromLatin1(c.Item));
+    const int changed = Differing(plain, j.PageView());
+    if (c.Changes) EXPECT_GT(changed, 500) << "the page changes";
+    else EXPECT_LT(changed, 50) << "at its starting values the photo stays as it was";
+    ASSERT_TRUE(j.ChooseMenu({QStringLiteral("Edit"), QStringLiteral("Undo")}));
+    j.Settle(200);
+    EXPECT_LT(Differing(plain, j.PageView()), 50) << "the undo takes the effect away";
+    photo = doc.Shapes(doc.GetShapeCount() - 1);
+  }
+
+  // An editor change applies and undoes: the shadow pushed further out.
+  ASSERT_TRUE(j.ChooseMenu({QStringLiteral("Effect"), QStringLiteral("Shadow")}));
+  j.Settle(200);
+  QWidget *effectTab = EditTab(j, QStringLiteral("Effect"));
+  ASSERT_TRUE(effectTab);
+  const QImage shadowed = j.PageView();
+  TypeNumber(j, NumberBeside(j, effectTab, QStringLiteral("Depth")), QStringLiteral("60"));
+  j.Shot(QStringLiteral("deeper-shadow"));
+  EXPECT_GT(Differing(shadowed, j.PageView()), 200) << "the deeper shadow shows";
+  ASSERT_TRUE(j.ChooseMenu({QStringLiteral("Edit"), QStringLiteral("Undo")}));
+  j.Settle(200);
+  EXPECT_LT(Differing(shadowed, j.PageView()), 50) << "the undo takes the change back";
+  ASSERT_TRUE(j.ChooseMenu({QStringLiteral("Edit"), QStringLiteral("Undo")}));
+  j.Settle(200);
+  photo = doc.Shapes(doc.GetShapeCount() - 1);
+
+  // The frame's card: its outline runs 3 mm outside the photo's left, top and right edges and
+  // 8 mm below its bottom edge.
+  ASSERT_TRUE(j.ChooseMenu({QStringLiteral("Effect"), QStringLiteral("Frame")}));
+  j.Settle(200);
+  {
+    // From a point of the photo away from its selection handles, outwards: the photo's edge,
+    // then the card's outline.
+    const QImage view = j.PageView();
+    const QPoint c = PageSurface(j)->mapTo(doc.Control(), OnPage(j, cx + photo->DocWidth() / 4, cy + photo->DocHeight() / 4));
+    const double pxPerMm = double(OnPage(j, 100, 0).x() - OnPage(j, 0, 0).x()) / 100;
+    const QPoint steps[4] = {QPoint(-1, 0), QPoint(0, -1), QPoint(1, 0), QPoint(0, 1)};
+    const double expected[4] = {3, 3, 3, 8};
+    const char *sides[4] = {"left", "top", "right", "bottom"};
+    for (int k = 0; k < 4; ++k) {
+      QPoint p = c;
+      while (view.rect().contains(p) && QColor(view.pixel(p)).red() > 150 && QColor(view.pixel(p)).green() < 120) p += steps[k];
+      const QPoint edge = p;
+      const QPoint line = FirstDark(view, edge + steps[k] * 2, steps[k], 400);
+      ASSERT_NE(line, QPoint(-1, -1)) << sides[k];
+      const QPoint d = line - edge;
+      EXPECT_NEAR(std::abs(d.x() + d.y()) / pxPerMm, expected[k], 0.7) << sides[k];
+    }
+  }
+  ASSERT_TRUE(j.ChooseMenu({QStringLiteral("Edit"), QStringLiteral("Undo")}));
+  j.Settle(200);
+  photo = doc.Shapes(doc.GetShapeCount() - 1);
+
+  // The gradient builder opens on the effect's own stops: white to black.
+  ASSERT_TRUE(j.ChooseMenu({QStringLiteral("Effect"), QStringLiteral("Gradient")}));
+  j.Settle(200);
+  effectTab = EditTab(j, QStringLiteral("Effect"));
+  std::vector<TColor> shown;
+  j.WhenModal(QStringLiteral("Gradient builder"), [&](QWidget &d) {
+    auto *builder = dynamic_cast<TGradBuilder *>(&d);
+    ASSERT_TRUE(builder);
+    j.Settle(100);
+    for (const auto &p : builder->Model().Points(TGradBar::gbColor)) shown.push_back(p.Color);
+    j.ClickButton(&d, QStringLiteral("OK"));
+  });
+  QAbstractButton *custom = j.Button(effectTab, QStringLiteral("Custom"));
+  ASSERT_TRUE(custom);
+  j.Click(custom, QPoint(8, custom->height() / 2));
+  ASSERT_TRUE(j.WaitForModals());
+  EXPECT_EQ(shown, (std::vector<TColor>{TColor(0xFFFFFF), TColor(0)}));
+
+  // A square calendar: a double click opens its editor with the model cell filling the view.
+  ASSERT_TRUE(j.ChooseMenu({QStringLiteral("Insert"), QStringLiteral("Calendar Square")}));
+  j.Settle(100);
+  const int shapes = doc.GetShapeCount();
+  j.Click(PageSurface(j), OnPage(j, 100, 30));
+  if (doc.GetShapeCount() == shapes) Drag(PageSurface(j), OnPage(j, 90, 20), OnPage(j, 140, 90));
+  ASSERT_EQ(doc.GetShapeCount(), shapes + 1);
+  TdtpShape *calendar = doc.Shapes(doc.GetShapeCount() - 1);
+  j.Shot(QStringLiteral("calendar"));
+  double fill = 0;
+  j.WhenModal(QStringLiteral("Calendar Editor"), [&](QWidget &d) {
+    auto *editor = dynamic_cast<TfrmEditCalendar *>(&d);
+    ASSERT_TRUE(editor);
+    j.Settle(100);
+    QWidget *view = d.findChild<QWidget *>(QStringLiteral("dtpEditor1"));
+    ASSERT_TRUE(view);
+    TdtpDocument &cell = editor->Editor();
+    fill = std::max(cell.GetCurrentPage()->GetPageWidth() * cell.ScreenDpm() / view->width(),
+                    cell.GetCurrentPage()->GetPageHeight() * cell.ScreenDpm() / view->height());
+    j.ClickButton(&d, QStringLiteral("OK"));
+  });
+  j.DoubleClick(PageSurface(j), OnPage(j, calendar->DocLeft() + calendar->DocWidth() / 2,
+                                       calendar->DocTop() + calendar->DocHeight() / 2));
+  ASSERT_TRUE(j.WaitForModals());
+  EXPECT_GT(fill, 0.6) << "the model cell is shown at a workable size";
   QuitWithoutSaving(j);
 }
