@@ -14,6 +14,7 @@
 #include "platform/imaging/pdfreader.h"
 #include "platform/imaging/pictureerror.h"
 #include "platform/imaging/pngcodec.h"
+#include "platform/imaging/pnmreader.h"
 #include "platform/imaging/qtpicturereader.h"
 #include "platform/imaging/rawreader.h"
 #include "platform/imaging/tgareader.h"
@@ -86,8 +87,9 @@ std::unique_ptr<TPictureReader> TPictureReader::Open(QIODevice *Stream) {
     return std::make_unique<TBmpReader>(Stream);
   case TPictureFormat::pfIco:
     return std::make_unique<TIcoReader>(Stream);
-  case TPictureFormat::pfWebp:
   case TPictureFormat::pfPnm:
+    return std::make_unique<TPnmReader>(Stream);
+  case TPictureFormat::pfWebp:
   case TPictureFormat::pfWbmp:
     return std::make_unique<TQtPictureReader>(Stream);
   default:

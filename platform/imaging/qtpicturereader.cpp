@@ -15,8 +15,8 @@ struct TQtFormat {
   TPictureFormat Format;
 };
 constexpr TQtFormat AllowedFormats[] = {
-    {"webp", TPictureFormat::pfWebp}, {"wbmp", TPictureFormat::pfWbmp},
-    {"pbm", TPictureFormat::pfPnm}, {"pgm", TPictureFormat::pfPnm},   {"ppm", TPictureFormat::pfPnm},
+    {"webp", TPictureFormat::pfWebp},
+    {"wbmp", TPictureFormat::pfWbmp},
 };
 
 const char *QtNameOf(TPictureFormat F) {

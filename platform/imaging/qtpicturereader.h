@@ -1,6 +1,6 @@
 #pragma once
-// The formats read through Qt's image plugins: WebP, WBMP and
-// the PNM family. Other Qt formats are refused, so that only the listed decoders see input.
+// The formats read through Qt's image plugins: WebP and WBMP. Other Qt formats are refused,
+// so that only the listed decoders see input.
 
 #include "platform/imaging/picturereader.h"
 

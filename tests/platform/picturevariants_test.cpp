@@ -936,3 +936,47 @@ TEST(IcoVariants, TheLargestDeepestEntryWithItsMask) {
   ExpectBoundedRefusal("an entry past the file", IcoFile(1, {S}).left(200), PictureMessages::Corrupted());
   ExpectBoundedRefusal("a PNG entry of 16 million x 16 million", IcoFile(1, {PngBomb}), PictureMessages::TooLarge());
 }
+
+// ---- PBM, PGM, PPM ----
+TEST(PnmVariants, PlainAndRawFilesGiveTheirPictures) {
+  const TColor32 K = Rgba(0, 0, 0), Wh = Rgba(255, 255, 255);
+  auto Grey = [](int V) { return Rgba(V, V, V); };
+  auto Raw16 = [](const char *Head, std::initializer_list<int> Values) {
+    QByteArray B(Head);
+    for (int V : Values)
+      B.append(char(V >> 8)).append(char(V & 255));
+    return B;
+  };
+  struct {
+    const char *Name;
+    QByteArray File;
+    TPixels Expected;
+  } Cases[] = {
+      {"plain bitmap", "P1\n3 2\n0 1 0\n1 0 1\n", {{Wh, K, Wh}, {K, Wh, K}}},
+      {"plain bitmap, digits run together, comments", "P1 # a comment\n3 # width\n2\n010\n101", {{Wh, K, Wh}, {K, Wh, K}}},
+      {"plain grey map", "P2\n2 2\n255\n0 64\n128 255\n", {{Grey(0), Grey(64)}, {Grey(128), Grey(255)}}},
+      {"plain grey map of 15 levels", "P2 2 1 15 15 5", {{Grey(255), Grey(85)}}},
+      {"plain grey map of 1000 levels", "P2 2 1 1000 1000 500", {{Grey(255), Grey(128)}}},
+      {"plain pixmap", "P3\n2 1\n255\n255 0 0  0 0 255\n", {{Rgba(255, 0, 0), Rgba(0, 0, 255)}}},
+      {"raw bitmap of 10 pixels a row", QByteArray("P4\n10 2\n\xA0\x40\x01\xC0", 12), {{K, Wh, K, Wh, Wh, Wh, Wh, Wh, Wh, K}, {Wh, Wh, Wh, Wh, Wh, Wh, Wh, K, K, K}}},
+      {"raw grey map", QByteArray("P5\n2 1\n255\n\x10\xF0", 13), {{Grey(16), Grey(240)}}},
+      {"raw grey map of 16 bits", Raw16("P5\n2 1\n65535\n", {65535, 0x8080}), {{Grey(255), Grey(128)}}},
+      {"raw pixmap", QByteArray("P6\n1 1\n255\n\x01\x02\x03", 14), {{Rgba(1, 2, 3)}}},
+      {"raw pixmap of 12 bits", Raw16("P6 1 1 4095\n", {4095, 0, 2048}), {{Rgba(255, 0, 128)}}},
+  };
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    QString Error;
+    const TBitmap32 B = Decode(C.File, &Error);
+    ASSERT_EQ(Error, QString());
+    EXPECT_EQ(MaxDiff(B, C.Expected), 0);
+  }
+  ExpectBoundedRefusal("a value above the maximum", "P2 2 1 15 16 5", PictureMessages::Corrupted());
+  ExpectBoundedRefusal("raw samples cut", QByteArray("P6\n2 1\n255\n\x01\x02\x03", 14), PictureMessages::Corrupted());
+  ExpectBoundedRefusal("plain samples missing", "P3\n2 1\n255\n255 0 0 0", PictureMessages::Corrupted());
+  ExpectBoundedRefusal("header of 100000 x 100000", "P5\n100000 100000\n255\n", PictureMessages::TooLarge());
+  SetPictureMaxPixels(int64_t(60000) * 60000);
+  ExpectBoundedRefusal("60000 x 60000 under a high cap", "P5\n60000 60000\n255\n", PictureMessages::Corrupted());
+  ExpectBoundedRefusal("plain 60000 x 60000 under a high cap", "P2\n60000 60000\n255\n1 2 3", PictureMessages::Corrupted());
+  SetPictureMaxPixels(DefaultPictureMaxPixels);
+}
