@@ -112,6 +112,7 @@ TfrTextBaseShape::TfrTextBaseShape(TPanelServices &Services, QWidget *Parent) : 
   Label7->setObjectName(QStringLiteral("Label7"));
   cbbFontName = new TRecentFontComboBox(TRecentFontList::FileName(Services.SettingsFolder()), Box);
   cbbFontName->setObjectName(QStringLiteral("cbbFontName"));
+  Label7->setBuddy(cbbFontName);
   connect(cbbFontName, &QComboBox::textActivated, this, [this](const QString &Name) { FontNameChosen(Name); });
   Grid->addWidget(Label7, 0, 0);
   Grid->addWidget(cbbFontName, 0, 1, 1, 3);

@@ -7,6 +7,7 @@
 #include "engine/document/page.h"
 #include "engine/shapes/polygonshape.h"
 #include "engine/shapes/shape.h"
+#include "engine/text/textbaseshape.h"
 #include "app/layers.h"
 #include "platform/ui/colorgrid.h"
 #include "platform/ui/colorpanel.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QDir>
+#include <functional>
 #include <QFile>
 #include <QTabWidget>
 #include <QCheckBox>
@@ -436,5 +438,77 @@ TEST(Journeys, Effects) {
                                        calendar->DocTop() + calendar->DocHeight() / 2));
   ASSERT_TRUE(j.WaitForModals());
   EXPECT_GT(fill, 0.6) << "the model cell is shown at a workable size";
+  QuitWithoutSaving(j);
+}
+
+// A text drawn as a box on the page and typed in place; its font, size, bold and colour set in
+// its panel, each one undo; the font colour control on screen.
+TEST(Journeys, Texts) {
+  TJourney j(QStringLiteral("texts"));
+  ToTheEditor(j);
+  TdtpDocument &doc = j.Main().Document();
+  ASSERT_TRUE(j.ChooseMenu({QStringLiteral("Insert"), QStringLiteral("Add Text")}));
+  j.Settle(100);
+  Drag(PageSurface(j), OnPage(j, 20, 20), OnPage(j, 100, 45));
+  ASSERT_EQ(doc.GetShapeCount(), 1);
+  auto *text = dynamic_cast<TdtpTextBaseShape *>(doc.Shapes(0));
+  ASSERT_TRUE(text);
+  // Typed in place: a double click edits it, a click beside it ends the editing.
+  j.DoubleClick(PageSurface(j), OnPage(j, text->DocLeft() + 10, text->DocTop() + text->DocHeight() / 2));
+  QTest::keyClicks(PageSurface(j), QStringLiteral("Hello"));
+  j.Settle(100);
+  j.Click(PageSurface(j), OnPage(j, 130, 90));
+  EXPECT_EQ(text->Text(), QStringLiteral("Hello"));
+  j.Click(PageSurface(j), OnPage(j, text->DocLeft() + 5, text->DocTop() + text->DocHeight() / 2));
+  ASSERT_TRUE(text->Selected());
+  j.Shot(QStringLiteral("hello"));
+  QWidget *shapeTab = EditTab(j, QStringLiteral("Shape"));
+  ASSERT_TRUE(shapeTab);
+
+  // Each change is one step: undone, it goes; redone, it comes back.
+  auto oneStep = [&](const char *What, const std::function<void()> &Change, const std::function<bool()> &Applied) {
+    SCOPED_TRACE(What);
+    const QImage before = j.PageView();
+    const int undos = doc.UndoCount();
+    Change();
+    j.Settle(150);
+    EXPECT_TRUE(Applied());
+    EXPECT_EQ(doc.UndoCount(), undos + 1);
+    EXPECT_GT(Differing(before, j.PageView()), 100) << "the page shows it";
+    ASSERT_TRUE(j.ChooseMenu({QStringLiteral("Edit"), QStringLiteral("Undo")}));
+    j.Settle(150);
+    text = dynamic_cast<TdtpTextBaseShape *>(doc.Shapes(0));
+    ASSERT_TRUE(text);
+    EXPECT_FALSE(Applied()) << "one undo takes it back";
+    ASSERT_TRUE(j.ChooseMenu({QStringLiteral("Edit"), QStringLiteral("Redo")}));
+    j.Settle(150);
+    text = dynamic_cast<TdtpTextBaseShape *>(doc.Shapes(0));
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(Applied());
+  };
+  auto *font = j.Labelled<QComboBox>(shapeTab, QStringLiteral("Font :"));
+  ASSERT_TRUE(font);
+  // The chosen font joins the recent ones on top of the list, so its row moves.
+  oneStep("font", [&] { j.ChooseInCombo(font, QStringLiteral("DejaVu Serif")); },
+          [&] { return text->GetFontName() == QLatin1String("DejaVu Serif"); });
+  QAbstractSpinBox *size = nullptr;
+  for (QAbstractSpinBox *b : j.Visible<QAbstractSpinBox>(shapeTab))
+    if (b->objectName() == QLatin1String("edFontHeightPts")) size = b;
+  ASSERT_TRUE(size);
+  oneStep("size", [&] { TypeNumber(j, size, QStringLiteral("36")); },
+          [&] { return std::abs(text->GetFontHeight() * 72 / 25.4 - 36) < 0.1; });
+  QAbstractButton *bold = j.Button(shapeTab, QStringLiteral("B"));
+  ASSERT_TRUE(bold);
+  oneStep("bold", [&] { j.Click(bold); }, [&] { return (text->GetFontStyle() & fsBold) != 0; });
+  // The font colour: the colour panel of the text panel, on screen whole.
+  QList<TsColorPanel *> colours = ColourPanels(j, shapeTab);
+  ASSERT_FALSE(colours.isEmpty()) << "the font colour control is on screen";
+  TsColorPanel *colour = colours[0];
+  const QRect shown = colour->visibleRegion().boundingRect();
+  EXPECT_EQ(shown.size(), colour->size()) << "not cut off";
+  EXPECT_GE(colour->width(), colour->sizeHint().width());
+  oneStep("colour", [&] { ClickPaletteColour(j, colour, QStringLiteral("FF0000")); },
+          [&] { return text->GetFontColor() == TColor::FromRGB(255, 0, 0); });
+  j.Shot(QStringLiteral("styled"));
   QuitWithoutSaving(j);
 }

@@ -337,7 +337,8 @@ bool TJourney::ChooseInCombo(QComboBox *Box, const QString &Item) {
     ADD_FAILURE() << "the list has no \"" << Item.toStdString() << "\"; items: " << items.join(QStringLiteral(", ")).toStdString();
     return false;
   }
-  Click(Box);
+  // An editable box opens from its arrow; a click on its text only places the cursor.
+  Click(Box, Box->isEditable() ? QPoint(Box->width() - 8, Box->height() / 2) : QPoint());
   QAbstractItemView *view = Box->view();
   if (!WaitFor([view] { return view->isVisible(); }, 3000)) {
     ADD_FAILURE() << "the list did not open";
