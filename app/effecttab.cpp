@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 
+#include <algorithm>
+
 namespace {
 
 const QString ObjectsCategory = QStringLiteral("objects");
@@ -113,8 +115,8 @@ QString TEffectTileList::CurrentTile() const {
 
 int TEffectTileList::TileCount() const { return FModel->rowCount(); }
 
-TEffectTab::TEffectTab(QWidget &Tab, const QString &StylesFolder, const QString &UserObjectsFolder)
-    : FStylesFolder(StylesFolder), FUserObjectsFolder(UserObjectsFolder) {
+TEffectTab::TEffectTab(QWidget &Tab, const QString &StylesFolder, const QStringList &ObjectsFolders)
+    : FStylesFolder(StylesFolder), FObjectsFolders(ObjectsFolders) {
   auto *row = new QWidget(&Tab);
   auto *rowLayout = new QHBoxLayout(row);
   rowLayout->setContentsMargins(0, 0, 0, 0);
@@ -136,7 +138,9 @@ TEffectTab::TEffectTab(QWidget &Tab, const QString &StylesFolder, const QString 
 void TEffectTab::Activate(bool HasSelection) {
   const QString remembered = sComboEF1->currentText();
   QStringList categories = ListSubfolders(FStylesFolder);
-  if (!categories.contains(ObjectsCategory) && QDir(FUserObjectsFolder).exists()) categories << ObjectsCategory;
+  if (!categories.contains(ObjectsCategory) &&
+      std::any_of(FObjectsFolders.cbegin(), FObjectsFolders.cend(), [](const QString &F) { return QDir(F).exists(); }))
+    categories << ObjectsCategory;
   {
     const QSignalBlocker block(sComboEF1);
     sComboEF1->clear();
@@ -154,7 +158,9 @@ void TEffectTab::sComboEF1Change() {
   const QString category = Category();
   QStringList folders;
   if (!category.isEmpty() && QDir(FStylesFolder + category).exists()) folders << FStylesFolder + category;
-  if (category == ObjectsCategory && QDir(FUserObjectsFolder).exists()) folders << FUserObjectsFolder;
+  if (category == ObjectsCategory)
+    for (const QString &folder : FObjectsFolders)
+      if (QDir(folder).exists()) folders << folder;
   if (folders.isEmpty()) return;
   ImageEnMView2->FillFromFolders(folders);
 }

@@ -60,9 +60,10 @@ private:
 
 class TEffectTab {
 public:
-  // Builds the controls at the top of Tab's layout. StylesFolder is the program's "styles/",
-  // UserObjectsFolder the settings folder's "objects/".
-  TEffectTab(QWidget &Tab, const QString &StylesFolder, const QString &UserObjectsFolder);
+  // Builds the controls at the top of Tab's layout. StylesFolder is the program's "styles/";
+  // ObjectsFolders (the program's "objects/", the settings folder's "objects/") hold the
+  // objects of the "objects" category.
+  TEffectTab(QWidget &Tab, const QString &StylesFolder, const QStringList &ObjectsFolders);
 
   QComboBox *sComboEF1 = nullptr;
   QPushButton *sAdvanced1 = nullptr;
@@ -79,5 +80,6 @@ public:
   QString Category() const;
 
 private:
-  QString FStylesFolder, FUserObjectsFolder;
+  QString FStylesFolder;
+  QStringList FObjectsFolders;
 };

@@ -90,7 +90,7 @@ TInsertCommands::TInsertCommands(TdtpDocument &Document, TInsertHost &Host, TEdi
                                  const QString &ProgramFolder, const QString &SettingsFolder)
     : ClipartsFolder(ProgramFolder + QStringLiteral("cliparts/")),
       BackgroundsFolder(ProgramFolder + QStringLiteral("backgrounds/")),
-      ProgramObjectsFolder(ProgramFolder + QStringLiteral("styles/objects/")),
+      ProgramObjectsFolder(ProgramFolder + QStringLiteral("objects/")),
       UserObjectsFolder(SettingsFolder + QStringLiteral("objects/")), FDocument(Document), FHost(Host), FState(State) {}
 
 std::unique_ptr<TdtpShape> TInsertCommands::NewShape(const QString &A, bool &Draw) {

@@ -155,7 +155,8 @@ TMainEditing::TMainEditing(TfrmMain &Main)
   auto *effectTab = tabs->findChild<QWidget *>(QStringLiteral("tsEffect"));
   FPanelHost = std::make_unique<TEditPanelHost>(FDocument, FPanelFactory, *shapeTab, *effectTab);
   FEffectTab = std::make_unique<TEffectTab>(*effectTab, Main.Folders().ProgramFolder + QStringLiteral("styles/"),
-                                            Main.Folders().SettingsFolder + QStringLiteral("objects/"));
+                                            QStringList{Main.Folders().ProgramFolder + QStringLiteral("objects/"),
+                                                        Main.Folders().SettingsFolder + QStringLiteral("objects/")});
   connect(FEffectTab->sAdvanced1, &QPushButton::clicked, this, [this] {
     FEffectTab->ToggleTiles();
     ShowShapeEditor();

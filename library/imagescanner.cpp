@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
+#include <QSet>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -33,7 +34,8 @@ constexpr int TemplatesBatch = 3;
 QString WithSlash(const QString &Folder) { return TImageIndex::FolderKey(QDir::fromNativeSeparators(Folder)); }
 
 // The picture files of a folder (Folder ends with "/") as full paths in name order, case
-// ignored, each with its last-write time.
+// ignored, each with its last-write time. A ".msk" beside a picture of the same name is that
+// frame's mask, part of the frame, and not listed.
 std::vector<TFolderFile> PicturesOf(const QString &Folder) {
   QHash<QString, bool> ByExtension; // the registry's answer per lower-case extension
   std::vector<TFolderFile> Files = ListFolderFiles(Folder, [&](const QString &Name) {
@@ -51,10 +53,16 @@ std::vector<TFolderFile> PicturesOf(const QString &Folder) {
     const int Order = A.first.compare(B.first);
     return Order != 0 ? Order < 0 : Files[A.second].Name < Files[B.second].Name;
   });
+  const QString Mask = QStringLiteral(".msk");
+  QSet<QString> Framed; // lower-case names without extension of the pictures that are not masks
+  for (const auto &Key : Keys)
+    if (!Key.first.endsWith(Mask))
+      Framed.insert(Key.first.left(Key.first.size() - ExtractFileExt(Key.first).size()));
   std::vector<TFolderFile> Sorted;
   Sorted.reserve(Files.size());
   for (const auto &Key : Keys)
-    Sorted.push_back({Folder + Files[Key.second].Name, Files[Key.second].ModifyNs});
+    if (!Key.first.endsWith(Mask) || !Framed.contains(Key.first.chopped(Mask.size())))
+      Sorted.push_back({Folder + Files[Key.second].Name, Files[Key.second].ModifyNs});
   return Sorted;
 }
 

@@ -118,9 +118,20 @@ TEST(EffectTab, CategoriesAreTheVisibleSubfolders) {
   EXPECT_EQ(ListSubfolders(styles), (QStringList{QStringLiteral("Frames"), QStringLiteral("Glow")}));
   QWidget tab;
   tab.setLayout(new QVBoxLayout);
-  TEffectTab effects(tab, styles, dir.filePath(QStringLiteral("objects/")));
+  // The program's objects and the user's join as "objects".
+  QDir(dir.path()).mkpath(QStringLiteral("program/objects"));
+  QImage tile(20, 20, QImage::Format_RGB32);
+  tile.fill(Qt::red);
+  ASSERT_TRUE(tile.save(dir.filePath(QStringLiteral("program/objects/star.jpg"))));
+  ASSERT_TRUE(tile.save(dir.filePath(QStringLiteral("objects/mine.jpg"))));
+  TEffectTab effects(tab, styles,
+                     {dir.filePath(QStringLiteral("program/objects/")), dir.filePath(QStringLiteral("objects/"))});
   effects.Activate(false);
-  EXPECT_EQ(effects.sComboEF1->count(), 3) << "the user's objects join as \"objects\"";
+  ASSERT_EQ(effects.sComboEF1->count(), 3);
+  effects.sComboEF1->setCurrentIndex(2);
+  EXPECT_EQ(effects.Category(), QStringLiteral("objects"));
+  EXPECT_EQ(effects.ImageEnMView2->TileCount(), 2);
+  effects.sComboEF1->setCurrentIndex(0);
   EXPECT_EQ(effects.Category(), QStringLiteral("Frames"));
   effects.sComboEF1->setCurrentIndex(1);
   effects.Activate(true);

@@ -195,6 +195,19 @@ TEST_F(ImageScannerTest, ViewDirIndexesNewFilesOnceAndRewritesOnlyATouchedOne) {
     EXPECT_EQ(After[I].Modify != Stored[I].Modify, I == 1) << I;
 }
 
+// A frame's mask (".msk" beside a picture of its name) belongs to the frame and is not listed;
+// a mask of its own is.
+TEST_F(ImageScannerTest, AFramesMaskIsNotListedBesideItsFrame) {
+  const QByteArray Png = PngOf(PhotoLike(30, 40));
+  for (const char *Name : {"frames/Oval.png", "frames/oval.MSK", "frames/lone.msk", "frames/square.jpg"})
+    Write(QString::fromLatin1(Name), Png);
+  auto Scanner = Make();
+  const TResult &R = Wait(Scanner->FillImage(Pic(QStringLiteral("frames")), QStringLiteral("viewdir")));
+  QStringList Names;
+  for (const QString &Path : R.Listed) Names << QFileInfo(Path).fileName();
+  EXPECT_EQ(Names, (QStringList{QStringLiteral("lone.msk"), QStringLiteral("Oval.png"), QStringLiteral("square.jpg")}));
+}
+
 TEST_F(ImageScannerTest, ReadOnlyScannerShowsANewFolderAndLeavesTheIndexByteIdentical) {
   MakePhotoFolder();
   { TImageIndex Create(Settings.path()); }
