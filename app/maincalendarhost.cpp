@@ -59,6 +59,12 @@ void TfrmMain::AfterProjectLoaded() {
   paper.UpdatePaperSizeLabels();
 }
 
+void TfrmMain::AfterProjectReset() {
+  ApplyPaperFormat(false);
+  UpdatePaperSizeLabels();
+  FDocument->ZoomToFit();
+}
+
 void TfrmMain::DocumentShapeInsertClosed(TdtpShape *Shape) {
   if (FCalendar) ::DocumentShapeInsertClosed(FCalendar->Context(), Shape);
 }

@@ -274,6 +274,7 @@ public:
   void AddRecentFile(const QString &FileName) override;
   void ShowProjectSettings() override { ShowSettingsTab(); }
   void AfterProjectLoaded() override;
+  void AfterProjectReset() override;
   TfrmProgress *ProgressWindow() override { return FProgress.get(); }
   QWidget *BlockedWindow() override { return this; }
   void StorePaperNames() override;

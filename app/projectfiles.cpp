@@ -57,12 +57,24 @@ template <class TFn> void ForEachShape(TdtpShape &Shape, TFn &&Fn) {
     }
 }
 
+// A page whose stream cannot be read is marked by the document (LoadFailed) and skipped here.
 template <class TFn> void ForEachPageShape(TdtpDocument &Doc, TFn &&Fn) {
   for (int i = 0; i < Doc.PageCount(); ++i)
     if (TdtpPage *page = Doc.Pages(i)) {
-      if (!page->IsLoaded()) Doc.LoadPage(i);
-      ForEachShape(*page, Fn);
+      if (!page->IsLoaded()) try {
+          Doc.LoadPage(i);
+        } catch (const std::exception &) {
+        }
+      if (!page->LoadFailed()) ForEachShape(*page, Fn);
     }
+}
+
+// The 1-based numbers of the pages that could not be read, as "2, 5".
+QString FailedPageNumbers(TdtpDocument &Doc) {
+  QStringList numbers;
+  for (int i = 0; i < Doc.PageCount(); ++i)
+    if (TdtpPage *page = Doc.Pages(i); page && page->LoadFailed()) numbers << QString::number(i + 1);
+  return numbers.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -127,6 +139,7 @@ void TProjectFiles::ResetToNewDocument() {
   }
   FDocument.SetCurrentPageIndex(0);
   FileName.clear();
+  FHost.AfterProjectReset();
 }
 
 bool TProjectFiles::LoadProjectFile(const QString &Name) {
@@ -201,7 +214,16 @@ bool TProjectFiles::LoadProjectFile(const QString &Name) {
     FDocument.ClearUndo();
     FDocument.SetAutoPageUpdate(false);
   }
-  if (FDocument.PageCount() > 0) return true;
+  if (FDocument.PageCount() > 0) {
+    if (const QString failed = FailedPageNumbers(FDocument); !failed.isEmpty()) {
+      QString text = FHost.Constant(QStringLiteral("strPagesDamaged"));
+      if (text.isEmpty())
+        text = QStringLiteral("Pages of the project \"%s\" could not be read: %s. They are shown as damaged; "
+                              "saving keeps what the file holds for them.");
+      FHost.ProjectMessage(FormatTemplate(text, {QFileInfo(Name).fileName(), failed}), TMsgDlgType::mtWarning, mbOK);
+    }
+    return true;
+  }
   ResetToNewDocument();
   FDocument.SetModified(false);
   FDocument.ClearUndo();
@@ -289,6 +311,13 @@ bool TProjectFiles::SaveProjectFile(const QString &Name) {
   FDocument.SetModified(false);
   FHost.RefreshCaptionAndState();
   FHost.ShowElapsedTime();
+  if (const QString failed = FailedPageNumbers(FDocument); !failed.isEmpty()) {
+    QString text = FHost.Constant(QStringLiteral("strPagesKept"));
+    if (text.isEmpty())
+      text = QStringLiteral("\"%s\" was saved. Pages %s could not be read when the project was opened: the file "
+                            "keeps what it held for them, unchanged.");
+    FHost.ProjectMessage(FormatTemplate(text, {QFileInfo(Name).fileName(), failed}), TMsgDlgType::mtInformation, mbOK);
+  }
   return true;
 }
 

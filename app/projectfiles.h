@@ -39,6 +39,9 @@ public:
   // After a load other than "style": the paper format, the calendar settings dialog and the
   // paper labels.
   virtual void AfterProjectLoaded() {}
+  // After a failed open left the document a new one-page document: its page takes the paper
+  // the settings name, as a new project's does.
+  virtual void AfterProjectReset() {}
   virtual void RefreshCaptionAndState() {}
   // The progress window, nil when there is none.
   virtual TfrmProgress *ProgressWindow() { return nullptr; }

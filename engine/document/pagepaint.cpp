@@ -85,6 +85,16 @@ void TdtpPage::Paint(TBitmap32 &Bitmap, TDeviceContext &Device) {
 
   if (d && d->HasPaintBackground()) d->DoPaintBackground(Bitmap, Device, page);
   if (!screen) return;
+  // A page whose stream could not be read shows as damaged: grey diagonal stripes.
+  if (FLoadFailed) {
+    const int l = std::max(page.Left, 0), t = std::max(page.Top, 0);
+    const int r = std::min(page.Right, Bitmap.Width()), b = std::min(page.Bottom, Bitmap.Height());
+    for (int y = t; y < b; ++y) {
+      TColor32 *row = Bitmap.ScanLine(y);
+      for (int x = l; x < r; ++x)
+        if ((int64_t(x) - page.Left + int64_t(y) - page.Top) % 16 < 6) row[x] = TColor32(0xFFB8B8B8);
+    }
+  }
 
   const double g = GetGridSize();
   const TColor32 grid = Opaque(GetGridColor());

@@ -117,6 +117,11 @@ TdtpShape *TdtpDocument::FindShapeAt(TPoint P, uint8_t &Kind) const {
 }
 
 TdtpShape *TdtpDocument::HitTest(TPoint P, uint8_t &Kind) const {
+  // Nothing on a page that could not be read is offered for editing.
+  if (const TdtpPage *page = GetCurrentPage(); page && page->LoadFailed()) {
+    Kind = 0;
+    return nullptr;
+  }
   auto any = [](const TdtpShape &) { return true; };
   return HitShapes(P, Kind, any, any);
 }

@@ -6,9 +6,12 @@
 #include "calendar/eventsdatabase.h"
 #include "calendar/paperdatabase.h"
 #include "engine/document/document.h"
+#include "engine/shapes/polygonshape.h"
+#include "engine/storage/sdstorage.h"
 #include "platform/db/sqlitedatabase.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -59,6 +62,43 @@ QByteArray Damaged(QByteArray Bytes) {
 int64_t Holidays(const QString &File) {
   TEventsDatabase events(File, omReadOnly);
   return events.RowCount(etHoliday);
+}
+
+// A project as the program saves it: Pages pages, each with one coloured rectangle; the stream
+// of page Damaged (1-based; 0 for none) replaced by bytes that are no page.
+void WriteProject(const QString &Path, int Pages, int Damaged = 0) {
+  TdtpDocument doc;
+  doc.SetPageCount(Pages);
+  for (int i = 0; i < Pages; ++i) {
+    doc.SetCurrentPageIndex(i);
+    auto rect = std::make_unique<TdtpRectangleShape>();
+    rect->SetBounds(20, 20 + 10 * i, 100, 60);
+    rect->SetFillColor(TColor(0x2040E0 + i));
+    doc.AddShape(std::move(rect));
+  }
+  doc.SetCurrentPageIndex(0);
+  QBuffer inner;
+  inner.open(QIODevice::ReadWrite);
+  doc.SaveToStream(inner);
+  if (Damaged > 0) {
+    TsdStorage archive;
+    inner.seek(0);
+    archive.LoadFromStream(inner);
+    QBuffer bad;
+    bad.setData(QByteArrayLiteral("<PageK Index=\"2\"><Shapes><broken"));
+    bad.open(QIODevice::ReadOnly);
+    archive.WriteStream(QStringLiteral("Page%1.xml").arg(Damaged, 4, 10, QLatin1Char('0')), bad);
+    inner.buffer().clear();
+    inner.seek(0);
+    archive.SaveToStream(inner);
+  }
+  TsdStorage project;
+  QBuffer thumb;
+  thumb.open(QIODevice::ReadOnly);
+  inner.seek(0);
+  project.WriteStream(QStringLiteral("thumb"), thumb);
+  project.WriteStream(QStringLiteral("pagepfnew"), inner);
+  project.SaveToFile(Path);
 }
 
 } // namespace
@@ -123,4 +163,97 @@ TEST(Journeys, StartsWithDamagedData) {
   j.Stop();
   EXPECT_EQ(ReadAll(english), QByteArrayLiteral("\x01\x02 not a holiday file \xff")) << "the user's file stays";
   WriteAll(english, goodSet);
+}
+
+// The bytes of a stream of the document inside a project file.
+QByteArray PageStream(const QString &Project, int Page) {
+  TsdStorage outer;
+  outer.OpenFile(Project);
+  QBuffer document;
+  document.open(QIODevice::ReadWrite);
+  outer.ReadStream(QStringLiteral("pagepfnew"), document);
+  TsdStorage archive;
+  document.seek(0);
+  archive.LoadFromStream(document);
+  QBuffer page;
+  page.open(QIODevice::ReadWrite);
+  archive.ReadStream(QStringLiteral("Page%1.xml").arg(Page, 4, 10, QLatin1Char('0')), page);
+  return page.data();
+}
+
+int CountColour(const QImage &Image, QRgb Colour) {
+  int n = 0;
+  for (int y = 0; y < Image.height(); y += 2)
+    for (int x = 0; x < Image.width(); x += 2)
+      if ((Image.pixel(x, y) & 0xFFFFFF) == (Colour & 0xFFFFFF)) ++n;
+  return n;
+}
+
+// A project with one damaged page: the person is told which page, the page shows as damaged
+// and offers nothing to edit, and saving keeps what the file held for it and says so.
+TEST(Journeys, AProjectWithADamagedPage) {
+  TJourney j(QStringLiteral("damaged_page"));
+  const QString project = j.DocumentsFolder() + QStringLiteral("three.ovp");
+  WriteProject(project, 3, 2);
+  const QByteArray damaged = PageStream(project, 2);
+  j.WhenModal(QStringLiteral("Calendar Settings"), [&](QWidget &d) { j.ClickButton(&d, QStringLiteral("Apply")); });
+  ExpectMessage(j, QStringLiteral("Warning"), {QStringLiteral("three.ovp"), QStringLiteral(": 2.")});
+  j.Start({project});
+  ASSERT_TRUE(j.WaitForModals());
+  TdtpDocument &doc = j.Main().Document();
+  ASSERT_EQ(doc.PageCount(), 3);
+  EXPECT_FALSE(doc.Modified());
+  ASSERT_EQ(j.PageTabs().size(), 3) << j.PageTabs().join(QStringLiteral(", ")).toStdString();
+  ASSERT_TRUE(j.ChooseTab(&j.Main(), j.PageTabs()[1]));
+  j.Settle(300);
+  j.Shot(QStringLiteral("damaged-page"));
+  EXPECT_EQ(doc.CurrentPageIndex(), 1);
+  EXPECT_GT(CountColour(j.PageView(), qRgb(0xB8, 0xB8, 0xB8)), 1000) << "the page shows as damaged";
+  ASSERT_TRUE(j.ChooseTab(&j.Main(), j.PageTabs()[0]));
+  j.Settle(300);
+  EXPECT_EQ(CountColour(j.PageView(), qRgb(0xB8, 0xB8, 0xB8)), 0);
+
+  // Saved under a new name: the damaged page's stream goes over unchanged, and the person is
+  // told so.
+  const QString copy = j.DocumentsFolder() + QStringLiteral("three-copy.ovp");
+  j.WhenModal(QStringLiteral("Save As"), [&](QWidget &d) { j.TypeFileName(d, copy); });
+  ExpectMessage(j, QStringLiteral("Information"), {QStringLiteral("three-copy.ovp"), QStringLiteral("2")});
+  ASSERT_TRUE(j.ChooseMenu({QStringLiteral("File"), QStringLiteral("Save As...")}));
+  ASSERT_TRUE(j.WaitForModals());
+  EXPECT_EQ(PageStream(copy, 2), damaged);
+  EXPECT_EQ(PageStream(copy, 1), PageStream(project, 1));
+  EXPECT_EQ(j.Main().Project().FileName, copy);
+  j.Stop();
+}
+
+// A project cut in half: the person is told it could not be opened, and the editor holds a real
+// default page in the paper the settings show.
+TEST(Journeys, AProjectCutInHalf) {
+  TJourney j(QStringLiteral("cut_project"));
+  const QString project = j.DocumentsFolder() + QStringLiteral("cut.ovp");
+  WriteProject(project, 3);
+  QByteArray bytes = ReadAll(project);
+  bytes.truncate(bytes.size() / 2);
+  WriteAll(project, bytes);
+  ExpectMessage(j, QStringLiteral("Error"), {QStringLiteral("cut.ovp")});
+  j.Start({project});
+  ASSERT_TRUE(j.WaitForModals());
+  j.Settle(500);
+  j.Shot(QStringLiteral("after-failed-open"));
+  TdtpDocument &doc = j.Main().Document();
+  EXPECT_EQ(doc.PageCount(), 1);
+  EXPECT_FALSE(doc.Modified());
+  EXPECT_EQ(ReadAll(project), bytes) << "the file stays as it was";
+  // The paper of the settings is pressed, and the page has its size.
+  QAbstractButton *pressed = nullptr;
+  for (int i = 1; i <= 7; ++i)
+    if (auto *b = j.Main().findChild<QAbstractButton *>(QStringLiteral("sformat%1").arg(i)); b && b->isChecked()) pressed = b;
+  ASSERT_TRUE(pressed) << "no paper format is pressed";
+  const QStringList cm = pressed->text().section(QLatin1Char('('), 0, 0).split(QLatin1Char('x'));
+  ASSERT_EQ(cm.size(), 2) << pressed->text().toStdString();
+  const double a = cm[0].trimmed().toDouble() * 10, b = cm[1].trimmed().toDouble() * 10;
+  EXPECT_NEAR(std::max(doc.PageWidth(), doc.PageHeight()), std::max(a, b), 3) << "the labels round to whole centimetres";
+  EXPECT_NEAR(std::min(doc.PageWidth(), doc.PageHeight()), std::min(a, b), 3);
+  const QImage view = j.PageView();
+  EXPECT_EQ(view.pixel(view.width() / 4, view.height() / 3) & 0xFFFFFF, 0xFFFFFFu) << "a white page";
 }
