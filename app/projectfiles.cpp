@@ -215,13 +215,10 @@ bool TProjectFiles::LoadProjectFile(const QString &Name) {
     FDocument.SetAutoPageUpdate(false);
   }
   if (FDocument.PageCount() > 0) {
-    if (const QString failed = FailedPageNumbers(FDocument); !failed.isEmpty()) {
-      QString text = FHost.Constant(QStringLiteral("strPagesDamaged"));
-      if (text.isEmpty())
-        text = QStringLiteral("Pages of the project \"%s\" could not be read: %s. They are shown as damaged; "
-                              "saving keeps what the file holds for them.");
-      FHost.ProjectMessage(FormatTemplate(text, {QFileInfo(Name).fileName(), failed}), TMsgDlgType::mtWarning, mbOK);
-    }
+    TellFailedPages(Name, QStringLiteral("strPagesDamaged"),
+                    QStringLiteral("Pages of the project \"%s\" could not be read: %s. They are shown as damaged; "
+                                   "saving keeps what the file holds for them."),
+                    TMsgDlgType::mtWarning);
     return true;
   }
   ResetToNewDocument();
@@ -311,14 +308,20 @@ bool TProjectFiles::SaveProjectFile(const QString &Name) {
   FDocument.SetModified(false);
   FHost.RefreshCaptionAndState();
   FHost.ShowElapsedTime();
-  if (const QString failed = FailedPageNumbers(FDocument); !failed.isEmpty()) {
-    QString text = FHost.Constant(QStringLiteral("strPagesKept"));
-    if (text.isEmpty())
-      text = QStringLiteral("\"%s\" was saved. Pages %s could not be read when the project was opened: the file "
-                            "keeps what it held for them, unchanged.");
-    FHost.ProjectMessage(FormatTemplate(text, {QFileInfo(Name).fileName(), failed}), TMsgDlgType::mtInformation, mbOK);
-  }
+  TellFailedPages(Name, QStringLiteral("strPagesKept"),
+                  QStringLiteral("\"%s\" was saved. Pages %s could not be read when the project was opened: the "
+                                 "file keeps what it held for them, unchanged."),
+                  TMsgDlgType::mtInformation);
   return true;
+}
+
+void TProjectFiles::TellFailedPages(const QString &Name, const QString &Constant, const QString &Fallback,
+                                    TMsgDlgType Type) {
+  const QString failed = FailedPageNumbers(FDocument);
+  if (failed.isEmpty()) return;
+  QString text = FHost.Constant(Constant);
+  if (text.isEmpty()) text = Fallback;
+  FHost.ProjectMessage(FormatTemplate(text, {QFileInfo(Name).fileName(), failed}), Type, mbOK);
 }
 
 int TProjectFiles::AskSaveChanges() {
