@@ -126,6 +126,7 @@ bool CanDecodePictureFormat(TPictureFormat F) {
   case TPictureFormat::pfDcx:
   case TPictureFormat::pfPsd:
   case TPictureFormat::pfPdf:
+  case TPictureFormat::pfPostScript:
   case TPictureFormat::pfEmf:
   case TPictureFormat::pfWmf:
   case TPictureFormat::pfFax:

@@ -23,10 +23,10 @@ enum class TPictureFormat {
   pfFax,  // headerless Group 3 fax: no signature, tried on unknown content that starts with a line end
   pfPcx,
   pfDcx, // a table of PCX pages
-  // Formats recognised only to be refused by name.
+  // Formats read through libraries and programs made for them.
   pfPsd,
   pfPdf,
-  pfPostScript,
+  pfPostScript, // through Ghostscript's program
   pfWmf,
   pfEmf,
   pfDicom,

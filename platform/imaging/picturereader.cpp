@@ -14,6 +14,7 @@
 #include "platform/imaging/pdfreader.h"
 #include "platform/imaging/pictureerror.h"
 #include "platform/imaging/pngcodec.h"
+#include "platform/imaging/postscriptreader.h"
 #include "platform/imaging/pnmreader.h"
 #include "platform/imaging/qtpicturereader.h"
 #include "platform/imaging/rawreader.h"
@@ -44,6 +45,8 @@ std::unique_ptr<TPictureReader> TPictureReader::Open(QIODevice *Stream) {
     return std::make_unique<TPcxReader>(Stream, Format);
   case TPictureFormat::pfPdf:
     return std::make_unique<TPdfReader>(Stream);
+  case TPictureFormat::pfPostScript:
+    return std::make_unique<TPostScriptReader>(Stream);
   case TPictureFormat::pfEmf:
   case TPictureFormat::pfWmf:
     return std::make_unique<TMetafilePictureReader>(Stream);

@@ -351,8 +351,8 @@ TEST(PictureFormat, SignaturesAreRecognised) {
 }
 
 TEST(PictureReader, RefusesUnsupportedAndUnknownContent) {
-  EXPECT_EQ(DecodeError(QByteArray("%!PS-Adobe-3.0\n")), QStringLiteral("Unsupported picture format: PS"));
-  // Damaged files of the formats read through libraries.
+  // Damaged files of the formats read through libraries (a PostScript file that draws no page).
+  EXPECT_EQ(DecodeError(QByteArray("%!PS-Adobe-3.0\n")), QStringLiteral("Picture data is corrupted"));
   EXPECT_EQ(DecodeError(QByteArray(128, '\0') + "DICM"), QStringLiteral("Picture data is corrupted"));
   EXPECT_EQ(DecodeError(QByteArray("8BPS\0\1\0\0\0\0\0\0", 12)), QStringLiteral("Picture data is corrupted"));
   EXPECT_EQ(DecodeError(QByteArray("%PDF-1.4\n")), QStringLiteral("Picture data is corrupted"));

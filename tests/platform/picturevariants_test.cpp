@@ -5,6 +5,7 @@
 #include "platform/gfx/bitmap32.h"
 #include "platform/imaging/pictureerror.h"
 #include "platform/imaging/picturereader.h"
+#include "platform/imaging/postscriptreader.h"
 #include "tests/platform/allocationwatch.h"
 #include "tests/platform/testbytes.h"
 #include "tests/timebound.h"
@@ -979,4 +980,49 @@ TEST(PnmVariants, PlainAndRawFilesGiveTheirPictures) {
   ExpectBoundedRefusal("60000 x 60000 under a high cap", "P5\n60000 60000\n255\n", PictureMessages::Corrupted());
   ExpectBoundedRefusal("plain 60000 x 60000 under a high cap", "P2\n60000 60000\n255\n1 2 3", PictureMessages::Corrupted());
   SetPictureMaxPixels(DefaultPictureMaxPixels);
+}
+
+// ---- PostScript and EPS ----
+TEST(PostScriptVariants, EpsPsAndTheirLimits) {
+  // An EPS of 72 x 36 points: its left half red, its right half transparent.
+  const QByteArray Eps = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 72 36\n%%EndComments\n"
+                         "1 0 0 setrgbcolor 0 0 36 36 rectfill showpage\n%%EOF\n";
+  QString Error;
+  TBitmap32 B = Decode(Eps, &Error);
+  ASSERT_EQ(Error, QString());
+  ASSERT_EQ(B.Width(), 300);
+  ASSERT_EQ(B.Height(), 150);
+  EXPECT_EQ(B.Pixel(50, 75), Rgba(255, 0, 0));
+  EXPECT_EQ(B.Pixel(250, 75).A(), 0);
+  // The same behind a DOS EPS header.
+  const QByteArray Dos = TBytes().Le(0xC6D3D0C5u, 4).Le(30, 4).Le(Eps.size(), 4).Raw(QByteArray(18, '\0')).Raw(Eps).B;
+  EXPECT_EQ(MaxDiff(Decode(Dos), [&] {
+              TPixels P(150, std::vector<TColor32>(300));
+              for (int Y = 0; Y < 150; ++Y)
+                for (int X = 0; X < 300; ++X)
+                  P[size_t(Y)][size_t(X)] = B.Pixel(X, Y);
+              return P;
+            }()),
+            0);
+  // A page without a bounding box is an A4 page on white.
+  const TBitmap32 Page = Decode("%!PS\n0 0 1 setrgbcolor 0 0 72 72 rectfill showpage\n");
+  EXPECT_EQ(Page.Width(), 2479);
+  EXPECT_EQ(Page.Height(), 3508);
+  EXPECT_EQ(Page.Pixel(100, 3400), Rgba(0, 0, 255));
+  EXPECT_EQ(Page.Pixel(1000, 1000), Rgba(255, 255, 255));
+
+  // A document that reads a file of the system is stopped by -dSAFER; one that never ends,
+  // by the time limit; a bounding box past the cap is refused before Ghostscript runs.
+  EXPECT_EQ(DecodeError("%!PS\n(/etc/passwd) (r) file pop showpage\n"), PictureMessages::Corrupted());
+  QBuffer Loop;
+  Loop.setData("%!PS\n{} loop\n");
+  Loop.open(QIODevice::ReadOnly);
+  QElapsedTimer Clock;
+  Clock.start();
+  TPostScriptReader Endless(&Loop, 500);
+  TBitmap32 Unused;
+  EXPECT_THROW(Endless.Read(Unused), EPictureError);
+  EXPECT_LT(Clock.elapsed(), TimeBoundMs(2000));
+  ExpectBoundedRefusal("a bounding box of 100 m", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 283465 283465\n",
+                       PictureMessages::TooLarge());
 }

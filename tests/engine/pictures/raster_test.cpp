@@ -212,12 +212,12 @@ TEST_F(RasterTest, ErrorsAndMessages) {
             QStringLiteral("Stream to read/write is unassigned"));
   THckImage Hck;
   EXPECT_EQ(RasterError([&] { Hck.SaveToStream(nullptr, &B); }), QStringLiteral("Stream to read/write is unassigned"));
-  // Formats in the list that have no reader here, and damaged pictures.
+  // Damaged pictures and content of no known format.
   struct TRow {
     QByteArray Bytes;
     const char *Message;
   } Rows[] = {{QByteArray("8BPS\0\1\0\0\0\0\0\0", 12), "Picture data is corrupted"},
-              {QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n"), "Unsupported picture format: PS"},
+              {QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n"), "Picture data is corrupted"}, // no bounding box
               {QByteArray("\xD7\xCD\xC6\x9A\0\0", 6), "Picture data is corrupted"},
               {Jpeg(Smooth(32, 32)).left(300), "Picture data is corrupted"},
               {Png(Smooth(32, 32)).left(100), "Picture data is corrupted"},
