@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <QIODevice>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -86,16 +85,7 @@ void TJpegXrReader::Read(TBitmap32 &Bitmap, int, int) {
   if (!InFile.open(QIODevice::WriteOnly) || InFile.write(FBytes) != FBytes.size()) Corrupted();
   InFile.close();
   // The decoder writes the picture in its own pixel format (alpha kept) as a TIFF file.
-  QProcess Process;
-  Process.setProcessChannelMode(QProcess::MergedChannels);
-  Process.setStandardOutputFile(QProcess::nullDevice());
-  Process.start(Decoder, {QStringLiteral("-i"), In, QStringLiteral("-o"), Out});
-  if (!Process.waitForFinished(TimeoutMs)) {
-    Process.kill();
-    Process.waitForFinished();
-    Corrupted();
-  }
-  if (Process.exitStatus() != QProcess::NormalExit || Process.exitCode() != 0) Corrupted();
+  RunPictureProgram(Decoder, {QStringLiteral("-i"), In, QStringLiteral("-o"), Out}, QString(), TimeoutMs);
   QFile OutFile(Out);
   if (!OutFile.open(QIODevice::ReadOnly)) Corrupted();
   TTiffReader Tiff(&OutFile);

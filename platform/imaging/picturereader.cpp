@@ -22,6 +22,7 @@
 #include "platform/imaging/tiffreader.h"
 
 #include <QIODevice>
+#include <QProcess>
 #include <algorithm>
 #include <cmath>
 
@@ -118,6 +119,24 @@ QByteArray ReadPictureBytes(QIODevice *Stream, qint64 MaxBytes) {
     Bytes.append(Chunk, qsizetype(Got));
   }
   return Bytes;
+}
+
+void RunPictureProgram(const QString &Program, const QStringList &Arguments, const QString &Folder, int TimeoutMs) {
+  QProcess Process;
+  QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+  Environment.remove(QStringLiteral("GS_OPTIONS"));
+  Process.setProcessEnvironment(Environment);
+  Process.setProcessChannelMode(QProcess::MergedChannels);
+  Process.setStandardOutputFile(QProcess::nullDevice());
+  if (!Folder.isEmpty()) Process.setWorkingDirectory(Folder);
+  Process.start(Program, Arguments);
+  if (!Process.waitForFinished(TimeoutMs)) {
+    Process.kill();
+    Process.waitForFinished();
+    throw EPictureError(PictureMessages::Corrupted());
+  }
+  if (Process.exitStatus() != QProcess::NormalExit || Process.exitCode() != 0)
+    throw EPictureError(PictureMessages::Corrupted());
 }
 
 void OpaqueWhenAlphaIsZero(TBitmap32 &Bitmap) {

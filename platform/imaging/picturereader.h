@@ -6,6 +6,7 @@
 #include "platform/imaging/pictureformat.h"
 
 #include <QByteArray>
+#include <QStringList>
 #include <QSize>
 
 #include <memory>
@@ -57,6 +58,12 @@ void LoadPicture(QIODevice *Stream, TBitmap32 &Bitmap);
 
 // The rest of the stream; more than MaxBytes raises EPictureError "Picture is too large".
 QByteArray ReadPictureBytes(QIODevice *Stream, qint64 MaxBytes);
+
+// Runs a decoding program with an argument vector (its output discarded, GS_OPTIONS left out
+// of its environment), in Folder when one is given; raises EPictureError "Picture data is
+// corrupted" when it cannot start, fails, crashes or takes longer than TimeoutMs (it is then
+// killed).
+void RunPictureProgram(const QString &Program, const QStringList &Arguments, const QString &Folder, int TimeoutMs);
 
 // Makes a decoded picture whose alpha is zero everywhere opaque: writers that leave the alpha
 // bits at zero mean an opaque picture, not an invisible one.

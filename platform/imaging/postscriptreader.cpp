@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <QIODevice>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -85,20 +84,7 @@ void TPostScriptReader::Read(TBitmap32 &Bitmap, int MinWidth, int MinHeight) {
               << QStringLiteral("-dDEVICEWIDTHPOINTS=%1").arg(W) << QStringLiteral("-dDEVICEHEIGHTPOINTS=%1").arg(H);
   }
   Arguments << QStringLiteral("-sOutputFile=") + Out << QStringLiteral("-f") << In;
-  QProcess Process;
-  QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
-  Environment.remove(QStringLiteral("GS_OPTIONS"));
-  Process.setProcessEnvironment(Environment);
-  Process.setProcessChannelMode(QProcess::MergedChannels);
-  Process.setStandardOutputFile(QProcess::nullDevice());
-  Process.setWorkingDirectory(Folder.path());
-  Process.start(Program, Arguments);
-  if (!Process.waitForFinished(FTimeoutMs)) {
-    Process.kill();
-    Process.waitForFinished();
-    Corrupted();
-  }
-  if (Process.exitStatus() != QProcess::NormalExit || Process.exitCode() != 0) Corrupted();
+  RunPictureProgram(Program, Arguments, Folder.path(), FTimeoutMs);
   QFile OutFile(Out);
   if (!OutFile.open(QIODevice::ReadOnly)) Corrupted();
   TPngReader Png(&OutFile);
