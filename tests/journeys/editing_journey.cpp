@@ -512,3 +512,69 @@ TEST(Journeys, Texts) {
   j.Shot(QStringLiteral("styled"));
   QuitWithoutSaving(j);
 }
+
+namespace {
+
+// A TGA of 600 x 400 pixels as most programs write it: run-length coded, bottom row first,
+// with the 2.0 footer; its top half is Top, its bottom half Bottom.
+QString WriteTga(TJourney &j, const QString &Name, QColor Top, QColor Bottom) {
+  QByteArray t(18, '\0');
+  t[2] = 10;
+  t[12] = char(600 & 255), t[13] = char(600 >> 8), t[14] = char(400 & 255), t[15] = char(400 >> 8);
+  t[16] = 24;
+  for (int y = 0; y < 400; ++y) {
+    const QColor c = y < 200 ? Bottom : Top; // stored from the bottom row up
+    for (int run = 0; run < 600; run += 120)
+      t.append(char(0x80 | 119)).append(char(c.blue())).append(char(c.green())).append(char(c.red()));
+  }
+  t.append(QByteArray(8, '\0')).append("TRUEVISION-XFILE.").append('\0');
+  QDir().mkpath(j.DocumentsFolder());
+  const QString path = j.DocumentsFolder() + Name;
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(t);
+  return path;
+}
+
+// A TIFF of 600 x 400 pixels with 16 bits per sample, its top half Top, its bottom half Bottom.
+QString WriteTiff16(TJourney &j, const QString &Name, QColor Top, QColor Bottom) {
+  QImage picture(600, 400, QImage::Format_RGBX64);
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 600; ++x)
+      picture.setPixelColor(x, y, y < 200 ? Top : Bottom);
+  QDir().mkpath(j.DocumentsFolder());
+  const QString path = j.DocumentsFolder() + Name;
+  EXPECT_TRUE(picture.save(path, "TIFF"));
+  return path;
+}
+
+} // namespace
+
+// Pictures from other programs through Insert, Add Image: a run-length TGA stored bottom row
+// first and a TIFF of 16 bits per sample show on the page upright and in their colours.
+TEST(Journeys, PicturesFromOtherPrograms) {
+  TJourney j(QStringLiteral("pictures_from_other_programs"));
+  ToTheEditor(j);
+  const QColor top(30, 90, 200), bottom(220, 180, 40);
+  struct {
+    const char *What;
+    QString Path;
+  } files[] = {{"TGA", WriteTga(j, QStringLiteral("clipart.tga"), top, bottom)},
+               {"16-bit TIFF", WriteTiff16(j, QStringLiteral("scan.tif"), top, bottom)}};
+  for (const auto &f : files) {
+    SCOPED_TRACE(f.What);
+    TdtpShape *photo = AddPhoto(j, f.Path);
+    ASSERT_TRUE(photo);
+    j.Shot(QString::fromLatin1(f.What));
+    const float cx = photo->DocLeft() + photo->DocWidth() / 2;
+    const QColor upper = PagePixel(j, cx, photo->DocTop() + photo->DocHeight() / 4);
+    const QColor lower = PagePixel(j, cx, photo->DocTop() + photo->DocHeight() * 3 / 4);
+    EXPECT_NEAR(upper.red(), top.red(), 12);
+    EXPECT_NEAR(upper.blue(), top.blue(), 12);
+    EXPECT_NEAR(lower.red(), bottom.red(), 12);
+    EXPECT_NEAR(lower.green(), bottom.green(), 12);
+    ASSERT_TRUE(j.ChooseMenu({QStringLiteral("Edit"), QStringLiteral("Undo")}));
+    j.Settle(150);
+  }
+  QuitWithoutSaving(j);
+}
