@@ -756,11 +756,23 @@ int TfrmMain::MessageDlg(const QString &Text, TdtpMessageType Type, uint8_t Butt
 
 // ---- Shell services ----------------------------------------------------------------------
 
+// The busy cursors hold for the whole program; every other one is the page view's own, so it
+// goes as the pointer leaves the page for a panel or a menu.
 void TfrmMain::SetScreenCursor(int Cursor) {
   if (Cursor == FScreenCursor) return;
-  if (FScreenCursor != 0) QApplication::restoreOverrideCursor();
+  const bool busy = Cursor == crHourGlass || Cursor == crAppStart;
+  const bool wasBusy = FScreenCursor == crHourGlass || FScreenCursor == crAppStart;
   FScreenCursor = Cursor;
-  if (Cursor != 0) QApplication::setOverrideCursor(ScreenCursor(Cursor));
+  if (busy) {
+    if (wasBusy) QApplication::changeOverrideCursor(ScreenCursor(Cursor));
+    else QApplication::setOverrideCursor(ScreenCursor(Cursor));
+    return;
+  }
+  if (wasBusy) QApplication::restoreOverrideCursor();
+  if (TdtpDocumentControl *control = FDocument ? FDocument->Control() : nullptr) {
+    if (Cursor == 0) control->viewport()->unsetCursor();
+    else control->viewport()->setCursor(ScreenCursor(Cursor));
+  }
 }
 
 void TfrmMain::ProcessMessages() { QCoreApplication::processEvents(); }

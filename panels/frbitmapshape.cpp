@@ -70,7 +70,8 @@ TfrBitmapShape::TfrBitmapShape(TPanelServices &Services, QWidget *Parent) : TfrS
   ImageEnView2->setObjectName(QStringLiteral("ImageEnView2"));
   ImageEnView2->setFixedSize(PreviewWidth, PreviewHeight);
   ImageEnView2->setAlignment(Qt::AlignCenter);
-  ImageEnView2->setEnabled(false);
+  // Only shown: it takes no clicks, but draws in colour as an enabled label does.
+  ImageEnView2->setAttribute(Qt::WA_TransparentForMouseEvents);
   Insert(ImageEnView2);
 
   auto *Picture = new QGroupBox(Content);

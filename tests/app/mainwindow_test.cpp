@@ -39,6 +39,7 @@
 #include "engine/document/rsruler.h"
 #include "platform/db/sqlitedatabase.h"
 #include "platform/core/folders.h"
+#include "platform/ui/screencursors.h"
 #include "panels/decimalspinedit.h"
 #include "library/imagebrowser.h"
 #include "panels/freffect.h"
@@ -973,6 +974,25 @@ TEST_F(MainWindowTest, EveryEffectTheMenuAddsStartsFromTheFactoryValues) {
     ASSERT_EQ(shape->EffectCount(), 1) << listed[i].toStdString();
     EXPECT_EQ(EffectXmlText(*shape->Effects(0)), factory[i]) << listed[i].toStdString();
   }
+}
+
+// A pointer cursor is the page view's own and ends at its edge; the busy cursor holds for the
+// whole program until the work ends.
+TEST_F(MainWindowTest, PointerCursorsBelongToThePageViewBusyOnesToTheProgram) {
+  auto w = Start();
+  QWidget *view = w->Document().Control()->viewport();
+  w->SetScreenCursor(-21); // the hand over a shape
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(view->testAttribute(Qt::WA_SetCursor));
+  EXPECT_EQ(view->cursor().shape(), ScreenCursor(-21).shape());
+  w->SetScreenCursor(-11);
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  w->SetScreenCursor(-19);
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  w->SetScreenCursor(0);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "one override, gone with the work";
+  EXPECT_FALSE(view->testAttribute(Qt::WA_SetCursor));
 }
 
 } // namespace

@@ -120,6 +120,9 @@ TEST_F(PicturePanelTest, WithoutAPictureOnlyTheLoadButtonIsEnabled) {
   EXPECT_TRUE(Panel.chbMirrored->isEnabled());
   EXPECT_TRUE(Panel.sTrans1->isEnabled());
   EXPECT_FALSE(Panel.ImageEnView2->pixmap().isNull()) << "the preview shows the picture";
+  // In its own colours, not greyed as a disabled control.
+  const QImage Shown = Panel.ImageEnView2->grab().toImage();
+  EXPECT_EQ(Shown.pixelColor(Shown.rect().center()), QColor(255, 0, 0));
 }
 
 TEST_F(PicturePanelTest, ToleranceLabels) {
