@@ -6,6 +6,7 @@
 #include "app/mainlibrary.h"
 #include "app/mainwindow.h"
 #include "app/pagepictures.h"
+#include "engine/document/document.h"
 #include "library/imagebrowser.h"
 
 #include <QAction>
@@ -15,6 +16,7 @@
 #include <QMenu>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -108,6 +110,14 @@ void TMainLayout::FormResize() {
   if (sToolBar2) {
     sToolBar2->setFixedHeight(PageToolBarHeight);
     SizeButtons(*sToolBar2, PageToolBarButtonSize);
+  }
+  // The page is fitted once the window's layouts gave the view its new size.
+  if (!FFitPending) {
+    FFitPending = true;
+    QTimer::singleShot(0, this, [this] {
+      FFitPending = false;
+      FMain.Document().ZoomToFit();
+    });
   }
 }
 

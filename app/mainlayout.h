@@ -48,6 +48,7 @@ private:
   // Owned by their Qt parents.
   TInsertColumn *FColumn = nullptr;
   QToolButton *ToolButton21 = nullptr;
+  bool FFitPending = false;
   QAction *FPreviewEntry = nullptr; // the tool bar's entry holding ToolButton21
   QAction *ToolButton36 = nullptr;
   QToolBar *sToolBar2 = nullptr;

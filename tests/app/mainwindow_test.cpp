@@ -995,4 +995,29 @@ TEST_F(MainWindowTest, PointerCursorsBelongToThePageViewBusyOnesToTheProgram) {
   EXPECT_FALSE(view->testAttribute(Qt::WA_SetCursor));
 }
 
+// A resize of the window fits the page to the view as it then is, and so does Zoom Page.
+TEST_F(MainWindowTest, ZoomPageFitsThePageAfterTheWindowResized) {
+  auto w = Start();
+  w->resize(1000, 700);
+  w->show();
+  QApplication::processEvents();
+  TdtpDocument &doc = w->Document();
+  auto fit = [&] {
+    const QWidget *view = doc.Control()->viewport();
+    const double k = doc.ScreenDpm();
+    return std::max(doc.PageWidth() * k / (view->width() - 23), doc.PageHeight() * k / (view->height() - 23));
+  };
+  w->Action(QStringLiteral("acZoomPage"))->trigger();
+  QApplication::processEvents();
+  EXPECT_NEAR(fit(), 1.0, 0.03);
+  for (QSize size : {QSize(1500, 950), QSize(900, 620)}) {
+    w->resize(size);
+    QApplication::processEvents();
+    EXPECT_NEAR(fit(), 1.0, 0.03) << "the resize itself fits the page, " << size.width();
+    w->Action(QStringLiteral("acZoomPage"))->trigger();
+    QApplication::processEvents();
+    EXPECT_NEAR(fit(), 1.0, 0.03) << size.width();
+  }
+}
+
 } // namespace
