@@ -61,7 +61,8 @@ public:
   void DimAt(QPoint Point) override;
   bool Showing() const override { return isVisible(); }
   void HideToolbar() override { hide(); }
-  int ToolbarHeight() const override { return height(); }
+  // Before its first showing a window has no size of its own yet: its layout's says it.
+  int ToolbarHeight() const override { return testAttribute(Qt::WA_Resized) || isVisible() ? height() : sizeHint().height(); }
 
   int Alpha() const { return FAlpha; }
   bool Dimming() const { return FDimming; }

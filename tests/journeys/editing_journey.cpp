@@ -464,6 +464,20 @@ TEST(Journeys, Texts) {
   j.Shot(QStringLiteral("hello"));
   QWidget *shapeTab = EditTab(j, QStringLiteral("Shape"));
   ASSERT_TRUE(shapeTab);
+  // The floating text toolbar shows as the pointer comes near the text, 5 pixels above its
+  // top-left corner.
+  for (int dy = 8; dy >= -12; dy -= 2) {
+    QTest::mouseMove(PageSurface(j), OnPage(j, text->DocLeft() + 3, text->DocTop()) + QPoint(0, dy));
+    j.Settle(20);
+  }
+  QWidget *toolbar = nullptr;
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->objectName() == QLatin1String("frmTextSettings")) toolbar = w;
+  ASSERT_TRUE(toolbar) << "the text toolbar shows";
+  j.Shot(QStringLiteral("toolbar"));
+  const QPoint corner = PageSurface(j)->mapToGlobal(OnPage(j, text->DocLeft(), text->DocTop()));
+  EXPECT_NEAR(toolbar->geometry().bottom() + 1, corner.y() - 5, 3);
+  EXPECT_NEAR(toolbar->x(), corner.x(), 3);
 
   // Each change is one step: undone, it goes; redone, it comes back.
   auto oneStep = [&](const char *What, const std::function<void()> &Change, const std::function<bool()> &Applied) {
