@@ -11,6 +11,7 @@
 #include "output/printerservice.h"
 #include "output/printproof.h"
 #include "output/printersetup.h"
+#include "platform/core/folders.h"
 #include "platform/print/outputcanvas.h"
 
 #include <QCheckBox>
@@ -429,6 +430,14 @@ void TfrmPrint::btnPrintClick() {
   }
   const int count = doc.PageCount();
   int from = 0, to = 0;
+  // The PDF output is offered as a file in the documents folder named after the project; the
+  // print dialog lets the person change it. Without a name it would offer the folder itself.
+  if (FPrinters.IsPdf() && FPrinters.Printer().outputFileName().isEmpty()) {
+    QString name = SuggestedExportName(FServices.ProjectFileName());
+    if (name.isEmpty()) name = QStringLiteral("Orvatia");
+    FPrinters.Printer().setOutputFileName(IncludeTrailingPathDelimiter(FServices.DocumentsFolder()) + name +
+                                          QStringLiteral(".pdf"));
+  }
   if (!FDialogs.PrintDialog(this, FPrinters.Printer(), count, from, to)) return;
   FPrinters.Printer().setDocName(QStringLiteral("Orvatia"));
   TPrintingScope printing(doc);

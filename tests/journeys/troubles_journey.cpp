@@ -2,6 +2,7 @@
 // holiday file that cannot be read.
 
 #include "journey.h"
+#include "projectfixture.h"
 
 #include "calendar/eventsdatabase.h"
 #include "calendar/paperdatabase.h"
@@ -17,6 +18,8 @@
 #include <QLabel>
 
 namespace {
+
+using namespace journeyfixture;
 
 QByteArray ReadAll(const QString &Path) {
   QFile f(Path);
@@ -62,43 +65,6 @@ QByteArray Damaged(QByteArray Bytes) {
 int64_t Holidays(const QString &File) {
   TEventsDatabase events(File, omReadOnly);
   return events.RowCount(etHoliday);
-}
-
-// A project as the program saves it: Pages pages, each with one coloured rectangle; the stream
-// of page Damaged (1-based; 0 for none) replaced by bytes that are no page.
-void WriteProject(const QString &Path, int Pages, int Damaged = 0) {
-  TdtpDocument doc;
-  doc.SetPageCount(Pages);
-  for (int i = 0; i < Pages; ++i) {
-    doc.SetCurrentPageIndex(i);
-    auto rect = std::make_unique<TdtpRectangleShape>();
-    rect->SetBounds(20, 20 + 10 * i, 100, 60);
-    rect->SetFillColor(TColor(0x2040E0 + i));
-    doc.AddShape(std::move(rect));
-  }
-  doc.SetCurrentPageIndex(0);
-  QBuffer inner;
-  inner.open(QIODevice::ReadWrite);
-  doc.SaveToStream(inner);
-  if (Damaged > 0) {
-    TsdStorage archive;
-    inner.seek(0);
-    archive.LoadFromStream(inner);
-    QBuffer bad;
-    bad.setData(QByteArrayLiteral("<PageK Index=\"2\"><Shapes><broken"));
-    bad.open(QIODevice::ReadOnly);
-    archive.WriteStream(QStringLiteral("Page%1.xml").arg(Damaged, 4, 10, QLatin1Char('0')), bad);
-    inner.buffer().clear();
-    inner.seek(0);
-    archive.SaveToStream(inner);
-  }
-  TsdStorage project;
-  QBuffer thumb;
-  thumb.open(QIODevice::ReadOnly);
-  inner.seek(0);
-  project.WriteStream(QStringLiteral("thumb"), thumb);
-  project.WriteStream(QStringLiteral("pagepfnew"), inner);
-  project.SaveToFile(Path);
 }
 
 } // namespace
@@ -163,22 +129,6 @@ TEST(Journeys, StartsWithDamagedData) {
   j.Stop();
   EXPECT_EQ(ReadAll(english), QByteArrayLiteral("\x01\x02 not a holiday file \xff")) << "the user's file stays";
   WriteAll(english, goodSet);
-}
-
-// The bytes of a stream of the document inside a project file.
-QByteArray PageStream(const QString &Project, int Page) {
-  TsdStorage outer;
-  outer.OpenFile(Project);
-  QBuffer document;
-  document.open(QIODevice::ReadWrite);
-  outer.ReadStream(QStringLiteral("pagepfnew"), document);
-  TsdStorage archive;
-  document.seek(0);
-  archive.LoadFromStream(document);
-  QBuffer page;
-  page.open(QIODevice::ReadWrite);
-  archive.ReadStream(QStringLiteral("Page%1.xml").arg(Page, 4, 10, QLatin1Char('0')), page);
-  return page.data();
 }
 
 int CountColour(const QImage &Image, QRgb Colour) {

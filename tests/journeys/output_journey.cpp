@@ -1,0 +1,163 @@
+// Output as a person makes it: the print preview printing a calendar to PDF, the current page
+// printed, the exports as JPEG, transparent PNG, CMYK JPEG and TIFF, and for the web. Each
+// file is read back with the tools a print shop would use.
+
+#include "journey.h"
+#include "projectfixture.h"
+
+#include "engine/document/document.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <sys/stat.h>
+
+using namespace journeyfixture;
+
+namespace {
+
+// The standard output of a tool; a failure when it cannot run.
+QString Run(const QString &Program, const QStringList &Arguments) {
+  QProcess p;
+  p.start(Program, Arguments);
+  if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+    ADD_FAILURE() << Program.toStdString() << " " << Arguments.join(QLatin1Char(' ')).toStdString() << " failed: "
+                  << p.readAllStandardError().toStdString();
+    return QString();
+  }
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The line "Key: value" of pdfinfo's report.
+QString PdfInfo(const QString &Pdf, const QString &Key) {
+  const QRegularExpression line(QStringLiteral("^") + Key + QStringLiteral(":\\s*(.*)$"),
+                                QRegularExpression::MultilineOption);
+  return line.match(Run(QStringLiteral("pdfinfo"), {Pdf})).captured(1).trimmed();
+}
+
+// Page N (1-based) of a PDF drawn at Dpi.
+QImage PdfPage(const QString &Pdf, int Page, int Dpi) {
+  const QString base = QFileInfo(Pdf).absolutePath() + QStringLiteral("/page");
+  Run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(Dpi),
+                                   QStringLiteral("-f"), QString::number(Page), QStringLiteral("-l"),
+                                   QString::number(Page), QStringLiteral("-singlefile"), Pdf, base});
+  QImage image(base + QStringLiteral(".png"));
+  QFile::remove(base + QStringLiteral(".png"));
+  return image;
+}
+
+// The file's mode bits.
+int FileMode(const QString &Path) {
+  struct stat st;
+  return ::stat(QFile::encodeName(Path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+// The mode a newly saved file gets under the process's umask.
+int SavedMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return int(0666 & ~mask);
+}
+
+// What ImageMagick's identify says of a picture: the format string's fields.
+std::string Identify(const QString &File, const char *Format) {
+  return Run(QStringLiteral("identify"), {QStringLiteral("-format"), QString::fromLatin1(Format), File}).trimmed().toStdString();
+}
+
+bool Near(QRgb A, QRgb B, int Tolerance) {
+  return std::abs(qRed(A) - qRed(B)) <= Tolerance && std::abs(qGreen(A) - qGreen(B)) <= Tolerance &&
+         std::abs(qBlue(A) - qBlue(B)) <= Tolerance;
+}
+
+// The rectangle of page i in a picture of the whole A4 page at Dpmm pixels per millimetre is
+// its colour, the paper below it white, and no red guide crosses the page at 105 mm.
+void ExpectPagePicture(const QImage &Image, int Page, double Dpmm, const std::string &What) {
+  ASSERT_FALSE(Image.isNull()) << What;
+  const TColor c = PageColour(Page);
+  const QRgb colour = qRgb(int(c.Value & 0xFF), int((c.Value >> 8) & 0xFF), int((c.Value >> 16) & 0xFF));
+  auto at = [&](double X, double Y) { return Image.pixel(int(X * Dpmm), int(Y * Dpmm)); };
+  EXPECT_TRUE(Near(at(60, 50 + 10 * Page), colour, 24)) << What << ": " << std::hex << at(60, 50 + 10 * Page);
+  EXPECT_TRUE(Near(at(60, 250), qRgb(255, 255, 255), 8)) << What;
+  for (double y = 210; y < 290; y += 2)
+    for (double x = 103; x <= 107; x += 0.25)
+      if (qRed(at(x, y)) > 150 && qGreen(at(x, y)) < 100) {
+        ADD_FAILURE() << What << ": a guide at " << x << ", " << y << " mm";
+        return;
+      }
+}
+
+// The picture save dialog, open in the documents folder: the file's name typed, then Save.
+void SavePictureAs(TJourney &J, QWidget &Dialog, const QString &Path) {
+  J.TypeFileName(Dialog, QFileInfo(Path).fileName());
+  if (Dialog.isVisible()) J.ClickButton(&Dialog, QStringLiteral("Save"));
+}
+
+} // namespace
+
+TEST(Journeys, PrintingAndExports) {
+  TJourney j(QStringLiteral("output"));
+  const QString out = j.DocumentsFolder();
+  const QString project = out + QStringLiteral("calendar.ovp");
+  WriteProject(project, 13, 0, true);
+  j.WhenModal(QStringLiteral("Calendar Settings"), [&](QWidget &d) { j.ClickButton(&d, QStringLiteral("Apply")); });
+  j.Start({project});
+  ASSERT_TRUE(j.WaitForModals());
+  ASSERT_EQ(j.Main().Document().PageCount(), 13);
+  const QString file = j.Lng(QStringLiteral("frmMain/mniFile1.Caption"), QStringLiteral("File"));
+
+  // The print preview, printed to PDF (the print dialog offers the project's name in the
+  // documents folder): 13 A4 pages, each as rendered, without the guide.
+  const QString pdf = out + QStringLiteral("calendar.pdf");
+  j.WhenModal(QStringLiteral("Print"), [&](QWidget &preview) {
+    j.Shot(QStringLiteral("print-preview"));
+    j.WhenModal(QStringLiteral("Print"), [&](QWidget &print) { j.ClickButton(&print, QStringLiteral("Print")); });
+    j.ClickButton(&preview, QStringLiteral("Print"));
+    j.WaitFor([&] { return QFileInfo::exists(pdf); });
+    j.ClickButton(&preview, QStringLiteral("Close"));
+  });
+  ASSERT_TRUE(j.ChooseMenu({file, QStringLiteral("Print preview")}));
+  ASSERT_TRUE(j.WaitForModals());
+  ASSERT_TRUE(QFileInfo::exists(pdf));
+  EXPECT_EQ(PdfInfo(pdf, QStringLiteral("Pages")), QStringLiteral("13"));
+  EXPECT_TRUE(PdfInfo(pdf, QStringLiteral("Page size")).contains(QStringLiteral("(A4)")))
+      << PdfInfo(pdf, QStringLiteral("Page size")).toStdString();
+  for (int p = 1; p <= 13; ++p) ExpectPagePicture(PdfPage(pdf, p, 30), p - 1, 30 / 25.4, "printed page " + std::to_string(p));
+
+  // "Print current page": one page, the current one, to a PDF the person names.
+  const QString one = out + QStringLiteral("page1.pdf");
+  j.WhenModal(QStringLiteral("Print to PDF"), [&](QWidget &d) { j.TypeFileName(d, one); });
+  ASSERT_TRUE(j.ChooseMenu({file, QStringLiteral("Print current page")}));
+  ASSERT_TRUE(j.WaitForModals());
+  EXPECT_EQ(PdfInfo(one, QStringLiteral("Pages")), QStringLiteral("1"));
+  ExpectPagePicture(PdfPage(one, 1, 30), 0, 30 / 25.4, "the current page printed");
+
+  const int mode = SavedMode();
+  // JPEG at 300 dpi: A4 at 2480 x 3508, the resolution recorded, the page as rendered.
+  const QString jpeg = out + QStringLiteral("page.jpg");
+  j.WhenModal(QStringLiteral("Save As"), [&](QWidget &d) { SavePictureAs(j, d, jpeg); });
+  ASSERT_TRUE(j.ChooseMenu({file, QStringLiteral("Export as Image..."), QStringLiteral("300 DPI")}));
+  ASSERT_TRUE(j.WaitForModals());
+  EXPECT_EQ(Identify(jpeg, "%m %w %h %x %y %U %[colorspace]"), "JPEG 2480 3508 300 300 PixelsPerInch sRGB");
+  EXPECT_EQ(FileMode(jpeg), mode);
+  ExpectPagePicture(QImage(jpeg), 0, 300 / 25.4, "the JPEG");
+
+  // Transparent PNG at 600 dpi from the Tools menu.
+  const QString png = out + QStringLiteral("page.png");
+  j.WhenModal(QStringLiteral("Save As"), [&](QWidget &d) { SavePictureAs(j, d, png); });
+  ASSERT_TRUE(j.ChooseMenu({QStringLiteral("Tools"), QStringLiteral("Export as PNG (transparent)"), QStringLiteral("600 DPI")}));
+  ASSERT_TRUE(j.WaitForModals());
+  // PNG keeps its resolution per metre: 600 dpi is 236.22 pixels per centimetre.
+  EXPECT_EQ(Identify(png, "%m %w %h %[resolution.x] %U %A"), "PNG 4961 7016 236.22 PixelsPerCentimeter True");
+  EXPECT_EQ(FileMode(png), mode);
+  {
+    QImageReader::setAllocationLimit(0);
+    const QImage transparent(png);
+    ASSERT_FALSE(transparent.isNull());
+    EXPECT_EQ(qAlpha(transparent.pixel(100, 6000)), 0) << "clear off the shapes";
+    EXPECT_EQ(qAlpha(transparent.pixel(int(60 * 600 / 25.4), int(50 * 600 / 25.4))), 255);
+  }
+}

@@ -1,0 +1,78 @@
+#pragma once
+// Project files for journeys, written as the program writes them, before the program starts.
+
+#include "engine/document/document.h"
+#include "engine/document/page.h"
+#include "engine/document/pageguides.h"
+#include "engine/shapes/polygonshape.h"
+#include "engine/storage/sdstorage.h"
+
+#include <QBuffer>
+#include <QString>
+
+namespace journeyfixture {
+
+// The colour of the rectangle on page i (0-based) of WriteProject.
+// Blue with a green part that tells the pages apart (a Windows colour: red in the low byte).
+inline TColor PageColour(int Page) { return TColor(0xE00020u | (uint32_t(0x10 * Page) << 8)); }
+
+// A project as the program saves it: Pages pages, each with one coloured rectangle; the stream
+// of page Damaged (1-based; 0 for none) replaced by bytes that are no page.
+inline void WriteProject(const QString &Path, int Pages, int Damaged = 0, bool Guides = false) {
+  TdtpDocument doc;
+  doc.SetPageCount(Pages);
+  for (int i = 0; i < Pages; ++i) {
+    doc.SetCurrentPageIndex(i);
+    auto rect = std::make_unique<TdtpRectangleShape>();
+    rect->SetBounds(20, 20 + 10 * i, 100, 60);
+    rect->SetFillColor(PageColour(i));
+    doc.AddShape(std::move(rect));
+    if (Guides) {
+      // A guide down the middle of the page: an editing aid, never printed or exported.
+      TdtpPageGuides &guides = doc.Pages(i)->Guides();
+      guides.SetGuide(guides.AddGuide(false), TFloatPoint{105, 0}, TFloatPoint{105, 297});
+    }
+  }
+  doc.SetCurrentPageIndex(0);
+  QBuffer inner;
+  inner.open(QIODevice::ReadWrite);
+  doc.SaveToStream(inner);
+  if (Damaged > 0) {
+    TsdStorage archive;
+    inner.seek(0);
+    archive.LoadFromStream(inner);
+    QBuffer bad;
+    bad.setData(QByteArrayLiteral("<PageK Index=\"2\"><Shapes><broken"));
+    bad.open(QIODevice::ReadOnly);
+    archive.WriteStream(QStringLiteral("Page%1.xml").arg(Damaged, 4, 10, QLatin1Char('0')), bad);
+    inner.buffer().clear();
+    inner.seek(0);
+    archive.SaveToStream(inner);
+  }
+  TsdStorage project;
+  QBuffer thumb;
+  thumb.open(QIODevice::ReadOnly);
+  inner.seek(0);
+  project.WriteStream(QStringLiteral("thumb"), thumb);
+  project.WriteStream(QStringLiteral("pagepfnew"), inner);
+  project.SaveToFile(Path);
+}
+
+
+// The bytes of a stream of the document inside a project file.
+inline QByteArray PageStream(const QString &Project, int Page) {
+  TsdStorage outer;
+  outer.OpenFile(Project);
+  QBuffer document;
+  document.open(QIODevice::ReadWrite);
+  outer.ReadStream(QStringLiteral("pagepfnew"), document);
+  TsdStorage archive;
+  document.seek(0);
+  archive.LoadFromStream(document);
+  QBuffer page;
+  page.open(QIODevice::ReadWrite);
+  archive.ReadStream(QStringLiteral("Page%1.xml").arg(Page, 4, 10, QLatin1Char('0')), page);
+  return page.data();
+}
+
+} // namespace journeyfixture
