@@ -1,8 +1,12 @@
 #include "platform/ui/thumbnailview.h"
 
+#include "platform/gfx/bitmap32.h"
+#include "platform/imaging/pictureerror.h"
+#include "platform/imaging/picturereader.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
+#include <QFile>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
@@ -87,11 +91,22 @@ QImage TThumbnailView::Thumbnail(int Row) {
   if (!It) return {};
   const QString File = It->data(Qt::UserRole).toString();
   if (const QImage *Cached = FCache.object(File)) return *Cached;
-  QImageReader Reader(File);
-  Reader.setAutoTransform(true);
-  const QSize Full = Reader.size();
-  if (Full.isValid()) Reader.setScaledSize(Full.scaled(ThumbSize, ThumbSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-  auto Picture = std::make_unique<QImage>(Reader.read());
+  // Decoded by the program's own readers, at the smallest size they offer that still covers
+  // the thumbnail; a picture that does not read gives an empty thumbnail.
+  auto Picture = std::make_unique<QImage>();
+  QFile Source(File);
+  if (Source.open(QIODevice::ReadOnly)) {
+    try {
+      const std::unique_ptr<TPictureReader> Reader = TPictureReader::Open(&Source);
+      const QSize Full(Reader->Info().Width, Reader->Info().Height);
+      const QSize Target = Full.isValid() ? Full.scaled(ThumbSize, ThumbSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)) : QSize();
+      TBitmap32 Bitmap;
+      Reader->Read(Bitmap, Target.width(), Target.height());
+      const QImage Decoded = Bitmap.AsQImage();
+      *Picture = Target.isValid() ? Decoded.scaled(Target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation) : Decoded.copy();
+    } catch (const EPictureError &) {
+    }
+  }
   ++FDecodes;
   const QImage Result = *Picture;
   FCache.insert(File, Picture.release());
