@@ -495,16 +495,19 @@ TColor TdtpTextNewBaseShape::DayColorOf(const TCalendarData &Data, int Year, int
 
 namespace {
 
-// Undo stays suspended and the calendar's own records are dropped while the children follow.
+// Undo stays suspended and the calendar's own records are dropped while the children follow;
+// children made anew from the date leave an unmodified document unmodified.
 class TDerivedChildrenGuard {
 public:
   TDerivedChildrenGuard(TdtpShape &Shape, int &Depth) : FShape(Shape), FDepth(Depth) {
     FShape.SuspendUndo();
     ++FDepth;
+    FUnmodified = FShape.Document() && !FShape.Document()->IsModified();
   }
   ~TDerivedChildrenGuard() {
     --FDepth;
     FShape.ResumeUndo();
+    if (FUnmodified && FShape.Document() && FShape.Document()->IsModified()) FShape.Document()->SetModified(false);
   }
   TDerivedChildrenGuard(const TDerivedChildrenGuard &) = delete;
   TDerivedChildrenGuard &operator=(const TDerivedChildrenGuard &) = delete;
@@ -512,6 +515,7 @@ public:
 private:
   TdtpShape &FShape;
   int &FDepth;
+  bool FUnmodified;
 };
 
 TdtpBitmapShape *AsPicture(TdtpShape *Shape, const QString &Name) {

@@ -328,6 +328,7 @@ public:
 
   // ---- Modified state and versions ----------------------------------------------------
   bool Modified() const { return FModified; }
+  bool IsModified() const override { return FModified; }
   void SetModified(bool Value) override;
   uint32_t LastChangeTick() const { return FLastChangeTick; }
   // The next save writes every page when the project was made by an older engine. An

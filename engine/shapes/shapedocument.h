@@ -64,6 +64,7 @@ public:
 
   // Change and notification hooks.
   virtual void SetModified(bool Value) = 0;
+  virtual bool IsModified() const = 0;
   virtual void DoShapeChanged(TdtpShape *Shape) = 0;
   virtual void DoSelectionChanged() = 0;
   // The shape is about to be deleted: drop references to it, fire OnShapeDestroy.

@@ -60,6 +60,7 @@ public:
   void MergeNextUndo() override { ++MergeRequests; }
 
   void SetModified(bool Value) override { Modified = Value; }
+  bool IsModified() const override { return Modified; }
   void DoShapeChanged(TdtpShape *) override { ++ShapeChanges; }
   void DoSelectionChanged() override { ++SelectionChanges; }
   void DoShapeDestroy(TdtpShape *S) override { Destroyed.push_back(S); }
