@@ -88,8 +88,13 @@ TfrmLoadSettings::TfrmLoadSettings(TCalendarContext Context, TCalendarU1 *Holida
   });
 
   FillSetLists();
-  FLanguage->addItem(SystemLanguageName());
-  FLanguage->addItems(FContext.Host.UiLanguages());
+  // Item 0 is the system's language; each further item a language of the user interface (its
+  // index as the item's data), the system's own language not named twice.
+  FLanguage->addItem(SystemLanguageName(), -1);
+  const QStringList UiLanguages = FContext.Host.UiLanguages();
+  for (int I = 0; I < UiLanguages.size(); ++I)
+    if (UiLanguages[I].compare(FLanguage->itemText(0), Qt::CaseInsensitive) != 0)
+      FLanguage->addItem(UiLanguages[I], I);
   connect(FLanguage, &QComboBox::currentIndexChanged, this, [this] { LanguageChanged(); });
   connect(FDays, &QComboBox::currentIndexChanged, this, [this](int Index) {
     if (Index >= 0)
@@ -207,8 +212,8 @@ void TfrmLoadSettings::ShowSet(TSetKind Kind) {
 void TfrmLoadSettings::LanguageChanged() {
   TCalendarSettings &Settings = FContext.Settings;
   Settings.Language = FLanguage->currentText();
-  const int Index = std::max(0, FLanguage->currentIndex());
-  Settings.SetLocale(Index == 0 ? QLocale::system() : FContext.Host.UiLanguageLocale(Index - 1));
+  const int Ui = FLanguage->currentIndex() > 0 ? FLanguage->currentData().toInt() : -1;
+  Settings.SetLocale(Ui < 0 ? QLocale::system() : FContext.Host.UiLanguageLocale(Ui));
   FContext.Events.RefillLanguage(Settings.FormatSettings());
   if (FHolidayDialog)
     FHolidayDialog->RelistSets();

@@ -83,6 +83,16 @@ TEST_F(SettingsDialogTest, YearListAndSelections) {
   EXPECT_EQ(Combo(Dialog, "sComboMonth1")->itemText(2), QStringLiteral("März"));
   EXPECT_EQ(Events->LanguageRows()[2].Long[nlLocal], QStringLiteral("März"));
   EXPECT_EQ(Settings.Language, QStringLiteral("Deutsch"));
+
+  // The system's language among the program's is named once, and the others keep their locale.
+  Host.Languages = {Combo(Dialog, "cbLanguage1")->itemText(0), QStringLiteral("Deutsch")};
+  Host.Locales = {QLocale::system(), QLocale(QLocale::German)};
+  TfrmLoadSettings Twice(Context(), nullptr);
+  QComboBox *Languages = Combo(Twice, "cbLanguage1");
+  ASSERT_EQ(Languages->count(), 2);
+  EXPECT_EQ(Languages->itemText(1), QStringLiteral("Deutsch"));
+  Languages->setCurrentIndex(1);
+  EXPECT_EQ(Combo(Twice, "sComboMonth1")->itemText(2), QStringLiteral("März"));
 }
 
 TEST_F(SettingsDialogTest, SetChoicesAndCancel) {
