@@ -27,6 +27,10 @@ QString EffectMenuCaption(const QString &ClassName, int Index) {
       {"TdtpBevelEffect", "Bevel"},
       {"TdtpMotionBlurEffect", "MotionBlur"},
       {"TdtpSharpenEffect", "Sharpen"},
+      {"TdtpVignetteEffect", "Vignette"},
+      {"TdtpImageBorderEffect", "Image border"},
+      {"TdtpAccentEffect", "Accent"},
+      {"TdtpPencilEffect", "Pencil"},
   };
   for (const auto &[name, caption] : names)
     if (ClassName == QLatin1String(name)) return QString::fromLatin1(caption);

@@ -28,8 +28,8 @@ struct TPageActionDef {
 };
 constexpr TPageActionDef PageActionDefs[] = {
     {"acPageAdd", "Add new page at end", "Add a new page at the end"},
-    {"acPageAddCopy", "Wstaw nową stronę (kopia obecnej) ", ""},
-    {"acPageAddwSelected", "Wstaw nową stronę (+zaznaczone elementy)", ""},
+    {"acPageAddCopy", "Insert new page (copy of this one)", ""},
+    {"acPageAddwSelected", "Insert new page (+selected items)", ""},
     {"acPageInsert", "Insert page here", "Insert a page at current location"},
     {"acPageDelete", "Delete Page(s)", ""},
     {"acPageNext", "Back", "Go to next page"},

@@ -179,7 +179,10 @@ void TMainStart::CopyShippedTemplates() {
 
 QString TMainStart::ProgramFolder() { return FMain.Folders().ProgramFolder; }
 QString TMainStart::ProjectsFolder() { return FMain.Folders().ProjectsFolder; }
-QString TMainStart::TemplatesCaption() { return QStringLiteral("Templates"); }
+QString TMainStart::TemplatesCaption() {
+  const QString caption = FMain.Lang().Constant(QStringLiteral("strTemplates"));
+  return caption.isEmpty() ? QStringLiteral("Templates") : caption;
+}
 
 int TMainStart::MessageDlg(const QString &Text, TMsgDlgType Type, TMsgDlgButtons Buttons) {
   return FMain.LocalizedMessageDlg(Text, Type, Buttons);

@@ -693,6 +693,14 @@ void TfrmMain::SetDisplayUnits(int RulerUnits) {
 
 void TfrmMain::ApplyLanguage() {
   FLang.TranslateForm(this);
+  // The image browser's tabs have no names of their own: constants, in the tabs' order.
+  if (auto *tabs = findChild<QTabBar *>(QStringLiteral("sPageControl1"))) {
+    static const char *const names[] = {"strTabPhotos", "strTabFrames", "strTabBackgrounds", "strTabMask", "strTabCliparts", "strTabTextFX"};
+    for (int i = 0; i < tabs->count() && i < int(std::size(names)); ++i) {
+      const QString caption = FLang.Constant(QString::fromLatin1(names[i]));
+      if (!caption.isEmpty()) tabs->setTabText(i, caption);
+    }
+  }
   if (FPictures) FPictures->BuildEffectMenu(false, true, false, true);
   UpdateHelpCommand();
   UpdateCaption();
@@ -705,6 +713,11 @@ TSplashInfo TfrmMain::SplashInfo() {
   info.TemplateUrl = FLang.Constant(QStringLiteral("template"));
   info.UpdateUrl = FLang.Constant(QStringLiteral("update"));
   info.OfficialText = FLang.Constant(QStringLiteral("official"));
+  if (info.OfficialText.isEmpty()) info.OfficialText = QStringLiteral("Official website:");
+  // The link captions: the "Templates" caption and the update command's.
+  info.TemplatesCaption = FStart ? FStart->TemplatesCaption() : QStringLiteral("Templates");
+  const QAction *check = findChild<QAction *>(QStringLiteral("mniCheckUpdate"));
+  info.UpdatesCaption = check ? check->text().remove(QLatin1Char('&')) : QStringLiteral("Check for updates");
   info.OfficialSiteUrl = FLang.Constant(QStringLiteral("officialsite"));
   info.SkinName = Settings.Themes;
   info.LanguageID = FLang.LanguageID();
@@ -792,7 +805,9 @@ void TfrmMain::StartTiming() { FStartTime.start(); }
 void TfrmMain::ShowElapsedTime() {
   if (!FStartTime.isValid()) return;
   const QTime t = QTime(0, 0).addMSecs(int(std::min<qint64>(FStartTime.elapsed(), 86399999)));
-  sLabel5->setText(t.toString(QStringLiteral("'Czas: 'hh:mm:ss.zzz")) + QStringLiteral(" sekund"));
+  QString text = FLang.Constant(QStringLiteral("strElapsedTime"));
+  if (text.isEmpty()) text = QStringLiteral("Time: %s seconds");
+  sLabel5->setText(FormatTemplate(text, {t.toString(QStringLiteral("hh:mm:ss.zzz"))}));
 }
 
 void TfrmMain::UpdateCaption() {

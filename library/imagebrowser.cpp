@@ -132,8 +132,8 @@ void TImageBrowser::CreateControls() {
   Layout->setSpacing(2);
   sPageControl1 = new QTabBar(this);
   sPageControl1->setObjectName(QStringLiteral("sPageControl1"));
-  for (const char *Caption : {"Zdjęcia", "Ramki", "Tła", "Maska", "Kliparty", "Text FX"})
-    sPageControl1->addTab(QString::fromUtf8(Caption));
+  for (const char *Caption : {"Photos", "Frames", "Backgrounds", "Mask", "Cliparts", "Text FX"})
+    sPageControl1->addTab(QString::fromLatin1(Caption));
   // The tab row also holds the search controls, right of the tabs.
   auto *Top = new QHBoxLayout;
   Top->addWidget(sPageControl1);
@@ -190,7 +190,7 @@ void TImageBrowser::CreateControls() {
   Bar->setContentsMargins(0, 0, 0, 0);
   LabelDir = new QLabel(FBar);
   LabelDir->setObjectName(QStringLiteral("LabelDir"));
-  sselfolder1 = new QPushButton(QStringLiteral("Zmień folder"), this);
+  sselfolder1 = new QPushButton(QStringLiteral("Change folder"), this);
   sselfolder1->setObjectName(QStringLiteral("sselfolder1"));
   QObject::connect(sselfolder1, &QPushButton::clicked, this, [this] { ChangeRootFolder(); });
   FSearch = new QLineEdit(this);

@@ -72,8 +72,8 @@ TfrmExport::TfrmExport(TOutputServices &Services, TOutputDialogs &Dialogs, QWidg
   form->addRow(sroz1);
   side->addWidget(resize);
   side->addStretch(1);
-  sBitBtn1 = new QPushButton(QStringLiteral("Zapisz"), this);
-  sBitBtn2 = new QPushButton(QStringLiteral("Zamknij"), this);
+  sBitBtn1 = new QPushButton(QStringLiteral("Save"), this);
+  sBitBtn2 = new QPushButton(QStringLiteral("Close"), this);
   side->addWidget(sBitBtn1);
   side->addWidget(sBitBtn2);
   // The rendered page beside the compressed result; the result follows the source's scrolling.

@@ -199,7 +199,7 @@ TfrmPrint::TfrmPrint(TOutputServices &Services, TPrinterService &Printers, TIccP
   sSpeedButton3 = new QToolButton(this);
   sSpeedButton3->setText(QStringLiteral("Save"));
   sBitBtn6 = new QPushButton(QStringLiteral("Print"), this);
-  sBitBtn1 = new QPushButton(QStringLiteral("Zamknij"), this);
+  sBitBtn1 = new QPushButton(QStringLiteral("Close"), this);
   buttons->addWidget(sSpeedButton3);
   buttons->addWidget(sBitBtn6);
   buttons->addWidget(sBitBtn1);

@@ -80,8 +80,8 @@ TfrBitmapShape::TfrBitmapShape(TPanelServices &Services, QWidget *Parent) : TfrS
   chbMirrored = NamedControl<QCheckBox>(Picture, QStringLiteral("chbMirrored"), tr("Mirrored"));
   chbFlipped = NamedControl<QCheckBox>(Picture, QStringLiteral("chbFlipped"), tr("Flipped"));
   chbPreserveAspect = NamedControl<QCheckBox>(Picture, QStringLiteral("chbPreserveAspect"), tr("Preserve aspect ratio"));
-  srotate1 = NamedControl<QPushButton>(Picture, QStringLiteral("srotate1"), tr("Obrót"));
-  stnij1 = NamedControl<QPushButton>(Picture, QStringLiteral("stnij1"), tr("Przytnij"));
+  srotate1 = NamedControl<QPushButton>(Picture, QStringLiteral("srotate1"), tr("Rotate"));
+  stnij1 = NamedControl<QPushButton>(Picture, QStringLiteral("stnij1"), tr("Crop"));
   PictureGrid->addWidget(chbMirrored, 0, 0);
   PictureGrid->addWidget(chbFlipped, 0, 1);
   PictureGrid->addWidget(chbPreserveAspect, 1, 0, 1, 2);

@@ -56,7 +56,7 @@ TfrPolygonText::TfrPolygonText(TPanelServices &Services, QWidget *Parent) : TfrT
     connect(R, &QRadioButton::clicked, this, [this, Kind] { SetKind(Kind); });
     return R;
   };
-  sText1 = Radio("sText1", tr("Tekst"), KindText);
+  sText1 = Radio("sText1", tr("Text"), KindText);
   sMonth1 = Radio("sMonth1", tr("Month"), KindMonth);
   sYear1 = Radio("sYear1", tr("Year"), KindYear);
 

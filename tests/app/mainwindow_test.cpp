@@ -733,9 +733,9 @@ TEST_F(MainWindowTest, EffectItemsHavePicturesAndTheToolbarBoxChoosesLikeTheMenu
   ASSERT_NE(menu, nullptr);
   QList<QImage> pictures;
   for (QAction *a : menu->actions()) {
-    const bool named = !a->text().startsWith(QLatin1String("effekt"));
-    ASSERT_EQ(!a->icon().isNull(), named) << a->objectName().toStdString();
-    if (!named) continue;
+    const bool pictured = !EffectMenuPicture(a->objectName()).isNull();
+    ASSERT_EQ(!a->icon().isNull(), pictured) << a->objectName().toStdString();
+    if (!pictured) continue;
     const QImage picture = a->icon().pixmap(EffectPictureSize, EffectPictureSize).toImage();
     EXPECT_EQ(picture.size(), QSize(EffectPictureSize, EffectPictureSize));
     EXPECT_FALSE(pictures.contains(picture)) << a->objectName().toStdString();

@@ -284,7 +284,8 @@ TEST(EffectsMenu, CaptionsGoByClassName) {
       EXPECT_EQ(entries[i].Caption, QStringLiteral("Brightness/Contrast"));
     }
   }
-  EXPECT_EQ(EffectMenuCaption(QStringLiteral("TdtpVignetteEffect"), 15), QStringLiteral("effekt15"));
+  EXPECT_EQ(EffectMenuCaption(QStringLiteral("TdtpVignetteEffect"), 15), QStringLiteral("Vignette"));
+  EXPECT_EQ(EffectMenuCaption(QStringLiteral("TdtpNewEffect"), 19), QStringLiteral("effekt19"));
 }
 
 } // namespace
