@@ -17,6 +17,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -48,6 +49,14 @@ void StartApplication() {
 }
 
 QString Title(const QWidget *W) { return TJourney::Plain(W->windowTitle()); }
+
+// Letters beyond ASCII come as a keyboard layout sends them: a key event carrying the text.
+void TypeKeys(QWidget *Widget, const QString &Text) {
+  for (const QChar c : Text) {
+    if (c.unicode() < 128) QTest::keyClick(Widget, char(c.unicode()));
+    else QTest::sendKeyEvent(QTest::Click, Widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+  }
+}
 
 } // namespace
 
@@ -203,7 +212,16 @@ QWidget *TJourney::LabelledWidget(QWidget *Root, const QString &Label) const {
     if (t.endsWith(QLatin1Char(':'))) t.chop(1);
     QString want = Plain(Label);
     if (want.endsWith(QLatin1Char(':'))) want.chop(1);
-    if (t == want && l->buddy()) return l->buddy();
+    if (t != want) continue;
+    if (l->buddy()) return l->buddy();
+    // A form row's field stands beside its label.
+    if (auto *form = l->parentWidget() ? qobject_cast<QFormLayout *>(l->parentWidget()->layout()) : nullptr) {
+      int row = -1;
+      QFormLayout::ItemRole role;
+      form->getWidgetPosition(l, &row, &role);
+      if (row >= 0 && role == QFormLayout::LabelRole)
+        if (QLayoutItem *field = form->itemAt(row, QFormLayout::FieldRole); field && field->widget()) return field->widget();
+    }
   }
   ADD_FAILURE() << "no field labelled \"" << Label.toStdString() << "\"";
   return nullptr;
@@ -310,7 +328,7 @@ void TJourney::Shortcut(const QKeySequence &Keys) {
 void TJourney::Type(QWidget *Widget, const QString &Text) {
   if (!Widget) return;
   Widget->setFocus(Qt::MouseFocusReason);
-  QTest::keyClicks(Widget, Text);
+  TypeKeys(Widget, Text);
   Settle(10);
 }
 
@@ -401,7 +419,7 @@ bool TJourney::TypeFileName(QWidget &Dialog, const QString &Path) {
   edit->selectAll();
   QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClick(edit, Qt::Key_Delete);
-  QTest::keyClicks(edit, Path);
+  TypeKeys(edit, Path);
   Settle(30);
   QTest::keyClick(edit, Qt::Key_Return);
   Settle(10);
@@ -478,7 +496,11 @@ QStringList TJourney::PageTabs() const {
 QImage TJourney::PageView() const {
   if (!FMain) return QImage();
   QWidget *view = FMain->Document().Control();
-  return view ? view->grab().toImage() : QImage();
+  if (!view) return QImage();
+  // A fade-in runs to its end first.
+  (void)QTest::qWaitFor([view] { return !view->graphicsEffect(); }, 3000);
+  Settle(30);
+  return view->grab().toImage();
 }
 
 QImage TJourney::Screen() const {

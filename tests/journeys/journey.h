@@ -21,8 +21,8 @@
 // menu's "\tShortcut" part dropped, "…" read as "...". Lng("key") is a constant and
 // Lng("frmMain/acFileOpen.Caption") a form's text from the current language's file under
 // resources/lang/ (a failure when the file lacks it). TopWindow, Button, Labelled (the field a
-// QLabel names as its buddy, as QFormLayout rows do), Tab and Find return nil after reporting a
-// failure, so wrap them in ASSERT_TRUE.
+// QLabel names as its buddy, or beside it in a form row) and Tab return nil after
+// reporting a failure, so wrap them in ASSERT_TRUE.
 // Acting: Click, ClickButton, ChooseMenu({"File", "Open"}) (the menu bar title, then each
 // item, all with the mouse), Shortcut, Type, PressKey, ChooseTab, ChooseInCombo (opens the
 // box's list and clicks the item), ClickItem (an item of a list or grid by its text),
@@ -138,6 +138,7 @@ public:
   // What a person sees.
   QString Caption() const;
   QStringList PageTabs() const;
+  // The document view as it shows now, after a running fade-in ended.
   QImage PageView() const;
   // The main window with every visible dialog and menu over it, as on the screen.
   QImage Screen() const;

@@ -1,0 +1,121 @@
+// A project saved under a name with Polish letters and "&", opened again after a restart.
+
+#include "journey.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QListView>
+#include <QListWidget>
+#include <QTabBar>
+
+namespace {
+
+QString MenuText(TJourney &j, const char *Key, const char *Fallback) {
+  return j.Lng(QStringLiteral("frmMain/%1.Caption").arg(QLatin1String(Key)), QString::fromUtf8(Fallback));
+}
+
+// Calendar Settings as it comes: Apply.
+void Apply(TJourney &j) {
+  j.WhenModal(QStringLiteral("Calendar Settings"), [&j](QWidget &d) { j.ClickButton(&d, QStringLiteral("Apply")); });
+}
+
+// Every page as the page view shows it, each page chosen by its tab.
+std::vector<QImage> PageViews(TJourney &j) {
+  std::vector<QImage> views;
+  QTabBar *tabs = j.Main().findChild<QTabBar *>(QStringLiteral("sTabPages1"));
+  if (!tabs) return views;
+  for (int i = 0; i < tabs->count(); ++i) {
+    j.Click(tabs, tabs->tabRect(i).center());
+    j.Settle(50);
+    views.push_back(j.PageView());
+  }
+  j.Click(tabs, tabs->tabRect(0).center());
+  return views;
+}
+
+struct TSeen {
+  QString Caption;
+  QStringList Pages;
+  std::vector<QImage> Views;
+};
+
+TSeen Look(TJourney &j) { return {j.Caption(), j.PageTabs(), PageViews(j)}; }
+
+void ExpectSame(const TSeen &Saved, const TSeen &Opened, const char *How) {
+  EXPECT_EQ(Opened.Caption, Saved.Caption) << How;
+  EXPECT_EQ(Opened.Pages, Saved.Pages) << How;
+  ASSERT_EQ(Opened.Views.size(), Saved.Views.size()) << How;
+  for (size_t i = 0; i < Saved.Views.size(); ++i) EXPECT_TRUE(Opened.Views[i] == Saved.Views[i]) << How << ": page " << i + 1;
+}
+
+} // namespace
+
+TEST(Journeys, SaveAsQuitAndOpenAgain) {
+  const QString name = QStringLiteral("Kalendarz żółć & ślub");
+  TJourney j(QStringLiteral("reopen"));
+  j.Start();
+  QWidget *welcome = j.TopWindow(j.Lng(QStringLiteral("frmMain/acFileNew.Hint"), QStringLiteral("New")));
+  ASSERT_TRUE(welcome);
+  Apply(j);
+  ASSERT_TRUE(j.ClickButton(welcome, j.Lng(QStringLiteral("strBackToEditor"))));
+  ASSERT_TRUE(j.WaitForModals());
+
+  // The twelve-month template, then Save As under the new name.
+  j.WhenModal(QStringLiteral("Orvatia 2016"), [&](QWidget &browser) {
+    QListView *folders = nullptr;
+    QListWidget *grid = nullptr;
+    for (QListView *view : j.Visible<QListView>(&browser))
+      if (auto *w = qobject_cast<QListWidget *>(view)) grid = w;
+      else folders = view;
+    ASSERT_TRUE(folders && grid);
+    ASSERT_TRUE(j.ClickItem(folders, QStringLiteral("Templates")));
+    ASSERT_TRUE(j.ClickItem(grid, QStringLiteral("Calendar 12 months.ovp")));
+  });
+  Apply(j);
+  const QString file = MenuText(j, "mniFile1", "&File");
+  ASSERT_TRUE(j.ChooseMenu({file, MenuText(j, "acFileOpen", "Open")}));
+  ASSERT_TRUE(j.WaitForModals());
+
+  j.WhenModal(QStringLiteral("Save As"), [&](QWidget &d) { j.TypeFileName(d, name); });
+  ASSERT_TRUE(j.ChooseMenu({file, MenuText(j, "acFileSaveAs", "Save As...")}));
+  ASSERT_TRUE(j.WaitForModals());
+  // The dialog opens in the folder of the project it saves, beside the template.
+  const QString saved = j.DocumentsFolder() + QStringLiteral("Orvatia/Templates/") + name + QStringLiteral(".ovp");
+  ASSERT_TRUE(QFileInfo(saved).isFile()) << saved.toStdString();
+  j.Shot(QStringLiteral("saved"));
+  const TSeen before = Look(j);
+  EXPECT_TRUE(before.Caption.contains(name + QStringLiteral(".ovp"))) << before.Caption.toStdString();
+  EXPECT_EQ(before.Pages.size(), 12);
+
+  ASSERT_TRUE(j.ChooseMenu({file, MenuText(j, "acExit", "&Exit")}));
+  ASSERT_TRUE(j.WaitFor([&] { return !j.Main().isVisible(); }));
+  j.Stop();
+
+  // Started again: Open in the welcome dialog, "Load from file...", the file typed in.
+  j.Start();
+  welcome = j.TopWindow(j.Lng(QStringLiteral("frmMain/acFileNew.Hint"), QStringLiteral("New")));
+  ASSERT_TRUE(welcome);
+  j.WhenModal(QStringLiteral("Orvatia 2016"), [&](QWidget &browser) { j.ClickButton(&browser, QStringLiteral("Load from file...")); });
+  j.WhenModal(QStringLiteral("Open"), [&](QWidget &d) { j.TypeFileName(d, saved); });
+  Apply(j);
+  ASSERT_TRUE(j.ClickButton(welcome, j.Lng(QStringLiteral("frmMain/acFileOpen.Hint"), QStringLiteral("Open"))));
+  ASSERT_TRUE(j.WaitForModals());
+  j.Shot(QStringLiteral("loaded-from-file"));
+  ExpectSame(before, Look(j), "Load from file");
+  j.Stop();
+
+  // And again, from the welcome dialog's recent projects.
+  j.Start();
+  welcome = j.TopWindow(j.Lng(QStringLiteral("frmMain/acFileNew.Hint"), QStringLiteral("New")));
+  ASSERT_TRUE(welcome);
+  QListWidget *recent = nullptr;
+  for (QListWidget *list : j.Visible<QListWidget>(welcome))
+    if (list->count() > 0 && list->item(0)->text() == name + QStringLiteral(".ovp")) recent = list;
+  ASSERT_TRUE(recent) << "the project is the first recent one";
+  j.Shot(QStringLiteral("recent"));
+  Apply(j);
+  ASSERT_TRUE(j.ClickItem(recent, name + QStringLiteral(".ovp")));
+  ASSERT_TRUE(j.WaitForModals());
+  j.Shot(QStringLiteral("opened-from-recent"));
+  ExpectSame(before, Look(j), "recent projects");
+}
