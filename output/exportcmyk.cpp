@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -216,5 +217,7 @@ bool TExportCMYK::sButton1Click() {
     return false;
   }
   FServices.SetDocumentsFolder(QFileInfo(file).absolutePath() + QStringLiteral("/"));
+  FServices.LocalizedMessageDlg(QStringLiteral("The page was saved in CMYK as \"%1\".").arg(QDir::toNativeSeparators(file)),
+                                TMsgDlgType::mtInformation, mbOK);
   return true;
 }

@@ -7,10 +7,12 @@
 
 #include "engine/document/document.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -90,6 +92,16 @@ void ExpectPagePicture(const QImage &Image, int Page, double Dpmm, const std::st
       }
 }
 
+// A message box titled Title whose text holds every one of Words; answered with OK.
+void ExpectMessage(TJourney &J, const QString &Title, const QStringList &Words) {
+  J.WhenModal(Title, [&J, Words](QWidget &d) {
+    auto *label = d.findChild<QLabel *>(QStringLiteral("Message"));
+    const QString text = label ? label->text() : QString();
+    for (const QString &w : Words) EXPECT_TRUE(text.contains(w)) << text.toStdString() << " lacks " << w.toStdString();
+    J.ClickButton(&d, QStringLiteral("OK"));
+  });
+}
+
 // The picture save dialog, open in the documents folder: the file's name typed, then Save.
 void SavePictureAs(TJourney &J, QWidget &Dialog, const QString &Path) {
   J.TypeFileName(Dialog, QFileInfo(Path).fileName());
@@ -160,4 +172,61 @@ TEST(Journeys, PrintingAndExports) {
     EXPECT_EQ(qAlpha(transparent.pixel(100, 6000)), 0) << "clear off the shapes";
     EXPECT_EQ(qAlpha(transparent.pixel(int(60 * 600 / 25.4), int(50 * 600 / 25.4))), 255);
   }
+
+  // CMYK JPEG and TIFF at 300 dpi with the profile embedded; the dialog says where each went.
+  const QString cmykJpeg = out + QStringLiteral("cmyk.jpg"), cmykTiff = out + QStringLiteral("cmyk.tif");
+  j.WhenModal(QStringLiteral("Export CMYK"), [&](QWidget &d) {
+    j.Shot(QStringLiteral("cmyk-dialog"));
+    auto *include = j.Button(&d, QStringLiteral("Include Profile"));
+    ASSERT_TRUE(include);
+    // A box is ticked on its mark, at its left.
+    if (!include->isChecked()) j.Click(include, QPoint(8, include->height() / 2));
+    EXPECT_TRUE(include->isChecked());
+    j.WhenModal(QStringLiteral("Export CMYK"), [&](QWidget &save) { j.TypeFileName(save, cmykJpeg); });
+    ExpectMessage(j, QStringLiteral("Information"), {cmykJpeg});
+    j.ClickButton(&d, QStringLiteral("Save as JPEG (CMYK)"));
+    j.WaitFor([&] { return QApplication::activeModalWidget() == &d; });
+    QAbstractButton *tiff = j.Button(&d, QStringLiteral("TIFF"));
+    ASSERT_TRUE(tiff);
+    j.Click(tiff, QPoint(8, tiff->height() / 2));
+    EXPECT_TRUE(tiff->isChecked());
+    j.WhenModal(QStringLiteral("Export CMYK"), [&](QWidget &save) { j.TypeFileName(save, cmykTiff); });
+    ExpectMessage(j, QStringLiteral("Information"), {cmykTiff});
+    j.ClickButton(&d, QStringLiteral("Save as JPEG (CMYK)"));
+    j.WaitFor([&] { return QApplication::activeModalWidget() == &d; });
+    j.ClickButton(&d, QStringLiteral("Close"));
+  });
+  ASSERT_TRUE(j.ChooseMenu({file, QStringLiteral("Export as Image..."), QStringLiteral("CMYK")}));
+  ASSERT_TRUE(j.WaitForModals(60000));
+  EXPECT_EQ(Identify(cmykJpeg, "%m %w %h %x %y %U %[colorspace]"), "JPEG 2480 3508 300 300 PixelsPerInch CMYK");
+  EXPECT_EQ(Identify(cmykTiff, "%m %w %h %x %y %U %[colorspace]"), "TIFF 2480 3508 300 300 PixelsPerInch CMYK");
+  for (const QString &f : {cmykJpeg, cmykTiff}) {
+    EXPECT_TRUE(::Run(QStringLiteral("identify"), {QStringLiteral("-verbose"), f}).contains(QStringLiteral("Profile-icc")))
+        << f.toStdString() << " carries no profile";
+    EXPECT_EQ(FileMode(f), mode) << f.toStdString();
+  }
+
+  // The web export: the rendered page in its source view beside the compressed result, saved
+  // at the size and quality shown.
+  const QString web = out + QStringLiteral("web.jpg");
+  j.WhenModal(QStringLiteral("Save to Web"), [&](QWidget &d) {
+    j.Settle(200);
+    j.Shot(QStringLiteral("web-export"));
+    auto *source = d.findChild<QLabel *>(QStringLiteral("impreview1"));
+    auto *result = d.findChild<QLabel *>(QStringLiteral("impreview2"));
+    ASSERT_TRUE(source && result);
+    EXPECT_TRUE(source->isVisible());
+    EXPECT_TRUE(result->isVisible());
+    EXPECT_EQ(source->pixmap().size(), QSize(2480, 3508));
+    EXPECT_EQ(result->pixmap().size(), QSize(1240, 1754));
+    j.WhenModal(QStringLiteral("Save to Web"), [&](QWidget &save) { SavePictureAs(j, save, web); });
+    j.ClickButton(&d, j.Lng(QStringLiteral("frmExport/sBitBtn1.Caption"), QStringLiteral("Save")));
+    j.WaitFor([&] { return QApplication::activeModalWidget() == &d; });
+    j.ClickButton(&d, j.Lng(QStringLiteral("frmExport/sBitBtn2.Caption"), QStringLiteral("Close")));
+  });
+  ASSERT_TRUE(j.ChooseMenu({file, QStringLiteral("Export as Image..."), QStringLiteral("Save To Web")}));
+  ASSERT_TRUE(j.WaitForModals());
+  EXPECT_EQ(Identify(web, "%m %w %h %[colorspace]"), "JPEG 1240 1754 sRGB");
+  EXPECT_EQ(FileMode(web), mode);
+  ExpectPagePicture(QImage(web), 0, 1240 / 210.0, "the web picture");
 }

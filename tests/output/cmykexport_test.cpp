@@ -279,7 +279,11 @@ TEST_F(CmykExportTest, DialogRefusesBadProfilesRendersA4At600DpiAndKeepsAnUnwrit
   QDir().mkpath(File("out"));
   d.SaveName = File("out/page.jpg");
   form.semprof->setChecked(true);
+  const qsizetype told = s.Messages.size();
   EXPECT_TRUE(form.sButton1Click());
+  // The person is told where the file went.
+  ASSERT_EQ(s.Messages.size(), told + 1);
+  EXPECT_TRUE(s.Messages.last().contains(d.SaveName)) << s.Messages.last().toStdString();
   const TDecoded written = DecodeCmykJpeg(d.SaveName);
   EXPECT_EQ(written.Width, qRound(40 / 25.4 * 300));
   EXPECT_TRUE(written.Icc);
