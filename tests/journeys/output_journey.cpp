@@ -3,7 +3,7 @@
 // file is read back with the tools a print shop would use.
 
 #include "journey.h"
-#include "projectfixture.h"
+#include "fixtures.h"
 
 #include "engine/document/document.h"
 
@@ -90,16 +90,6 @@ void ExpectPagePicture(const QImage &Image, int Page, double Dpmm, const std::st
         ADD_FAILURE() << What << ": a guide at " << x << ", " << y << " mm";
         return;
       }
-}
-
-// A message box titled Title whose text holds every one of Words; answered with OK.
-void ExpectMessage(TJourney &J, const QString &Title, const QStringList &Words) {
-  J.WhenModal(Title, [&J, Words](QWidget &d) {
-    auto *label = d.findChild<QLabel *>(QStringLiteral("Message"));
-    const QString text = label ? label->text() : QString();
-    for (const QString &w : Words) EXPECT_TRUE(text.contains(w)) << text.toStdString() << " lacks " << w.toStdString();
-    J.ClickButton(&d, QStringLiteral("OK"));
-  });
 }
 
 // The picture save dialog, open in the documents folder: the file's name typed, then Save.

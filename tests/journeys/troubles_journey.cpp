@@ -2,7 +2,7 @@
 // holiday file that cannot be read.
 
 #include "journey.h"
-#include "projectfixture.h"
+#include "fixtures.h"
 
 #include "calendar/eventsdatabase.h"
 #include "calendar/paperdatabase.h"
@@ -30,21 +30,6 @@ void WriteAll(const QString &Path, const QByteArray &Bytes) {
   QFile f(Path);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
   f.write(Bytes);
-}
-
-// The text of a message box.
-QString MessageText(QWidget &Dialog) {
-  auto *label = Dialog.findChild<QLabel *>(QStringLiteral("Message"));
-  return label ? label->text() : QString();
-}
-
-// A message box titled Title whose text holds every one of Words; answered with OK.
-void ExpectMessage(TJourney &J, const QString &Title, const QStringList &Words) {
-  J.WhenModal(Title, [&J, Words](QWidget &d) {
-    const QString text = MessageText(d);
-    for (const QString &w : Words) EXPECT_TRUE(text.contains(w)) << text.toStdString() << " lacks " << w.toStdString();
-    J.ClickButton(&d, QStringLiteral("OK"));
-  });
 }
 
 // A start that ends in the editor behind the welcome dialog, as every start does.

@@ -1,5 +1,8 @@
 #pragma once
-// Project files for journeys, written as the program writes them, before the program starts.
+// What journeys share beside the harness: project files written as the program writes them,
+// before the program starts, and the message boxes a journey answers.
+
+#include "journey.h"
 
 #include "engine/document/document.h"
 #include "engine/document/page.h"
@@ -8,6 +11,7 @@
 #include "engine/storage/sdstorage.h"
 
 #include <QBuffer>
+#include <QLabel>
 #include <QString>
 
 namespace journeyfixture {
@@ -73,6 +77,21 @@ inline QByteArray PageStream(const QString &Project, int Page) {
   page.open(QIODevice::ReadWrite);
   archive.ReadStream(QStringLiteral("Page%1.xml").arg(Page, 4, 10, QLatin1Char('0')), page);
   return page.data();
+}
+
+// The text of one of the program's message boxes.
+inline QString MessageText(QWidget &Dialog) {
+  auto *label = Dialog.findChild<QLabel *>(QStringLiteral("Message"));
+  return label ? label->text() : QString();
+}
+
+// A message box titled Title whose text holds every one of Words; answered with OK.
+inline void ExpectMessage(TJourney &J, const QString &Title, const QStringList &Words) {
+  J.WhenModal(Title, [&J, Words](QWidget &d) {
+    const QString text = MessageText(d);
+    for (const QString &w : Words) EXPECT_TRUE(text.contains(w)) << text.toStdString() << " lacks " << w.toStdString();
+    J.ClickButton(&d, QStringLiteral("OK"));
+  });
 }
 
 } // namespace journeyfixture
