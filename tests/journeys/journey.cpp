@@ -266,18 +266,29 @@ bool TJourney::ClickButton(QWidget *Root, const QString &Text) {
   return true;
 }
 
-bool TJourney::ChooseMenu(const QStringList &Path) {
-  if (!FMain || Path.isEmpty()) return false;
+QMenu *TJourney::OpenMenu(const QString &Title) {
+  if (!FMain) return nullptr;
   QMenuBar *bar = FMain->menuBar();
   QAction *title = nullptr;
   for (QAction *a : bar->actions())
-    if (a->isVisible() && Plain(a->text()) == Plain(Path[0])) title = a;
+    if (a->isVisible() && Plain(a->text()) == Plain(Title)) title = a;
   if (!title || !title->menu()) {
-    ADD_FAILURE() << "no menu \"" << Path[0].toStdString() << "\" in the menu bar";
-    return false;
+    ADD_FAILURE() << "no menu \"" << Title.toStdString() << "\" in the menu bar";
+    return nullptr;
   }
   Click(bar, bar->actionGeometry(title).center());
   QMenu *menu = title->menu();
+  if (!WaitFor([menu] { return menu->isVisible(); }, 3000)) {
+    ADD_FAILURE() << "the menu \"" << Title.toStdString() << "\" did not open";
+    return nullptr;
+  }
+  return menu;
+}
+
+bool TJourney::ChooseMenu(const QStringList &Path) {
+  if (Path.isEmpty()) return false;
+  QMenu *menu = OpenMenu(Path[0]);
+  if (!menu) return false;
   for (qsizetype i = 1; i < Path.size(); ++i) {
     if (!WaitFor([menu] { return menu->isVisible(); }, 3000)) {
       ADD_FAILURE() << "the menu of \"" << Path[i - 1].toStdString() << "\" did not open";

@@ -56,6 +56,7 @@
 
 class QAbstractItemView;
 class QComboBox;
+class QMenu;
 class QTabBar;
 class TMemIniFile;
 
@@ -116,6 +117,8 @@ public:
   bool ClickButton(QWidget *Root, const QString &Text);
   // The menu bar's title Path[0], then each item of Path; false after a failure.
   bool ChooseMenu(const QStringList &Path);
+  // The menu bar's title clicked; its open menu, or nil after a failure.
+  QMenu *OpenMenu(const QString &Title);
   void Shortcut(const QKeySequence &Keys);
   void Type(QWidget *Widget, const QString &Text);
   void PressKey(QWidget *Widget, Qt::Key Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier);
