@@ -357,8 +357,11 @@ void TDocumentEvents::PlaceToolbar(TdtpShape &Shape, int X, int Y) {
   TdtpDocumentControl *control = FDocument.Control();
   if (!bar || !control) return;
   (void)X;
+  // The bounding rectangle is in page millimetres; the page itself lies off the view's origin.
   const TFloatRect box = Shape.GetBoundingRect();
-  const TFloatPoint corner = FDocument.DocToScreen(TFloatPoint{box.Left, box.Top});
+  TdtpPage *page = FDocument.GetCurrentPage();
+  const TFloatPoint corner = page ? page->ShapeToScreen(TFloatPoint{box.Left, box.Top})
+                                  : FDocument.DocToScreen(TFloatPoint{box.Left, box.Top});
   const QPoint place(int(corner.X), int(corner.Y) - bar->ToolbarHeight() - 5);
   const QPoint global = control->mapToGlobal(place);
   if (Y > place.y() - 10 && Y < place.y() + 90) {

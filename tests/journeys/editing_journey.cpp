@@ -17,6 +17,8 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QLabel>
+#include <QListView>
+#include <QListWidget>
 #include <QRadioButton>
 #include <QDir>
 #include <functional>
@@ -48,8 +50,8 @@ QWidget *PageSurface(TJourney &j) { return j.Main().Document().Control()->viewpo
 
 // A point of the page, in millimetres, on the page view.
 QPoint OnPage(TJourney &j, float X, float Y) {
-  TdtpDocument &doc = j.Main().Document();
-  const TFloatPoint p = doc.DocToScreen(TFloatPoint{X, Y});
+  TdtpPage *page = j.Main().Document().GetCurrentPage();
+  const TFloatPoint p = page ? page->ShapeToScreen(TFloatPoint{X, Y}) : TFloatPoint{X, Y};
   return QPoint(int(std::lround(p.X)), int(std::lround(p.Y)));
 }
 
@@ -228,7 +230,7 @@ TEST(Journeys, Shapes) {
   ASSERT_TRUE(rectRow()) << "the rectangle's row shows it in red";
   j.Click(rectRow()->VisibleDot);
   EXPECT_FALSE(rect->Visible());
-  EXPECT_EQ(PagePixel(j, 40, 35), QColor(255, 255, 255)) << "the hidden rectangle leaves the page";
+  EXPECT_EQ(PagePixel(j, 42.5f, 37.5f), QColor(255, 255, 255)) << "the hidden rectangle leaves the page, between grid lines";
   ASSERT_TRUE(rectRow());
   j.Click(rectRow()->VisibleDot);
   EXPECT_TRUE(rect->Visible());
@@ -591,4 +593,44 @@ TEST(Journeys, PicturesFromOtherPrograms) {
     j.Settle(150);
   }
   QuitWithoutSaving(j);
+}
+
+// After a template is opened the view shows the page on the view's own ground: no pixel
+// outside the page (beyond its edge line) is anything but that ground.
+TEST(Journeys, TheViewAroundAnOpenedTemplateIsClean) {
+  TJourney j(QStringLiteral("clean_view"));
+  ToTheEditor(j);
+  j.WhenModal(QStringLiteral("Orvatia 2016"), [&](QWidget &browser) {
+    QListView *folders = nullptr;
+    QListWidget *grid = nullptr;
+    for (QListView *view : j.Visible<QListView>(&browser))
+      if (auto *w = qobject_cast<QListWidget *>(view)) grid = w;
+      else folders = view;
+    ASSERT_TRUE(folders && grid);
+    ASSERT_TRUE(j.ClickItem(folders, QStringLiteral("Templates")));
+    ASSERT_TRUE(j.ClickItem(grid, QStringLiteral("Calendar 12 months.ovp")));
+  });
+  j.WhenModal(QStringLiteral("Calendar Settings"), [&](QWidget &d) { j.ClickButton(&d, QStringLiteral("Apply")); });
+  ASSERT_TRUE(j.ChooseMenu({QStringLiteral("File"), QStringLiteral("Open")}));
+  ASSERT_TRUE(j.WaitForModals());
+  j.Settle(500);
+  TdtpDocument &doc = j.Main().Document();
+  ASSERT_EQ(doc.PageCount(), 12);
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "opened" : "after a resize");
+    const QImage view = j.PageView();
+    const QPoint offset = PageSurface(j)->mapTo(doc.Control(), QPoint());
+    const QRect page = QRect(OnPage(j, 0, 0), OnPage(j, doc.PageWidth(), doc.PageHeight())).translated(offset).adjusted(-4, -4, 4, 4);
+    const QRect surface(offset, PageSurface(j)->size());
+    const QRgb ground = view.pixel(surface.right() - 1, surface.bottom() - 1);
+    int stale = 0;
+    for (int y = surface.top(); y <= surface.bottom(); ++y)
+      for (int x = surface.left(); x <= surface.right(); ++x)
+        if (!page.contains(x, y) && view.pixel(x, y) != ground) ++stale;
+    EXPECT_EQ(stale, 0);
+    j.Shot(QStringLiteral("view"));
+    j.Main().resize(j.Main().width() - 200, j.Main().height() - 100);
+    j.Settle(300);
+  }
+  j.Stop();
 }
