@@ -507,7 +507,9 @@ TEST(TiffVariants, LabPaletteAndDamagedFiles) {
   ASSERT_GT(Pixels, 0);
   ExpectBoundedRefusal("pixels cut", Whole.left(Pixels + 100), PictureMessages::Corrupted());
   Out = Begin(8, 3, PHOTOMETRIC_RGB, 100000, 100000);
-  TIFFWriteScanline(Out, Line.data(), 0, 0);
+  TIFFSetField(Out, TIFFTAG_ROWSPERSTRIP, uint32_t(1));
+  std::vector<uint8_t> WideLine(100000 * 3, 0x55);
+  TIFFWriteScanline(Out, WideLine.data(), 0, 0);
   TIFFClose(Out);
   ExpectBoundedRefusal("header of 100000 x 100000", Bytes(), PictureMessages::TooLarge());
 }
