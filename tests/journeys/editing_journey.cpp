@@ -1,5 +1,6 @@
 // Editing a page as a person does: texts, shapes and their colours, effects.
 
+#include "fixtures.h"
 #include "journey.h"
 
 #include "engine/document/document.h"
@@ -600,16 +601,7 @@ TEST(Journeys, PicturesFromOtherPrograms) {
 TEST(Journeys, TheViewAroundAnOpenedTemplateIsClean) {
   TJourney j(QStringLiteral("clean_view"));
   ToTheEditor(j);
-  j.WhenModal(QStringLiteral("Orvatia 2016"), [&](QWidget &browser) {
-    QListView *folders = nullptr;
-    QListWidget *grid = nullptr;
-    for (QListView *view : j.Visible<QListView>(&browser))
-      if (auto *w = qobject_cast<QListWidget *>(view)) grid = w;
-      else folders = view;
-    ASSERT_TRUE(folders && grid);
-    ASSERT_TRUE(j.ClickItem(folders, QStringLiteral("Templates")));
-    ASSERT_TRUE(j.ClickItem(grid, QStringLiteral("Calendar 12 months.ovp")));
-  });
+  journeyfixture::ChooseTemplate(j, QStringLiteral("Calendar 12 months.ovp"));
   j.WhenModal(QStringLiteral("Calendar Settings"), [&](QWidget &d) { j.ClickButton(&d, QStringLiteral("Apply")); });
   ASSERT_TRUE(j.ChooseMenu({QStringLiteral("File"), QStringLiteral("Open")}));
   ASSERT_TRUE(j.WaitForModals());

@@ -12,6 +12,8 @@
 
 #include <QBuffer>
 #include <QLabel>
+#include <QListView>
+#include <QListWidget>
 #include <QString>
 
 namespace journeyfixture {
@@ -91,6 +93,22 @@ inline void ExpectMessage(TJourney &J, const QString &Title, const QStringList &
     const QString text = MessageText(d);
     for (const QString &w : Words) EXPECT_TRUE(text.contains(w)) << text.toStdString() << " lacks " << w.toStdString();
     J.ClickButton(&d, QStringLiteral("OK"));
+  });
+}
+
+// Steps for the template browser (titled "Orvatia 2016"): the folder "Templates", then the
+// tile of that file name, e.g. "Calendar 12 months.ovp".
+inline void ChooseTemplate(TJourney &J, const QString &Tile) {
+  J.WhenModal(QStringLiteral("Orvatia 2016"), [&J, Tile](QWidget &browser) {
+    QListView *folders = nullptr;
+    QListWidget *grid = nullptr;
+    for (QListView *view : J.Visible<QListView>(&browser))
+      if (auto *w = qobject_cast<QListWidget *>(view)) grid = w;
+      else folders = view;
+    ASSERT_TRUE(folders && grid);
+    ASSERT_TRUE(J.ClickItem(folders, QStringLiteral("Templates")));
+    J.Shot(QStringLiteral("templates-folder"));
+    ASSERT_TRUE(J.ClickItem(grid, Tile));
   });
 }
 

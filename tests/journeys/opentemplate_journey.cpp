@@ -1,5 +1,6 @@
 // Opening the shipped twelve-month template through File → Open.
 
+#include "fixtures.h"
 #include "journey.h"
 
 #include "calendar/calendarshape.h"
@@ -45,17 +46,7 @@ TEST(Journeys, OpenTheTwelveMonthTemplate) {
   ASSERT_TRUE(j.ClickButton(welcome, j.Lng(QStringLiteral("strBackToEditor"))));
   ASSERT_TRUE(j.WaitForModals());
 
-  j.WhenModal(QStringLiteral("Orvatia 2016"), [&](QWidget &browser) {
-    QListView *folders = nullptr;
-    QListWidget *grid = nullptr;
-    for (QListView *view : j.Visible<QListView>(&browser))
-      if (auto *w = qobject_cast<QListWidget *>(view)) grid = w;
-      else folders = view;
-    ASSERT_TRUE(folders && grid);
-    ASSERT_TRUE(j.ClickItem(folders, QStringLiteral("Templates")));
-    j.Shot(QStringLiteral("templates-folder"));
-    ASSERT_TRUE(j.ClickItem(grid, QStringLiteral("Calendar 12 months.ovp")));
-  });
+  journeyfixture::ChooseTemplate(j, QStringLiteral("Calendar 12 months.ovp"));
   j.WhenModal(QStringLiteral("Calendar Settings"), ChooseYear(j, QStringLiteral("2027")));
   ASSERT_TRUE(j.ChooseMenu({j.Lng(QStringLiteral("frmMain/mniFile1.Caption"), QStringLiteral("File")),
                             j.Lng(QStringLiteral("frmMain/acFileOpen.Caption"), QStringLiteral("Open"))}));

@@ -1,5 +1,6 @@
 // A project saved under a name with Polish letters and "&", opened again after a restart.
 
+#include "fixtures.h"
 #include "journey.h"
 
 #include <QComboBox>
@@ -61,16 +62,7 @@ TEST(Journeys, SaveAsQuitAndOpenAgain) {
   ASSERT_TRUE(j.WaitForModals());
 
   // The twelve-month template, then Save As under the new name.
-  j.WhenModal(QStringLiteral("Orvatia 2016"), [&](QWidget &browser) {
-    QListView *folders = nullptr;
-    QListWidget *grid = nullptr;
-    for (QListView *view : j.Visible<QListView>(&browser))
-      if (auto *w = qobject_cast<QListWidget *>(view)) grid = w;
-      else folders = view;
-    ASSERT_TRUE(folders && grid);
-    ASSERT_TRUE(j.ClickItem(folders, QStringLiteral("Templates")));
-    ASSERT_TRUE(j.ClickItem(grid, QStringLiteral("Calendar 12 months.ovp")));
-  });
+  journeyfixture::ChooseTemplate(j, QStringLiteral("Calendar 12 months.ovp"));
   Apply(j);
   const QString file = MenuText(j, "mniFile1", "&File");
   ASSERT_TRUE(j.ChooseMenu({file, MenuText(j, "acFileOpen", "Open")}));
