@@ -56,6 +56,18 @@ QPoint OnPage(TJourney &j, float X, float Y) {
   return QPoint(int(std::lround(p.X)), int(std::lround(p.Y)));
 }
 
+// The pointer brought to a shape's top-left corner from below, as a person reaches for it; the
+// floating toolbar of that name then shown, or nil.
+QWidget *ToolbarNear(TJourney &j, const TdtpShape &Shape, const QString &Name) {
+  for (int dy = 8; dy >= -12; dy -= 2) {
+    QTest::mouseMove(PageSurface(j), OnPage(j, Shape.DocLeft() + 3, Shape.DocTop()) + QPoint(0, dy));
+    j.Settle(20);
+  }
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->objectName() == Name) return w;
+  return nullptr;
+}
+
 // A press, moves and a release with the left button.
 void Drag(QWidget *W, QPoint From, QPoint To) {
   QTest::mouseMove(W, From);
@@ -332,6 +344,16 @@ TEST(Journeys, Effects) {
   j.Shot(QStringLiteral("photo"));
   const QImage plain = j.PageView();
   const float cx = photo->DocLeft() + photo->DocWidth() / 2, cy = photo->DocTop() + photo->DocHeight() / 2;
+  // The floating picture toolbar shows 5 pixels above the photo's corner.
+  if (QWidget *bar = ToolbarNear(j, *photo, QStringLiteral("frmImageSettings"))) {
+    const QPoint corner = PageSurface(j)->mapToGlobal(OnPage(j, photo->DocLeft(), photo->DocTop()));
+    EXPECT_NEAR(bar->geometry().bottom() + 1, corner.y() - 5, 3);
+    EXPECT_NEAR(bar->x(), corner.x(), 3);
+  } else {
+    ADD_FAILURE() << "the picture toolbar shows";
+  }
+  QTest::mouseMove(PageSurface(j), OnPage(j, 140, 90));
+  j.Settle(100);
   const QColor centre = PagePixel(j, cx, cy);
   EXPECT_NEAR(centre.red(), 200, 12);
   EXPECT_NEAR(centre.green(), 60, 12);
@@ -469,13 +491,7 @@ TEST(Journeys, Texts) {
   ASSERT_TRUE(shapeTab);
   // The floating text toolbar shows as the pointer comes near the text, 5 pixels above its
   // top-left corner.
-  for (int dy = 8; dy >= -12; dy -= 2) {
-    QTest::mouseMove(PageSurface(j), OnPage(j, text->DocLeft() + 3, text->DocTop()) + QPoint(0, dy));
-    j.Settle(20);
-  }
-  QWidget *toolbar = nullptr;
-  for (QWidget *w : QApplication::topLevelWidgets())
-    if (w->isVisible() && w->objectName() == QLatin1String("frmTextSettings")) toolbar = w;
+  QWidget *toolbar = ToolbarNear(j, *text, QStringLiteral("frmTextSettings"));
   ASSERT_TRUE(toolbar) << "the text toolbar shows";
   j.Shot(QStringLiteral("toolbar"));
   const QPoint corner = PageSurface(j)->mapToGlobal(OnPage(j, text->DocLeft(), text->DocTop()));
