@@ -7,15 +7,23 @@
 #include "calendar/eventsdatabase.h"
 #include "calendar/paperdatabase.h"
 #include "engine/document/document.h"
+#include "engine/document/documentcontrol.h"
 #include "engine/shapes/polygonshape.h"
 #include "engine/storage/sdstorage.h"
 #include "platform/db/sqlitedatabase.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
 #include <QLabel>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -191,4 +199,102 @@ TEST(Journeys, AProjectCutInHalf) {
   EXPECT_NEAR(std::min(doc.PageWidth(), doc.PageHeight()), std::min(a, b), 3);
   const QImage view = j.PageView();
   EXPECT_EQ(view.pixel(view.width() / 4, view.height() / 3) & 0xFFFFFF, 0xFFFFFFu) << "a white page";
+}
+
+// Pictures that are no pictures, a save over a full disk and closing with unsaved changes: each
+// is said, and the project and the files on disk stay as they were.
+TEST(Journeys, UnreadablePicturesAFullDiskAndUnsavedChanges) {
+  TJourney j(QStringLiteral("troubles"));
+  const QString folder = j.DocumentsFolder();
+  const QString project = folder + QStringLiteral("one.ovp");
+  WriteProject(project, 1);
+  const QByteArray saved = ReadAll(project);
+  j.WhenModal(QStringLiteral("Calendar Settings"), [&](QWidget &d) { j.ClickButton(&d, QStringLiteral("Apply")); });
+  j.Start({project});
+  ASSERT_TRUE(j.WaitForModals());
+  TdtpDocument &doc = j.Main().Document();
+  ASSERT_EQ(doc.GetShapeCount(), 1);
+
+  // A text file named .jpg, and a JPEG cut short.
+  const QString text = folder + QStringLiteral("notes.jpg"), cut = folder + QStringLiteral("cut.jpg");
+  WriteAll(text, QByteArrayLiteral("These are notes, not a picture.\n"));
+  {
+    QImage picture(640, 480, QImage::Format_RGB32);
+    picture.fill(qRgb(30, 120, 200));
+    QBuffer jpeg;
+    jpeg.open(QIODevice::WriteOnly);
+    picture.save(&jpeg, "JPG", 90);
+    WriteAll(cut, jpeg.data().left(600));
+  }
+  for (const QString &file : {text, cut}) {
+    QElapsedTimer clock;
+    clock.start();
+    j.WhenModal(QStringLiteral("Open"), [&j, file](QWidget &d) { j.TypeFileName(d, file); });
+    ExpectMessage(j, QStringLiteral("Error"), {QFileInfo(file).fileName()});
+    ASSERT_TRUE(j.ChooseMenu({QStringLiteral("Insert"), QStringLiteral("Add Image")}));
+    ASSERT_TRUE(j.WaitForModals());
+    EXPECT_EQ(doc.GetShapeCount(), 1) << file.toStdString();
+    EXPECT_FALSE(doc.Modified()) << file.toStdString();
+    EXPECT_LT(clock.elapsed(), 15000);
+  }
+
+  // The rectangle chosen and deleted: the project has unsaved changes.
+  {
+    TdtpShape *rect = doc.Shapes(0);
+    const TFloatPoint at = rect->ShapeToScreen(TFloatPoint{rect->DocWidth() / 2, rect->DocHeight() / 2});
+    auto *view = doc.Control();
+    j.Click(view->viewport(), QPoint(int(at.X), int(at.Y)));
+    j.PressKey(view->viewport(), Qt::Key_Delete);
+  }
+  ASSERT_EQ(doc.GetShapeCount(), 0);
+  ASSERT_TRUE(doc.Modified());
+
+  // Saved onto a full disk (a small tmpfs when the run has one, else a file-size limit): the
+  // save is said to have failed, and neither the file nor a temporary is left there.
+  const QString fullDir = qEnvironmentVariable("ORV_FULL_DISK_DIR");
+  const QString target = (fullDir.isEmpty() ? folder : fullDir + QLatin1Char('/')) + QStringLiteral("full.ovp");
+  rlimit oldLimit{};
+  getrlimit(RLIMIT_FSIZE, &oldLimit);
+  if (!fullDir.isEmpty()) {
+    // Everything but one page of the file system taken, less than the project's thumbnails
+    // alone need.
+    QFile fill(fullDir + QStringLiteral("/filler"));
+    ASSERT_TRUE(fill.open(QIODevice::WriteOnly));
+    const QByteArray block(4096, 'f');
+    while (fill.write(block) == block.size() && fill.flush()) {
+    }
+    fill.close();
+    QFile::resize(fill.fileName(), fill.size() - 4096);
+  } else {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = oldLimit;
+    limit.rlim_cur = rlim_t(saved.size() / 2);
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  j.WhenModal(QStringLiteral("Save As"), [&](QWidget &d) { j.TypeFileName(d, target); });
+  ExpectMessage(j, QStringLiteral("Error"), {QStringLiteral("full.ovp")});
+  ASSERT_TRUE(j.ChooseMenu({QStringLiteral("File"), QStringLiteral("Save As...")}));
+  ASSERT_TRUE(j.WaitForModals());
+  setrlimit(RLIMIT_FSIZE, &oldLimit);
+  if (!fullDir.isEmpty()) QFile::remove(fullDir + QStringLiteral("/filler"));
+  EXPECT_TRUE(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("full.ovp")).isEmpty());
+  EXPECT_EQ(ReadAll(project), saved);
+  EXPECT_TRUE(doc.Modified());
+  EXPECT_EQ(j.Main().Project().FileName, project);
+
+  // Closing with unsaved changes asks first: Cancel keeps the editor as it was, No closes it and
+  // leaves the file as it was saved.
+  j.WhenModal(QStringLiteral("Warning"), [&](QWidget &d) {
+    EXPECT_TRUE(MessageText(d).contains(QStringLiteral("one.ovp"))) << MessageText(d).toStdString();
+    j.ClickButton(&d, QStringLiteral("Cancel"));
+  });
+  ASSERT_TRUE(j.ChooseMenu({QStringLiteral("File"), QStringLiteral("Exit")}));
+  ASSERT_TRUE(j.WaitForModals());
+  EXPECT_TRUE(j.Main().isVisible());
+  EXPECT_TRUE(doc.Modified());
+  j.WhenModal(QStringLiteral("Warning"), [&](QWidget &d) { j.ClickButton(&d, QStringLiteral("No")); });
+  ASSERT_TRUE(j.ChooseMenu({QStringLiteral("File"), QStringLiteral("Exit")}));
+  ASSERT_TRUE(j.WaitForModals());
+  EXPECT_FALSE(j.Main().isVisible());
+  EXPECT_EQ(ReadAll(project), saved);
 }
