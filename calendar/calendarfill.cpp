@@ -171,6 +171,15 @@ void DocumentShapeInsertClosed(TCalendarContext &Context, TdtpShape *Shape) {
   }
   if (TCalendarOf Calendar = CalendarOf(Shape)) {
     const TEventTables Tables = ReadTables(Context.Events, true);
+    // A calendar drawn by hand shows the project's year and month in the rectangle drawn.
+    TdtpTextNewBaseShape &C = *Calendar.Shape;
+    const TFloatRect Drawn = C.GetDocRect();
+    const TCalendarSettings &Settings = Context.Settings;
+    C.SetYear(uint16_t(Settings.Year != 0 ? Settings.Year : Settings.NewRecordYear));
+    if (Settings.MonthIndex >= 0 && Settings.MonthIndex < 12)
+      C.SetMonth(uint16_t(Settings.MonthIndex + 1));
+    if (!(C.GetDocRect() == Drawn) && Drawn.Right > Drawn.Left && Drawn.Bottom > Drawn.Top)
+      C.SetBounds(Drawn.Left, Drawn.Top, Drawn.Right - Drawn.Left, Drawn.Bottom - Drawn.Top);
     if (TdtpPage *Page = Context.Document.GetCurrentPage())
       CapHeight(*Calendar.Shape, Page->GetPageHeight());
     FillNames(*Calendar.Data, Tables, Context.Settings.NamesLanguage);

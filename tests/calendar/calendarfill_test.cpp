@@ -192,6 +192,22 @@ TEST_F(CalendarFillTest, InsertedShapes) {
   EXPECT_EQ(Grid->MonthName().size(), 12);
   DocumentShapeInsertClosed(C, nullptr);
   EXPECT_EQ(Host.StatusTexts, QStringList{QString()});
+
+  // Drawn by hand: the year and month of the settings, in the rectangle drawn.
+  Settings.Year = 2027;
+  Settings.MonthIndex = 4;
+  for (TdtpTextNewBaseShape *Shape : {static_cast<TdtpTextNewBaseShape *>(Grid), static_cast<TdtpTextNewBaseShape *>(List)}) {
+    Shape->SetYear(2001);
+    Shape->SetMonth(2);
+    Shape->SetBounds(20, 30, 100, 60);
+    DocumentShapeInsertClosed(C, Shape);
+    EXPECT_EQ(Shape->GetYear(), 2027);
+    EXPECT_EQ(Shape->GetMonth(), 5);
+    EXPECT_NEAR(Shape->DocLeft(), 20, 0.01);
+    EXPECT_NEAR(Shape->DocTop(), 30, 0.01);
+    EXPECT_NEAR(Shape->DocWidth(), 100, 0.01);
+    EXPECT_NEAR(Shape->DocHeight(), 60, 0.01);
+  }
 }
 
 TEST_F(CalendarFillTest, EditorOffsetsEntriesAndUseForAll) {
