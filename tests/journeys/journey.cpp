@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QDir>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -288,8 +290,20 @@ QMenu *TJourney::OpenMenu(const QString &Title) {
 bool TJourney::ChooseMenu(const QStringList &Path) {
   if (Path.isEmpty()) return false;
   QMenu *menu = OpenMenu(Path[0]);
-  if (!menu) return false;
-  for (qsizetype i = 1; i < Path.size(); ++i) {
+  return menu && ChooseInMenu(menu, Path, 1);
+}
+
+bool TJourney::ChoosePopup(const QStringList &Path) {
+  if (!WaitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr; }, 3000)) {
+    ADD_FAILURE() << "no pop-up menu opened";
+    return false;
+  }
+  return ChooseInMenu(qobject_cast<QMenu *>(QApplication::activePopupWidget()), QStringList{QString()} + Path, 1);
+}
+
+bool TJourney::ChooseInMenu(QMenu *Menu, const QStringList &Path, qsizetype First) {
+  QMenu *menu = Menu;
+  for (qsizetype i = First; i < Path.size(); ++i) {
     if (!WaitFor([menu] { return menu->isVisible(); }, 3000)) {
       ADD_FAILURE() << "the menu of \"" << Path[i - 1].toStdString() << "\" did not open";
       return false;
@@ -326,6 +340,40 @@ bool TJourney::ChooseMenu(const QStringList &Path) {
     }
   }
   return true;
+}
+
+void TJourney::DragAndDrop(QWidget *Source, QPoint From, const QMimeData &Offered, QWidget *Target, QPoint To) {
+  if (!Source || !Target) return;
+  // The press and the moves past the drag distance start the program's drag.
+  QTest::mouseMove(Source, From);
+  QTest::mousePress(Source, Qt::LeftButton, Qt::NoModifier, From);
+  for (int step = 1; step <= 3; ++step) {
+    const QPoint p = From + QPoint(4 * step, 4 * step);
+    QMouseEvent move(QEvent::MouseMove, p, Source->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Source, &move);
+    Settle(10);
+  }
+  // The offscreen platform has no drag manager (its drags end at once): what a window system
+  // does while the button stays down over the target is done here.
+  QDragEnterEvent enter(To + QPoint(8, 8), Qt::CopyAction, &Offered, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(Target, &enter);
+  bool accepted = enter.isAccepted();
+  for (QPoint p : {To + QPoint(4, 4), To}) {
+    QDragMoveEvent move(p, Qt::CopyAction, &Offered, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Target, &move);
+    accepted = move.isAccepted();
+    Settle(20);
+  }
+  if (accepted) {
+    QDropEvent drop(QPointF(To), Qt::CopyAction, &Offered, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Target, &drop);
+  } else {
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(Target, &leave);
+    ADD_FAILURE() << "the target refused the drop";
+  }
+  QTest::mouseRelease(Target, Qt::LeftButton, Qt::NoModifier, To);
+  Settle(100);
 }
 
 void TJourney::Shortcut(const QKeySequence &Keys) {

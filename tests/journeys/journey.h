@@ -57,6 +57,7 @@
 class QAbstractItemView;
 class QComboBox;
 class QMenu;
+class QMimeData;
 class QTabBar;
 class TMemIniFile;
 
@@ -119,6 +120,11 @@ public:
   bool ChooseMenu(const QStringList &Path);
   // The menu bar's title clicked; its open menu, or nil after a failure.
   QMenu *OpenMenu(const QString &Title);
+  // In the pop-up menu a right-click opened: the item (then each item of a submenu).
+  bool ChoosePopup(const QStringList &Path);
+  // A drag with the left button: pressed at From on Source and moved, the program starting its
+  // drag of Offered (what the source puts on the drag), then over To on Target, released there.
+  void DragAndDrop(QWidget *Source, QPoint From, const QMimeData &Offered, QWidget *Target, QPoint To);
   void Shortcut(const QKeySequence &Keys);
   void Type(QWidget *Widget, const QString &Text);
   void PressKey(QWidget *Widget, Qt::Key Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier);
@@ -171,6 +177,7 @@ private:
   QString FShotFolder;
 
   QList<QWidget *> Candidates(QWidget *Root) const;
+  bool ChooseInMenu(QMenu *Menu, const QStringList &Path, qsizetype First);
   void Poll();
   const TMemIniFile *LanguageFile() const;
 };

@@ -1,0 +1,283 @@
+// Photos on a page as a person adds them: Add Image with the picture dialog, the browser's
+// thumbnails dragged onto a template's placeholder, Replace Image, the crop dialog.
+
+#include "editorsteps.h"
+
+#include "app/pagelist.h"
+#include "engine/document/page.h"
+#include "engine/photos/cropbitmap.h"
+#include "library/thumbnailgrid.h"
+#include "platform/ui/imgview32.h"
+
+#include <QAbstractItemView>
+#include <QBuffer>
+#include <QDir>
+#include <QListView>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPainter>
+#include <QtEndian>
+
+namespace {
+
+using namespace editorsteps;
+
+// Pictures of two colours, so that what shows of them can be told apart on the page.
+QImage Halves(QSize Size, QColor First, QColor Second, bool LeftRight) {
+  QImage image(Size, QImage::Format_RGB32);
+  QPainter p(&image);
+  p.fillRect(image.rect(), First);
+  p.fillRect(LeftRight ? QRect(Size.width() / 2, 0, Size.width(), Size.height()) : QRect(0, Size.height() / 2, Size.width(), Size.height()),
+             Second);
+  return image;
+}
+
+QByteArray JpegOf(const QImage &Image) {
+  QBuffer out;
+  out.open(QIODevice::WriteOnly);
+  Image.save(&out, "JPG", 95);
+  return out.data();
+}
+
+// The JPEG with an Exif block whose orientation tag says how to turn it for showing.
+QByteArray WithOrientation(const QByteArray &Jpeg, quint16 Orientation) {
+  QByteArray tiff("II*\0\x08\0\0\0", 8);
+  auto put16 = [&tiff](quint16 v) { tiff.append(char(v & 0xFF)).append(char(v >> 8)); };
+  auto put32 = [&](quint32 v) { put16(quint16(v & 0xFFFF)), put16(quint16(v >> 16)); };
+  put16(1);                                      // one entry
+  put16(0x0112), put16(3), put32(1), put16(Orientation), put16(0);
+  put32(0);                                      // no next directory
+  const QByteArray exif = QByteArray("Exif\0\0", 6) + tiff;
+  QByteArray segment("\xFF\xE1", 2);
+  const quint16 length = quint16(exif.size() + 2);
+  segment.append(char(length >> 8)).append(char(length & 0xFF)).append(exif);
+  return Jpeg.left(2) + segment + Jpeg.mid(2);
+}
+
+// The visible widgets of a class without a meta-object under Root.
+template <class T> QList<T *> Shown(TJourney &j, QWidget *Root) {
+  QList<T *> found;
+  for (QWidget *w : j.Visible<QWidget>(Root))
+    if (auto *t = dynamic_cast<T *>(w)) found << t;
+  return found;
+}
+
+bool Write(const QString &File, const QByteArray &Bytes) {
+  QDir().mkpath(QFileInfo(File).absolutePath());
+  QFile f(File);
+  return f.open(QIODevice::WriteOnly) && f.write(Bytes) == Bytes.size();
+}
+
+// The person's pictures in ~/Pictures.
+struct TPictures {
+  QString Folder, Beach, Balloon, Tower, Forest, Letter;
+  explicit TPictures(const TJourney &j) {
+    Folder = j.HomeFolder() + QStringLiteral("/Pictures/");
+    Beach = Folder + QStringLiteral("beach.jpg");     // red left, blue right
+    Balloon = Folder + QStringLiteral("balloon.png"); // a green disc on transparent
+    Tower = Folder + QStringLiteral("tower.jpg");     // stored landscape, shown turned a quarter right
+    Forest = Folder + QStringLiteral("forest.jpg");   // green
+    Letter = Folder + QStringLiteral("letter.jpg");   // a text
+    EXPECT_TRUE(Write(Beach, JpegOf(Halves(QSize(300, 200), QColor(220, 30, 30), QColor(30, 60, 220), true))));
+    QImage balloon(200, 200, QImage::Format_ARGB32);
+    balloon.fill(Qt::transparent);
+    {
+      QPainter p(&balloon);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(30, 170, 60));
+      p.drawEllipse(QPointF(100, 100), 70, 70);
+    }
+    EXPECT_TRUE(balloon.save(Balloon));
+    // Stored with red on top and blue below; turned a quarter right, red is on the right.
+    EXPECT_TRUE(Write(Tower, WithOrientation(JpegOf(Halves(QSize(240, 120), QColor(220, 30, 30), QColor(30, 60, 220), false)), 6)));
+    EXPECT_TRUE(Write(Forest, JpegOf(Halves(QSize(300, 200), QColor(40, 160, 60), QColor(40, 160, 60), true))));
+    EXPECT_TRUE(Write(Letter, "Dear friend,\nthis is a letter, not a picture.\n"));
+  }
+};
+
+bool Red(QColor c) { return c.red() > 150 && c.green() < 110 && c.blue() < 110; }
+bool Blue(QColor c) { return c.blue() > 150 && c.red() < 110 && c.green() < 130; }
+bool Green(QColor c) { return c.green() > 120 && c.red() < 110 && c.blue() < 110; }
+bool White(QColor c) { return c.red() > 235 && c.green() > 235 && c.blue() > 235; }
+std::string Text(QColor c) { return c.name().toStdString(); }
+
+// The page's pixel at a fraction of a shape's box.
+QColor InShape(TJourney &j, const TdtpShape &Shape, float Fx, float Fy) {
+  return PagePixel(j, Shape.DocLeft() + Fx * Shape.DocWidth(), Shape.DocTop() + Fy * Shape.DocHeight());
+}
+
+// The file list of Qt's file dialog that shows.
+QAbstractItemView *FileList(TJourney &j, QWidget &Dialog) {
+  for (QAbstractItemView *v : j.Visible<QAbstractItemView>(&Dialog))
+    if (v->objectName() == u"listView" || v->objectName() == u"treeView") return v;
+  ADD_FAILURE() << "no file list in the dialog";
+  return nullptr;
+}
+
+// Insert → Add Image, the picture chosen by Choose in the dialog, a rectangle drawn on the page
+// from (Left, Top) to (Right, Bottom) millimetres; the new photo, or nil.
+TdtpCropBitmap *AddImage(TJourney &j, const std::function<void(QWidget &)> &Choose, QRectF Box) {
+  TdtpDocument &doc = j.Main().Document();
+  const int before = doc.GetShapeCount();
+  j.WhenModal(QStringLiteral("Open"), Choose);
+  if (!j.ChooseMenu({QStringLiteral("Insert"), QStringLiteral("Add Image")}) || !j.WaitForModals()) return nullptr;
+  Drag(PageSurface(j), OnPage(j, float(Box.left()), float(Box.top())), OnPage(j, float(Box.right()), float(Box.bottom())));
+  j.Settle(200);
+  EXPECT_EQ(doc.GetShapeCount(), before + 1);
+  return doc.GetShapeCount() == before + 1 ? dynamic_cast<TdtpCropBitmap *>(doc.Shapes(before)) : nullptr;
+}
+
+} // namespace
+
+// Add Image with a JPEG picked in the dialog's list, a PNG with alpha and a JPEG turned by its
+// Exif orientation each typed in full into the dialog's name box; a text named .jpg refused in
+// a box with OK; Replace Image from the photo's pop-up, undone in one step; the crop dialog's
+// band dragged with the mouse. Each shows on the page as it should.
+TEST(Journeys, Photos) {
+  TJourney j(QStringLiteral("photos"));
+  const TPictures pictures(j);
+  ToTheEditor(j);
+  TdtpDocument &doc = j.Main().Document();
+
+  TdtpCropBitmap *beach = AddImage(j, [&](QWidget &d) {
+    // Into the pictures folder by its path, then a double-click on the file.
+    ASSERT_TRUE(j.TypeFileName(d, pictures.Folder));
+    ASSERT_TRUE(j.ClickItem(FileList(j, d), QStringLiteral("beach.jpg"), 5000, true));
+  }, QRectF(QPointF(8, 8), QPointF(48, 40)));
+  ASSERT_TRUE(beach);
+  EXPECT_NEAR(beach->DocWidth() / beach->DocHeight(), 1.5, 0.05) << "the picture's own aspect";
+  EXPECT_TRUE(Red(InShape(j, *beach, 0.2f, 0.5f))) << Text(InShape(j, *beach, 0.2f, 0.5f));
+  EXPECT_TRUE(Blue(InShape(j, *beach, 0.8f, 0.5f))) << Text(InShape(j, *beach, 0.8f, 0.5f));
+  j.Shot(QStringLiteral("jpeg"));
+
+  TdtpCropBitmap *balloon =
+      AddImage(j, [&](QWidget &d) { ASSERT_TRUE(j.TypeFileName(d, pictures.Balloon)); }, QRectF(QPointF(56, 8), QPointF(86, 38)));
+  ASSERT_TRUE(balloon) << "the PNG typed in full was not inserted";
+  EXPECT_TRUE(Green(InShape(j, *balloon, 0.5f, 0.5f))) << Text(InShape(j, *balloon, 0.5f, 0.5f));
+  EXPECT_TRUE(White(InShape(j, *balloon, 0.06f, 0.06f))) << "the page shows through: " << Text(InShape(j, *balloon, 0.06f, 0.06f));
+
+  TdtpCropBitmap *tower =
+      AddImage(j, [&](QWidget &d) { ASSERT_TRUE(j.TypeFileName(d, pictures.Tower)); }, QRectF(QPointF(96, 8), QPointF(116, 48)));
+  ASSERT_TRUE(tower);
+  EXPECT_NEAR(tower->DocHeight() / tower->DocWidth(), 2, 0.1) << "turned upright by its orientation";
+  EXPECT_TRUE(Blue(InShape(j, *tower, 0.25f, 0.5f))) << Text(InShape(j, *tower, 0.25f, 0.5f));
+  EXPECT_TRUE(Red(InShape(j, *tower, 0.75f, 0.5f))) << Text(InShape(j, *tower, 0.75f, 0.5f));
+  j.Shot(QStringLiteral("three-pictures"));
+
+  // A text named like a picture: said so in a box the person closes with OK; nothing changes.
+  const int shapes = doc.GetShapeCount();
+  const int undo = doc.UndoCount();
+  j.WhenModal(QStringLiteral("Open"), [&](QWidget &d) { ASSERT_TRUE(j.TypeFileName(d, pictures.Letter)); });
+  j.WhenModal(QStringLiteral("Error"), [&](QWidget &box) {
+    j.Shot(QStringLiteral("unreadable"));
+    EXPECT_TRUE(j.ClickButton(&box, QStringLiteral("OK")));
+  });
+  ASSERT_TRUE(j.ChooseMenu({QStringLiteral("Insert"), QStringLiteral("Add Image")}));
+  ASSERT_TRUE(j.WaitForModals());
+  Drag(PageSurface(j), OnPage(j, 20, 60), OnPage(j, 60, 90));
+  EXPECT_EQ(doc.GetShapeCount(), shapes);
+  EXPECT_EQ(doc.UndoCount(), undo);
+  EXPECT_TRUE(White(PagePixel(j, 40, 75)));
+
+  // Replace Image from the photo's pop-up: the forest; one Undo brings the beach back.
+  const QPoint onBeach = OnPage(j, beach->DocLeft() + beach->DocWidth() / 2, beach->DocTop() + beach->DocHeight() / 2);
+  j.Click(PageSurface(j), onBeach);
+  j.WhenModal(QStringLiteral("Open"), [&](QWidget &d) { ASSERT_TRUE(j.TypeFileName(d, pictures.Forest)); });
+  j.Click(PageSurface(j), onBeach, Qt::RightButton);
+  ASSERT_TRUE(j.ChoosePopup({QStringLiteral("Replace Image")}));
+  ASSERT_TRUE(j.WaitForModals());
+  j.Settle(200);
+  EXPECT_TRUE(Green(InShape(j, *beach, 0.2f, 0.5f))) << Text(InShape(j, *beach, 0.2f, 0.5f));
+  EXPECT_TRUE(Green(InShape(j, *beach, 0.8f, 0.5f)));
+  ASSERT_TRUE(j.ChooseMenu({QStringLiteral("Edit"), QStringLiteral("Undo")}));
+  j.Settle(200);
+  EXPECT_TRUE(Red(InShape(j, *beach, 0.2f, 0.5f))) << Text(InShape(j, *beach, 0.2f, 0.5f));
+  EXPECT_TRUE(Blue(InShape(j, *beach, 0.8f, 0.5f)));
+
+  // The crop dialog: the band's bottom-right grip dragged to its middle keeps the left half,
+  // all red.
+  j.WhenModal(QStringLiteral("Select Crop Area"), [&](QWidget &d) {
+    QList<TImgView32 *> views = Shown<TImgView32>(j, &d);
+    ASSERT_EQ(views.size(), 1);
+    TImgView32 *view = views.first();
+    const QRectF band = view->BandViewRect();
+    ASSERT_FALSE(band.isEmpty());
+    Drag(view, (band.bottomRight() - QPointF(1, 1)).toPoint(), band.center().toPoint());
+    j.Shot(QStringLiteral("crop"));
+    EXPECT_TRUE(j.ClickButton(&d, QStringLiteral("OK")));
+  });
+  QTest::mouseDClick(PageSurface(j), Qt::LeftButton, Qt::NoModifier, onBeach);
+  ASSERT_TRUE(j.WaitForModals());
+  j.Settle(200);
+  EXPECT_LT(beach->CropRect().Right - beach->CropRect().Left, 200);
+  EXPECT_TRUE(Red(InShape(j, *beach, 0.2f, 0.5f))) << Text(InShape(j, *beach, 0.2f, 0.5f));
+  EXPECT_TRUE(Red(InShape(j, *beach, 0.8f, 0.5f))) << "only the red half shows: " << Text(InShape(j, *beach, 0.8f, 0.5f));
+  j.Shot(QStringLiteral("cropped"));
+  QuitWithoutSaving(j);
+}
+
+// A template opened from File → Open shows its pages in the page list; the browser's thumbnail
+// of a photo dragged onto the first page's placeholder fills it without a question.
+TEST(Journeys, PhotoIntoAPlaceholder) {
+  TJourney j(QStringLiteral("placeholder"));
+  const TPictures pictures(j);
+  ToTheEditor(j);
+  j.WhenModal(QStringLiteral("Orvatia 2016"), [&](QWidget &browser) {
+    QListView *folders = nullptr;
+    QListWidget *grid = nullptr;
+    for (QListView *view : j.Visible<QListView>(&browser))
+      if (auto *w = qobject_cast<QListWidget *>(view)) grid = w;
+      else folders = view;
+    ASSERT_TRUE(folders && grid);
+    ASSERT_TRUE(j.ClickItem(folders, QStringLiteral("Templates")));
+    ASSERT_TRUE(j.ClickItem(grid, QStringLiteral("Calendar 12 months.ovp")));
+  });
+  j.WhenModal(QStringLiteral("Calendar Settings"), [&](QWidget &d) { j.ClickButton(&d, QStringLiteral("Apply")); });
+  ASSERT_TRUE(j.ChooseMenu({QStringLiteral("File"), QStringLiteral("Open")}));
+  ASSERT_TRUE(j.WaitForModals());
+  j.Settle(500);
+  TdtpDocument &doc = j.Main().Document();
+
+  // The Page tab's page list shows each page's picture, not the "?" of a page without one.
+  ASSERT_TRUE(EditTab(j, QStringLiteral("Page")));
+  auto *pages = j.Main().findChild<QListView *>(QStringLiteral("lvThumbs"));
+  ASSERT_TRUE(pages && pages->model() && pages->model()->rowCount() == 12);
+  for (int row = 0; row < 12; ++row)
+    EXPECT_TRUE(j.WaitFor([&] {
+      const QImage icon = pages->model()->index(row, 0).data(Qt::DecorationRole).value<QPixmap>().toImage();
+      return !icon.isNull() && icon != PagePlaceholder(icon.width(), icon.height()).toImage();
+    })) << "page " << row + 1 << " shows the \"?\" of a page without a picture";
+  j.Shot(QStringLiteral("template"));
+
+  TdtpCropBitmap *placeholder = nullptr;
+  for (int i = 0; i < doc.GetShapeCount() && !placeholder; ++i)
+    if (doc.Shapes(i)->GetName() == u"Photo") placeholder = dynamic_cast<TdtpCropBitmap *>(doc.Shapes(i));
+  ASSERT_TRUE(placeholder);
+  ASSERT_TRUE(placeholder->PictureSize().isEmpty());
+  const int shapes = doc.GetShapeCount();
+
+  QList<TThumbnailGrid *> grids = Shown<TThumbnailGrid>(j, &j.Main());
+  ASSERT_EQ(grids.size(), 1);
+  TThumbnailGrid *grid = grids.first();
+  int beach = -1;
+  ASSERT_TRUE(j.WaitFor([&] {
+    for (int i = 0; i < grid->Count(); ++i)
+      if (grid->Item(i).Path == pictures.Beach) beach = i;
+    return beach >= 0 && !grid->Shown(beach).isNull();
+  })) << "the photos tab shows the pictures of ~/Pictures";
+  const QPoint target =
+      OnPage(j, placeholder->DocLeft() + placeholder->DocWidth() / 2, placeholder->DocTop() + placeholder->DocHeight() / 2);
+  // What the grid puts on the drag of a thumbnail.
+  QMimeData offered;
+  WriteThumbnailDrag(offered, beach, pictures.Beach);
+  j.DragAndDrop(grid->viewport(), grid->CellRect(beach).center(), offered, PageSurface(j), target);
+  ASSERT_TRUE(j.WaitForModals()) << "an empty placeholder fills without a question";
+  j.Settle(300);
+  j.Shot(QStringLiteral("filled"));
+  EXPECT_EQ(doc.GetShapeCount(), shapes) << "into the placeholder, not beside it";
+  EXPECT_FALSE(placeholder->PictureSize().isEmpty());
+  EXPECT_TRUE(Red(InShape(j, *placeholder, 0.1f, 0.5f))) << Text(InShape(j, *placeholder, 0.1f, 0.5f));
+  EXPECT_TRUE(Blue(InShape(j, *placeholder, 0.9f, 0.5f))) << Text(InShape(j, *placeholder, 0.9f, 0.5f));
+  QuitWithoutSaving(j);
+}
