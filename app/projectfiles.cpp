@@ -326,7 +326,8 @@ void TProjectFiles::TellFailedPages(const QString &Name, const QString &Constant
 
 int TProjectFiles::AskSaveChanges() {
   QString text = FHost.Constant(QStringLiteral("save"));
-  if (!FileName.isEmpty()) text = FormatTemplate(text, {QFileInfo(FileName).fileName()});
+  // An unnamed project fills the file name's place with nothing, so no "%s" shows.
+  text = FormatTemplate(text, {FileName.isEmpty() ? QString() : QFileInfo(FileName).fileName()});
   return FHost.ProjectMessage(text, TMsgDlgType::mtWarning, mbYes | mbNo | mbCancel);
 }
 

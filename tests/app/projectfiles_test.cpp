@@ -295,6 +295,10 @@ TEST_F(ProjectFilesTest, TheSaveQuestionNamesTheFile) {
   Host.Answer = mrCancel;
   EXPECT_EQ(Files->AskSaveChanges(), mrCancel);
   EXPECT_EQ(Host.Messages.last(), QStringLiteral("Save y.ovp?"));
+  // An unnamed project leaves no place holder in the question.
+  Files->FileName.clear();
+  Files->AskSaveChanges();
+  EXPECT_EQ(Host.Messages.last(), QStringLiteral("Save ?"));
 }
 
 TEST(PreviewSizeTest, FollowsThePageOrientation) {
