@@ -38,7 +38,10 @@ TExceptionHandler::TExceptionHandler(const QString &LogFileDir) : FLogFileDir(Lo
 
 QString TExceptionHandler::FormatEntry(const QObject *Sender, const QString &Message,
                                        std::optional<int> ErrorCode) const {
-  const QString from = Sender ? QString::fromLatin1(Sender->metaObject()->className()) : QString();
+  // The program's own classes by their class name; the windows and controls built on Qt's
+  // classes by the form name they carry (the main window is "frmMain", not "QMainWindow").
+  QString from = Sender ? QString::fromLatin1(Sender->metaObject()->className()) : QString();
+  if (from.startsWith(QLatin1Char('Q')) && !Sender->objectName().isEmpty()) from = Sender->objectName();
   QString control;
   if (QWidget *active = QApplication::activeWindow())
     if (QWidget *focus = active->focusWidget()) control = focus->objectName();

@@ -27,9 +27,14 @@ void TdtpDocument::PrintPages(const std::vector<int> &Pages, int Count) {
   } restore{*this, current};
   DoProgress(TdtpProgressType::ptPrint, 0, Count, 0);
   printer.BeginDoc();
+  // A new sheet starts only for a page that follows a printed one: an index without a page
+  // prints no sheet, not even an empty one.
+  bool printed = false;
   for (int i = 0; i < Count && !printer.Aborted(); ++i) {
     DoProgress(TdtpProgressType::ptPrint, i + 1, Count, float(i) / Count);
     if (TdtpPage *page = this->Pages(Pages[size_t(i)])) {
+      if (printed) printer.NewPage();
+      printed = true;
       SetCurrentPage(page);
       const TRect paper = printer.PhysicalRect();
       const TPoint offset = printer.PhysicalOffset();
@@ -38,10 +43,7 @@ void TdtpDocument::PrintPages(const std::vector<int> &Pages, int Count) {
       const double upright = std::min(h / H, w / W), turned = std::min(w / H, h / W);
       page->PaintToPrinterCanvas(printer.Canvas(), rect, PrinterDpm(), turned > upright ? 1 : 0, false, false);
     }
-    if (i < Count - 1) {
-      printer.NewPage();
-      DoProgress(TdtpProgressType::ptPrint, i + 1, Count, float(i + 1) / Count);
-    }
+    if (i < Count - 1) DoProgress(TdtpProgressType::ptPrint, i + 1, Count, float(i + 1) / Count);
   }
   if (!printer.Aborted()) printer.EndDoc();
   DoProgress(TdtpProgressType::ptPrint, Count, Count, 100);

@@ -448,6 +448,7 @@ TEST(ExceptionLogTest, AThrowingTimerSlotIsLogged) {
   handler.ShowError = [&](const QString &Text) { shown << Text; };
   app->SetExceptionHandler(&handler);
   QObject target;
+  target.setObjectName(QStringLiteral("frmTarget"));
   QTimer::singleShot(0, &target, [] { throw EInvalidOperation(QStringLiteral("boom")); });
   QTimer::singleShot(0, &target, [] { throw EInvalidOperation(QStringLiteral("save file error !!!")); });
   QTimer::singleShot(0, &target, [] { throw ESqliteError(QStringLiteral("Database error: locked"), 5); });
@@ -455,7 +456,8 @@ TEST(ExceptionLogTest, AThrowingTimerSlotIsLogged) {
   app->SetExceptionHandler(nullptr);
   ASSERT_EQ(handler.Log().size(), 9);
   EXPECT_EQ(handler.Log()[0], QStringLiteral(" "));
-  EXPECT_TRUE(handler.Log()[1].startsWith(QStringLiteral("TExceptionHandler->From:")));
+  // A window of Qt's classes is named by its form name.
+  EXPECT_TRUE(handler.Log()[1].startsWith(QStringLiteral("TExceptionHandler->From:frmTarget->"))) << handler.Log()[1].toStdString();
   EXPECT_TRUE(handler.Log()[1].contains(QStringLiteral("-> with message:boom->Date:")));
   EXPECT_TRUE(handler.Log()[1].contains(QStringLiteral("->ComputerName:")));
   // An exception with an error code gets the form that writes it.

@@ -101,17 +101,15 @@ TEST_F(DocumentPrintTest, SheetsAreTurnedWhenThatFitsBetterAndTheCurrentPageStay
     EXPECT_GE(box.Top, -20);
   }
 
-  // An index without a page in the middle gets no sheet of its own; as the last entry it
-  // leaves the sheet the page before it started empty.
+  // An index without a page prints no sheet, in the middle of the list, at its end or at its
+  // start.
   TFakePrinter printer(2480, 3508);
   Doc.SetPrinter(&printer);
-  Doc.PrintPages({0, 7, 1, 9}, 4);
-  EXPECT_EQ(printer.Log, (std::vector<std::string>{"begin", "page", "page", "page", "end"}));
-  ASSERT_EQ(printer.Sheets.size(), 4u);
+  Doc.PrintPages({7, 0, 7, 1, 9}, 5);
+  EXPECT_EQ(printer.Log, (std::vector<std::string>{"begin", "page", "end"}));
+  ASSERT_EQ(printer.Sheets.size(), 2u);
   EXPECT_GT(printer.Sheets[0].Width(), 0);
-  EXPECT_EQ(printer.Sheets[1].Width(), 0);
-  EXPECT_GT(printer.Sheets[2].Width(), 0);
-  EXPECT_EQ(printer.Sheets[3].Width(), 0);
+  EXPECT_GT(printer.Sheets[1].Width(), 0);
 
   // A failing printer leaves the current page as it was.
   printer.Fail = true;
