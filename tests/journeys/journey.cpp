@@ -30,6 +30,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 namespace {
 
@@ -439,12 +440,19 @@ bool TJourney::ClickItem(QAbstractItemView *View, const QString &Text, int Timeo
   auto find = [&] {
     const QAbstractItemModel *model = View->model();
     if (!model) return false;
-    const QModelIndex root = View->rootIndex();
-    for (int row = 0; row < model->rowCount(root); ++row) {
-      const QModelIndex index = model->index(row, column, root);
-      if (Plain(index.data().toString()) == Plain(Text) && !View->visualRect(index).isEmpty()) {
-        found = index;
-        return true;
+    // The rows shown: the top ones and, in a tree, those of every expanded row.
+    const auto *tree = qobject_cast<const QTreeView *>(View);
+    std::vector<QModelIndex> parents{View->rootIndex()};
+    while (!parents.empty()) {
+      const QModelIndex parent = parents.back();
+      parents.pop_back();
+      for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, column, parent);
+        if (Plain(index.data().toString()) == Plain(Text) && !View->visualRect(index).isEmpty()) {
+          found = index;
+          return true;
+        }
+        if (tree && tree->isExpanded(index)) parents.push_back(index);
       }
     }
     return false;
