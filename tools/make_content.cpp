@@ -910,15 +910,6 @@ void Objects() {
     WriteObjectFile(*Shape, File);
     Saved(File, QFileInfo(File).size() > 0 && QFileInfo(QString(File).replace(QStringLiteral(".qbw"), QStringLiteral(".jpg"))).size() > 0);
   };
-  auto Polygon = [](auto Shape, float W, float H, TColor Fill, TColor Line, float LineWidth) {
-    Shape->SetBounds(0, 0, W, H);
-    Shape->SetFillColor(Fill);
-    Shape->SetUseFill(true);
-    Shape->SetOutlineColor(Line);
-    Shape->SetOutlineWidth(LineWidth);
-    Shape->SetUseOutline(LineWidth > 0);
-    return Shape;
-  };
   auto Text = [](const QString &Words, TColor Colour, float Height) {
     auto T = std::make_unique<TdtpPolygonText>();
     T->SetName(QStringLiteral("Text"));
@@ -930,58 +921,55 @@ void Objects() {
     T->SetBounds(0, 0, 100, 18);
     return T;
   };
-  ResetEffectDefaults();
-  {
-    auto S = Polygon(std::make_unique<TdtpStarShape>(), 40, 40, Win(250, 200, 40), Win(180, 120, 20), 0.5f);
-    GradientStops(*S, {{0, 0xFFFFF0A0}, {1, 0xFFE09010}});
-    Shadow(*S, 1.5f, 135, 1.5f, 0.6f);
-    Save("Gold star", std::move(S));
-  }
-  ResetEffectDefaults();
-  {
-    auto S = Polygon(std::make_unique<TdtpEllipseShape>(), 40, 40, Win(220, 40, 60), Win(255, 255, 255), 1.5f);
-    Shadow(*S, 1.5f, 135, 1.5f, 0.6f);
-    Save("Red badge", std::move(S));
-  }
-  ResetEffectDefaults();
-  {
-    auto S = Polygon(std::make_unique<TdtpRoundRectShape>(), 80, 25, Win(70, 140, 220), Win(30, 80, 160), 0.6f);
-    S->SetCornerWidth(5);
-    S->SetCornerHeight(5);
-    Gradient(*S, Argb(0xFF8CC4F4), Argb(0xFF2C6CC0));
-    Shadow(*S, 1.5f, 135, 1.5f, 0.5f);
-    Save("Blue label", std::move(S));
-  }
-  ResetEffectDefaults();
-  {
-    auto S = Polygon(std::make_unique<TdtpRectangleShape>(), 50, 50, Win(255, 240, 120), Win(0, 0, 0), 0);
-    Shadow(*S, 2, 150, 2.5f, 0.5f);
-    Save("Sticky note", std::move(S));
-  }
-  ResetEffectDefaults();
-  {
-    auto S = Polygon(std::make_unique<TdtpTriangleShape>(), 40, 35, Win(110, 190, 80), Win(60, 120, 40), 0.6f);
-    Shadow(*S, 1, 135, 1, 0.5f);
-    Save("Green pennant", std::move(S));
-  }
-  ResetEffectDefaults();
-  {
-    auto S = Polygon(std::make_unique<TdtpEllipseShape>(), 60, 30, Win(255, 255, 255), Win(90, 90, 90), 0.5f);
-    Shadow(*S, 1.2f, 135, 1.5f, 0.4f);
-    Save("Speech oval", std::move(S));
-  }
-  ResetEffectDefaults();
-  {
-    auto S = Polygon(std::make_unique<TdtpRoundRectShape>(), 90, 30, Win(250, 250, 245), Win(200, 160, 60), 1.2f);
-    S->SetCornerWidth(15);
-    S->SetCornerHeight(15);
-    Save("Name plate", std::move(S));
-  }
-  ResetEffectDefaults();
-  {
-    auto S = Polygon(std::make_unique<TdtpStarShape>(), 40, 40, Win(255, 120, 170), Win(200, 60, 120), 0.5f);
-    Bevel(*S, 3, 1);
-    Save("Pink star", std::move(S));
+  // Shapes with their fill, outline (width 0: none), corner size of a rounded rectangle and effects.
+  const struct {
+    const char *Name;
+    std::unique_ptr<TdtpPolygonShape> (*Make)();
+    float Width, Height;
+    TColor Fill, Line;
+    float LineWidth, Corner;
+    std::function<void(TdtpPolygonShape &)> Effects;
+  } Shapes[] = {
+      {"Gold star", [] { return std::unique_ptr<TdtpPolygonShape>(new TdtpStarShape); }, 40, 40, Win(250, 200, 40),
+       Win(180, 120, 20), 0.5f, 0,
+       [](TdtpPolygonShape &S) {
+         GradientStops(S, {{0, 0xFFFFF0A0}, {1, 0xFFE09010}});
+         Shadow(S, 1.5f, 135, 1.5f, 0.6f);
+       }},
+      {"Red badge", [] { return std::unique_ptr<TdtpPolygonShape>(new TdtpEllipseShape); }, 40, 40, Win(220, 40, 60),
+       Win(255, 255, 255), 1.5f, 0, [](TdtpPolygonShape &S) { Shadow(S, 1.5f, 135, 1.5f, 0.6f); }},
+      {"Blue label", [] { return std::unique_ptr<TdtpPolygonShape>(new TdtpRoundRectShape); }, 80, 25, Win(70, 140, 220),
+       Win(30, 80, 160), 0.6f, 5,
+       [](TdtpPolygonShape &S) {
+         Gradient(S, Argb(0xFF8CC4F4), Argb(0xFF2C6CC0));
+         Shadow(S, 1.5f, 135, 1.5f, 0.5f);
+       }},
+      {"Sticky note", [] { return std::unique_ptr<TdtpPolygonShape>(new TdtpRectangleShape); }, 50, 50, Win(255, 240, 120),
+       Win(0, 0, 0), 0, 0, [](TdtpPolygonShape &S) { Shadow(S, 2, 150, 2.5f, 0.5f); }},
+      {"Green pennant", [] { return std::unique_ptr<TdtpPolygonShape>(new TdtpTriangleShape); }, 40, 35, Win(110, 190, 80),
+       Win(60, 120, 40), 0.6f, 0, [](TdtpPolygonShape &S) { Shadow(S, 1, 135, 1, 0.5f); }},
+      {"Speech oval", [] { return std::unique_ptr<TdtpPolygonShape>(new TdtpEllipseShape); }, 60, 30, Win(255, 255, 255),
+       Win(90, 90, 90), 0.5f, 0, [](TdtpPolygonShape &S) { Shadow(S, 1.2f, 135, 1.5f, 0.4f); }},
+      {"Name plate", [] { return std::unique_ptr<TdtpPolygonShape>(new TdtpRoundRectShape); }, 90, 30, Win(250, 250, 245),
+       Win(200, 160, 60), 1.2f, 15, [](TdtpPolygonShape &) {}},
+      {"Pink star", [] { return std::unique_ptr<TdtpPolygonShape>(new TdtpStarShape); }, 40, 40, Win(255, 120, 170),
+       Win(200, 60, 120), 0.5f, 0, [](TdtpPolygonShape &S) { Bevel(S, 3, 1); }},
+  };
+  for (const auto &Object : Shapes) {
+    ResetEffectDefaults();
+    std::unique_ptr<TdtpPolygonShape> S = Object.Make();
+    S->SetBounds(0, 0, Object.Width, Object.Height);
+    S->SetFillColor(Object.Fill);
+    S->SetUseFill(true);
+    S->SetOutlineColor(Object.Line);
+    S->SetOutlineWidth(Object.LineWidth);
+    S->SetUseOutline(Object.LineWidth > 0);
+    if (auto *Round = dynamic_cast<TdtpRoundRectShape *>(S.get())) {
+      Round->SetCornerWidth(Object.Corner);
+      Round->SetCornerHeight(Object.Corner);
+    }
+    Object.Effects(*S);
+    Save(Object.Name, std::move(S));
   }
   const struct {
     const char *Name, *Words;
