@@ -4,6 +4,7 @@
 
 #include <QStringDecoder>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -82,15 +83,6 @@ bool ParseInteger(QStringView Text, int MaxHexDigits, int64_t Min, int64_t Max, 
 }
 
 constexpr char Base64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-int Base64Value(char16_t C) {
-  if (C >= 'A' && C <= 'Z') return C - 'A';
-  if (C >= 'a' && C <= 'z') return C - 'a' + 26;
-  if (C >= '0' && C <= '9') return C - '0' + 52;
-  if (C == '+') return 62;
-  if (C == '/') return 63;
-  return -1;
-}
 
 bool IsSpace(char16_t C) { return C == ' ' || C == '\t' || C == '\r' || C == '\n'; }
 
@@ -221,29 +213,42 @@ QString XmlEncodeBase64(const QByteArray &Data) {
 }
 
 QByteArray XmlDecodeBase64(QStringView Text) {
+  // Values of the alphabet's characters; -1 for any other.
+  static const auto Values = [] {
+    std::array<int8_t, 128> v{};
+    v.fill(-1);
+    for (int i = 0; i < 64; ++i) v[size_t(uint8_t(Base64Alphabet[i]))] = int8_t(i);
+    return v;
+  }();
   QByteArray Out;
-  Out.reserve(Text.size() / 4 * 3 + 3);
+  Out.resize(Text.size() / 4 * 3 + 3);
+  char *D = Out.data();
   uint32_t Acc = 0;
-  int Bits = 0, Count = 0, Padding = 0;
+  int Bits = 0, Padding = 0;
+  qsizetype Count = 0;
   for (const QChar Ch : Text) {
     const char16_t C = Ch.unicode();
+    const int V = C < 128 ? Values[C] : -1;
+    if (V >= 0 && Padding == 0) {
+      Acc = (Acc << 6) | uint32_t(V);
+      Bits += 6;
+      ++Count;
+      if (Bits >= 8) {
+        Bits -= 8;
+        *D++ = char((Acc >> Bits) & 0xFF);
+      }
+      continue;
+    }
     if (IsSpace(C)) continue;
     if (C == '=') {
       ++Padding;
       continue;
     }
-    const int V = Base64Value(C);
-    if (V < 0 || Padding > 0) throw EXmlError(QStringLiteral("Invalid base64 data"));
-    Acc = (Acc << 6) | uint32_t(V);
-    Bits += 6;
-    ++Count;
-    if (Bits >= 8) {
-      Bits -= 8;
-      Out.append(char((Acc >> Bits) & 0xFF));
-    }
+    throw EXmlError(QStringLiteral("Invalid base64 data"));
   }
   if (Count % 4 == 1 || Padding > 2 || (Padding > 0 && (Count + Padding) % 4 != 0))
     throw EXmlError(QStringLiteral("Invalid base64 data"));
+  Out.truncate(D - Out.constData());
   return Out;
 }
 
