@@ -72,6 +72,11 @@ bool PlaceCrop(TRect Dest, int N, int PictureWidth, int PictureHeight, const TRe
   return Dest.Right > Dest.Left && Dest.Bottom > Dest.Top;
 }
 
+// A crop in pixels of one decode in pixels of another, Sx and Sy times its size.
+TRect ScaleCrop(const TRect &Crop, double Sx, double Sy) {
+  return TRect{RoundInt(Crop.Left * Sx), RoundInt(Crop.Top * Sy), RoundInt(Crop.Right * Sx), RoundInt(Crop.Bottom * Sy)};
+}
+
 // Shown pictures larger than this are not kept.
 constexpr int64_t MaxShownBytes = int64_t(64) << 20;
 } // namespace
@@ -197,7 +202,22 @@ void TdtpCropBitmap::ImageChanged() {
 
 void TdtpCropBitmap::Paint(TBitmap32 &Bitmap, TDeviceContext &Device) {
   TResourceGuard guard(*Image());
-  const TBitmap32 *picture = LockedPicture();
+  // The screen and thumbnails show a decode made for their resolution, the crop (in pixels
+  // of the full decode) scaled to it; prints and pictures the full decode.
+  const TBitmap32 *picture = nullptr;
+  TRect crop = FCropRect;
+  if (Device.DeviceType == TDeviceType::dtScreen || Device.ReducedPictures) {
+    const QSize full = Image()->FullBitmapSize();
+    if (full.isValid() && !full.isEmpty()) picture = LockedViewPicture(Device.TargetDpm * 25.4f);
+    if (picture && (picture->Width() != full.width() || picture->Height() != full.height())) {
+      // A decode turned another way than worked out is not scaled: the full decode serves.
+      if ((picture->Width() > picture->Height()) != (full.width() > full.height()) && full.width() != full.height())
+        picture = nullptr;
+      else
+        crop = ScaleCrop(FCropRect, double(picture->Width()) / full.width(), double(picture->Height()) / full.height());
+    }
+  }
+  if (!picture) picture = LockedPicture();
   if (!picture) return;
   const TdtpPageDocument *pages = Document() ? Document()->PageDocument() : nullptr;
   const bool printing = (pages && pages->IsPrinting()) || Device.DeviceType == TDeviceType::dtPrinter;
@@ -207,7 +227,7 @@ void TdtpCropBitmap::Paint(TBitmap32 &Bitmap, TDeviceContext &Device) {
                    std::max(d.Top, d.Bottom)};
   const int n = RoundInt(double(DocWidth()) * Device.Dpm);
   TRect source, placed;
-  if (!PlaceCrop(dest, n, picture->Width(), picture->Height(), FCropRect, source, placed)) return;
+  if (!PlaceCrop(dest, n, picture->Width(), picture->Height(), crop, source, placed)) return;
   const TRect bounds = Bitmap.BoundsRect();
   const TRect drawn{std::max(placed.Left, bounds.Left), std::max(placed.Top, bounds.Top),
                     std::min(placed.Right, bounds.Right), std::min(placed.Bottom, bounds.Bottom)};
@@ -216,7 +236,7 @@ void TdtpCropBitmap::Paint(TBitmap32 &Bitmap, TDeviceContext &Device) {
   // size (a new cache, a page drawn again) copies it instead of filtering the whole picture.
   const bool shrinks = int64_t(placed.Width()) * placed.Height() < int64_t(source.Width()) * source.Height();
   if (!shrinks || int64_t(drawn.Width()) * drawn.Height() * 4 > MaxShownBytes) {
-    CropDraw(Bitmap, dest, n, *picture, FCropRect, Bitmap.Resampler);
+    CropDraw(Bitmap, dest, n, *picture, crop, Bitmap.Resampler);
     return;
   }
   const TRect rel{drawn.Left - placed.Left, drawn.Top - placed.Top, drawn.Right - placed.Left,

@@ -49,6 +49,14 @@ QSize DecodeTarget(int Width, int Height, float Dpi, float WidthMm, float Height
   const double S = std::min(double(MaxSize.width()) / Current.width(), double(MaxSize.height()) / Current.height());
   return QSize(std::max(1, int(Current.width() * S)), std::max(1, int(Current.height() * S)));
 }
+} // namespace
+
+QSize DecodedPictureSize(int Width, int Height, float Dpi, float WidthMm, float HeightMm, QSize MaxSize) {
+  const QSize Target = DecodeTarget(Width, Height, Dpi, WidthMm, HeightMm, MaxSize);
+  return Target.isValid() ? Target : QSize(Width, Height);
+}
+
+namespace {
 
 // Moves the pixels of Source into Target, keeping Target's drawing settings and handler.
 void TakePixels(TBitmap32 &Target, TBitmap32 &Source) {

@@ -30,6 +30,9 @@ QString AllFormatExtensions();
 // other follows by integer division (at least 1 pixel). An invalid QSize when the picture
 // keeps its size.
 QSize ReducedPictureSize(int Width, int Height, float Dpi, float WidthMm, float HeightMm);
+// The size LoadBitmap32FromStream makes of a Width x Height picture: ReducedPictureSize, no
+// larger than a valid MaxSize (the aspect kept), else the picture's own.
+QSize DecodedPictureSize(int Width, int Height, float Dpi, float WidthMm, float HeightMm, QSize MaxSize);
 
 // Decodes the stream's picture (from its current position) into an empty Bitmap, turned
 // upright by its orientation tag and reduced by ReducedPictureSize; a JPEG or JPEG 2000 is

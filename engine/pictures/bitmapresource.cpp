@@ -1,9 +1,12 @@
 #include "engine/pictures/bitmapresource.h"
 
+#include "engine/pictures/allformat.h"
+
 #include "engine/pictures/imagefiler.h"
 #include "engine/pictures/raster.h"
 #include "engine/pictures/resourcethread.h"
 #include "engine/pixels/bitmapops.h"
+#include "platform/imaging/picturereader.h"
 
 #include <algorithm>
 
@@ -42,6 +45,35 @@ TBitmap32 *TdtpBitmapResource::ViewBitmap(float Dpi) {
   Data().seek(0);
   SetViewBitmap(DecodeAt(wanted, true), wanted);
   return ViewBitmapHeld();
+}
+
+QSize TdtpBitmapResource::FullBitmapSize() {
+  TResourceGuard g(*this);
+  if (HasDecodedBitmap()) {
+    const TBitmap32 *b = DecodedBitmap();
+    return b ? QSize(b->Width(), b->Height()) : QSize();
+  }
+  if (HasDecodedPicture() || BitmapModified || OnDecode || OnDecodePicture) return {};
+  LoadData();
+  const auto of = std::make_tuple(Data().size(), BitmapDpi, BitmapWidth, BitmapHeight, DecodeRotation);
+  if (of == FFullSizeOf) return FFullSize;
+  FFullSize = QSize();
+  FFullSizeOf = of;
+  // Only the common reader's sizing is known here.
+  const TRasterClass *raster = FindRasterClassByExtension(GetExtension());
+  if (Data().size() == 0 || !raster || raster->ClassName != TdtpAllFormat::ClassName()) return {};
+  try {
+    Data().seek(0);
+    const std::unique_ptr<TPictureReader> reader = TPictureReader::Open(&Data());
+    QSize size = DecodedPictureSize(reader->Info().Width, reader->Info().Height, BitmapDpi, BitmapWidth, BitmapHeight,
+                                    QSize(4000, 4000));
+    if (Storage() == skExternal && (DecodeRotation == 90 || DecodeRotation == 270)) size.transpose();
+    FFullSize = size;
+  } catch (const std::exception &) {
+    // Unknown here: the caller uses the decoded bitmap.
+  }
+  Data().seek(0);
+  return FFullSize;
 }
 
 void TdtpBitmapResource::EncodeBitmap() {

@@ -6,6 +6,8 @@
 
 #include "engine/pictures/resource.h"
 
+#include <tuple>
+
 class TdtpBitmapResource : public TdtpResource {
 public:
   QString ClassName() const override { return QStringLiteral("TdtpBitmapResource"); }
@@ -20,6 +22,11 @@ public:
   // only when asked for, as for print). nullptr when the data is empty. Valid while the
   // resource lock is held.
   TBitmap32 *ViewBitmap(float Dpi);
+  // The size of the decoded bitmap without making it: its own when it is there, else worked
+  // out from the picture's header, as turned by DecodeRotation. Empty when that cannot be told
+  // (no data, a format the header reader does not know, a handler of its own). Under the
+  // resource lock.
+  QSize FullBitmapSize();
   // Replaces the picture with a copy of Value (nullptr clears the resource) and writes it
   // through to its storage at once.
   void SetBitmap(const TBitmap32 *Value);
@@ -39,6 +46,11 @@ protected:
   void EncodeBitmap() override;
   void DecodeBitmap() override;
   void LoadFileToStream() override;
+
+private:
+  // FullBitmapSize worked out from the header, and what it was worked out for.
+  QSize FFullSize;
+  std::tuple<qint64, float, float, float, int32_t> FFullSizeOf{-1, 0, 0, 0, 0};
 };
 
 // Registers TdtpResource and TdtpBitmapResource with the resource classes.

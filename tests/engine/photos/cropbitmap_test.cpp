@@ -10,6 +10,7 @@
 #include "engine/shapes/polygonshape.h"
 #include "engine/storage/xmlfactory.h"
 #include "engine/text/polygontext.h"
+#include "platform/imaging/jpegcodec.h"
 #include "platform/xml/nativexml.h"
 #include "platform/xml/xmlnode.h"
 #include "tests/engine/shapetestkit.h"
@@ -430,3 +431,55 @@ TEST_F(CropDocumentTest, ConvertSaveReloadKeepsEveryPictureAndCrop) {
 }
 
 } // namespace
+
+// The screen shows a JPEG photo from a decode made for its resolution, never the full one, with
+// the crop (in pixels of the full decode) scaled to it; a print takes the full decode.
+TEST_F(CropBitmapTest, TheScreenPaintsACropFromAReducedDecode) {
+  TdtpCropBitmap *c = AddCrop(40, 30);
+  const TBitmap32 picture = Quadrants(1600, 1200);
+  QByteArray jpeg;
+  {
+    QBuffer buf(&jpeg);
+    buf.open(QIODevice::WriteOnly);
+    WriteJpeg(&buf, picture, {95, TJpegSubsampling::jss444});
+  }
+  {
+    QBuffer buf(&jpeg);
+    buf.open(QIODevice::ReadOnly);
+    ++Doc.Suspended;
+    c->Image()->LoadFromStream(&buf, QStringLiteral(".jpg"), 0);
+    --Doc.Suspended;
+  }
+  // The full decode is made for 40 x 30 mm at 300 dpi: 472 x 354 pixels.
+  c->Image()->BitmapWidth = 40;
+  c->Image()->BitmapHeight = 30;
+  c->Image()->BitmapDpi = 300;
+  c->Image()->Release();
+  ASSERT_FALSE(c->Image()->HasDecodedBitmap());
+  EXPECT_EQ(c->Image()->FullBitmapSize(), QSize(472, 354));
+  ++Doc.Suspended;
+  c->SetCropRect(TRect{236, 0, 472, 354}); // the right half: green over yellow
+  --Doc.Suspended;
+  auto rendered = [&](TDeviceType Type) {
+    Root.FreeCaches();
+    TBitmap32 target(80, 120);
+    target.Clear(TColor32(0));
+    TDeviceContext dc;
+    dc.DeviceType = Type;
+    dc.Dpm = dc.TargetDpm = 4;
+    dc.ExactDpm = true;
+    Root.Render(target, TFloatRect{0, 0, 20, 30}, dc);
+    return target;
+  };
+  auto near = [](TColor32 A, TColor32 B) {
+    return std::abs(A.R() - B.R()) <= 8 && std::abs(A.G() - B.G()) <= 8 && std::abs(A.B() - B.B()) <= 8;
+  };
+  const TBitmap32 screen = rendered(TDeviceType::dtScreen);
+  EXPECT_FALSE(c->Image()->HasDecodedBitmap()) << "the screen made the full decode";
+  EXPECT_TRUE(near(screen.Pixel(40, 20), Green));
+  EXPECT_TRUE(near(screen.Pixel(40, 100), Yellow));
+  const TBitmap32 print = rendered(TDeviceType::dtPrinter);
+  EXPECT_TRUE(c->Image()->HasDecodedBitmap());
+  for (const QPoint p : {QPoint(5, 5), QPoint(40, 20), QPoint(75, 55), QPoint(40, 100), QPoint(75, 115)})
+    EXPECT_TRUE(near(screen.Pixel(p.x(), p.y()), print.Pixel(p.x(), p.y()))) << p.x() << "," << p.y();
+}
