@@ -12,6 +12,7 @@
 #include "engine/document/page.h"
 #include "engine/photos/cropbitmap.h"
 #include "engine/pictures/bitmapresource.h"
+#include "engine/storage/xmlfactory.h"
 #include "engine/text/polygontext.h"
 
 namespace {
@@ -94,6 +95,13 @@ void CapHeight(TdtpShape &Shape, float PageHeight) {
     Shape.SetDocHeight(PageHeight);
 }
 
+// The shape as filed, to tell whether the fill changed it.
+QByteArray StateOf(TdtpShape &Shape) {
+  const std::unique_ptr<TNativeXml> Xml = CreateXmlDocument(QStringLiteral("shape"));
+  Shape.SaveToXml(Xml->Root());
+  return Xml->WriteToString();
+}
+
 // Marks a calendar whose lists or entries changed, so that it repaints and its page is saved.
 void MarkChanged(TdtpShape &Shape) {
   Shape.Changed();
@@ -116,6 +124,9 @@ void ApplyCalendarSettings(TCalendarContext &Context, int Year, int Month, uint8
         TdtpShape *Shape = Page->GetShapes(J);
         if (TCalendarOf Calendar = CalendarOf(Shape)) {
           TdtpTextNewBaseShape &C = *Calendar.Shape;
+          // A calendar the fill leaves as it was keeps its caches and its page's thumbnail
+          // (a reopened project repaints nothing and decodes no picture for it).
+          const QByteArray Before = StateOf(C);
           if (!Settings.HolidaysEditedInProject)
             C.SetModifiedHoliday(false);
           CapHeight(C, Page->GetPageHeight());
@@ -127,7 +138,8 @@ void ApplyCalendarSettings(TCalendarContext &Context, int Year, int Month, uint8
           FillNames(*Calendar.Data, Tables, Settings.NamesLanguage);
           if (!C.ModifiedHoliday())
             FillEntries(*Calendar.Data, Tables);
-          MarkChanged(C);
+          if (StateOf(C) != Before)
+            MarkChanged(C);
         } else if (auto *Photo = dynamic_cast<TdtpCropBitmap *>(Shape)) {
           if (Photo->Image() && Photo->Image()->IsMissing())
             if (TdtpPolygonMemo *Label = Photo->GetPlaceholderLabel()) {

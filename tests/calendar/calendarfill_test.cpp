@@ -272,3 +272,22 @@ TEST_F(CalendarFillTest, EditorOffsetsEntriesAndUseForAll) {
   EXPECT_TRUE(Grid->ModifiedHoliday());
   EXPECT_TRUE(Doc.Modified());
 }
+
+// A fill that changes nothing (the same settings again, as after reopening a project) leaves
+// the pages unmodified and their thumbnails up to date; a fill that changes a calendar marks
+// its page.
+TEST_F(CalendarFillTest, AFillThatChangesNothingKeepsThePagesAndThumbnails) {
+  Settings.YearShift = 0;
+  Settings.NamesLanguage = nlEnglish;
+  TCalendarContext C = Context();
+  ApplyCalendarSettings(C, 2016, 13, 2);
+  for (int I = 0; I < Doc.PageCount(); ++I) Doc.Pages(I)->GetThumbnail();
+  Doc.SetModified(false);
+  ApplyCalendarSettings(C, 2016, 13, 2);
+  for (int I = 0; I < Doc.PageCount(); ++I) {
+    EXPECT_FALSE(Doc.Pages(I)->Modified()) << I;
+    EXPECT_FALSE(Doc.Pages(I)->ThumbnailOutOfDate()) << I;
+  }
+  ApplyCalendarSettings(C, 2016, 3, 2);
+  EXPECT_TRUE(Doc.Pages(0)->ThumbnailOutOfDate()) << "the page of the calendars";
+}
