@@ -182,6 +182,7 @@ public:
 
   // ---- Pages --------------------------------------------------------------------------
   int PageCount() const override { return int(FPages.size()); }
+  int PagesBeingRead() const override { return FPagesBeingRead > 0 ? FPagesBeingRead : PageCount(); }
   // Raises "Invalid page count" outside 0..25; appends default pages or deletes the last.
   void SetPageCount(int Value);
   // Nil outside 0..PageCount-1.
@@ -809,6 +810,7 @@ private:
   bool FSelectionChangedPending = false;
   bool FFocusShapePending = false;
   bool FLoading = false;
+  int FPagesBeingRead = 0;
   bool FModified = false;
   uint32_t FLastChangeTick = 0;
   bool FRewriteAllPages = false;

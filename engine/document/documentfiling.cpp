@@ -213,6 +213,8 @@ void TdtpDocument::LoadFromArchive() {
   // Gaps in the numbering give empty pages, but a huge number in one stream name must not
   // make a page list far larger than the archive itself.
   total = std::min(total, streams);
+  FPagesBeingRead = total;
+  TFinally read([this] { FPagesBeingRead = 0; });
 
   // Fonts read from the store stay while any page has not been read yet.
   SetKeepStoredFonts(*FFontManager, [this] {

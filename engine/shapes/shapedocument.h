@@ -48,6 +48,9 @@ public:
   virtual bool SilentUpdate() const = 0;
   virtual bool GetShowHint() const = 0;
   virtual int PageCount() const = 0;
+  // The page count of the document as it will be: while a load adds the pages of an archive
+  // one by one, the archive's count.
+  virtual int PagesBeingRead() const { return PageCount(); }
 
   // Undo recording. UndoEnabled: recording is on and not suspended. RecordsRedo: an undo
   // step is being replayed and reverse commands are collected.

@@ -264,7 +264,8 @@ void TdtpShape::LoadFromXml(TXmlNode *Node) {
       } catch (const std::exception &) {
       }
     }
-    if (FDocument && FDocument->IsLoading() && FDocument->PageCount() == 1 && child->Parent() &&
+    // Shape by shape progress is for a document of one page (not the first page of many).
+    if (FDocument && FDocument->IsLoading() && FDocument->PagesBeingRead() == 1 && child->Parent() &&
         child->Parent()->GetClass().InheritsFrom("TdtpPage"))
       FDocument->DoProgress(TdtpProgressType::ptCreate2, i + 1, total, float(i + 1) / float(total));
   }
