@@ -218,7 +218,8 @@ TEST(Journeys, Photos) {
 }
 
 // A template opened from File → Open shows its pages in the page list; the browser's thumbnail
-// of a photo dragged onto the first page's placeholder fills it without a question.
+// of a photo dragged onto the first page's placeholder fills it without a question; a shipped
+// oval frame dragged onto the photo shapes it with its mask and rings it.
 TEST(Journeys, PhotoIntoAPlaceholder) {
   TJourney j(QStringLiteral("placeholder"));
   const TPictures pictures(j);
@@ -279,5 +280,27 @@ TEST(Journeys, PhotoIntoAPlaceholder) {
   EXPECT_FALSE(placeholder->PictureSize().isEmpty());
   EXPECT_TRUE(Red(InShape(j, *placeholder, 0.1f, 0.5f))) << Text(InShape(j, *placeholder, 0.1f, 0.5f));
   EXPECT_TRUE(Blue(InShape(j, *placeholder, 0.9f, 0.5f))) << Text(InShape(j, *placeholder, 0.9f, 0.5f));
+
+  // A shipped frame with its mask dragged from the Frames tab onto the filled photo: the mask
+  // cuts the corners, the frame's ring shows on the photo's edge.
+  ASSERT_TRUE(j.ChooseTab(&j.Main(), j.Lng(QStringLiteral("strTabFrames"))));
+  int oval = -1;
+  ASSERT_TRUE(j.WaitFor([&] {
+    for (int i = 0; i < grid->Count(); ++i)
+      if (grid->Item(i).Path.endsWith(QStringLiteral("/frames/Oval gold.png"))) oval = i;
+    return oval >= 0 && !grid->Shown(oval).isNull();
+  }));
+  QMimeData frame;
+  WriteThumbnailDrag(frame, oval, grid->Item(oval).Path);
+  j.DragAndDrop(grid->viewport(), grid->CellRect(oval).center(), frame, PageSurface(j), target);
+  ASSERT_TRUE(j.WaitForModals());
+  j.Settle(300);
+  j.Shot(QStringLiteral("framed"));
+  EXPECT_EQ(doc.GetShapeCount(), shapes) << "the frame goes onto the photo";
+  EXPECT_GE(placeholder->EffectCount(), 2) << "its mask and the frame";
+  EXPECT_TRUE(White(InShape(j, *placeholder, 0.02f, 0.02f))) << "a corner outside the oval: " << Text(InShape(j, *placeholder, 0.02f, 0.02f));
+  const QColor ring = InShape(j, *placeholder, 0.818f, 0.182f); // on the ring, away from the handles
+  EXPECT_TRUE(ring.red() > 150 && ring.green() > 100 && ring.blue() < 110) << "the gold ring: " << Text(ring);
+  EXPECT_TRUE(Red(InShape(j, *placeholder, 0.25f, 0.5f))) << Text(InShape(j, *placeholder, 0.25f, 0.5f));
   QuitWithoutSaving(j);
 }
