@@ -213,8 +213,9 @@ void OpenGoal(TBench &B, const QString &File, const QString &Folder, const QStri
 QRect PhotoOnScreen(TdtpDocument &Doc) {
   for (int i = 0; i < Doc.GetShapeCount(); ++i)
     if (auto *p = dynamic_cast<TdtpCropBitmap *>(Doc.Shapes(i))) {
-      const float d = Doc.ScreenDpm();
-      return QRect(QPoint(Round((p->DocLeft() - Doc.WindowLeft()) * d), Round((p->DocTop() - Doc.WindowTop()) * d)),
+      // Shapes lie in page millimetres; the page lies at its origin in the view's.
+      const float d = Doc.ScreenDpm(), x0 = Doc.GetCurrentPage()->DocLeft(), y0 = Doc.GetCurrentPage()->DocTop();
+      return QRect(QPoint(Round((x0 + p->DocLeft() - Doc.WindowLeft()) * d), Round((y0 + p->DocTop() - Doc.WindowTop()) * d)),
                    QSize(Round(p->DocWidth() * d), Round(p->DocHeight() * d)));
     }
   return {};
@@ -254,25 +255,47 @@ void TabGoal(TBench &B, const QString &File, const QString &Folder, const QStrin
   Goal("next page until painted / vipsthumbnail", t[0] / t[1], 1.5);
 }
 
+// A mouse event as the window system hands it to the view.
+void SendMouse(QWidget *W, QEvent::Type Type, QPoint At, Qt::MouseButtons Buttons) {
+  const Qt::MouseButton button = Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent e(Type, QPointF(At), QPointF(W->mapToGlobal(At)), button, Buttons, Qt::NoModifier);
+  QCoreApplication::sendEvent(W, &e);
+}
+
 void DragGoal(TBench &B, const QString &File) {
   std::printf("\nDragging the photo at 100 %% zoom: mouse move to painted frame\n");
   TDialogAnswers answers;
   B.Main().OpenProjectFile(File);
+  B.Doc().ZoomTo100();
   B.Painted();
   QWidget *control = B.Control();
   const QRect photo = PhotoOnScreen(B.Doc()).intersected(control->rect());
   if (photo.isEmpty()) throw std::runtime_error("the photo is not on the screen");
+  TdtpShape *shape = nullptr;
+  for (int i = 0; i < B.Doc().GetShapeCount(); ++i)
+    if (dynamic_cast<TdtpCropBitmap *>(B.Doc().Shapes(i))) shape = B.Doc().Shapes(i);
+  const float left = shape->DocLeft();
   QImage cached(control->size(), QImage::Format_ARGB32_Premultiplied);
   control->render(&cached);
   QImage frame(control->size(), QImage::Format_ARGB32_Premultiplied);
   QPoint at = photo.center();
-  QTest::mousePress(control, Qt::LeftButton, {}, at);
+  // A click chooses the photo, the next press drags it.
+  SendMouse(control, QEvent::MouseButtonPress, at, Qt::LeftButton);
+  SendMouse(control, QEvent::MouseButtonRelease, at, Qt::NoButton);
+  B.Painted();
+  SendMouse(control, QEvent::MouseButtonPress, at, Qt::LeftButton);
+  // Past the drag threshold first.
+  for (int i = 0; i < 4; ++i) {
+    at += QPoint(4, 0);
+    SendMouse(control, QEvent::MouseMove, at, Qt::LeftButton);
+  }
+  B.Painted();
   int step = 0;
   const std::vector<double> t = MedianTimesMs(
       {{"mouse move, frame painted",
         [&] {
           at += QPoint((step++ % 20) < 10 ? 3 : -3, 1);
-          QTest::mouseMove(control, at);
+          SendMouse(control, QEvent::MouseMove, at, Qt::LeftButton);
           control->repaint();
         }},
        {"QPainter drawing the visible area from one cached image",
@@ -281,9 +304,12 @@ void DragGoal(TBench &B, const QString &File) {
           p.drawImage(0, 0, cached);
         }}},
       GRuns * 5);
-  QTest::mouseRelease(control, Qt::LeftButton, {}, at);
+  SendMouse(control, QEvent::MouseButtonRelease, at, Qt::NoButton);
   B.Painted();
-  Goal("drag frame / QPainter blit", t[0] / t[1], 2.0);
+  std::printf("  view %d x %d pixels at %.0f %% zoom; the photo moved %.1f mm\n", control->width(), control->height(),
+              B.Doc().ScreenDpm() / (96 / 25.4f) * 100, shape->DocLeft() - left);
+  if (shape->DocLeft() == left) GoalSkipped("drag frame / QPainter blit", "the photo did not move");
+  else Goal("drag frame / QPainter blit", t[0] / t[1], 2.0);
 }
 
 void OutputGoals(TBench &B, const QString &File, const QString &Out) {
@@ -478,7 +504,8 @@ void TabCountGoal(TBench &B, const QString &Out) {
     TProgramSettings settings;
     TProjectFiles files(doc, host, settings);
     doc.SetUndoEnabled(false);
-    doc.SetPageCount(n);
+    // More pages than the page commands make: a project from elsewhere.
+    while (doc.PageCount() < n) doc.AddPage();
     const QString file = Out + QStringLiteral("/pages%1.ovp").arg(n);
     if (!files.SaveProjectFile(file)) throw std::runtime_error("the project was not saved");
     times.push_back(MedianTimesMs({{"open " + std::to_string(n) + " pages",
@@ -532,5 +559,7 @@ int main(int argc, char **argv) {
     std::printf("bench failed: %s\n", e.what());
     GoalSkipped("the rest", e.what());
   }
+  // The window closes without asking about what the bench changed.
+  bench.Doc().SetModified(false);
   return GoalSummary();
 }
