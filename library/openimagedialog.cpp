@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -31,31 +33,32 @@
 namespace {
 
 // Qt's dialog selects in its list whatever the name box names while it is typed, the folders
-// of a full path among them; while the box has no focus it also rewrites the box from that
-// selection, and on OK it opens the first selected folder instead of the file. A name box
-// that names an existing file (by a full path or within the shown folder), as it reads now
-// or as the person last typed it, is taken as it stands.
+// of a full path among them; while the box has no focus those stay selected and it also
+// rewrites the box from that selection, and on OK it opens (or, saving, goes into) the first
+// selected folder instead of taking the file. A name box that names a file (by a full path or
+// within the shown folder), as it reads now or as the person last typed it, is taken as it
+// stands: to open, an existing file; to save, a name that is no folder, in an existing
+// folder, while the list selects nothing but folders the typing passed through (a folder
+// clicked afterwards still opens).
 class TPictureFileDialog : public QFileDialog {
 public:
   TPictureFileDialog(QWidget *Parent, const QString &Caption) : QFileDialog(Parent, Caption) {}
   QString TypedFile;
 
   void accept() override {
-    TypedFile.clear();
-    if (acceptMode() == AcceptOpen)
-      if (auto *Edit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-        for (const QString &Text : {Edit->text(), Edit->property(TypedProperty).toString()}) {
-          const QString Typed = Text.trimmed();
-          if (Typed.isEmpty())
-            continue;
-          const QString Path = QDir(directory().absolutePath()).absoluteFilePath(QDir::fromNativeSeparators(Typed));
-          if (QFileInfo(Path).isFile()) {
-            TypedFile = QDir::cleanPath(Path);
-            QDialog::accept();
-            return;
-          }
-        }
-    QFileDialog::accept();
+    TypedFile = NamedFile();
+    if (TypedFile.isEmpty()) {
+      QFileDialog::accept();
+      return;
+    }
+    if (acceptMode() == AcceptSave && QFileInfo::exists(TypedFile) && !testOption(DontConfirmOverwrite) &&
+        QMessageBox::warning(this, windowTitle(),
+                             QFileDialog::tr("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(TypedFile).fileName()),
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
+      TypedFile.clear();
+      return;
+    }
+    QDialog::accept();
   }
 
   // Remembers what the person types into the name box.
@@ -67,6 +70,37 @@ public:
 
 private:
   static constexpr const char *TypedProperty = "orvTyped";
+
+  QString NamedFile() const {
+    auto *Edit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    if (!Edit)
+      return {};
+    for (const QString &Text : {Edit->text(), Edit->property(TypedProperty).toString()}) {
+      const QString Typed = Text.trimmed();
+      if (Typed.isEmpty())
+        continue;
+      const QString Path =
+          QDir::cleanPath(QDir(directory().absolutePath()).absoluteFilePath(QDir::fromNativeSeparators(Typed)));
+      const QFileInfo Info(Path);
+      if (acceptMode() == AcceptOpen ? Info.isFile()
+                                     : !Typed.contains(u'"') && !Info.isDir() && Info.absoluteDir().exists() &&
+                                           OnlyFoldersOnTheWayTo(Path))
+        return Path;
+    }
+    return {};
+  }
+
+  bool OnlyFoldersOnTheWayTo(const QString &Path) const {
+    const auto *List = findChild<QAbstractItemView *>(QStringLiteral("listView"));
+    if (!List || !List->selectionModel())
+      return true;
+    for (const QModelIndex &Row : List->selectionModel()->selectedRows()) {
+      const QString Selected = Row.data(QFileSystemModel::FilePathRole).toString();
+      if (!QFileInfo(Selected).isDir() || !Path.startsWith(Selected))
+        return false;
+    }
+    return true;
+  }
 };
 
 constexpr int ColumnWidth = 241;
@@ -252,9 +286,13 @@ void TOpenImageEnDialog::ConfigureDialog(QFileDialog &Dialog) {
   Dialog.setFileMode(MultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
 }
 
+QStringList TOpenImageEnDialog::ChosenFiles(const QFileDialog &Dialog) {
+  const auto *Own = dynamic_cast<const TPictureFileDialog *>(&Dialog);
+  return Own && !Own->TypedFile.isEmpty() ? QStringList{Own->TypedFile} : Dialog.selectedFiles();
+}
+
 bool TOpenImageEnDialog::Accepted(QFileDialog &Dialog) {
-  const auto *Own = dynamic_cast<TPictureFileDialog *>(&Dialog);
-  Files = Own && !Own->TypedFile.isEmpty() ? QStringList{Own->TypedFile} : Dialog.selectedFiles();
+  Files = ChosenFiles(Dialog);
   FileName = Files.value(0);
   return !FileName.isEmpty();
 }

@@ -104,6 +104,9 @@ protected:
   virtual QString BuildFilter() const;
   virtual void ConfigureDialog(QFileDialog &Dialog);
   virtual bool Accepted(QFileDialog &Dialog);
+  // The files the dialog was accepted with: the name box's file where it named one, else
+  // Qt's selection.
+  static QStringList ChosenFiles(const QFileDialog &Dialog);
   // The preview column, created with the dialog.
   QWidget *FColumn = nullptr;
   QWidget *FOwner;

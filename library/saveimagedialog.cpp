@@ -168,7 +168,7 @@ bool TSaveImageEnDialog::ShowAdvanced() {
 }
 
 bool TSaveImageEnDialog::Accepted(QFileDialog &Dialog) {
-  QString Name = Dialog.selectedFiles().value(0);
+  QString Name = ChosenFiles(Dialog).value(0);
   if (Name.isEmpty())
     return false;
   if (QFileInfo(Name).suffix().isEmpty()) {

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -92,8 +93,22 @@ void ExpectPagePicture(const QImage &Image, int Page, double Dpmm, const std::st
       }
 }
 
-// The picture save dialog, open in the documents folder: the file's name typed, then Save.
-void SavePictureAs(TJourney &J, QWidget &Dialog, const QString &Path) {
+// The picture save dialog, open in the documents folder: the file's name typed (or, with
+// FullPath, the whole path of a file elsewhere), then Save.
+void SavePictureAs(TJourney &J, QWidget &Dialog, const QString &Path, bool FullPath = false) {
+  if (FullPath) {
+    auto *Edit = J.Labelled<QLineEdit>(&Dialog, QStringLiteral("File name"));
+    ASSERT_TRUE(Edit);
+    J.Click(Edit);
+    J.PressKey(Edit, Qt::Key_A, Qt::ControlModifier);
+    J.PressKey(Edit, Qt::Key_Delete);
+    J.Type(Edit, Path);
+    J.ClickButton(&Dialog, QStringLiteral("Save"));
+    J.Settle(30);
+    EXPECT_FALSE(Dialog.isVisible()) << "the box reads " << Edit->text().toStdString();
+    if (Dialog.isVisible()) J.ClickButton(&Dialog, QStringLiteral("Cancel"));
+    return;
+  }
   J.TypeFileName(Dialog, QFileInfo(Path).fileName());
   if (Dialog.isVisible()) J.ClickButton(&Dialog, QStringLiteral("Save"));
 }
@@ -138,9 +153,11 @@ TEST(Journeys, PrintingAndExports) {
   ExpectPagePicture(PdfPage(one, 1, 30), 0, 30 / 25.4, "the current page printed");
 
   const int mode = SavedMode();
-  // JPEG at 300 dpi: A4 at 2480 x 3508, the resolution recorded, the page as rendered.
-  const QString jpeg = out + QStringLiteral("page.jpg");
-  j.WhenModal(QStringLiteral("Save As"), [&](QWidget &d) { SavePictureAs(j, d, jpeg); });
+  // JPEG at 300 dpi, typed as a full path into another folder: A4 at 2480 x 3508, the
+  // resolution recorded, the page as rendered.
+  ASSERT_TRUE(QDir(out).mkpath(QStringLiteral("prints/shop")));
+  const QString jpeg = out + QStringLiteral("prints/shop/page.jpg");
+  j.WhenModal(QStringLiteral("Save As"), [&](QWidget &d) { SavePictureAs(j, d, jpeg, true); });
   ASSERT_TRUE(j.ChooseMenu({file, QStringLiteral("Export as Image..."), QStringLiteral("300 DPI")}));
   ASSERT_TRUE(j.WaitForModals());
   EXPECT_EQ(Identify(jpeg, "%m %w %h %x %y %U %[colorspace]"), "JPEG 2480 3508 300 300 PixelsPerInch sRGB");

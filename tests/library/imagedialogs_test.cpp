@@ -12,9 +12,13 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QTemporaryDir>
 
 namespace {
@@ -180,25 +184,44 @@ TEST_F(ImageDialogsTest, SaveDialogNeedsItsObjectCompletesTheExtensionAndRestore
 
 // A full path typed into the name box, key by key, chooses that file, whether or not the box
 // has the focus (Qt's dialog rewrites an unfocused box from the list's selection, which holds
-// the path's folders too).
-TEST_F(ImageDialogsTest, OpenDialogTakesAFullPathTypedIntoTheNameBox) {
+// the path's folders too; its save mode then goes into the first of them). A name typed
+// after a folder name ("shop" then "shop.jpg") saves the file, not in the folder.
+TEST_F(ImageDialogsTest, PictureDialogsTakeAFullPathTypedIntoTheNameBox) {
   QTemporaryDir Other;
   QImage Alpha(40, 30, QImage::Format_ARGB32);
   Alpha.fill(QColor(255, 0, 0, 100));
   ASSERT_TRUE(Alpha.save(Other.filePath(QStringLiteral("alpha.png"))));
   ASSERT_TRUE(Alpha.save(Path("here.png")));
+  ASSERT_TRUE(QDir(Other.path()).mkpath(QStringLiteral("prints/shop")));
+  ASSERT_TRUE(QDir(Dir.path()).mkpath(QStringLiteral("shop")));
+  const QString Far = Other.filePath(QStringLiteral("prints/shop/page.jpg"));
   struct TCase {
+    bool Save;
     QString Typed, Chosen;
     bool Focused;
   };
-  const TCase Cases[] = {{Other.filePath(QStringLiteral("alpha.png")), Other.filePath(QStringLiteral("alpha.png")), false},
-                         {Other.filePath(QStringLiteral("alpha.png")), Other.filePath(QStringLiteral("alpha.png")), true},
-                         {QStringLiteral("here.png"), Path("here.png"), false}};
+  const TCase Cases[] = {{false, Other.filePath(QStringLiteral("alpha.png")), Other.filePath(QStringLiteral("alpha.png")), false},
+                         {false, Other.filePath(QStringLiteral("alpha.png")), Other.filePath(QStringLiteral("alpha.png")), true},
+                         {false, QStringLiteral("here.png"), Path("here.png"), false},
+                         {true, Far, Far, false},
+                         {true, Far, Far, true},
+                         {true, QStringLiteral("shop.jpg"), Path("shop.jpg"), false},
+                         {true, QStringLiteral("new.jpg"), Path("new.jpg"), true},
+                         {true, Other.filePath(QStringLiteral("alpha.png")), Other.filePath(QStringLiteral("alpha.png")), false}};
+  int Asked = 0;
   for (const TCase &Case : Cases) {
-    TOpenImageEnDialog Dialog;
-    Dialog.SetInitialDir(Dir.path() + u'/');
-    Dialog.OnShow = [&] {
-      QFileDialog *F = Dialog.Dialog();
+    TImageEnIO IO;
+    std::unique_ptr<TOpenImageEnDialog> Dialog;
+    if (Case.Save) {
+      auto Save = std::make_unique<TSaveImageEnDialog>();
+      Save->AttachedImageEnIO = &IO;
+      Dialog = std::move(Save);
+    } else {
+      Dialog = std::make_unique<TOpenImageEnDialog>();
+    }
+    Dialog->SetInitialDir(Dir.path() + u'/');
+    Dialog->OnShow = [&] {
+      QFileDialog *F = Dialog->Dialog();
       auto *Edit = F->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
       if (Case.Focused) {
         QApplication::setActiveWindow(F);
@@ -209,16 +232,28 @@ TEST_F(ImageDialogsTest, OpenDialogTakesAFullPathTypedIntoTheNameBox) {
         QCoreApplication::sendEvent(Edit, &Press);
         QCoreApplication::processEvents();
       }
+      // Replacing an existing file is asked first.
+      auto *Watch = new QTimer(F);
+      QObject::connect(Watch, &QTimer::timeout, F, [&] {
+        if (auto *Box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+          ++Asked;
+          EXPECT_TRUE(Box->text().contains(QStringLiteral("alpha.png already exists.")));
+          Box->button(QMessageBox::Yes)->click();
+        }
+      });
+      Watch->start(10);
       QWidget *Popup = QApplication::activePopupWidget();
       QKeyEvent Enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
       QCoreApplication::sendEvent(Popup ? Popup : static_cast<QWidget *>(Edit), &Enter);
       QCoreApplication::processEvents();
       if (F->isVisible()) {
-        ADD_FAILURE() << "still open for " << Case.Typed.toStdString() << ", the box reads " << Edit->text().toStdString();
+        ADD_FAILURE() << "still open for " << Case.Typed.toStdString() << " in " << F->directory().path().toStdString()
+                      << ", the box reads " << Edit->text().toStdString();
         F->reject();
       }
     };
-    EXPECT_TRUE(Dialog.Execute()) << Case.Typed.toStdString();
-    EXPECT_EQ(Dialog.GetFileName(), Case.Chosen);
+    EXPECT_TRUE(Dialog->Execute()) << Case.Typed.toStdString();
+    EXPECT_EQ(Dialog->GetFileName(), Case.Chosen);
   }
+  EXPECT_EQ(Asked, 1);
 }
