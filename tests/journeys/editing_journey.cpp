@@ -1,5 +1,6 @@
 // Editing a page as a person does: texts, shapes and their colours, effects.
 
+#include "editorsteps.h"
 #include "fixtures.h"
 #include "journey.h"
 
@@ -30,31 +31,9 @@
 #include <QTest>
 #include <QToolButton>
 
+using namespace editorsteps;
+
 namespace {
-
-// The welcome dialog left for the editor with the calendar settings as they come.
-void ToTheEditor(TJourney &j) {
-  j.Start();
-  QWidget *welcome = j.TopWindow(j.Lng(QStringLiteral("frmMain/acFileNew.Hint"), QStringLiteral("New")));
-  ASSERT_TRUE(welcome);
-  j.WhenModal(QStringLiteral("Calendar Settings"), [&](QWidget &d) { j.ClickButton(&d, QStringLiteral("Apply")); });
-  ASSERT_TRUE(j.ClickButton(welcome, j.Lng(QStringLiteral("strBackToEditor"))));
-  ASSERT_TRUE(j.WaitForModals());
-  // The window has the keyboard again, as a window manager gives it back after the dialog.
-  j.Main().activateWindow();
-  EXPECT_TRUE(QTest::qWaitForWindowActive(&j.Main()));
-  j.Settle(300);
-}
-
-// The page view's widget that takes the mouse.
-QWidget *PageSurface(TJourney &j) { return j.Main().Document().Control()->viewport(); }
-
-// A point of the page, in millimetres, on the page view.
-QPoint OnPage(TJourney &j, float X, float Y) {
-  TdtpPage *page = j.Main().Document().GetCurrentPage();
-  const TFloatPoint p = page ? page->ShapeToScreen(TFloatPoint{X, Y}) : TFloatPoint{X, Y};
-  return QPoint(int(std::lround(p.X)), int(std::lround(p.Y)));
-}
 
 // The pointer brought to a shape's top-left corner from below, as a person reaches for it; the
 // floating toolbar of that name then shown, or nil.
@@ -66,28 +45,6 @@ QWidget *ToolbarNear(TJourney &j, const TdtpShape &Shape, const QString &Name) {
   for (QWidget *w : QApplication::topLevelWidgets())
     if (w->isVisible() && w->objectName() == Name) return w;
   return nullptr;
-}
-
-// A press, moves and a release with the left button.
-void Drag(QWidget *W, QPoint From, QPoint To) {
-  QTest::mouseMove(W, From);
-  QTest::mousePress(W, Qt::LeftButton, Qt::NoModifier, From);
-  for (int i = 1; i <= 8; ++i) {
-    const QPoint p = From + (To - From) * i / 8;
-    QMouseEvent move(QEvent::MouseMove, p, W->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(W, &move);
-    TJourney::Settle(5);
-  }
-  QTest::mouseRelease(W, Qt::LeftButton, Qt::NoModifier, To);
-  TJourney::Settle(50);
-}
-
-
-// The program quit without saving its changes.
-void QuitWithoutSaving(TJourney &j) {
-  j.WhenModal(QStringLiteral("Warning"), [&](QWidget &d) { j.ClickButton(&d, QStringLiteral("No")); });
-  j.Stop();
-  EXPECT_TRUE(j.WaitForModals());
 }
 
 // The colour panels shown under Root, top to bottom.
@@ -114,22 +71,6 @@ bool ClickPaletteColour(TJourney &j, TsColorPanel *Panel, const QString &Hex) {
     }
   ADD_FAILURE() << "no cell " << Hex.toStdString();
   return false;
-}
-
-// The page view's pixel at a point of the page (millimetres).
-QColor PagePixel(TJourney &j, float X, float Y) {
-  TJourney::Settle(100);
-  const QImage view = j.PageView();
-  QWidget *surface = PageSurface(j);
-  const QPoint p = surface->mapTo(j.Main().Document().Control(), OnPage(j, X, Y));
-  return view.pixelColor(p);
-}
-
-// The edit column's tab page of that caption, chosen with the mouse.
-QWidget *EditTab(TJourney &j, const QString &Caption) {
-  if (!j.ChooseTab(&j.Main(), Caption)) return nullptr;
-  j.Settle(50);
-  return j.Main().EditPages()->currentWidget();
 }
 
 } // namespace
