@@ -469,25 +469,28 @@ void SaveGoal(TBench &B, const QString &File, const QString &Out) {
   B.Main().OpenProjectFile(copy);
   B.Painted();
   int turn = 0;
+  // Jobs run in turns, so each job's untimed step prepares the other's next save.
+  auto changeOnePage = [&] {
+    doc.SetCurrentPageIndex(0);
+    for (int i = 0; i < doc.GetShapeCount(); ++i)
+      if (doc.Shapes(i)->GetName() == QStringLiteral("Year")) doc.Shapes(i)->SetDocLeft(20 + float(++turn % 5));
+  };
+  auto changeEveryPage = [&] {
+    for (int i = 0; i < doc.PageCount(); ++i) doc.Pages(i)->SetModified(true);
+    doc.SetModified(true);
+  };
+  changeOnePage();
   const std::vector<double> t = MedianTimesMs(
       {{"save after moving the year text of page 1",
         [&] {
           if (!B.Main().SaveProjectFile(copy)) throw std::runtime_error("the save failed");
         },
-        [&] {
-          doc.SetCurrentPageIndex(0);
-          for (int i = 0; i < doc.GetShapeCount(); ++i)
-            if (doc.Shapes(i)->GetName() == QStringLiteral("Year"))
-              doc.Shapes(i)->SetDocLeft(20 + float(++turn % 5));
-        }},
+        changeEveryPage},
        {"save with every page changed",
         [&] {
           if (!B.Main().SaveProjectFile(copy)) throw std::runtime_error("the save failed");
         },
-        [&] {
-          for (int i = 0; i < doc.PageCount(); ++i) doc.Pages(i)->SetModified(true);
-          doc.SetModified(true);
-        }}},
+        changeOnePage}},
       std::max(3, GRuns / 2));
   Goal("save of one page / save of every page", t[0] / t[1], 0.2);
 }
