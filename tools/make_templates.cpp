@@ -53,7 +53,8 @@ TdtpPolygonText *AddText(TdtpDocument &Doc, const QString &Name, const QString &
   return text;
 }
 
-// A soft vertical gradient, smaller than the page, for the backgrounds named "tlo".
+// A soft vertical gradient over the whole page, for the backgrounds named "tlo". The picture
+// is small; the shape stretches it over its box.
 void AddBackground(TdtpDocument &Doc, QRgb Top, QRgb Bottom) {
   TBitmap32 bitmap(60, 80);
   QImage image = bitmap.AsQImage();
@@ -63,8 +64,10 @@ void AddBackground(TdtpDocument &Doc, QRgb Top, QRgb Bottom) {
   gradient.setColorAt(1, QColor(Bottom));
   painter.fillRect(image.rect(), gradient);
   painter.end();
-  auto *background = Add<TdtpBitmapShape>(Doc, QStringLiteral("tlo"), 0, 0, PageWidth - 20, PageHeight - 20);
+  auto *background = Add<TdtpBitmapShape>(Doc, QStringLiteral("tlo"), 0, 0, PageWidth, PageHeight);
   background->Image()->AssignBitmap(&bitmap, QStringLiteral(".hck"));
+  // A new picture sizes the shape to its pixels; the box is set again after it.
+  background->SetBounds(0, 0, PageWidth, PageHeight);
 }
 
 // A month grid across the page below Top: title row, weekday names, up to six weeks and a
@@ -182,7 +185,9 @@ void MakeTwelveMonths(const QString &File) {
   WriteProject(*doc, File);
 }
 
-// One page with a background, three photos, a frame named "obwd" and January's grid.
+// One page with a background, three photos, a frame named "obwd" and January's grid. The
+// frame lies over the photos and cannot be selected, so that clicks and drops reach the photo
+// placeholders below it.
 void MakeThreePhotos(const QString &File) {
   auto doc = NewDocument();
   AddPage(*doc, QStringLiteral("Page 1"));
@@ -190,7 +195,9 @@ void MakeThreePhotos(const QString &File) {
   Add<TdtpCropBitmap>(*doc, QStringLiteral("Photo"), 15, 15, 180, 95);
   Add<TdtpCropBitmap>(*doc, QStringLiteral("Photo"), 15, 115, 87, 60);
   Add<TdtpCropBitmap>(*doc, QStringLiteral("Photo"), 108, 115, 87, 60);
-  Add<TdtpBitmapShape>(*doc, QStringLiteral("obwd"), 10, 10, 190, 170);
+  TdtpShape *frame = Add<TdtpBitmapShape>(*doc, QStringLiteral("obwd"), 10, 10, 190, 170);
+  frame->SetAllowSelect(false);
+  frame->SetAllowDelete(false);
   AddCalendar(*doc, 1, 195);
   WriteProject(*doc, File);
 }

@@ -220,10 +220,9 @@ TEST(Journeys, Photos) {
 // A template opened from File → Open shows its pages in the page list; the browser's thumbnail
 // of a photo dragged onto the first page's placeholder fills it without a question; a shipped
 // oval frame dragged onto the photo shapes it with its mask and rings it.
-TEST(Journeys, PhotoIntoAPlaceholder) {
-  TJourney j(QStringLiteral("placeholder"));
-  const TPictures pictures(j);
-  ToTheEditor(j);
+// A shipped template chosen in File → Open's template browser, with the calendar settings
+// applied as they come.
+void OpenTemplate(TJourney &j, const QString &Tile) {
   j.WhenModal(QStringLiteral("Orvatia 2016"), [&](QWidget &browser) {
     QListView *folders = nullptr;
     QListWidget *grid = nullptr;
@@ -232,12 +231,51 @@ TEST(Journeys, PhotoIntoAPlaceholder) {
       else folders = view;
     ASSERT_TRUE(folders && grid);
     ASSERT_TRUE(j.ClickItem(folders, QStringLiteral("Templates")));
-    ASSERT_TRUE(j.ClickItem(grid, QStringLiteral("Calendar 12 months.ovp")));
+    ASSERT_TRUE(j.ClickItem(grid, Tile));
   });
   j.WhenModal(QStringLiteral("Calendar Settings"), [&](QWidget &d) { j.ClickButton(&d, QStringLiteral("Apply")); });
   ASSERT_TRUE(j.ChooseMenu({QStringLiteral("File"), QStringLiteral("Open")}));
   ASSERT_TRUE(j.WaitForModals());
   j.Settle(500);
+}
+
+// The image browser's grid that shows, once the thumbnail of File is drawn in it; its index
+// goes to Index.
+TThumbnailGrid *GridShowing(TJourney &j, const QString &File, int &Index) {
+  QList<TThumbnailGrid *> grids = Shown<TThumbnailGrid>(j, &j.Main());
+  if (grids.size() != 1) {
+    ADD_FAILURE() << grids.size() << " thumbnail grids on screen";
+    return nullptr;
+  }
+  TThumbnailGrid *grid = grids.first();
+  Index = -1;
+  const bool shown = j.WaitFor([&] {
+    for (int i = 0; i < grid->Count(); ++i)
+      if (grid->Item(i).Path == File) Index = i;
+    return Index >= 0 && !grid->Shown(Index).isNull();
+  });
+  if (!shown) ADD_FAILURE() << "the grid shows no thumbnail of " << File.toStdString();
+  return shown ? grid : nullptr;
+}
+
+// A browser thumbnail dragged onto a point of the page view.
+void DropThumbnail(TJourney &j, TThumbnailGrid *Grid, int Index, QPoint Target) {
+  // What the grid puts on the drag of a thumbnail.
+  QMimeData offered;
+  WriteThumbnailDrag(offered, Index, Grid->Item(Index).Path);
+  j.DragAndDrop(Grid->viewport(), Grid->CellRect(Index).center(), offered, PageSurface(j), Target);
+}
+
+// The centre of a shape's box on the page view.
+QPoint Centre(TJourney &j, const TdtpShape &Shape) {
+  return OnPage(j, Shape.DocLeft() + Shape.DocWidth() / 2, Shape.DocTop() + Shape.DocHeight() / 2);
+}
+
+TEST(Journeys, PhotoIntoAPlaceholder) {
+  TJourney j(QStringLiteral("placeholder"));
+  const TPictures pictures(j);
+  ToTheEditor(j);
+  OpenTemplate(j, QStringLiteral("Calendar 12 months.ovp"));
   TdtpDocument &doc = j.Main().Document();
 
   // The Page tab's page list shows each page's picture, not the "?" of a page without one.
@@ -258,21 +296,11 @@ TEST(Journeys, PhotoIntoAPlaceholder) {
   ASSERT_TRUE(placeholder->PictureSize().isEmpty());
   const int shapes = doc.GetShapeCount();
 
-  QList<TThumbnailGrid *> grids = Shown<TThumbnailGrid>(j, &j.Main());
-  ASSERT_EQ(grids.size(), 1);
-  TThumbnailGrid *grid = grids.first();
   int beach = -1;
-  ASSERT_TRUE(j.WaitFor([&] {
-    for (int i = 0; i < grid->Count(); ++i)
-      if (grid->Item(i).Path == pictures.Beach) beach = i;
-    return beach >= 0 && !grid->Shown(beach).isNull();
-  })) << "the photos tab shows the pictures of ~/Pictures";
-  const QPoint target =
-      OnPage(j, placeholder->DocLeft() + placeholder->DocWidth() / 2, placeholder->DocTop() + placeholder->DocHeight() / 2);
-  // What the grid puts on the drag of a thumbnail.
-  QMimeData offered;
-  WriteThumbnailDrag(offered, beach, pictures.Beach);
-  j.DragAndDrop(grid->viewport(), grid->CellRect(beach).center(), offered, PageSurface(j), target);
+  TThumbnailGrid *grid = GridShowing(j, pictures.Beach, beach);
+  ASSERT_TRUE(grid) << "the photos tab shows the pictures of ~/Pictures";
+  const QPoint target = Centre(j, *placeholder);
+  DropThumbnail(j, grid, beach, target);
   ASSERT_TRUE(j.WaitForModals()) << "an empty placeholder fills without a question";
   j.Settle(300);
   j.Shot(QStringLiteral("filled"));
@@ -290,9 +318,7 @@ TEST(Journeys, PhotoIntoAPlaceholder) {
       if (grid->Item(i).Path.endsWith(QStringLiteral("/frames/Oval gold.png"))) oval = i;
     return oval >= 0 && !grid->Shown(oval).isNull();
   }));
-  QMimeData frame;
-  WriteThumbnailDrag(frame, oval, grid->Item(oval).Path);
-  j.DragAndDrop(grid->viewport(), grid->CellRect(oval).center(), frame, PageSurface(j), target);
+  DropThumbnail(j, grid, oval, target);
   ASSERT_TRUE(j.WaitForModals());
   j.Settle(300);
   j.Shot(QStringLiteral("framed"));
@@ -302,5 +328,48 @@ TEST(Journeys, PhotoIntoAPlaceholder) {
   const QColor ring = InShape(j, *placeholder, 0.818f, 0.182f); // on the ring, away from the handles
   EXPECT_TRUE(ring.red() > 150 && ring.green() > 100 && ring.blue() < 110) << "the gold ring: " << Text(ring);
   EXPECT_TRUE(Red(InShape(j, *placeholder, 0.25f, 0.5f))) << Text(InShape(j, *placeholder, 0.25f, 0.5f));
+  QuitWithoutSaving(j);
+}
+
+// The "Three photos" template: its background covers the page, and a thumbnail dropped on a
+// photo placeholder fills it through the outline frame that lies over the photos.
+TEST(Journeys, PhotoIntoThreePhotos) {
+  TJourney j(QStringLiteral("threephotos"));
+  const TPictures pictures(j);
+  ToTheEditor(j);
+  OpenTemplate(j, QStringLiteral("Three photos.ovp"));
+  TdtpDocument &doc = j.Main().Document();
+  ASSERT_EQ(doc.PageCount(), 1);
+  j.Shot(QStringLiteral("template"));
+
+  // The background's blue at the page's corners, away from the photos and the grid.
+  TdtpPage &page = *doc.GetCurrentPage();
+  const float w = page.GetPageWidth(), h = page.GetPageHeight();
+  for (const QPointF &at : {QPointF(3, 3), QPointF(w - 3, 3), QPointF(3, h - 3), QPointF(w - 3, h - 3)}) {
+    const QColor c = PagePixel(j, float(at.x()), float(at.y()));
+    EXPECT_TRUE(c.blue() > 200 && c.red() < c.blue() - 15) << "the background at " << at.x() << ", " << at.y() << " mm: " << Text(c);
+  }
+
+  std::vector<TdtpCropBitmap *> placeholders;
+  for (int i = 0; i < doc.GetShapeCount(); ++i)
+    if (doc.Shapes(i)->GetName() == u"Photo")
+      if (auto *photo = dynamic_cast<TdtpCropBitmap *>(doc.Shapes(i))) placeholders.push_back(photo);
+  ASSERT_EQ(placeholders.size(), 3u);
+  TdtpCropBitmap *placeholder = placeholders[1];
+  ASSERT_TRUE(placeholder->PictureSize().isEmpty());
+  const int shapes = doc.GetShapeCount();
+
+  int beach = -1;
+  TThumbnailGrid *grid = GridShowing(j, pictures.Beach, beach);
+  ASSERT_TRUE(grid);
+  DropThumbnail(j, grid, beach, Centre(j, *placeholder));
+  ASSERT_TRUE(j.WaitForModals()) << "an empty placeholder fills without a question";
+  j.Settle(300);
+  j.Shot(QStringLiteral("filled"));
+  EXPECT_EQ(doc.GetShapeCount(), shapes) << "into the placeholder, not a new photo";
+  EXPECT_FALSE(placeholder->PictureSize().isEmpty());
+  EXPECT_TRUE(placeholders[0]->PictureSize().isEmpty() && placeholders[2]->PictureSize().isEmpty()) << "only the one under the drop";
+  EXPECT_TRUE(Red(InShape(j, *placeholder, 0.1f, 0.5f))) << Text(InShape(j, *placeholder, 0.1f, 0.5f));
+  EXPECT_TRUE(Blue(InShape(j, *placeholder, 0.9f, 0.5f))) << Text(InShape(j, *placeholder, 0.9f, 0.5f));
   QuitWithoutSaving(j);
 }
