@@ -8,4 +8,8 @@ std::unique_ptr<TNativeXml> CreateXmlDocumentBasic(const QString &RootName) {
   return Xml;
 }
 
-std::unique_ptr<TNativeXml> CreateXmlDocument(const QString &RootName) { return CreateXmlDocumentBasic(RootName); }
+std::unique_ptr<TNativeXml> CreateXmlDocument(const QString &RootName) {
+  auto Xml = CreateXmlDocumentBasic(RootName);
+  Xml->SetBinaryMethod(bmZlib);
+  return Xml;
+}

@@ -28,6 +28,8 @@
 
 enum TXmlFormat : uint8_t { xfCompact, xfReadable, xfPreserve };
 enum TXmlEolStyle : uint8_t { esLF, esCRLF };
+// How binary saves code their payload: unpacked (coder "none") or deflated (coder "zlib").
+enum TXmlBinaryMethod : uint8_t { bmNone, bmZlib };
 
 class TNativeXml {
 public:
@@ -60,6 +62,8 @@ public:
   void SetEolStyle(TXmlEolStyle Style) { FEolStyle = Style; }
   const QString &IndentString() const { return FIndentString; }
   void SetIndentString(const QString &Indent) { FIndentString = Indent; }
+  TXmlBinaryMethod BinaryMethod() const { return FBinaryMethod; }
+  void SetBinaryMethod(TXmlBinaryMethod Method) { FBinaryMethod = Method; }
   // When false, the typed value writers skip values equal to their default. True by default.
   bool WriteOnDefault() const { return FWriteOnDefault; }
   void SetWriteOnDefault(bool Value) { FWriteOnDefault = Value; }
@@ -75,7 +79,7 @@ public:
   void SaveToFile(const QString &FileName) const;
   QByteArray WriteToString() const;
 
-  // Saving in the binary encoding (version 2, coder "none").
+  // Saving in the binary encoding (version 2, coded by BinaryMethod).
   void SaveToBinaryStream(QIODevice &Stream) const;
   void SaveToBinaryFile(const QString &FileName) const;
   QByteArray WriteToBinaryString() const;
@@ -87,5 +91,6 @@ private:
   QString FIndentString = QStringLiteral("  ");
   TXmlFormat FXmlFormat = xfReadable;
   TXmlEolStyle FEolStyle = esLF;
+  TXmlBinaryMethod FBinaryMethod = bmNone;
   bool FWriteOnDefault = true;
 };

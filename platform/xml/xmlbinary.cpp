@@ -428,6 +428,40 @@ std::vector<std::unique_ptr<TXmlNode>> TXmlBinaryReader::Read(QByteArrayView Dat
   return TReader(Document).Run(Data);
 }
 
+namespace {
+
+// The "none" form packed with the coder "zlib": the plain size, then the payload deflated.
+// Payloads the reader would refuse packed (beyond its size bound or its packing ratio) stay
+// unpacked.
+QByteArray Packed(const QByteArray &Plain, qsizetype HeaderSize) {
+  const QByteArrayView Payload = QByteArrayView(Plain).sliced(HeaderSize);
+  if (uint64_t(Payload.size()) > MaxPlainSize)
+    return Plain;
+  uLongf Size = compressBound(uLong(Payload.size()));
+  QByteArray Deflated(qsizetype(Size), Qt::Uninitialized);
+  if (compress2(reinterpret_cast<Bytef *>(Deflated.data()), &Size, reinterpret_cast<const Bytef *>(Payload.data()),
+                uLong(Payload.size()), Z_DEFAULT_COMPRESSION) != Z_OK ||
+      uint64_t(Payload.size()) > uint64_t(Size) * MaxDeflateRatio + 64)
+    return Plain;
+  Deflated.truncate(qsizetype(Size));
+  TXmlOutBuffer Out;
+  Out.Append(Plain.constData(), size_t(HeaderSize) - 5);
+  Out.Append("zlib\n", 5);
+  for (uint32_t V = uint32_t(Payload.size());; V >>= 7) {
+    const char B = char(V & 0x7F);
+    if (V < 0x80) {
+      Out.Append(&B, 1);
+      break;
+    }
+    const char More = char(B | 0x80);
+    Out.Append(&More, 1);
+  }
+  Out.Append(Deflated);
+  return Out.Take();
+}
+
+} // namespace
+
 QByteArray TXmlBinaryWriter::Write(const TNativeXml &Document) {
   TCounter Counter;
   for (int i = 0; i < Document.RootNodeCount(); ++i) WalkNode(Document.RootNodes(i), Counter);
@@ -442,6 +476,7 @@ QByteArray TXmlBinaryWriter::Write(const TNativeXml &Document) {
   Out.FOut.Append(Signature, 4);
   Out.Cardinal(Version);
   Out.FOut.Append("none\n", 5);
+  const qsizetype HeaderSize = qsizetype(Out.FOut.Size());
   Out.Cardinal(uint32_t(Table.size()));
   for (size_t i = 0; i < Table.size(); ++i) {
     Table[i]->Id = uint32_t(i + 1);
@@ -449,5 +484,6 @@ QByteArray TXmlBinaryWriter::Write(const TNativeXml &Document) {
   }
   for (int i = 0; i < Document.RootNodeCount(); ++i) WalkNode(Document.RootNodes(i), Out);
   Out.Cardinal(NodeEndOfDocument);
-  return Out.FOut.Take();
+  QByteArray Plain = Out.FOut.Take();
+  return Document.BinaryMethod() == bmZlib ? Packed(Plain, HeaderSize) : Plain;
 }

@@ -3,7 +3,9 @@
 // ("none" or "zlib") and a payload of a symbol table and the nodes in pre-order, all numbers as
 // 7-bit-group cardinals.
 //
-// The writer uses the coder "none". Its symbol table holds the strings used at least twice, most
+// The writer uses the document's binary method: the coder "none", or with bmZlib the coder
+// "zlib" (the plain size, then the payload deflated), falling back to "none" for a payload the
+// reader would refuse packed. Its symbol table holds the strings used at least twice, most
 // used first (ties in order of first use); a string used once is written inline where it is
 // used; the empty string is always the reference 1. Every symbol has the style 1 (string).
 // Elements get the closing style 0 and the value index of their first character-data sub-node

@@ -118,6 +118,25 @@ TEST(XmlBinary, RoundTripIsByteIdentical) {
   EXPECT_TRUE(SameDocument(Xml, FromText));
   FromZlib.ReadFromString(ToZlib(First));
   EXPECT_TRUE(SameDocument(Xml, FromZlib));
+
+  // The zlib method writes that coder, and reads back to the same document; a payload packing
+  // beyond what the reader accepts stays unpacked.
+  Xml.SetBinaryMethod(bmZlib);
+  const QByteArray Packed = Xml.WriteToBinaryString();
+  EXPECT_TRUE(Packed.startsWith(QByteArray("$BXM\x02zlib\n", 10)));
+  EXPECT_LT(Packed.size(), First.size());
+  TNativeXml FromPacked;
+  FromPacked.ReadFromString(Packed);
+  EXPECT_TRUE(SameDocument(Xml, FromPacked));
+  EXPECT_EQ(FromPacked.WriteToBinaryString(), First);
+  TNativeXml Big(S("PageK"));
+  Big.SetBinaryMethod(bmZlib);
+  Big.Root()->SetValue(QString(1 << 20, QLatin1Char('a')));
+  const QByteArray Flat = Big.WriteToBinaryString();
+  EXPECT_TRUE(Flat.startsWith(QByteArray("$BXM\x02none\n", 10)));
+  TNativeXml FromFlat;
+  FromFlat.ReadFromString(Flat);
+  EXPECT_TRUE(SameDocument(Big, FromFlat));
 }
 
 TEST(XmlBinary, WhiteSpaceNodesOnlyWhenPreserving) {

@@ -126,8 +126,11 @@ protected:
     out.seek(0);
     Doc.LoadFromStream(out);
   }
-  static QByteArray PageStream(int N, const QString &Name, bool Binary = true) {
+  // The program's page stream (binary, packed), or its text or unpacked binary form.
+  static QByteArray PageStream(int N, const QString &Name, bool Binary = true, bool Packed = true) {
     auto xml = CreateXmlDocument(QStringLiteral("PageK"));
+    if (!Packed)
+      xml->SetBinaryMethod(bmNone);
     xml->Root()->WriteAttributeString(QStringLiteral("Index"), QString::number(N));
     xml->Root()->WriteString(QStringLiteral("Name"), Name);
     return Binary ? xml->WriteToBinaryString() : xml->WriteToString();
@@ -732,18 +735,32 @@ TEST_F(DocumentFilingTest, PageStreamsInTextBinaryAndZlibCodedBinaryXml) {
   TdtpDocument doc;
   LoadArchive(doc, {{QStringLiteral("Index.xml"), index},
                     {QStringLiteral("Page0001.xml"), PageStream(1, QStringLiteral("Text"), false)},
-                    {QStringLiteral("Page0002.xml"), PageStream(2, QStringLiteral("Binary"))},
-                    {QStringLiteral("Page0003.xml"), ToZlib(PageStream(3, QStringLiteral("Zlib")))}});
+                    {QStringLiteral("Page0002.xml"), PageStream(2, QStringLiteral("Binary"), true, false)},
+                    {QStringLiteral("Page0003.xml"), PageStream(3, QStringLiteral("Zlib"))}});
   ASSERT_EQ(doc.PageCount(), 3);
   const char *names[] = {"Text", "Binary", "Zlib"};
   for (int i = 0; i < 3; ++i) {
     doc.SetCurrentPageIndex(i);
     EXPECT_EQ(doc.Pages(i)->GetName(), QString::fromLatin1(names[i]));
   }
-  // A page read from a zlib stream is written back in the plain binary coder once changed.
+  // Pages are written packed, those of older unpacked streams too once changed; an unchanged
+  // one keeps its stored stream.
+  doc.Pages(1)->SetModified(true);
   doc.Pages(2)->SetModified(true);
   doc.SaveToArchive();
-  EXPECT_TRUE(Read(doc, QStringLiteral("Page0003.xml")).startsWith(QByteArray("$BXM\x02none", 9)));
+  EXPECT_TRUE(Read(doc, QStringLiteral("Page0002.xml")).startsWith(QByteArray("$BXM\x02zlib\n", 10)));
+  EXPECT_TRUE(Read(doc, QStringLiteral("Page0003.xml")).startsWith(QByteArray("$BXM\x02zlib\n", 10)));
+  EXPECT_EQ(Read(doc, QStringLiteral("Page0001.xml")), PageStream(1, QStringLiteral("Text"), false));
+  TdtpDocument again;
+  LoadArchive(again, {{QStringLiteral("Index.xml"), index},
+                      {QStringLiteral("Page0001.xml"), Read(doc, QStringLiteral("Page0001.xml"))},
+                      {QStringLiteral("Page0002.xml"), Read(doc, QStringLiteral("Page0002.xml"))},
+                      {QStringLiteral("Page0003.xml"), Read(doc, QStringLiteral("Page0003.xml"))}});
+  ASSERT_EQ(again.PageCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    again.SetCurrentPageIndex(i);
+    EXPECT_EQ(again.Pages(i)->GetName(), QString::fromLatin1(names[i]));
+  }
 }
 
 TEST_F(DocumentFilingTest, ProjectFileWrapsTheDocumentStreamAndKeepsShellStreams) {
