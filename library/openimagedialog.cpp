@@ -38,8 +38,8 @@ namespace {
 // selected folder instead of taking the file. A name box that names a file (by a full path or
 // within the shown folder), as it reads now or as the person last typed it, is taken as it
 // stands: to open, an existing file; to save, a name that is no folder, in an existing
-// folder, while the list selects nothing but folders the typing passed through (a folder
-// clicked afterwards still opens).
+// folder, while the list selects nothing but that file and folders the typing passed through
+// (a folder clicked afterwards still opens).
 class TPictureFileDialog : public QFileDialog {
 public:
   TPictureFileDialog(QWidget *Parent, const QString &Caption) : QFileDialog(Parent, Caption) {}
@@ -96,7 +96,7 @@ private:
       return true;
     for (const QModelIndex &Row : List->selectionModel()->selectedRows()) {
       const QString Selected = Row.data(QFileSystemModel::FilePathRole).toString();
-      if (!QFileInfo(Selected).isDir() || !Path.startsWith(Selected))
+      if (Selected != Path && (!QFileInfo(Selected).isDir() || !Path.startsWith(Selected)))
         return false;
     }
     return true;
