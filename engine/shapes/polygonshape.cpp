@@ -288,8 +288,12 @@ void TdtpPolygonShape::SetDocSize(float Width, float Height) {
   const float oldWidth = FDocWidth, oldHeight = FDocHeight;
   TdtpPolygonShapeBase::SetDocSize(Width, Height);
   if (FStorePoints && oldWidth > 0 && oldHeight > 0 && Width > 0 && Height > 0) {
-    ScalePoints(Width / oldWidth, Height / oldHeight);
-    // The margins were taken from the points before they were scaled.
+    // A shape edited in place builds its points for the new box; otherwise they scale with it.
+    if (IsEditing())
+      BuildPolygon();
+    else
+      ScalePoints(Width / oldWidth, Height / oldHeight);
+    // The margins were taken from the points before they changed.
     InvalidateCache();
   }
 }

@@ -2,6 +2,7 @@
 
 #include "tests/engine/shapetestkit.h"
 
+#include "engine/document/document.h"
 #include "engine/shapes/effect.h"
 #include "engine/shapes/polygonpoints.h"
 #include "engine/shapes/polygonshape.h"
@@ -379,6 +380,38 @@ TEST(PolygonGenerators, StoredPointsScaleWithTheBox) {
   s.SetSize(0, 15);
   s.SetSize(40, 15);
   EXPECT_EQ(s.Polylines()[0], (TArrayOfFloatPoint{{10, 2.5f}, {40, 15}}));
+}
+
+// A rectangle with stored points that stays in in-place editing until the document ends it:
+// while edited, a new box builds its points anew; otherwise the stored points scale.
+TEST(PolygonGenerators, StoredPointsOfAShapeEditedInPlaceAreBuiltForTheNewBox) {
+  RegisterPageClasses();
+  struct TEditedRectangle : TdtpRectangleShape {
+    void BeginEdit() override {}
+  };
+  TdtpDocument Doc;
+  auto Owned = std::make_unique<TEditedRectangle>();
+  TEditedRectangle &S = *Owned;
+  S.SetBounds(10, 10, 40, 20);
+  Doc.AddShape(std::move(Owned));
+  S.SetStorePoints(true);
+  S.ClearPoints();
+  S.AddPointXY(0, 0);
+  S.AddPointXY(40, 20);
+  S.SetSize(80, 40);
+  EXPECT_EQ(S.Polylines()[0], (TArrayOfFloatPoint{{0, 0}, {80, 40}})) << "scaled outside editing";
+  Doc.BeginShapeEdit(&S);
+  ASSERT_TRUE(S.IsEditing());
+  S.SetSize(60, 30);
+  ASSERT_EQ(S.Polylines().size(), 1u);
+  EXPECT_EQ(S.Polylines()[0].size(), 4u) << "the rectangle's own points";
+  EXPECT_EQ(S.GetPointsBounds().Right, 60);
+  EXPECT_EQ(S.GetPointsBounds().Bottom, 30);
+  Doc.EndShapeEdit(true);
+  S.SetSize(30, 15);
+  EXPECT_EQ(S.GetPointsBounds().Right, 30);
+  EXPECT_EQ(S.GetPointsBounds().Bottom, 15);
+  EXPECT_EQ(S.Polylines()[0].size(), 4u) << "scaled again once the edit ended";
 }
 
 // ---------------------------------------------------------------------------------------
