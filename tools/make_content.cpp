@@ -124,8 +124,8 @@ QPainterPath Scalloped(QRectF Box, int Bumps) {
   return Path.simplified();
 }
 
-QPainterPath Torn(QRectF Box, quint32 Seed) {
-  QRandomGenerator Random(Seed);
+QPainterPath Torn(QRectF Box, quint32 Salt) {
+  QRandomGenerator Random(Salt);
   QPainterPath Path;
   const int Steps = 40;
   auto Jitter = [&] { return (Random.generateDouble() - 0.5) * Box.width() * 0.05; };
@@ -184,8 +184,8 @@ QImage SoftMask(QSize Size, double Margin, double Soft, bool Rounded) {
 // Periodic value noise in [0, 1]: Cells lattice cells across the picture, wrapping at its edges.
 class TNoise {
 public:
-  TNoise(int Cells, quint32 Seed) : FCells(Cells), FValues(size_t(Cells * Cells)) {
-    QRandomGenerator Random(Seed);
+  TNoise(int Cells, quint32 Salt) : FCells(Cells), FValues(size_t(Cells * Cells)) {
+    QRandomGenerator Random(Salt);
     for (double &V : FValues) V = Random.generateDouble();
   }
   // U and V in [0, 1).
@@ -216,9 +216,9 @@ double Fractal(const std::vector<TNoise> &Octaves, double U, double V) {
   return Sum / Total;
 }
 
-std::vector<TNoise> Octaves(std::initializer_list<int> Cells, quint32 Seed) {
+std::vector<TNoise> Octaves(std::initializer_list<int> Cells, quint32 Salt) {
   std::vector<TNoise> Result;
-  for (int C : Cells) Result.emplace_back(C, Seed++);
+  for (int C : Cells) Result.emplace_back(C, Salt++);
   return Result;
 }
 
@@ -420,7 +420,7 @@ void MakeMasks() {
 // ---- Frames --------------------------------------------------------------------------------
 
 // A frame picture: Outline filled by Paint, the Window cut out (transparent); its mask is
-// white inside Outline, the part of a photo the frame keeps.
+// white inside Outline, the area of a photo the frame keeps.
 void MakeFrame(const char *Name, QSize Size, const QPainterPath &Outline, const QPainterPath &Window,
                const std::function<void(QPainter &, const QPainterPath &Ring)> &Paint) {
   QImage Image(Size, QImage::Format_ARGB32_Premultiplied);

@@ -84,7 +84,7 @@ TsColorPanel::TsColorPanel(QWidget *Parent) : QFrame(Parent) {
 TsColorPanel::~TsColorPanel() = default;
 
 QSize TsColorPanel::sizeHint() const {
-  // The margins right and below the parts match the 4 px on the left.
+  // The margins right of and below the controls match the 4 px on the left.
   QRect parts;
   for (const QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
     if (!w->isHidden()) parts |= w->geometry();

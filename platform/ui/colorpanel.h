@@ -47,7 +47,7 @@ public:
   // The last colour previewed or picked from the screen.
   TColor LastPicked() const { return FLastPicked; }
 
-  // The parts sit at fixed places: the panel asks for the extent of those shown (at least its
+  // Its controls sit at fixed places: the panel asks for the extent of those shown (at least its
   // minimum size) and does not shrink below it.
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
