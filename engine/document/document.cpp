@@ -3,6 +3,7 @@
 
 #include "engine/document/docservices.h"
 #include "engine/document/documentcontrol.h"
+#include "engine/pictures/resourcethread.h"
 #include "engine/text/textbaseshape.h"
 #include "platform/core/finally.h"
 #include "platform/core/numeric.h"
@@ -361,7 +362,9 @@ void TdtpDocument::RenameStream(const QString &From, const QString &To) {
 }
 
 void TdtpDocument::RenumberPageStreams(int FirstIndex, int Delta) {
-  // Stream numbers are 1-based page positions.
+  // Stream numbers are 1-based page positions. The resource thread stays out of the
+  // archive while its streams change names.
+  TResourceLockGuard lock;
   if (Delta > 0) {
     for (int i = PageCount() - 1; i >= FirstIndex; --i) {
       RenameStream(PageStreamName(i + 1), PageStreamName(i + 2));
@@ -405,14 +408,24 @@ void TdtpDocument::AttachCurrentPage() {
   if (page) DoPageChanged(page);
 }
 
+void TdtpDocument::ChangeAttachedPage(int Value) {
+  // The rulers wait for the new page and follow it once.
+  ++FPageChanging;
+  {
+    TFinally done([this] { --FPageChanging; });
+    DetachPage();
+    FCurrentPageIndex = Value;
+    AttachCurrentPage();
+  }
+  UpdateRulers();
+}
+
 void TdtpDocument::SetCurrentPageIndex(int Value) {
   if (TdtpPage *p = Pages(Value); p && !p->IsLoaded()) LoadPage(Value);
   if (TdtpPage *current = GetCurrentPage()) DoPageChanged(current);
   // The page object is compared too: after a delete the index may name another page.
   if (Value == FCurrentPageIndex && Pages(Value) == FAttachedPage) return;
-  DetachPage();
-  FCurrentPageIndex = Value;
-  AttachCurrentPage();
+  ChangeAttachedPage(Value);
 }
 
 void TdtpDocument::AfterPageRemoved(int Index) {
@@ -422,7 +435,7 @@ void TdtpDocument::AfterPageRemoved(int Index) {
     FCurrentPageIndex = std::max(FCurrentPageIndex - 1, 0);
   if (GetCurrentPage() != FAttachedPage) {
     if (TdtpPage *p = GetCurrentPage(); p && !p->IsLoaded()) LoadPage(FCurrentPageIndex);
-    AttachCurrentPage();
+    ChangeAttachedPage(FCurrentPageIndex);
   }
   Invalidate();
 }
@@ -940,8 +953,15 @@ TPoint TdtpDocument::GetSmartHitPoints(int Index) const {
 TdtpDocumentControl *TdtpDocument::CreateControl(QWidget *Parent) {
   if (!FControl) {
     FControl = new TdtpDocumentControl(this, Parent);
-    if (Parent)
+    if (Parent) {
+      // Fitting the view to its first client is no edit.
+      SuspendUndo();
+      {
+        TFinally resume([this] { ResumeUndo(); });
+        ZoomTo100();
+      }
       if (TdtpPage *p = GetCurrentPage()) DoPageChanged(p);
+    }
   }
   return FControl;
 }

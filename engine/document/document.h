@@ -758,6 +758,8 @@ private:
   void DropPages();
   // Renames the streams of page numbers From.. one number up (+1) or down (-1).
   void RenumberPageStreams(int FirstIndex, int Delta);
+  // Detaches the old current page and attaches the one at Value, holding the rulers.
+  void ChangeAttachedPage(int Value);
   void RenameStream(const QString &From, const QString &To);
   void PageChangedFrom(int Index);
   // The page-change steps: the page that had them loses rulers, caches and resize
@@ -881,6 +883,8 @@ private:
   float FWindowLeft = 0, FWindowTop = 0;
   TdtpRsRulerCorner *FRulerCorner = nullptr;
   bool FInUpdateVirtualSize = false;
+  // Above 0 while the current page changes: the rulers are not updated meanwhile.
+  int FPageChanging = 0;
 
   // ---- Interaction state (documentmouse.cpp) ----
   void BeginInsertState(std::unique_ptr<TdtpShape> Shape, bool Draw);

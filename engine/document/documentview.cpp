@@ -182,7 +182,7 @@ void TdtpDocument::AfterScroll() {
 
 void TdtpDocument::UpdateRulers() {
   TdtpPage *page = GetCurrentPage();
-  if (!page || !FRulerTop || !FRulerLeft || !FRulerCorner) return;
+  if (FPageChanging > 0 || !page || !FRulerTop || !FRulerLeft || !FRulerCorner) return;
   const bool framed = FControl && FControl->frameWidth() > 0;
   const float ref = framed ? -2.0f : 16.0f;
   const TFloatPoint p = page->ScreenToShape(TFloatPoint{ref, ref});

@@ -6,11 +6,16 @@
 #include "engine/shapes/effect.h"
 #include "engine/shapes/effectshape.h"
 #include "engine/shapes/lineshape.h"
+#include "engine/pictures/resourcethread.h"
 #include "platform/xml/nativexml.h"
 #include "tests/engine/shapetestkit.h"
 
 #include <QBuffer>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
+#include <thread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -119,6 +124,37 @@ TEST_F(DocumentTest, PageStreamsRenumbered) {
   EXPECT_FALSE(Doc.GetStorage()->StreamExists(QStringLiteral("Page0002.xml")));
   EXPECT_EQ(Stream(QStringLiteral("Page0003.xml")), QByteArray("page3"));
   EXPECT_EQ(Stream(QStringLiteral("Thumb0003.bmp")), QByteArray("thumb3"));
+}
+
+TEST_F(DocumentTest, PageStreamsAreRenamedOnlyUnderTheResourceLock) {
+  struct Row {
+    const char *Name;
+    std::function<void()> Change;
+  };
+  const Row rows[] = {{"insert", [&] { Doc.InsertPage(1); }},
+                      {"delete", [&] { Doc.DeletePage(0); }},
+                      {"extract", [&] { (void)Doc.ExtractPage(0); }},
+                      {"move", [&] { Doc.MovePage(0, 2); }}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.Name);
+    Doc.SetPageCount(3);
+    for (int n = 1; n <= 3; ++n)
+      Doc.GetStorage()->WriteStream(TdtpDocument::PageStreamName(n), QByteArray("page"));
+    // The resource thread's side holds the lock; the page change must wait for it.
+    std::atomic<bool> released{false};
+    std::promise<void> held;
+    std::thread holder([&] {
+      LockResources();
+      held.set_value();
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      released = true;
+      UnlockResources();
+    });
+    held.get_future().wait();
+    row.Change();
+    EXPECT_TRUE(released.load());
+    holder.join();
+  }
 }
 
 TEST_F(DocumentTest, CurrentPageAfterDelete) {

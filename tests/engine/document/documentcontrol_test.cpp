@@ -33,8 +33,11 @@ TEST_F(DocumentControlTest, PaintsThePageAndForwardsInput) {
   QWidget parent;
   int pageChanges = 0;
   doc.OnPageChanged = [&](TdtpDocument *, TdtpPage *) { ++pageChanges; };
+  const float dpm = doc.ScreenDpm();
   TdtpDocumentControl *control = doc.CreateControl(&parent);
   EXPECT_EQ(doc.CreateControl(&parent), control);
+  doc.SetScreenDpm(dpm); // the checks below measure at the default resolution
+  doc.UpdateVirtualSize();
   EXPECT_EQ(pageChanges, 1); // a control with a parent reports the current page
   control->Color = QColor(Qt::gray);
   control->resize(400, 300);

@@ -416,8 +416,9 @@ TEST_F(DocumentMouseTest, HandleCursorTurnsWithTheShape) {
 
 TEST_F(DocumentMouseTest, HotZoneScrollsWhenThePointerRestsAndWheelSteps) {
   QWidget parent;
-  Doc.SetScreenDpm(10);
   TdtpDocumentControl *control = Doc.CreateControl(&parent);
+  Doc.SetScreenDpm(10);
+  Doc.UpdateVirtualSize();
   parent.resize(400, 300);
   control->resize(400, 300);
   parent.show();

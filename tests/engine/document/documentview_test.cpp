@@ -18,6 +18,8 @@
 
 namespace {
 
+constexpr float DefaultDpm = 5.9055118f;
+
 class DocumentViewTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
@@ -32,6 +34,8 @@ protected:
   // A frameless control of that client size, shown, on a 210 x 297 mm page.
   TdtpDocumentControl &MakeView(int Width, int Height, uint8_t ViewStyle) {
     TdtpDocumentControl *c = Doc.CreateControl(&Parent);
+    // Back from the fit to the control's first, unlaid-out client.
+    Doc.SetScreenDpm(DefaultDpm);
     c->setFrameShape(QFrame::NoFrame);
     c->Color = QColor(Qt::gray);
     Parent.resize(Width, Height);
@@ -45,8 +49,6 @@ protected:
   QWidget Parent;
   TdtpDocument Doc;
 };
-
-constexpr float DefaultDpm = 5.9055118f;
 
 TEST_F(DocumentViewTest, ZoomToFitAndZoomTo100InBothViewStyles) {
   struct Row {
@@ -178,6 +180,7 @@ TEST_F(DocumentViewTest, TooSmallForAPositiveScaleKeepsTheZoom) {
     TdtpDocument doc;
     QWidget parent;
     TdtpDocumentControl *c = doc.CreateControl(&parent);
+    doc.SetScreenDpm(DefaultDpm);
     c->setFrameShape(QFrame::NoFrame);
     c->setGeometry(0, 0, 1, 1);
     parent.show();
@@ -200,7 +203,7 @@ TEST_F(DocumentViewTest, TooSmallForAPositiveScaleKeepsTheZoom) {
   }
 }
 
-TEST_F(DocumentViewTest, RulersFollowTheScrollAndTheZoom) {
+TEST_F(DocumentViewTest, RulersFollowTheScrollTheZoomAndThePage) {
   TdtpDocumentControl &c = MakeView(600, 800, 0);
   TdtpRsRuler top(&Parent), left(&Parent);
   left.SetDirection(rdLeft);
@@ -224,10 +227,51 @@ TEST_F(DocumentViewTest, RulersFollowTheScrollAndTheZoom) {
   EXPECT_NEAR(top.Offset(), (16 + c.ScrollPosition().x()) - 10 * 1.1, 1e-2);
   Doc.SetRulerUnits(ruCenti);
   EXPECT_EQ(corner.UnitText(), QStringLiteral("cm"));
+  // They wait while the page changes and then follow the new one: a small page needs no
+  // scrolling, so its view starts at the top-left.
+  auto small = std::make_unique<TdtpPage>();
+  small->SetPageWidth(80);
+  small->SetPageHeight(80);
+  Doc.AddPage(std::move(small));
+  const double before = top.Offset();
+  std::vector<double> during;
+  Doc.OnPageChanged = [&](TdtpDocument *, TdtpPage *Page) {
+    if (Page != Doc.Pages(1) || Doc.GetCurrentPage() != Page) return;
+    Doc.UpdateRulers();
+    during.push_back(top.Offset());
+  };
+  Doc.SetCurrentPageIndex(1);
+  Doc.OnPageChanged = nullptr;
+  ASSERT_EQ(c.ScrollPosition(), QPoint(0, 0));
+  ASSERT_EQ(during.size(), 1u);
+  EXPECT_NEAR(during[0], before, 1e-6);
+  EXPECT_NEAR(top.Offset(), 6, 1e-2);
+  EXPECT_NEAR(left.Offset(), 6, 1e-2);
+  EXPECT_TRUE(bool(top.OnRulerMouse));
   Doc.SetRulerTop(nullptr);
   EXPECT_FALSE(bool(top.OnRulerMouse));
   Doc.SetRulerLeft(nullptr);
   Doc.SetRulerCorner(nullptr);
+}
+
+TEST_F(DocumentViewTest, AControlWithAParentStartsAtFullWidthWithoutAnUndoRecord) {
+  TdtpDocument doc;
+  std::vector<TdtpPage *> changed;
+  doc.OnPageChanged = [&](TdtpDocument *, TdtpPage *Page) { changed.push_back(Page); };
+  TdtpDocumentControl *c = doc.CreateControl(&Parent);
+  (void)c;
+  EXPECT_EQ(doc.ZoomPercent(), 100);
+  EXPECT_NE(doc.ScreenDpm(), DefaultDpm);
+  const float fitted = doc.ScreenDpm();
+  doc.FitPageWidth();
+  EXPECT_FLOAT_EQ(doc.ScreenDpm(), fitted);
+  EXPECT_EQ(doc.UndoCount(), 0);
+  EXPECT_EQ(changed, std::vector<TdtpPage *>{doc.GetCurrentPage()});
+
+  // Without a parent the view keeps its resolution.
+  TdtpDocument alone;
+  std::unique_ptr<TdtpDocumentControl> own(alone.CreateControl());
+  EXPECT_EQ(alone.ScreenDpm(), DefaultDpm);
 }
 
 TEST_F(DocumentViewTest, GrabShowsThePageWhereTheDocumentSaysItIs) {
