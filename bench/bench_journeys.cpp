@@ -25,6 +25,7 @@
 #include "tests/journeys/journey.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QBuffer>
 #include <QDialog>
@@ -160,6 +161,13 @@ public:
       main.EditPages()->setCurrentWidget(tab);
     FJourney.Settle(200);
   }
+  // The window has the keyboard again, as a window manager gives it back after an open's
+  // progress window: the view drags shapes only while it has the focus.
+  void Activate() {
+    Main().activateWindow();
+    if (!QTest::qWaitForWindowActive(&Main())) std::printf("  (the main window did not become active)\n");
+    FJourney.Settle(50);
+  }
   TfrmMain &Main() { return FJourney.Main(); }
   TdtpDocument &Doc() { return FJourney.Main().Document(); }
   QWidget *Control() { return Doc().Control(); }
@@ -255,7 +263,7 @@ void TabGoal(TBench &B, const QString &File, const QString &Folder, const QStrin
   Goal("next page until painted / vipsthumbnail", t[0] / t[1], 1.5);
 }
 
-// A mouse event as the window system hands it to the view.
+// A mouse event as the window system hands it to the view's surface.
 void SendMouse(QWidget *W, QEvent::Type Type, QPoint At, Qt::MouseButtons Buttons) {
   const Qt::MouseButton button = Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
   QMouseEvent e(Type, QPointF(At), QPointF(W->mapToGlobal(At)), button, Buttons, Qt::NoModifier);
@@ -268,26 +276,39 @@ void DragGoal(TBench &B, const QString &File) {
   B.Main().OpenProjectFile(File);
   B.Doc().ZoomTo100();
   B.Painted();
-  QWidget *control = B.Control();
-  const QRect photo = PhotoOnScreen(B.Doc()).intersected(control->rect());
-  if (photo.isEmpty()) throw std::runtime_error("the photo is not on the screen");
+  B.Activate();
+  // The scroll box takes the mouse on its viewport, in the page's screen points.
+  QWidget *surface = static_cast<QAbstractScrollArea *>(B.Control())->viewport();
+  TdtpPage *page = B.Doc().GetCurrentPage();
   TdtpShape *shape = nullptr;
   for (int i = 0; i < B.Doc().GetShapeCount(); ++i)
     if (dynamic_cast<TdtpCropBitmap *>(B.Doc().Shapes(i))) shape = B.Doc().Shapes(i);
+  if (!page || !shape) throw std::runtime_error("page 1 has no photo");
+  auto onScreen = [&](float X, float Y) {
+    const TFloatPoint p = page->ShapeToScreen(TFloatPoint{X, Y});
+    return QPoint(Round(p.X), Round(p.Y));
+  };
+  // A point of the photo's upper part that the view shows.
+  const QRect photo = QRect(onScreen(shape->DocLeft(), shape->DocTop()),
+                            onScreen(shape->DocLeft() + shape->DocWidth(), shape->DocTop() + shape->DocHeight()))
+                          .intersected(surface->rect().adjusted(40, 40, -40, -40));
+  if (photo.isEmpty()) throw std::runtime_error("the photo is not on the screen");
   const float left = shape->DocLeft();
-  QImage cached(control->size(), QImage::Format_ARGB32_Premultiplied);
-  control->render(&cached);
-  QImage frame(control->size(), QImage::Format_ARGB32_Premultiplied);
-  QPoint at = photo.center();
+  QImage cached(surface->size(), QImage::Format_ARGB32_Premultiplied);
+  surface->render(&cached);
+  QImage frame(surface->size(), QImage::Format_ARGB32_Premultiplied);
+  QPoint at = QPoint(photo.center().x(), photo.top() + std::min(60, photo.height() / 2));
   // A click chooses the photo, the next press drags it.
-  SendMouse(control, QEvent::MouseButtonPress, at, Qt::LeftButton);
-  SendMouse(control, QEvent::MouseButtonRelease, at, Qt::NoButton);
+  SendMouse(surface, QEvent::MouseMove, at, Qt::NoButton);
+  SendMouse(surface, QEvent::MouseButtonPress, at, Qt::LeftButton);
+  SendMouse(surface, QEvent::MouseButtonRelease, at, Qt::NoButton);
   B.Painted();
-  SendMouse(control, QEvent::MouseButtonPress, at, Qt::LeftButton);
+  if (B.Doc().GetSelectionCount() != 1 || B.Doc().Selection(0) != shape) throw std::runtime_error("the click did not choose the photo");
+  SendMouse(surface, QEvent::MouseButtonPress, at, Qt::LeftButton);
   // Past the drag threshold first.
   for (int i = 0; i < 4; ++i) {
     at += QPoint(4, 0);
-    SendMouse(control, QEvent::MouseMove, at, Qt::LeftButton);
+    SendMouse(surface, QEvent::MouseMove, at, Qt::LeftButton);
   }
   B.Painted();
   int step = 0;
@@ -295,8 +316,8 @@ void DragGoal(TBench &B, const QString &File) {
       {{"mouse move, frame painted",
         [&] {
           at += QPoint((step++ % 20) < 10 ? 3 : -3, 1);
-          SendMouse(control, QEvent::MouseMove, at, Qt::LeftButton);
-          control->repaint();
+          SendMouse(surface, QEvent::MouseMove, at, Qt::LeftButton);
+          surface->repaint();
         }},
        {"QPainter drawing the visible area from one cached image",
         [&] {
@@ -304,10 +325,12 @@ void DragGoal(TBench &B, const QString &File) {
           p.drawImage(0, 0, cached);
         }}},
       GRuns * 5);
-  SendMouse(control, QEvent::MouseButtonRelease, at, Qt::NoButton);
+  const float moved = shape->DocLeft() - left;
+  SendMouse(surface, QEvent::MouseButtonRelease, at, Qt::NoButton);
   B.Painted();
-  std::printf("  view %d x %d pixels at %.0f %% zoom; the photo moved %.1f mm\n", control->width(), control->height(),
-              B.Doc().ScreenDpm() / (96 / 25.4f) * 100, shape->DocLeft() - left);
+  std::printf("  view %d x %d pixels at 100 %% zoom (the page's width, %.2f pixels per mm); the photo moved %.1f mm while\n"
+              "  dragged, %.1f mm after\n",
+              surface->width(), surface->height(), B.Doc().ScreenDpm(), moved, shape->DocLeft() - left);
   if (shape->DocLeft() == left) GoalSkipped("drag frame / QPainter blit", "the photo did not move");
   else Goal("drag frame / QPainter blit", t[0] / t[1], 2.0);
 }
