@@ -239,7 +239,7 @@ void TdtpDocument::BeginBusy(int Cursor) {
 
 void TdtpDocument::EndBusy() {
   if (FBusyCount > 0) --FBusyCount;
-  if (FBusyCount == 0 && FShell) FShell->SetScreenCursor(FCursor);
+  if (FBusyCount == 0) SetScreenCursor(FCursor);
 }
 
 void TdtpDocument::CheckBusy() const {
@@ -256,7 +256,7 @@ void TdtpDocument::EndPrinting() {
 void TdtpDocument::ShowBusyCursor(int Cursor) {
   if (FCursor >= 1001 && FCursor <= 1005) return;
   if (IsBusy() && FCursor != crDefault && !(FCursor == crAppStart && Cursor == crHourGlass)) return;
-  if (FShell) FShell->SetScreenCursor(Cursor);
+  SetScreenCursor(Cursor);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -991,6 +991,7 @@ void TdtpDocument::DoPaintForeground(TBitmap32 &Bitmap, TDeviceContext &Device, 
 TBitmap32 *TdtpDocument::ControlBitmap() { return FControl ? &FControl->Buffer() : nullptr; }
 
 void TdtpDocument::SetScreenCursor(int Cursor) {
+  FScreenCursor = Cursor;
   if (FShell) FShell->SetScreenCursor(Cursor);
 }
 

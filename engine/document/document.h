@@ -823,6 +823,8 @@ private:
   int FQuietCount = 0;
   bool FIsRegenerate = false;
   int FCursor = crDefault;
+  // The screen cursor last asked of the shell.
+  int FScreenCursor = crDefault;
   int FProgressCount = 0, FProgressTotal = 0;
   std::vector<TPoint> FSmartHitPoints;
 

@@ -7,6 +7,7 @@
 #include "engine/document/rsruler.h"
 #include "engine/pixels/gr32helpers.h"
 #include "engine/shapes/handles.h"
+#include "platform/core/finally.h"
 #include "platform/core/numeric.h"
 
 #include <QRect>
@@ -232,6 +233,11 @@ void TdtpDocument::SetRulerUnits(uint8_t Value) {
 
 void TdtpDocument::PaintDocument(TBitmap32 &Buffer, const QRect &Clip) {
   if (Clip.isEmpty() || !FPagesVisible || IsPrinting()) return;
+  // The start cursor of a page load that a tool cursor kept on screen goes with the first
+  // paint of the page.
+  TFinally cursor([this] {
+    if (FScreenCursor == crAppStart) SetScreenCursor(FCursor);
+  });
   TdtpPage *page = GetCurrentPage();
   // Without a page the buffer keeps the control's colour.
   if (!page) return;

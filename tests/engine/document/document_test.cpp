@@ -6,6 +6,7 @@
 #include "engine/shapes/effect.h"
 #include "engine/shapes/effectshape.h"
 #include "engine/shapes/lineshape.h"
+#include "platform/gfx/bitmap32.h"
 #include "engine/pictures/resourcethread.h"
 #include "platform/xml/nativexml.h"
 #include "tests/engine/shapetestkit.h"
@@ -275,6 +276,30 @@ TEST_F(DocumentTest, BusyGuards) {
   Doc.BeginBusy();
   Doc.EndBusy();
   EXPECT_EQ(Shell.Cursors, std::vector<int>{1003});
+}
+
+TEST_F(DocumentTest, PaintingTakesBackTheStartCursorOfAPageLoad) {
+  TBitmap32 buffer;
+  Doc.SetCursor(1003);
+  // The start cursor shown while a page loads gives way to the document's own at the next
+  // paint, with or without a page; other screen cursors stay.
+  struct Row {
+    int Screen;
+    QRect Clip;
+    bool Page;
+    int After;
+  };
+  const Row rows[] = {{crAppStart, QRect(0, 0, 20, 20), true, 1003},
+                      {crAppStart, QRect(0, 0, 20, 20), false, 1003},
+                      {crAppStart, QRect(), true, crAppStart}, // nothing to paint
+                      {crHourGlass, QRect(0, 0, 20, 20), true, crHourGlass}};
+  for (const Row &r : rows) {
+    SCOPED_TRACE(testing::Message() << r.Screen << " page " << r.Page);
+    Doc.SetCurrentPageIndex(r.Page ? 0 : 5);
+    Doc.SetScreenCursor(r.Screen);
+    Doc.PaintDocument(buffer, r.Clip);
+    EXPECT_EQ(Shell.Cursors.back(), r.After);
+  }
 }
 
 TEST_F(DocumentTest, DeferredAndSilentEvents) {
