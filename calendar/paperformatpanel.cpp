@@ -138,6 +138,13 @@ void TPaperFormatPanel::PressButtons() {
     FFormats[size_t(I)]->setChecked(PaperSizeName == QStringLiteral("sformat%1").arg(I + 1));
   FOri1->setChecked(PaperOrientation == u"sori1");
   FOri2->setChecked(PaperOrientation == u"sori2");
+  // "sori1" keeps the format as it is and "sori2" turns it: the captions say what each gives.
+  const float W = FDocument.PageWidth(), H = FDocument.PageHeight();
+  bool FormatLandscape = W >= H;
+  if (PaperOrientation == u"sori2")
+    FormatLandscape = H >= W;
+  FOri1->setText(FormatLandscape ? tr("Landscape") : tr("Portrait"));
+  FOri2->setText(FormatLandscape ? tr("Portrait") : tr("Landscape"));
 }
 
 bool TPaperFormatPanel::ApplyCustomFormat() {

@@ -218,6 +218,12 @@ TEST_F(PaperFormatTest, APageSizeGivesTheNamesOfItsFormat) {
     EXPECT_EQ(Panel->PaperCustomName, QString::fromLatin1(Case.Custom)) << Case.W;
     EXPECT_FLOAT_EQ(Doc.PageWidth(), Case.W);
     EXPECT_FLOAT_EQ(Doc.PageHeight(), Case.H);
+    // The pressed orientation button says how the page stands.
+    if (Case.Orientation[0]) {
+      auto *Pressed = Panel->findChild<QToolButton *>(QLatin1StringView(Case.Orientation));
+      EXPECT_TRUE(Pressed->isChecked()) << Case.W;
+      EXPECT_EQ(Pressed->text(), Case.W > Case.H ? QStringLiteral("Landscape") : QStringLiteral("Portrait")) << Case.W;
+    }
   }
   for (int I = 1; I <= 7; ++I)
     EXPECT_FALSE(Panel->FormatButton(I)->isChecked()) << I;
