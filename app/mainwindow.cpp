@@ -14,6 +14,7 @@
 #include "app/mainstart.h"
 #include "app/optionsmanager.h"
 #include "app/progresswindow.h"
+#include "app/projecthold.h"
 #include "calendar/calendarshape.h"
 #include "calendar/loadsettings.h"
 #include "engine/document/document.h"
@@ -111,6 +112,7 @@ TfrmMain::TfrmMain(const TProgramFolders &Folders, std::unique_ptr<TMainDialogs>
   RegisterShellCursors();
   FFolders.Prepare();
   FExceptionHandler = std::make_unique<TExceptionHandler>(FFolders.SettingsFolder);
+  FProjectHold = std::make_unique<TProjectHold>(FFolders.SettingsFolder + QStringLiteral("open/"));
   if (auto *app = dynamic_cast<TOrvatiaApplication *>(QCoreApplication::instance()))
     app->SetExceptionHandler(FExceptionHandler.get());
 
@@ -874,18 +876,39 @@ void TfrmMain::ShowSettingsTab() {
 
 void TfrmMain::FillPageTabs() { FPages->Refresh(); }
 
-void TfrmMain::OpenProjectFile(const QString &FileName) {
+bool TfrmMain::OpenProjectFile(const QString &FileName) {
+  if (!ConfirmOpenHeld(FileName)) return false;
+  // Held from the start of the load on, so that an instance opening it meanwhile is told.
+  if (FProject->LoadMode != QStringLiteral("nowy")) FProjectHold->Hold(FileName);
   FDocument->SetPagesVisible(false);
   {
     TWaitCursor cursor;
     if (!FDocument->IsLoading()) FProject->LoadProjectFile(FileName);
     if (FProgress->isVisible()) FProgress->Finish();
   }
+  FProjectHold->Hold(FProject->FileName);
   UpdateCaption();
   FillPageTabs();
   FDocument->SetPagesVisible(true);
   RefreshCaptionAndState();
   FadeInWidget(FDocument->Control());
+  return true;
+}
+
+bool TfrmMain::ConfirmOpenHeld(const QString &FileName) {
+  if (FProject->LoadMode == QStringLiteral("nowy") || !FProjectHold->HeldElsewhere(FileName)) return true;
+  QString text = FLang.Constant(QStringLiteral("strProjectHeld"));
+  if (text.isEmpty())
+    text = QStringLiteral("The project \"%s\" is open in another Orvatia window. Changes saved in one window can "
+                          "overwrite those saved in the other. Open it here anyway?");
+  return LocalizedMessageDlg(FormatTemplate(text, {QFileInfo(FileName).fileName()}), TMsgDlgType::mtWarning,
+                             mbYes | mbNo) == mrYes;
+}
+
+bool TfrmMain::SaveProjectFile(const QString &FileName) {
+  const bool saved = FProject->SaveProjectFile(FileName);
+  FProjectHold->Hold(FProject->FileName);
+  return saved;
 }
 
 bool TfrmMain::ConfirmDiscard() {
@@ -914,6 +937,7 @@ void TfrmMain::acFileNewExecute() {
   FDocument->ClearUndo();
   FDocument->ZoomToFit();
   FProject->FileName.clear();
+  FProjectHold->Release();
   FDocument->SetModified(false);
   RefreshCaptionAndState();
   FStart->ShowWelcome();
@@ -963,6 +987,7 @@ void TfrmMain::CloseSequence() {
   FDocument->ClearSelection();
   SaveSettings();
   FDocument->Clear();
+  FProjectHold->Release();
   FOptions.reset();
   FProgress->hide();
 }
@@ -971,27 +996,32 @@ void TfrmMain::CloseSequence() {
 
 void TfrmMain::FormShow(const QStringList &Arguments) {
   FProgress->Label()->clear();
+  bool welcome = Arguments.isEmpty(), browsing = false;
   if (!Arguments.isEmpty()) {
     const QString first = Arguments.first();
     if (QFileInfo(first).suffix().compare(QStringLiteral("ovp"), Qt::CaseInsensitive) == 0) {
       FLibrary->LoadFolders();
       FLibrary->Browser().TabChange();
-      OpenProjectFile(first);
-      return;
+      if (OpenProjectFile(first)) return;
+      // Left unopened (another window holds it): the start goes on as one without a project.
+      welcome = browsing = true;
+    } else {
+      // The Photos tab counts as the active browser tab until the browser exists.
+      const QFileInfo info(first);
+      const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+      Settings.srphoto = folder;
+      Settings.spphoto = IncludeTrailingPathDelimiter(folder);
     }
-    // The Photos tab counts as the active browser tab until the browser exists.
-    const QFileInfo info(first);
-    const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
-    Settings.srphoto = folder;
-    Settings.spphoto = IncludeTrailingPathDelimiter(folder);
   }
   ApplyPaperFormat(true);
-  FLibrary->LoadFolders();
-  FLibrary->Browser().TabChange();
+  if (!browsing) {
+    FLibrary->LoadFolders();
+    FLibrary->Browser().TabChange();
+  }
   FDocument->SetModified(false);
   RefreshCaptionAndState();
   FDocument->ZoomToFit();
-  if (Arguments.isEmpty()) FStart->ShowWelcome();
+  if (welcome) FStart->ShowWelcome();
 }
 
 void TfrmMain::keyPressEvent(QKeyEvent *Event) {

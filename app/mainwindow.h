@@ -56,6 +56,7 @@ class TMainLibrary;
 class TMainStart;
 class TdtpShape;
 class TOptionsManager;
+class TProjectHold;
 class TsColorSelectEx;
 
 class TfrmMain : public QMainWindow,
@@ -127,8 +128,10 @@ public:
   void ApplySettingsToDocument() override;
 
   // Project files.
-  void OpenProjectFile(const QString &FileName);
-  bool SaveProjectFile(const QString &FileName) { return FProject->SaveProjectFile(FileName); }
+  // False, with nothing changed, when another instance holds the project and the user chose not
+  // to open it.
+  bool OpenProjectFile(const QString &FileName);
+  bool SaveProjectFile(const QString &FileName);
   int AskSaveChanges() { return FProject->AskSaveChanges(); }
   void HistoryFilesClickHistoryItem(const QString &FileName);
 
@@ -194,6 +197,7 @@ private:
   std::unique_ptr<TMainDialogs> FDialogs;
   std::unique_ptr<TExceptionHandler> FExceptionHandler;
   std::unique_ptr<QLockFile> FInstanceLock;
+  std::unique_ptr<TProjectHold> FProjectHold;
   TLangManager FLang;
   TSkinManager FSkins;
   std::unique_ptr<TdtpDocument> FDocument;
@@ -265,6 +269,9 @@ private:
   // The save question before the project is replaced; false when the user cancels or a Yes
   // could not save.
   bool ConfirmDiscard();
+  // The question before a project that another running instance holds is opened: true when it
+  // is not held, when it opens as a new unnamed project, or when the user answers Yes.
+  bool ConfirmOpenHeld(const QString &FileName);
   void ApplyRenderDpiText();
 
 public:

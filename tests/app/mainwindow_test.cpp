@@ -16,6 +16,7 @@
 #include "app/panelhost.h"
 #include "app/papertext.h"
 #include "app/progresswindow.h"
+#include "app/projecthold.h"
 #include "calendar/loadsettings.h"
 #include "calendar/calendar.h"
 #include "calendar/calendarshape.h"
@@ -315,6 +316,52 @@ TEST_F(MainWindowTest, ASecondLockHolderIsASecondInstance) {
   ASSERT_TRUE(lock.tryLock(0));
   auto w = Start();
   EXPECT_TRUE(w->SecondInstance);
+}
+
+// The open project is held for other windows from the open on; the hold follows Save As, ends
+// with New and with closing, and a project opened while another window held it is taken over
+// at its next save once that window is gone.
+TEST_F(MainWindowTest, TheOpenProjectIsHeldForOtherWindows) {
+  const QString a = Dir.filePath(QStringLiteral("a.ovp")), b = Dir.filePath(QStringLiteral("b.ovp"));
+  TProjectHold other(Folders.SettingsFolder + QStringLiteral("open/"));
+  auto w = Start();
+  w->show();
+  Dialogs->SaveName = a;
+  ASSERT_TRUE(w->acFileSaveAsExecute());
+  EXPECT_TRUE(other.HeldElsewhere(a));
+  Dialogs->SaveName = b;
+  ASSERT_TRUE(w->acFileSaveAsExecute());
+  EXPECT_FALSE(other.HeldElsewhere(a));
+  EXPECT_TRUE(other.HeldElsewhere(b));
+  w->acFileNewExecute();
+  EXPECT_FALSE(other.HeldElsewhere(b));
+
+  other.Hold(a);
+  {
+    // Named on the command line: the start goes on without it, to the welcome dialog.
+    auto started = Start();
+    Dialogs->Answers = {mrNo};
+    started->FormShow({a});
+    EXPECT_EQ(Dialogs->Welcomes, 1);
+    EXPECT_TRUE(started->Project().FileName.isEmpty());
+    started.reset();
+    Dialogs = static_cast<TFakeDialogs *>(&w->Dialogs());
+  }
+  Dialogs->Messages.clear();
+  Dialogs->Answers = {mrNo};
+  w->OpenProjectFile(a);
+  ASSERT_EQ(Dialogs->Messages.size(), 1);
+  EXPECT_TRUE(Dialogs->Messages[0].contains(QStringLiteral("\"a.ovp\""))) << Dialogs->Messages[0].toStdString();
+  EXPECT_TRUE(w->Project().FileName.isEmpty()) << "No leaves the document as it was";
+  Dialogs->Answers = {mrYes};
+  w->OpenProjectFile(a);
+  EXPECT_EQ(w->Project().FileName, a);
+  other.Release();
+  w->Document().SetModified(true);
+  ASSERT_TRUE(w->acFileSaveExecute());
+  EXPECT_TRUE(other.HeldElsewhere(a));
+  EXPECT_TRUE(w->close());
+  EXPECT_FALSE(other.HeldElsewhere(a));
 }
 
 TEST_F(MainWindowTest, SettingsAndRecentFilesAreKeptBetweenRuns) {
