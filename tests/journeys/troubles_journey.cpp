@@ -1,19 +1,20 @@
-// Things going wrong, as a person meets them: damaged, empty and locked databases at start, a
-// holiday file that cannot be read.
+// Things going wrong, as a person meets them: damaged, empty, locked and read-only databases at
+// start, a holiday file that cannot be read.
 
 #include "journey.h"
 #include "fixtures.h"
 
+#include "calendar/calendarshape.h"
 #include "calendar/eventsdatabase.h"
 #include "calendar/paperdatabase.h"
 #include "engine/document/document.h"
 #include "engine/document/documentcontrol.h"
 #include "engine/shapes/polygonshape.h"
 #include "engine/storage/sdstorage.h"
+#include "platform/core/finally.h"
 #include "platform/db/sqlitedatabase.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -21,9 +22,12 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -60,7 +64,125 @@ int64_t Holidays(const QString &File) {
   return events.RowCount(etHoliday);
 }
 
+// Set in a child that runs a journey's steps as the unprivileged user.
+const char UnprivilegedMarker[] = "ORV_JOURNEY_UNPRIVILEGED";
+constexpr uid_t Nobody = 65534;
+
+// Root writes through every file mode, so steps that must meet a read-only file run again as the
+// unprivileged user 65534 in a child of this test binary with the gtest filter Test, in a
+// temporary folder of that user's; its result is checked here. Empty when the child ran, else
+// why it could not.
+QString RunAsNobody(const QString &Test) {
+  const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+  if (setpriv.isEmpty()) return QStringLiteral("the tests run as root and setpriv is not installed");
+  const QString self = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+  QTemporaryDir dir;
+  if (!dir.isValid() || ::chown(QFile::encodeName(dir.path()).constData(), Nobody, Nobody) != 0)
+    return QStringLiteral("no temporary folder could be given to the user 65534");
+  const QStringList as = {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                          QStringLiteral("--clear-groups"), self, QStringLiteral("--gtest_filter=") + Test};
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QString::fromLatin1(UnprivilegedMarker), QStringLiteral("1"));
+  env.insert(QStringLiteral("TMPDIR"), dir.path());
+  env.insert(QStringLiteral("HOME"), dir.path());
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.remove(QStringLiteral("ORV_JOURNEY_SHOTS"));
+  QProcess child;
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  // First only listed: whether that user may run this binary at all.
+  child.start(setpriv, as + QStringList{QStringLiteral("--gtest_list_tests")});
+  if (!child.waitForFinished(60000) || child.exitCode() != 0)
+    return QStringLiteral("the user 65534 cannot run %1: %2").arg(self, QString::fromLocal8Bit(child.readAll()));
+  child.start(setpriv, as);
+  EXPECT_TRUE(child.waitForFinished(280000)) << "the unprivileged run did not end";
+  const QString out = QString::fromLocal8Bit(child.readAll());
+  EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+  EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
+  return {};
+}
+
+// From the welcome dialog: Open, the twelve-month template, Calendar Settings applied; then the
+// December page chosen by its tab. Its calendar, and the page as the view shows it.
+QImage OpenTwelveMonthsAtDecember(TJourney &J, const TdtpCalendarShape **Calendar) {
+  QWidget *welcome = J.TopWindow(J.Lng(QStringLiteral("frmMain/acFileNew.Hint"), QStringLiteral("New")));
+  if (!welcome) return {};
+  ChooseTemplate(J, QStringLiteral("Calendar 12 months.ovp"));
+  J.WhenModal(QStringLiteral("Calendar Settings"), [&J](QWidget &d) { J.ClickButton(&d, QStringLiteral("Apply")); });
+  J.ClickButton(welcome, J.Lng(QStringLiteral("frmMain/acFileOpen.Hint"), QStringLiteral("Open")));
+  if (!J.WaitForModals() || J.PageTabs().size() != 12 || !J.ChooseTab(&J.Main(), J.PageTabs()[11])) {
+    ADD_FAILURE() << "the template's December page is not there: " << J.PageTabs().join(QStringLiteral(", ")).toStdString();
+    return {};
+  }
+  J.Settle(400);
+  TdtpDocument &doc = J.Main().Document();
+  *Calendar = nullptr;
+  if (TdtpPage *page = doc.GetCurrentPage())
+    for (int i = 0; i < page->GetShapeCount(); ++i)
+      if (auto *c = dynamic_cast<const TdtpCalendarShape *>(page->GetShapes(i))) *Calendar = c;
+  return J.PageView();
+}
+
 } // namespace
+
+// Started with "events.adb" read-only, or with its data folder read-only: the program starts and
+// says so, naming the database; the calendars show their holidays as before; the file stays
+// as it was.
+TEST(Journeys, StartsWithAReadOnlyEventsDatabase) {
+  if (geteuid() == 0 && !qEnvironmentVariableIsSet(UnprivilegedMarker)) {
+    const QString skip = RunAsNobody(QStringLiteral("Journeys.StartsWithAReadOnlyEventsDatabase"));
+    if (!skip.isEmpty()) GTEST_SKIP() << skip.toStdString();
+    return;
+  }
+  TJourney j(QStringLiteral("readonly_events"));
+  const QString data = j.HomeFolder() + QStringLiteral("/.local/share/Denvarik/Orvatia/data/");
+  const QString events = data + QStringLiteral("events.adb");
+  // The first start makes the database; the December page as it shows then.
+  j.Start();
+  const TdtpCalendarShape *calendar = nullptr;
+  const QImage december = OpenTwelveMonthsAtDecember(j, &calendar);
+  ASSERT_TRUE(calendar);
+  const QDate christmas(calendar->GetYear(), 12, 25);
+  ASSERT_TRUE(calendar->FindHoliday(christmas)) << "the shipped holidays show";
+  j.Stop();
+
+  const struct {
+    const char *Name;
+    QString Locked;
+    QFileDevice::Permissions Mode;
+    QStringList Databases;
+  } cases[] = {
+      {"a read-only events.adb", events, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther,
+       {events}},
+      // Its journal cannot be made, so paper.adb is as read-only.
+      {"a read-only data folder", data,
+       QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup,
+       {events, data + QStringLiteral("paper.adb")}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QFileDevice::Permissions old = QFile::permissions(c.Locked);
+    ASSERT_TRUE(QFile::setPermissions(c.Locked, c.Mode));
+    TFinally restore([&] { QFile::setPermissions(c.Locked, old); });
+    {
+      QFile probe(c.Locked == events ? events : data + QStringLiteral("probe"));
+      ASSERT_FALSE(probe.open(QIODevice::ReadWrite)) << "the file is really read-only";
+    }
+    const QByteArray before = ReadAll(events);
+    for (const QString &database : c.Databases)
+      ExpectMessage(j, QStringLiteral("Warning"), {QStringLiteral("\"") + database + QStringLiteral("\""),
+                                                   QStringLiteral("cannot be written")});
+    j.Start();
+    ExpectSoundStart(j);
+    const QImage seen = OpenTwelveMonthsAtDecember(j, &calendar);
+    ASSERT_TRUE(calendar);
+    EXPECT_TRUE(calendar->FindHoliday(QDate(calendar->GetYear(), 12, 25)));
+    EXPECT_TRUE(seen == december) << "the December page shows as it did";
+    j.Shot(QStringLiteral("december-%1").arg(QLatin1String(c.Name)).replace(QLatin1Char(' '), QLatin1Char('-')));
+    j.Stop();
+    EXPECT_EQ(ReadAll(events), before);
+  }
+}
 
 // Every start with damaged data ends in the editor, with a message naming the file; what was
 // there stays on disk beside the new file.
