@@ -579,11 +579,10 @@ void TfrmMain::CheckSingleInstance() {
   FInstanceLock = std::make_unique<QLockFile>(FFolders.SettingsFolder + QStringLiteral("Orvatia.lock"));
   FInstanceLock->setStaleLockTime(0);
   if (FInstanceLock->tryLock(0)) return;
-  // Another instance runs: this one keeps working but leaves the image index alone.
+  // Another instance runs: this one keeps working but leaves the image index alone (the image
+  // library disables its two index commands when it makes them).
   SecondInstance = true;
   soldmode1->setChecked(true);
-  for (const char *name : {"mniCompactRebuildImageIndex", "mniBuildIndex"})
-    if (QAction *a = Action(QString::fromLatin1(name))) a->setEnabled(false);
 }
 
 // ---- Settings ----------------------------------------------------------------------------
