@@ -921,6 +921,8 @@ bool TfrmMain::ConfirmDiscard() {
 
 void TfrmMain::HistoryFilesClickHistoryItem(const QString &FileName) {
   if (FDocument->IsLoading() || !ConfirmDiscard()) return;
+  // A plain open: the mode a template or object browser left behind does not apply to it.
+  FProject->LoadMode.clear();
   OpenProjectFile(FileName);
 }
 
@@ -1001,6 +1003,7 @@ void TfrmMain::FormShow(const QStringList &Arguments) {
     if (QFileInfo(first).suffix().compare(QStringLiteral("ovp"), Qt::CaseInsensitive) == 0) {
       FLibrary->LoadFolders();
       FLibrary->Browser().TabChange();
+      FProject->LoadMode.clear();
       if (OpenProjectFile(first)) return;
       // Left unopened (another window holds it): the start goes on as one without a project.
       welcome = browsing = true;

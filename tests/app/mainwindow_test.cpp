@@ -387,6 +387,8 @@ TEST_F(MainWindowTest, SettingsAndRecentFilesAreKeptBetweenRuns) {
   EXPECT_TRUE(w->findChild<QCheckBox *>(QStringLiteral("cbShowGrid"))->isChecked());
   EXPECT_EQ(w->Document().HelperMethod(), TdtpHelperMethodType::hmGrid);
   ASSERT_EQ(w->HistoryFiles.Files(), QStringList{name});
+  // A new project from a template earlier in the run leaves a recent project its name.
+  w->Project().LoadMode = QStringLiteral("nowy");
   w->HistoryFiles.Items()[0]->trigger();
   EXPECT_EQ(w->Project().FileName, name);
   EXPECT_EQ(w->windowTitle(), QStringLiteral("Orvatia 2016 [ first.ovp ]"));
