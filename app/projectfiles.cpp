@@ -279,17 +279,15 @@ bool TProjectFiles::SaveProjectFile(const QString &Name) {
       });
       FProjectStorage.Clear();
       FDocument.SetFontEmbedding(false);
-      QBuffer document;
-      document.open(QIODevice::ReadWrite);
       FDocument.CompareVersion();
-      FDocument.SaveToStream(document);
       QBuffer preview;
       preview.setData(RenderPreview());
       preview.open(QIODevice::ReadOnly);
-      document.seek(0);
       FProjectStorage.WriteStream(QStringLiteral("thumb"), preview);
-      FProjectStorage.WriteStream(QStringLiteral("pagepfnew"), document);
-      FProjectStorage.SaveToFile(Name);
+      // The document goes straight into the new file: its unchanged streams are copied once,
+      // from its store to the file, never through memory.
+      FProjectStorage.SaveToFile(Name, QStringLiteral("pagepfnew"),
+                                 [this](QIODevice &Stream) { FDocument.SaveToStream(Stream); });
       FProjectStorage.WaitIdle();
     } catch (...) {
       error = std::current_exception();

@@ -3,8 +3,8 @@
 // container with two streams, "thumb" (a JPEG preview of page 1) and "pagepfnew" (the document
 // as its SaveToStream writes it). Opening also reads the older forms: a container with
 // "pagepf" (a zlib stream of the document), a bare document container, and a bare zlib stream
-// of the document. Saving builds the container in memory and replaces the file only once the
-// new one is complete.
+// of the document. Saving writes the container, the document straight into it, to a temporary
+// file beside the old one and replaces the file only once the new one is complete.
 
 #include "app/programsettings.h"
 #include "engine/storage/sdstorage.h"

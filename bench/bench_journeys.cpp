@@ -10,6 +10,7 @@
 #include "bench/goals.h"
 #include "app/mainpages.h"
 #include "app/mainwindow.h"
+#include "app/progresswindow.h"
 #include "app/projectfiles.h"
 #include "calendar/calendarshape.h"
 #include "engine/document/document.h"
@@ -18,6 +19,7 @@
 #include "engine/photos/cropbitmap.h"
 #include "engine/text/polygontext.h"
 #include "output/printerservice.h"
+#include "platform/core/finally.h"
 #include "platform/core/numeric.h"
 #include "platform/gfx/resample.h"
 #include "platform/imaging/jpegcodec.h"
@@ -491,6 +493,10 @@ void SaveGoal(TBench &B, const QString &File, const QString &Out) {
   if (!QFile::copy(File, copy)) throw std::runtime_error("cannot copy the project");
   B.Main().OpenProjectFile(copy);
   B.Painted();
+  // The progress window's closing pause (250 ms before and after it hides, the same after every
+  // save) is no saving work: it is left out of both jobs.
+  TfrmProgress &progress = *B.Main().Progress();
+  TFinally restore([&progress, pause = std::exchange(progress.PauseMs, 0)] { progress.PauseMs = pause; });
   int turn = 0;
   // Jobs run in turns, so each job's untimed step prepares the other's next save.
   auto changeOnePage = [&] {

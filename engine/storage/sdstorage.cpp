@@ -104,6 +104,61 @@ bool SameFile(const QString &A, const QString &B) {
   return QDir::cleanPath(FA.absoluteFilePath()) == QDir::cleanPath(FB.absoluteFilePath());
 }
 
+// One stream of a packed container: its name, size and, once laid out, its position.
+struct TPackedEntry {
+  QByteArray NameUtf8;
+  qint64 Size = 0;
+  qint64 Position = 0;
+};
+
+// The packed header and index of Entries, with their blocks back to back after the index in
+// entry order (each entry's Position is set).
+QByteArray PackedHead(std::vector<TPackedEntry> &Entries) {
+  qint64 Next = PackedIndexPos + 4;
+  for (const auto &E : Entries)
+    Next += EntryHeaderSize + E.NameUtf8.size();
+  QByteArray Head(Signature, 4);
+  Head.append(char(1)).append(char(1));
+  PutLE(Head, quint64(PackedIndexPos), 8);
+  Head.append(TextBlock());
+  PutLE(Head, quint32(Entries.size()), 4);
+  for (auto &E : Entries) {
+    E.Position = Next;
+    PutLE(Head, quint64(Next), 8);
+    PutLE(Head, quint64(E.Size), 8);
+    PutLE(Head, quint32(E.NameUtf8.size()), 4);
+    Head.append(E.NameUtf8);
+    Next += E.Size;
+  }
+  return Head;
+}
+
+// The bytes of Base from Offset on, as a device of their own whose size is the highest byte
+// written: a stream written in place inside a larger file.
+class TOffsetDevice : public QIODevice {
+public:
+  TOffsetDevice(QIODevice &Base, qint64 Offset) : FBase(Base), FOffset(Offset) {
+    open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+  }
+  bool isSequential() const override { return false; }
+  qint64 size() const override { return FEnd; }
+
+protected:
+  qint64 readData(char *, qint64) override { return -1; }
+  qint64 writeData(const char *Data, qint64 Len) override {
+    const qint64 At = pos();
+    if (!FBase.seek(FOffset + At)) return -1;
+    const qint64 N = FBase.write(Data, Len);
+    if (N > 0) FEnd = std::max(FEnd, At + N);
+    return N;
+  }
+
+private:
+  QIODevice &FBase;
+  const qint64 FOffset;
+  qint64 FEnd = 0;
+};
+
 // A temporary file opened without Qt's write buffer.
 class TUnbufferedTemporaryFile : public QTemporaryFile {
 public:
@@ -573,27 +628,37 @@ void TsdStorage::OpenForUpdate(const QString &FileName) {
 }
 
 void TsdStorage::WritePacked(QIODevice &Target) {
-  qint64 Next = PackedIndexPos + 4;
+  std::vector<TPackedEntry> Entries;
+  Entries.reserve(FIndex.size());
   for (const auto &It : FIndex)
-    Next += EntrySize(It);
-  std::vector<qint64> Positions;
-  Positions.reserve(FIndex.size());
-  QByteArray Head(Signature, 4);
-  Head.append(char(1)).append(char(1));
-  PutLE(Head, quint64(PackedIndexPos), 8);
-  Head.append(TextBlock());
-  PutLE(Head, quint32(FIndex.size()), 4);
-  for (const auto &It : FIndex) {
-    Positions.push_back(Next);
-    PutLE(Head, quint64(Next), 8);
-    PutLE(Head, quint64(It.Size), 8);
-    PutLE(Head, quint32(It.NameUtf8.size()), 4);
-    Head.append(It.NameUtf8);
-    Next += It.Size;
-  }
+    Entries.push_back({It.NameUtf8, It.Size});
+  const QByteArray Head = PackedHead(Entries);
   WriteExact(Target, Head.constData(), Head.size());
   for (size_t i = 0; i < FIndex.size(); ++i)
-    Copy(ItemDevice(FIndex[i]), FIndex[i].Position, Target, Positions[i], FIndex[i].Size);
+    Copy(ItemDevice(FIndex[i]), FIndex[i].Position, Target, Entries[i].Position, FIndex[i].Size);
+}
+
+// The stored blocks first, then Writer's stream after them, and the header last, once that
+// stream's size is known.
+void TsdStorage::WritePackedWith(QIODevice &Target, const QString &Name,
+                                 const std::function<void(QIODevice &)> &Writer) {
+  std::vector<const TsdIndexItem *> Kept;
+  std::vector<TPackedEntry> Entries;
+  for (const auto &It : FIndex)
+    if (It.Name.compare(Name, Qt::CaseInsensitive) != 0) {
+      Kept.push_back(&It);
+      Entries.push_back({It.NameUtf8, It.Size});
+    }
+  Entries.push_back({Name.toUtf8(), 0});
+  PackedHead(Entries);
+  for (size_t i = 0; i < Kept.size(); ++i)
+    Copy(ItemDevice(*Kept[i]), Kept[i]->Position, Target, Entries[i].Position, Kept[i]->Size);
+  TOffsetDevice Stream(Target, Entries.back().Position);
+  Writer(Stream);
+  Entries.back().Size = Stream.size();
+  const QByteArray Head = PackedHead(Entries);
+  Seek(Target, 0, "Stream write error");
+  WriteExact(Target, Head.constData(), Head.size());
 }
 
 void TsdStorage::SaveToStream(QIODevice &Stream) {
@@ -630,6 +695,23 @@ void TsdStorage::SaveToFile(const QString &FileName) {
   if (!Out.Commit()) throw EFileStreamError(QStringLiteral("Cannot create file \"%1\"").arg(FileName));
 }
 
+void TsdStorage::SaveToFile(const QString &FileName, const QString &Name,
+                            const std::function<void(QIODevice &)> &Writer) {
+  TGuard G(*this);
+  if (!FWorkingFileName.isEmpty() && SameFile(FileName, FWorkingFileName)) {
+    TUnbufferedTemporaryFile Staged(QDir::tempPath() + QStringLiteral("/~DTPXXXXXX.tmp"));
+    if (!Staged.OpenUnbuffered()) Fail("Unable to create temporary file");
+    Writer(Staged);
+    DoWriteStream(Name, Staged);
+    return;
+  }
+  if (!FSourceFileName.isEmpty() && SameFile(FileName, FSourceFileName)) PullSourceItems();
+  TReplacingFile Out(FileName);
+  if (!Out.Open()) throw EFileStreamError(QStringLiteral("Cannot create file \"%1\"").arg(FileName));
+  WritePackedWith(Out.File(), Name, Writer);
+  if (!Out.Commit()) throw EFileStreamError(QStringLiteral("Cannot create file \"%1\"").arg(FileName));
+}
+
 bool TsdStorage::StreamExists(const QString &Name) {
   TGuard G(*this);
   return Find(Name) >= 0;
@@ -648,6 +730,10 @@ void TsdStorage::ReadStream(const QString &Name, QIODevice &Target) {
 
 void TsdStorage::WriteStream(const QString &Name, QIODevice &Source) {
   TGuard G(*this);
+  DoWriteStream(Name, Source);
+}
+
+void TsdStorage::DoWriteStream(const QString &Name, QIODevice &Source) {
   if (!Source.isReadable() || Source.isSequential()) Fail("Stream read error");
   const qint64 S = Source.size();
   Change([&] {

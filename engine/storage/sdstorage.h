@@ -18,6 +18,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -75,6 +76,12 @@ public:
   // once complete; on failure the old file stays as it was and the error is raised. Saving to the
   // working file of OpenForUpdate writes nothing (it is up to date).
   void SaveToFile(const QString &FileName);
+  // SaveToFile with one more stream Name after the stored ones (a stored stream of that name is
+  // left out), whose bytes Writer writes straight into the new file: the device it gets counts
+  // positions from the stream's start, and the stream ends at the highest byte written. A large
+  // stream, such as a whole document container, so takes no copy through memory or a working
+  // store. Into the working file of OpenForUpdate the stream is stored as WriteStream stores it.
+  void SaveToFile(const QString &FileName, const QString &Name, const std::function<void(QIODevice &)> &Writer);
   // Writes the packed layout. The stream must stand at its start: the header is written where it
   // stands and the blocks at absolute offsets.
   void SaveToStream(QIODevice &Stream);
@@ -133,6 +140,7 @@ private:
   void Reset();
   void DoOpenFile(const QString &FileName);
   void DoOpenForUpdate(const QString &FileName);
+  void DoWriteStream(const QString &Name, QIODevice &Source);
   QString DoFilename() const;
   int Find(const QString &Name) const;
 
@@ -168,6 +176,7 @@ private:
   void ReadIndex(QIODevice &Device, bool InSource);
   void PullSourceItems();
   void WritePacked(QIODevice &Target);
+  void WritePackedWith(QIODevice &Target, const QString &Name, const std::function<void(QIODevice &)> &Writer);
 
   bool FBusy = false;
   bool FAutoSave = false;

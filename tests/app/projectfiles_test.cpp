@@ -9,9 +9,14 @@
 #include "engine/document/document.h"
 #include "engine/document/pageguides.h"
 #include "engine/engine.h"
+#include "engine/photos/cropbitmap.h"
+#include "engine/pictures/resource.h"
 #include "engine/shapes/polygonshape.h"
 #include "engine/storage/sdstorage.h"
+#include "engine/storage/xmlfactory.h"
 #include "platform/core/folders.h"
+#include "platform/gfx/bitmap32.h"
+#include "platform/imaging/jpegcodec.h"
 #include "platform/xml/packedxml.h"
 
 #include <QApplication>
@@ -22,6 +27,7 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/resource.h>
 
 namespace {
@@ -59,6 +65,38 @@ void WriteAll(const QString &Name, const QByteArray &Bytes) {
 }
 
 QByteArray Compress(const QByteArray &Bytes) { return DeflateZlib(Bytes); }
+
+using TStreams = std::map<QString, QByteArray>;
+
+TStreams AllStreams(TsdStorage &S) {
+  TStreams streams;
+  for (int i = 0; i < S.StreamCount(); ++i) {
+    QBuffer b;
+    b.open(QIODevice::ReadWrite);
+    S.ReadStream(S.StreamNames(i), b);
+    streams[S.StreamNames(i)] = b.data();
+  }
+  return streams;
+}
+
+// The streams of the document inside a project file, as stored.
+TStreams DocumentStreams(const QString &Name) {
+  TsdStorage project;
+  project.OpenFile(Name);
+  QBuffer document;
+  document.open(QIODevice::ReadWrite);
+  project.ReadStream(QStringLiteral("pagepfnew"), document);
+  TsdStorage inner;
+  inner.LoadFromStream(document);
+  return AllStreams(inner);
+}
+
+QByteArray PageXml(TdtpPage &Page) {
+  Page.EnsureLoaded();
+  auto xml = CreateXmlDocument(QStringLiteral("PageK"));
+  Page.SaveToXml(xml->Root());
+  return xml->WriteToString();
+}
 
 class ProjectFilesTest : public ::testing::Test {
 protected:
@@ -269,6 +307,84 @@ TEST_F(ProjectFilesTest, AFailedSaveKeepsTheOldFileAndTheModifiedFlag) {
 
   // The undo list goes on working.
   EXPECT_GT(Doc.UndoCount(), 0);
+}
+
+// A save after a change to one page of a reopened project rewrites that page only: the other
+// pages' streams and thumbnails go into the new file byte for byte, and every page reopens with
+// its content, its photo's bytes those of the file it was taken from.
+TEST_F(ProjectFilesTest, ASaveAfterOnePageChangedCarriesTheOtherPagesOver) {
+  constexpr int Pages = 3;
+  Doc.SetPageCount(Pages);
+  std::vector<QByteArray> jpegs;
+  for (int i = 0; i < Pages; ++i) {
+    TBitmap32 picture(96 + 8 * i, 64);
+    for (int y = 0; y < picture.Height(); ++y)
+      for (int x = 0; x < picture.Width(); ++x)
+        picture.Pixel(x, y) = TColor32(0xFF000000u | uint32_t(x * 2 + i * 80) << 16 | uint32_t(y * 3) << 8 | 0x40);
+    const QString file = Dir.filePath(QStringLiteral("photo%1.jpg").arg(i));
+    {
+      QFile f(file);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      WriteJpeg(&f, picture, {85, TJpegSubsampling::jss420});
+    }
+    jpegs.push_back(ReadAll(file));
+    Doc.SetCurrentPageIndex(i);
+    auto photo = std::make_unique<TdtpCropBitmap>();
+    TdtpCropBitmap *p = photo.get();
+    Doc.AddShape(std::move(photo));
+    p->SetBounds(10, 10, 120, 80);
+    p->Image()->SetStorage(skEmbedded);
+    ASSERT_TRUE(p->LoadPictureFile(file));
+    auto rect = std::make_unique<TdtpRectangleShape>();
+    rect->SetBounds(20, 150, 60, 30);
+    Doc.AddShape(std::move(rect));
+  }
+  Doc.SetStoreThumbnails(true);
+  const QString name = Path("pages.ovp");
+  ASSERT_TRUE(Files->SaveProjectFile(name));
+  const TStreams before = DocumentStreams(name);
+  ASSERT_TRUE(before.count(QStringLiteral("Page0002.xml")) && before.count(QStringLiteral("Thumb0002.bmp")));
+
+  ASSERT_TRUE(Files->LoadProjectFile(name));
+  // Page 3's stored stream in the other form the reader takes, text XML: only a save that
+  // carries the stored bytes over, instead of writing the page again, keeps it so.
+  QByteArray page3 = [&] {
+    auto xml = CreateXmlDocument(QStringLiteral("PageK"));
+    xml->Root()->WriteAttributeString(QStringLiteral("Index"), QStringLiteral("3"));
+    Doc.Pages(2)->SaveToXml(xml->Root());
+    return xml->WriteToString();
+  }();
+  {
+    QBuffer b(&page3);
+    b.open(QIODevice::ReadOnly);
+    Doc.Storage().WriteStream(QStringLiteral("Page0003.xml"), b);
+  }
+  Doc.SetCurrentPageIndex(1);
+  Doc.Shapes(1)->SetDocLeft(40);
+  std::vector<QByteArray> pages;
+  for (int i = 0; i < Pages; ++i)
+    pages.push_back(PageXml(*Doc.Pages(i)));
+  ASSERT_TRUE(Files->SaveProjectFile(name));
+  const TStreams after = DocumentStreams(name);
+  for (const auto &[stream, bytes] : before) {
+    ASSERT_TRUE(after.count(stream)) << stream.toStdString();
+    const bool changed = stream.contains(QLatin1String("0002")) || stream == QStringLiteral("Index.xml");
+    if (!changed) {
+      EXPECT_TRUE(after.at(stream) == (stream == QStringLiteral("Page0003.xml") ? page3 : bytes))
+          << stream.toStdString();
+    }
+  }
+  EXPECT_TRUE(after.at(QStringLiteral("Page0002.xml")) != before.at(QStringLiteral("Page0002.xml")));
+
+  ASSERT_TRUE(Files->LoadProjectFile(name));
+  ASSERT_EQ(Doc.PageCount(), Pages);
+  for (int i = 0; i < Pages; ++i) {
+    EXPECT_EQ(PageXml(*Doc.Pages(i)), pages[size_t(i)]) << "page " << i + 1;
+    auto *photo = dynamic_cast<TdtpCropBitmap *>(Doc.Pages(i)->GetShapes(0));
+    ASSERT_TRUE(photo) << "page " << i + 1;
+    EXPECT_TRUE(photo->Image()->PictureData() == jpegs[size_t(i)]) << "page " << i + 1;
+  }
+  EXPECT_TRUE(Host.Messages.isEmpty());
 }
 
 TEST_F(ProjectFilesTest, LoadModes) {

@@ -639,6 +639,83 @@ TEST_F(SdStorage, SaveToFileTakesTheUmaskAndRemovesStaleTemporaries) {
   EXPECT_EQ(Contents(R), (TContents{{QStringLiteral("a"), Pattern(100, 1)}}));
 }
 
+// A stream written straight into the saved file (a nested container: its head first, its blocks
+// at absolute positions and out of order) gives the file that a save of the same streams gives,
+// from every kind of store; a writer that fails leaves the old file and no temporary behind.
+TEST_F(SdStorage, SaveToFileWithAStreamWrittenIntoTheFile) {
+  const QByteArray Nested = Pattern(200000, 5); // more than a copy chunk
+  const auto Writer = [&](QIODevice &D) {
+    EXPECT_EQ(D.pos(), 0);
+    D.write(Nested.left(10));
+    D.seek(150000);
+    D.write(Nested.mid(150000));
+    D.seek(10);
+    D.write(Nested.mid(10, 149990));
+  };
+  const QByteArray Thumb = Pattern(70000, 1);
+  TsdStorage Ref;
+  Put(Ref, QStringLiteral("thumb"), Thumb);
+  Put(Ref, QStringLiteral("big"), Nested);
+  Ref.SaveToFile(Path("ref.ovp"));
+  const QByteArray Want = ReadFile(Path("ref.ovp"));
+
+  const QString F = Path("out.ovp");
+  struct TCase {
+    const char *Name;
+    std::function<void(TsdStorage &)> Make;
+  } Cases[] = {
+      {"memory store; the stored stream of that name is left out",
+       [&](TsdStorage &S) {
+         Put(S, QStringLiteral("BIG"), "stale");
+         Put(S, QStringLiteral("thumb"), Thumb);
+       }},
+      {"store spilled to a temporary file",
+       [&](TsdStorage &S) {
+         S.SetMemoryCache(1000);
+         Put(S, QStringLiteral("thumb"), Thumb);
+       }},
+      {"saved over the file it was opened from",
+       [&](TsdStorage &S) {
+         TsdStorage Old;
+         Put(Old, QStringLiteral("thumb"), Thumb);
+         Put(Old, QStringLiteral("big"), "old");
+         Old.SaveToFile(F);
+         S.OpenFile(F);
+       }},
+  };
+  for (const TCase &C : Cases) {
+    TsdStorage S;
+    C.Make(S);
+    S.SaveToFile(F, QStringLiteral("big"), Writer);
+    EXPECT_EQ(ReadFile(F), Want) << C.Name;
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files).size(), 2) << C.Name;
+  }
+
+  // Into the working file of an update the stream is stored in place.
+  {
+    TsdStorage U;
+    U.OpenForUpdate(F);
+    U.SaveToFile(F, QStringLiteral("big"), [](QIODevice &D) { D.write("in place"); });
+  }
+  TsdStorage Check;
+  Check.OpenFile(F);
+  EXPECT_EQ(Contents(Check), (TContents{{QStringLiteral("thumb"), Thumb}, {QStringLiteral("big"), "in place"}}));
+  Check.Clear();
+
+  const QByteArray Before = ReadFile(F);
+  TsdStorage S;
+  Put(S, QStringLiteral("thumb"), Thumb);
+  EXPECT_EQ(Message([&] {
+              S.SaveToFile(F, QStringLiteral("big"), [](QIODevice &D) {
+                D.write(QByteArray(100000, 'x'));
+                throw EStorageError(QStringLiteral("Stream read error"));
+              });
+            }),
+            QStringLiteral("Stream read error"));
+  EXPECT_EQ(ReadFile(F), Before);
+  EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files).size(), 2);
+}
+
 TEST_F(SdStorage, SaveOverTheOpenedOrUpdatedFile) {
   const QString F = Path("self.ovp");
   TsdStorage S;
