@@ -33,13 +33,44 @@ inline TColor32 ToColor(v4f V) {
   return TColor32(c);
 }
 
-double LanczosKernel(double X) {
-  X = std::fabs(X);
-  if (X < 1e-12) return 1.0;
-  if (X >= 3.0) return 0.0;
-  double px = std::numbers::pi * X;
-  return 3.0 * std::sin(px) * std::sin(px / 3.0) / (px * px);
-}
+// The Lanczos weights of the taps of one pixel, taps one step F apart: the two sines of each
+// tap follow from the previous tap's by turning through the step (the same for a whole axis),
+// so a tap costs a few multiplications instead of two library sines; a big shrink has dozens
+// of taps per pixel. Every 32nd tap starts afresh, so the rounding of the turns never adds up.
+class TLanczosSteps {
+public:
+  explicit TLanczosSteps(double F)
+      : FStepSinA(std::sin(std::numbers::pi * F)), FStepCosA(std::cos(std::numbers::pi * F)),
+        FStepSinB(std::sin(std::numbers::pi * F / 3.0)), FStepCosB(std::cos(std::numbers::pi * F / 3.0)) {}
+  // The next pixel's taps start.
+  void Restart() { FCount = 0; }
+  // The weight of the tap at X, F past the previous tap's (apart from the first).
+  double Next(double X) {
+    if (FCount++ % 32 == 0) {
+      const double a = std::numbers::pi * X;
+      FSinA = std::sin(a), FCosA = std::cos(a), FSinB = std::sin(a / 3.0), FCosB = std::cos(a / 3.0);
+    } else {
+      Turn(FSinA, FCosA, FStepSinA, FStepCosA);
+      Turn(FSinB, FCosB, FStepSinB, FStepCosB);
+    }
+    const double x = std::fabs(X);
+    if (x < 1e-12) return 1.0;
+    if (x >= 3.0) return 0.0;
+    // sin(pi x) sin(pi x / 3) is even in x, so the signed sines serve.
+    const double px = std::numbers::pi * x;
+    return 3.0 * FSinA * FSinB / (px * px);
+  }
+
+private:
+  static void Turn(double &Sin, double &Cos, double StepSin, double StepCos) {
+    const double s = Sin * StepCos + Cos * StepSin;
+    Cos = Cos * StepCos - Sin * StepSin;
+    Sin = s;
+  }
+  const double FStepSinA, FStepCosA, FStepSinB, FStepCosB;
+  int FCount = 0;
+  double FSinA = 0, FCosA = 1, FSinB = 0, FCosB = 1;
+};
 
 double TentKernel(double X) {
   X = std::fabs(X);
@@ -100,6 +131,7 @@ TAxisMap BuildAxis(int DstLo, int DstHi, int DrawLo, int DrawHi, int SrcLo, int 
   const double f = shrink ? double(D) / double(S) : 1.0;
   const double radius = (Kind == TResamplerKind::rkLanczos ? 3.0 : 1.0) / f;
   std::vector<double> w;
+  TLanczosSteps lanczos(f);
   for (int i = first; i < last; ++i) {
     const int64_t rel = int64_t(i) - DstLo;
     if (Kind == TResamplerKind::rkNearest || (Kind == TResamplerKind::rkDraft && !shrink)) {
@@ -121,9 +153,10 @@ TAxisMap BuildAxis(int DstLo, int DstHi, int DrawLo, int DrawHi, int SrcLo, int 
       const int64_t blo = std::clamp<int64_t>(jlo, ValidLo, ValidHi - 1);
       const int64_t bhi = std::clamp<int64_t>(jhi, ValidLo, ValidHi - 1);
       w.assign(size_t(bhi - blo + 1), 0.0);
+      lanczos.Restart();
       for (int64_t j = jlo; j <= jhi; ++j) {
         double d = (double(j) - p) * f;
-        double k = Kind == TResamplerKind::rkLanczos ? LanczosKernel(d) : TentKernel(d);
+        double k = Kind == TResamplerKind::rkLanczos ? lanczos.Next(d) : TentKernel(d);
         w[size_t(std::clamp(j, blo, bhi) - blo)] += k; // taps beyond the edge repeat the edge pixel
       }
       m.Add(int(blo), w.data(), int(w.size()));
