@@ -484,7 +484,8 @@ void A0Goal(const QString &Folder) {
 }
 
 void SaveGoal(TBench &B, const QString &File, const QString &Out) {
-  std::printf("\nSaving after one page changed, against a save of every page\n");
+  std::printf("\nSaving after one page changed, against a save of every page (the progress window's closing pause\n"
+              "of 2 x 250 ms left out of both)\n");
   TDialogAnswers answers;
   B.Main().OpenProjectFile(File);
   B.Painted();
