@@ -381,7 +381,8 @@ void OutputGoals(TBench &B, const QString &File, const QString &Out) {
        {"export 13 pages as JPEG at 300 dpi",
         [&] {
           TJpegWriteSettings s;
-          s.Quality = 95, s.Density = 300;
+          // Written in strips as the page export writes.
+          s.Quality = 95, s.Density = 300, s.InStrips = true;
           for (int i = 0; i < PageCount; ++i) {
             output(i, image);
             QFile f(Out + QStringLiteral("/export%1.jpg").arg(i));

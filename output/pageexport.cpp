@@ -69,6 +69,8 @@ TSavePictureRequest PageExportRequest(TOutputServices &Services, int Dpi, bool T
   r.Params.Pdf.PageWidth = PagePixels(W, 72);
   r.Params.Pdf.PageHeight = PagePixels(H, 72);
   r.Params.Pdf.Resolution = Dpi;
+  // A page is a large picture: written in strips on every core.
+  r.Params.Jpeg.InStrips = true;
   if (!Transparent) {
     r.Params.Jpeg.Quality = 100;
     r.Params.Pdf.Creator = QStringLiteral("Orvatia");

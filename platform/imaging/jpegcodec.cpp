@@ -2,14 +2,17 @@
 
 #include "platform/imaging/colormanagement.h"
 
+#include "platform/core/rowpool.h"
 #include "platform/gfx/bitmap32.h"
 #include "platform/imaging/orientation.h"
 #include "platform/imaging/jpegstrips.h"
 #include "platform/imaging/pictureerror.h"
 
 #include <QBuffer>
+#include <QByteArray>
 #include <QIODevice>
 #include <algorithm>
+#include <atomic>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -340,10 +343,9 @@ bool GuardedCompress(TCompressState *S, const uint8_t *Pixels, int Width, int He
   jpeg_finish_compress(I);
   return true;
 }
-} // namespace
 
-void WriteJpeg(QIODevice *Stream, const TBitmap32 &Bitmap, const TJpegWriteSettings &Settings) {
-  if (!Stream || Bitmap.Empty()) throw EPictureError(PictureMessages::WriteFailed());
+// One pass of the compressor over Height rows of 4-byte pixels (rows packed) into Stream.
+bool Compress(QIODevice *Stream, const uint8_t *Pixels, int Width, int Height, const TJpegWriteSettings &Settings) {
   auto S = std::make_unique<TCompressState>();
   std::memset(&S->Info, 0, sizeof S->Info);
   S->Info.err = jpeg_std_error(&S->Error.Pub);
@@ -353,8 +355,105 @@ void WriteJpeg(QIODevice *Stream, const TBitmap32 &Bitmap, const TJpegWriteSetti
   S->Destination.Pub.init_destination = InitDestination;
   S->Destination.Pub.empty_output_buffer = EmptyOutputBuffer;
   S->Destination.Pub.term_destination = TermDestination;
-  const bool Ok = GuardedCompress(S.get(), reinterpret_cast<const uint8_t *>(Bitmap.Bits()), Bitmap.Width(),
-                                  Bitmap.Height(), &Settings);
+  const bool Ok = GuardedCompress(S.get(), Pixels, Width, Height, &Settings);
   if (S->Created) jpeg_destroy_compress(&S->Info);
-  if (!Ok) throw EPictureError(PictureMessages::WriteFailed());
+  return Ok;
+}
+
+// Where the parts of a file the compressor wrote lie: the frame's height field, the scan
+// header and the entropy-coded data behind it (up to the end marker).
+struct TWrittenLayout {
+  qsizetype HeightAt = -1, ScanAt = -1, DataAt = -1, DataEnd = -1;
+};
+
+bool FindLayout(const QByteArray &File, TWrittenLayout &L) {
+  const auto *B = reinterpret_cast<const uint8_t *>(File.constData());
+  const qsizetype N = File.size();
+  if (N < 4 || B[0] != 0xFF || B[1] != 0xD8 || B[N - 2] != 0xFF || B[N - 1] != JPEG_EOI) return false;
+  for (qsizetype At = 2; At + 4 <= N;) {
+    if (B[At] != 0xFF) return false;
+    const uint8_t Marker = B[At + 1];
+    const qsizetype Length = qsizetype(B[At + 2]) << 8 | B[At + 3];
+    if (Marker == 0xC0) L.HeightAt = At + 5;
+    if (Marker == 0xDA) {
+      L.ScanAt = At;
+      L.DataAt = At + 2 + Length;
+      L.DataEnd = N - 2;
+      return L.HeightAt > 0 && L.HeightAt + 2 <= L.ScanAt && L.DataAt <= L.DataEnd;
+    }
+    At += 2 + Length;
+  }
+  return false;
+}
+
+// Pictures of at least this many pixels are encoded in strips when the row pool has workers.
+constexpr int64_t StripEncodeMinPixels = 2000000;
+
+// A large picture encoded on the row pool: strips of whole MCU rows are compressed on their
+// own and joined into one scan with a restart marker between each two, the restart interval
+// being one strip. A strip starts with the DC predictions at zero as a restart does, its
+// chroma is subsampled within its own MCU rows and only the last strip meets the picture's
+// bottom edge, so the coefficients, and the decoded pixels, are those of one pass. False when
+// the picture does not suit (the caller then writes it in one pass).
+bool CompressInStrips(QIODevice *Stream, const TBitmap32 &Bitmap, const TJpegWriteSettings &Settings) {
+  const int W = Bitmap.Width(), H = Bitmap.Height();
+  const int Workers = TRowPool::Instance().WorkerCount();
+  // Optimised tables would differ from strip to strip.
+  if (!Settings.InStrips || Settings.OptimizeCoding || Workers < 2 || int64_t(W) * H < StripEncodeMinPixels) return false;
+  const int McuH = Settings.Subsampling == TJpegSubsampling::jss420 ? 16 : 8;
+  const int McuW = Settings.Subsampling == TJpegSubsampling::jss444 ? 8 : 16;
+  const int64_t McusPerRow = (int64_t(W) + McuW - 1) / McuW;
+  const int McuRows = (H + McuH - 1) / McuH;
+  // The restart interval is a 16-bit count of MCUs.
+  const int MaxRows = int(std::min<int64_t>(65535 / McusPerRow, McuRows));
+  if (MaxRows < 1) return false;
+  // A few strips a worker, so that a worker held up elsewhere delays the whole little.
+  const int RowsPerStrip = std::min(MaxRows, (McuRows + Workers * 3 - 1) / (Workers * 3));
+  const int Strips = (McuRows + RowsPerStrip - 1) / RowsPerStrip;
+  if (Strips < 2) return false;
+  std::vector<QByteArray> Parts(static_cast<size_t>(Strips));
+  std::vector<TWrittenLayout> Layouts(static_cast<size_t>(Strips));
+  std::atomic<bool> Failed{false};
+  const auto *Pixels = reinterpret_cast<const uint8_t *>(Bitmap.Bits());
+  ParallelRows(0, Strips, [&](int K) {
+    const int Top = K * RowsPerStrip * McuH, Bottom = std::min(H, Top + RowsPerStrip * McuH);
+    QBuffer Buffer(&Parts[size_t(K)]);
+    Buffer.open(QIODevice::WriteOnly);
+    if (!Compress(&Buffer, Pixels + size_t(Top) * size_t(W) * 4, W, Bottom - Top, Settings) ||
+        !FindLayout(Parts[size_t(K)], Layouts[size_t(K)]))
+      Failed = true;
+  });
+  if (Failed) throw EPictureError(PictureMessages::WriteFailed());
+  const QByteArray &First = Parts[0];
+  const TWrittenLayout &L = Layouts[0];
+  qsizetype Size = L.DataAt + 6 + 2;
+  for (int K = 0; K < Strips; ++K)
+    Size += Layouts[size_t(K)].DataEnd - Layouts[size_t(K)].DataAt + 2;
+  QByteArray Out;
+  Out.reserve(Size);
+  // The first strip's header with the picture's height and the restart interval.
+  Out.append(First.constData(), L.ScanAt);
+  Out[L.HeightAt] = char(H >> 8);
+  Out[L.HeightAt + 1] = char(H & 0xFF);
+  const int Interval = int(RowsPerStrip * McusPerRow);
+  // DRI: the restart interval segment.
+  const char Restart[] = {char(0xFF), char(0xDD), 0, 4, char(Interval >> 8), char(Interval & 0xFF)};
+  Out.append(Restart, sizeof Restart);
+  Out.append(First.constData() + L.ScanAt, L.DataAt - L.ScanAt);
+  for (int K = 0; K < Strips; ++K) {
+    const TWrittenLayout &P = Layouts[size_t(K)];
+    Out.append(Parts[size_t(K)].constData() + P.DataAt, P.DataEnd - P.DataAt);
+    const char Marker[] = {char(0xFF), char(K + 1 < Strips ? JPEG_RST0 + (K & 7) : JPEG_EOI)};
+    Out.append(Marker, 2);
+  }
+  if (Stream->write(Out) != Out.size()) throw EPictureError(PictureMessages::WriteFailed());
+  return true;
+}
+} // namespace
+
+void WriteJpeg(QIODevice *Stream, const TBitmap32 &Bitmap, const TJpegWriteSettings &Settings) {
+  if (!Stream || Bitmap.Empty()) throw EPictureError(PictureMessages::WriteFailed());
+  if (CompressInStrips(Stream, Bitmap, Settings)) return;
+  if (!Compress(Stream, reinterpret_cast<const uint8_t *>(Bitmap.Bits()), Bitmap.Width(), Bitmap.Height(), Settings))
+    throw EPictureError(PictureMessages::WriteFailed());
 }

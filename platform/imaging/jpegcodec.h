@@ -52,6 +52,10 @@ struct TJpegWriteSettings {
   bool AccurateDct = true;
   // Pixels per inch stored in the JFIF header; 0 leaves the density unset (aspect 1:1).
   int Density = 0;
+  // A large picture encoded in strips on the row pool, joined by restart markers: the same
+  // pixels, several times faster. For files that leave the program: the reader decodes only
+  // files without restart markers in strips.
+  bool InStrips = false;
 };
 
 // Writes the bitmap's colour as a baseline YCbCr JPEG at the stream's position; alpha is

@@ -1,3 +1,4 @@
+#include "platform/core/rowpool.h"
 #include "platform/gfx/bitmap32.h"
 #include "platform/imaging/jp2codec.h"
 #include "platform/imaging/jpegcodec.h"
@@ -561,6 +562,34 @@ TEST(JpegWriter, SettingsAreInTheFile) {
   EXPECT_EQ(Q100, std::vector<int>(64, 1));
   // Quality 100 at 4:4:4 keeps the picture almost exact.
   EXPECT_LE(MaxDiff(Decode(JpegBytes(Src, {100, TJpegSubsampling::jss444})), Src), 3);
+}
+
+// A large picture written in strips joined by restart markers decodes, with this reader and
+// with Qt's, to exactly the pixels of one pass; a height that ends in a part of an MCU row
+// and a stream that refuses bytes included.
+TEST(JpegWriter, StripsDecodeAsOnePass) {
+  const int Workers = TRowPool::Instance().WorkerCount();
+  TRowPool::Instance().SetWorkerCount(4);
+  const TBitmap32 Src = Pattern(1701, 1213, false, 7);
+  auto HasRestarts = [](const QByteArray &B) { return B.contains("\xFF\xDD\x00\x04") && B.contains("\xFF\xD0"); };
+  for (TJpegSubsampling Sub : {TJpegSubsampling::jss420, TJpegSubsampling::jss422, TJpegSubsampling::jss444}) {
+    TJpegWriteSettings One{92, Sub};
+    One.Density = 300;
+    TJpegWriteSettings Strips = One;
+    Strips.InStrips = true;
+    const QByteArray A = JpegBytes(Src, One), B = JpegBytes(Src, Strips);
+    EXPECT_FALSE(HasRestarts(A)) << int(Sub);
+    EXPECT_TRUE(HasRestarts(B)) << int(Sub);
+    EXPECT_EQ(MaxDiff(Decode(A), Decode(B)), 0) << int(Sub);
+    const QImage QtA = QImage::fromData(A, "JPG"), QtB = QImage::fromData(B, "JPG");
+    ASSERT_EQ(QtB.size(), QSize(1701, 1213)) << int(Sub);
+    EXPECT_TRUE(QtA == QtB) << int(Sub);
+  }
+  QBuffer Closed;
+  TJpegWriteSettings Strips;
+  Strips.InStrips = true;
+  EXPECT_THROW(WriteJpeg(&Closed, Src, Strips), EPictureError);
+  TRowPool::Instance().SetWorkerCount(Workers);
 }
 
 TEST(PngWriter, SettingsAreInTheFileAndPixelsRoundTrip) {
