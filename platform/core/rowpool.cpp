@@ -99,7 +99,9 @@ void TRowPool::SetWorkerCount(int Count) {
 
 void TRowPool::Run(int First, int Last, const std::function<void(int)> &Row, int MinRows) {
   if (First >= Last) return;
-  if (GIsPoolWorker) {
+  // Nested work, and a job no larger than one worker's share, runs here: waking a worker
+  // costs more than such a job.
+  if (GIsPoolWorker || (MinRows > 1 && Last - First <= MinRows)) {
     for (int y = First; y < Last; ++y) Row(y);
     return;
   }

@@ -1,8 +1,9 @@
 #pragma once
 // One shared pool of worker threads for row-parallel pixel work. Rows are handed out
 // one at a time through an atomic counter; the caller blocks until every row is done.
-// The work always runs on the workers, never on the calling thread, except when Run is
-// called from a worker itself (nested work then runs inline to avoid a deadlock).
+// The work runs on the workers, not on the calling thread, except when Run is called from a
+// worker itself (nested work then runs inline to avoid a deadlock) and for a job of at most
+// one worker's share (MinRows above 1 and no more rows than that), which runs inline too.
 
 #include <algorithm>
 #include <functional>
@@ -14,7 +15,8 @@ public:
 
   // Calls Row(y) for every y in [First, Last) on the workers and waits for all of them.
   // An exception thrown by Row is rethrown here (the first one; the other rows still run).
-  // Each worker taken gets at least MinRows rows: a small job wakes fewer workers.
+  // Each worker taken gets at least MinRows rows: a small job wakes fewer workers, and one
+  // within a single share wakes none.
   void Run(int First, int Last, const std::function<void(int)> &Row, int MinRows = 1);
 
   int WorkerCount() const;

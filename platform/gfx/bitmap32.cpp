@@ -20,8 +20,9 @@ void CheckSize(int &W, int &H, unsigned CellBytes) {
   if (W == 0 || H == 0) W = H = 0;
 }
 
-// Fills below this many bytes run on the calling thread.
-constexpr size_t ParallelFillBytes = size_t(1) << 20;
+// Fills below this many bytes run on the calling thread: waking the workers costs more than
+// they save until a fill leaves the caches (measured: 2 MiB fill faster alone, 4 MiB even).
+constexpr size_t ParallelFillBytes = size_t(4) << 20;
 constexpr size_t FillChunkBytes = size_t(256) << 10;
 
 // Fills Count cells of Cell bytes at Data with Fill; large fills are spread over the row pool.
@@ -38,8 +39,10 @@ template <class T> void FillCells(T *Data, size_t Count, T Fill) {
   });
 }
 
-// Memory for Bytes, reusing Memory when it holds enough and not more than twice as much.
-void Reserve(TPixelMemory &Memory, size_t Bytes) {
+// Memory for Bytes, reusing Memory when it holds enough and not more than twice as much
+// (with Keep, whenever it holds enough).
+void Reserve(TPixelMemory &Memory, size_t Bytes, bool Keep = false) {
+  if (Keep && Memory.Capacity() >= Bytes) return;
   if (Bytes == 0) {
     Memory.Release();
   } else if (Memory.Capacity() < Bytes || Memory.Capacity() / 2 > Bytes) {
@@ -104,7 +107,7 @@ void TBitmap32::Resize(int Width, int Height, bool Zero) {
   CheckSize(Width, Height, 4);
   if (Width == FWidth && Height == FHeight) return;
   const size_t cells = size_t(Width) * size_t(Height);
-  Reserve(FMemory, cells * sizeof(TColor32));
+  Reserve(FMemory, cells * sizeof(TColor32), KeepMemory);
   FBits = reinterpret_cast<TColor32 *>(FMemory.Data());
   if (Zero && !FMemory.KnownZero()) FillCells(FBits, cells, clTransparent32);
   FMemory.ClearKnownZero();

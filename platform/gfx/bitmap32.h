@@ -67,6 +67,9 @@ public:
   TResamplerKind Resampler = TResamplerKind::rkNearest;
   uint8_t MasterAlpha = 255;
   TColor32 OuterColor = clTransparent32;
+  // While set, a change of size keeps the memory whenever it is large enough (a bitmap that
+  // takes a new shape at every paint).
+  bool KeepMemory = false;
 
   const TRect &ClipRect() const { return FClipRect; }
   void SetClipRect(const TRect &R);

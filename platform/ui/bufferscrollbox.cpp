@@ -11,6 +11,7 @@ TsdBufferScrollbox::TsdBufferScrollbox(QWidget *Parent) : QAbstractScrollArea(Pa
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   viewport()->setAttribute(Qt::WA_NoSystemBackground);
   viewport()->setMouseTracking(true);
+  FBuffer.KeepMemory = true;
 }
 
 int TsdBufferScrollbox::ClientWidth() const { return viewport()->width(); }
@@ -90,6 +91,11 @@ void TsdBufferScrollbox::scrollContentsBy(int, int) {
 
 void TsdBufferScrollbox::resizeEvent(QResizeEvent *Event) {
   QAbstractScrollArea::resizeEvent(Event);
+  // The buffer's memory is made for the client here, once; every paint reuses it.
+  FBuffer = TBitmap32();
+  FBuffer.KeepMemory = true;
+  FBuffer.SetSizeUninitialised(viewport()->width(), viewport()->height());
+  FBuffer.SetSizeUninitialised(0, 0);
   UpdateScrollBars();
 }
 
@@ -100,13 +106,23 @@ void TsdBufferScrollbox::InvalidateRect(const QRect &R) {
 
 void TsdBufferScrollbox::paintEvent(QPaintEvent *Event) {
   QPainter painter(viewport());
-  for (const QRect &clip : Event->region()) {
+  // An opaque buffer is handed over as such, so that it is copied, not blended.
+  const bool opaque = Color.alpha() == 255;
+  const QRegion direct = PaintDirect(painter, Event->region());
+  for (const QRect &clip : direct.isEmpty() ? Event->region() : Event->region().subtracted(direct)) {
     if (clip.isEmpty()) continue;
-    FBuffer.SetSize(clip.width(), clip.height());
+    FBuffer.SetSizeUninitialised(clip.width(), clip.height());
     FBuffer.Clear(TColor32(Color.rgba()));
     PaintBuffer(clip);
-    painter.drawImage(clip.topLeft(), FBuffer.AsQImage());
+    if (FBuffer.Empty()) continue;
+    // Clipped to the one rectangle, the painter copies instead of going span by span
+    // through the damaged region.
+    painter.setClipRect(clip);
+    painter.drawImage(clip.topLeft(), opaque ? QImage(reinterpret_cast<const uchar *>(FBuffer.Bits()), FBuffer.Width(),
+                                                      FBuffer.Height(), FBuffer.Width() * 4, QImage::Format_RGB32)
+                                             : FBuffer.AsQImage());
   }
-  FBuffer.SetSize(0, 0);
+  FBuffer.SetSizeUninitialised(0, 0);
+  painter.setClipping(false);
   PaintOverlay(painter, Event->rect());
 }

@@ -1,12 +1,14 @@
 #pragma once
 // A scroll area that paints through an off-screen 32-bit bitmap. The virtual area is set in
 // pixels; scrolling is clamped to it and followed by the AfterScroll step. Subclasses render
-// the area of the view that needs repainting into Buffer() in PaintBuffer; the bitmap is shown
-// without a copy (its pixels are QImage::Format_ARGB32).
+// the area of the view that needs repainting into Buffer() in PaintBuffer, one rectangle of
+// the damaged region at a time; the bitmap is shown without a copy (its pixels are
+// QImage::Format_ARGB32) and keeps its memory from paint to paint.
 
 #include "platform/gfx/bitmap32.h"
 
 #include <QAbstractScrollArea>
+#include <QRegion>
 
 class TsdBufferScrollbox : public QAbstractScrollArea {
 public:
@@ -36,6 +38,14 @@ protected:
   // Renders the client rectangle Clip into Buffer(), which has Clip's size and is cleared to
   // Color. The default leaves it cleared.
   virtual void PaintBuffer(const QRect &Clip) { (void)Clip; }
+  // Paints parts of Region (client coordinates) straight onto Painter, without the buffer,
+  // and returns the part painted; the rest of Region goes through PaintBuffer. The default
+  // paints nothing.
+  virtual QRegion PaintDirect(QPainter &Painter, const QRegion &Region) {
+    (void)Painter;
+    (void)Region;
+    return {};
+  }
   // Painting on top of the buffer (handles and the like), in client coordinates.
   virtual void PaintOverlay(QPainter &Painter, const QRect &Clip) {
     (void)Painter;
