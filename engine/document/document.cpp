@@ -694,6 +694,7 @@ void TdtpDocument::DoDocumentChanged() {
 }
 
 void TdtpDocument::DoShapeChanged(TdtpShape *Shape) {
+  if (!FApplyingDrag) DropDragImage();
   if (FSilentUpdate) return;
   SetModified(true);
   if (FUpdateCount > 0) {
@@ -785,6 +786,7 @@ void TdtpDocument::ForgetReferences(TdtpShape *Shape) {
     FHintShape = nullptr;
     HideShapeHint();
   }
+  if (FDragImage && gone(FDragImage->Shape)) DropDragImage();
 }
 
 void TdtpDocument::DoShapeDestroy(TdtpShape *Shape) {
@@ -809,6 +811,7 @@ void TdtpDocument::DoShapeSaveAdditionalInfo(TdtpShape *Shape, TXmlNode &Node) {
 }
 
 void TdtpDocument::Invalidate() {
+  DropDragImage();
   if (FControl && !FSilentUpdate && !IsPrinting()) FControl->InvalidateRect();
 }
 

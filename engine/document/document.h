@@ -13,7 +13,9 @@
 #include "platform/core/exception.h"
 #include "platform/gfx/types.h"
 
+#include <QImage>
 #include <QPointer>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -705,6 +707,13 @@ public:
   // Paints the client rectangle Clip of the view (Buffer has Clip's size); skipped while
   // printing.
   virtual void PaintDocument(TBitmap32 &Buffer, const QRect &Clip);
+  // While one opaque shape is moved by its body, the part of Region it covers is painted
+  // from an image of the shape taken at the drag's first paint, straight onto Canvas (client
+  // pixels), with the handles over it. Returns the part painted: empty when no image applies,
+  // and the rest of Region is painted by PaintDocument as usual.
+  QRegion PaintDragImage(QPainter &Canvas, const QRegion &Region);
+  // Whether a paint of the drag in progress showed the shape from its image.
+  bool DragImageShown() const { return FDragImage && !FDragImage->Shown.isEmpty(); }
   // The selection handles of every selected, selectable shape of the current page (and of
   // the edited shape in esShapeEdit), on a canvas in client pixels; nothing while ReadOnly.
   void PaintHandles(QPainter &Canvas);
@@ -908,6 +917,32 @@ private:
   void LeftButtonDown(const TdtpMouseData &Mouse);
   void LeftButtonUp(const TdtpMouseData &Mouse);
   template <class TFn> void ForDragShapes(TFn &&Fn);
+  // The screen device and the page millimetres of a client rectangle, as a paint renders it.
+  TDeviceContext ScreenDevice(const TdtpPage &Page) const;
+  TFloatRect ClientRectToPage(const TdtpPage &Page, const QRect &Clip) const;
+
+  // ---- The drag image (documentdragimage.cpp) ----
+  struct TDragImage {
+    TdtpShape *Shape = nullptr;
+    TdtpPage *Page = nullptr;
+    // The pixels the shape covers fully, where they lay in client pixels when taken.
+    QImage Pixels;
+    QRect Rect;
+    // The shape's top-left in client pixels, its size and angle and the zoom when taken.
+    TFloatPoint Origin{0, 0};
+    float Width = 0, Height = 0, Angle = 0, Dpm = 0;
+    // Where the pixels were painted last.
+    QRect Shown;
+  };
+  // The dragged shape while it may be shown from an image: one shape moved by its body.
+  TdtpShape *DragImageShape();
+  void TakeDragImage(TdtpShape &Shape);
+  // Forgets the image; what it showed is painted again from the page.
+  void DropDragImage();
+  std::unique_ptr<TDragImage> FDragImage;
+  // An image is taken once per drag; a change other than the move drops it for the rest.
+  bool FDragImageTaken = false;
+  bool FApplyingDrag = false;
   uint8_t FHitKind = 0;
   TFloatPoint FDragOrigin{0, 0}, FDragExtent{0, 0};
   std::unique_ptr<TdtpShape> FPendingShape;

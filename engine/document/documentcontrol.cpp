@@ -51,6 +51,16 @@ void TdtpDocumentControl::PaintBuffer(const QRect &Clip) {
   FDocument->PaintHandles(canvas);
 }
 
+QRegion TdtpDocumentControl::PaintDirect(QPainter &Painter, const QRegion &Region) {
+  if (!FDocument || isHidden()) return {};
+  // What fails here is painted the usual way.
+  try {
+    return FDocument->PaintDragImage(Painter, Region);
+  } catch (const std::exception &) {
+    return {};
+  }
+}
+
 void TdtpDocumentControl::AfterScroll() {
   if (FDocument) FDocument->AfterScroll();
 }

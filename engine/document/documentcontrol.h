@@ -27,6 +27,8 @@ public:
 
 protected:
   void PaintBuffer(const QRect &Clip) override;
+  // The dragged shape's image, where the document shows one.
+  QRegion PaintDirect(QPainter &Painter, const QRegion &Region) override;
   // The rubber band or insert frame of the gesture in progress.
   void PaintOverlay(QPainter &Painter, const QRect &Clip) override;
   void AfterScroll() override;

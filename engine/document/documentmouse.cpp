@@ -239,12 +239,14 @@ void TdtpDocument::StartDragging(TFloatPoint Extent) {
     return;
   }
   SetEditState(TdtpEditState::esDragging);
+  FDragImageTaken = false;
   DrawDragOutline(Extent);
 }
 
 void TdtpDocument::EndDragging(bool Apply) {
   if (FEditState != TdtpEditState::esDragging) return;
   FEditState = TdtpEditState::esIdle;
+  DropDragImage();
   if (FDragFeedback) DrawDragOutline(FDragExtent);
   if (Apply) ForDragShapes([](TdtpShape &S) { S.ApplyHandleDrag(); });
   FHitKind = 0;
@@ -299,6 +301,9 @@ void TdtpDocument::DrawDragOutline(TFloatPoint Extent) {
 }
 
 void TdtpDocument::ApplyDragToSelection(TFloatPoint Extent) {
+  // The changes of the move keep the drag image.
+  FApplyingDrag = true;
+  TFinally applied([this] { FApplyingDrag = false; });
   ForDragShapes([&](TdtpShape &S) {
     S.BeginUpdate();
     TFinally done([&] { S.EndUpdate(); });
@@ -588,6 +593,7 @@ void TdtpDocument::LeftButtonUp(const TdtpMouseData &Mouse) {
     TFinally close([this] {
       CloseDragUndo();
       FEditState = TdtpEditState::esIdle;
+      DropDragImage();
     });
     if (FHitKind == hkMove && Mouse.Ctrl) {
       EndDragging(false);

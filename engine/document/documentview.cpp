@@ -241,19 +241,25 @@ void TdtpDocument::PaintDocument(TBitmap32 &Buffer, const QRect &Clip) {
   TdtpPage *page = GetCurrentPage();
   // Without a page the buffer keeps the control's colour.
   if (!page) return;
+  TDeviceContext device = ScreenDevice(*page);
+  page->Render(Buffer, ClientRectToPage(*page, Clip), device);
+}
+
+TDeviceContext TdtpDocument::ScreenDevice(const TdtpPage &Page) const {
   TDeviceContext device;
   device.DeviceType = TDeviceType::dtScreen;
   device.Dpm = device.TargetDpm = FScreenDpm;
   device.RenderQuality = FQuality;
-  device.BackColor = SetColorAlpha(WinColorToColor32(page->GetPageColor()), 255);
+  device.BackColor = SetColorAlpha(WinColorToColor32(Page.GetPageColor()), 255);
   device.ExactDpm = true;
   device.DropCaches = false;
-  // The clip rectangle in page millimetres.
+  return device;
+}
+
+TFloatRect TdtpDocument::ClientRectToPage(const TdtpPage &Page, const QRect &Clip) const {
   const TFloatPoint a = ScreenToDoc(TFloatPoint{float(Clip.left()), float(Clip.top())});
   const TFloatPoint b = ScreenToDoc(TFloatPoint{float(Clip.left() + Clip.width()), float(Clip.top() + Clip.height())});
-  page->Render(Buffer,
-               TFloatRect{a.X - page->DocLeft(), a.Y - page->DocTop(), b.X - page->DocLeft(), b.Y - page->DocTop()},
-               device);
+  return TFloatRect{a.X - Page.DocLeft(), a.Y - Page.DocTop(), b.X - Page.DocLeft(), b.Y - Page.DocTop()};
 }
 
 void TdtpDocument::PaintHandles(QPainter &Canvas) {

@@ -2,14 +2,24 @@
 
 #include "engine/document/document.h"
 #include "engine/document/documentcontrol.h"
+#include "engine/document/pageguides.h"
 #include "engine/document/rsruler.h"
+#include "engine/photos/bitmapshape.h"
+#include "engine/photos/cropbitmap.h"
+#include "engine/pictures/bitmapresource.h"
+#include "engine/pictures/rasterformats.h"
 #include "engine/shapes/lineshape.h"
+#include "engine/shapes/polygonshape.h"
 #include "tests/engine/shapetestkit.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -24,8 +34,46 @@ protected:
     RegisterTestShapeClasses();
     RegisterLineShapeClasses();
     RegisterPageClasses();
+    RegisterPolygonShapeClasses();
+    RegisterBitmapShapeClasses();
+    RegisterCropBitmapClass();
+    RegisterRasterFormats();
+    RegisterBitmapResourceClasses();
   }
 };
+
+// What the window shows of the view: its backing store, as the last paints left it.
+QImage OnScreen(QWidget &Window, QWidget &View) {
+  const QRect r(View.mapTo(&Window, QPoint(0, 0)), View.size());
+  return Window.screen()->grabWindow(Window.winId(), r.x(), r.y(), r.width(), r.height()).toImage().convertToFormat(
+      QImage::Format_RGB32);
+}
+
+// The view painted from the page alone, as a full repaint without any drag image paints it.
+QImage FromThePage(TdtpDocument &Doc, TdtpDocumentControl &Control) {
+  const QSize size = Control.viewport()->size();
+  TBitmap32 buffer(size.width(), size.height());
+  buffer.Clear(TColor32(Control.Color.rgba()));
+  Doc.PaintDocument(buffer, QRect(QPoint(0, 0), size));
+  QImage image = buffer.AsQImage().copy();
+  {
+    QPainter canvas(&image);
+    Doc.PaintHandles(canvas);
+  }
+  return image.convertToFormat(QImage::Format_RGB32);
+}
+
+// The largest difference of one colour channel between two pictures of one size, and where.
+int LargestDifference(const QImage &A, const QImage &B, QPoint &At) {
+  int most = A.size() == B.size() ? 0 : 255;
+  for (int y = 0; y < std::min(A.height(), B.height()); ++y)
+    for (int x = 0; x < std::min(A.width(), B.width()); ++x) {
+      const QRgb a = A.pixel(x, y), b = B.pixel(x, y);
+      const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+      if (d > most) most = d, At = QPoint(x, y);
+    }
+  return most;
+}
 
 TEST_F(DocumentControlTest, PaintsThePageAndForwardsInput) {
   TdtpDocument doc;
@@ -236,3 +284,93 @@ TEST_F(DocumentControlTest, PostedRemovalAndAnimationRunFromTheEventLoop) {
 }
 
 } // namespace
+
+// Dragging a photo by its body shows on the screen what painting the page shows: while it
+// moves (steps of whole pixels) and after the release (also after grid-snapped steps, which
+// move it by fractions of a pixel), with a shape above it, and with a guide in front of it.
+TEST_F(DocumentControlTest, DraggingAPhotoShowsWhatThePageShows) {
+  QTemporaryDir dir;
+  // A picture whose neighbouring pixels differ, so that a shift of a pixel shows.
+  QImage picture(640, 480, QImage::Format_RGB32);
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, qRgb((x * 7) & 255, (y * 5) & 255, ((x + y) * 3) & 255));
+  const QString file = dir.filePath(QStringLiteral("photo.png"));
+  ASSERT_TRUE(picture.save(file, "PNG"));
+  struct TCase {
+    const char *Name;
+    bool Snap, ShapeAbove, Guide;
+    int Step; // pointer pixels per move
+    bool WhileMoving; // the picture during the drag is compared too
+  } cases[] = {
+      {"alone", false, false, false, 3, true},
+      {"snapped to the grid", true, false, false, 11, false},
+      {"under another shape", false, true, false, 3, true},
+      {"with a guide in front", false, false, true, 3, true},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Name);
+    TdtpDocument doc;
+    doc.SetUndoEnabled(true);
+    QWidget window;
+    TdtpDocumentControl *control = doc.CreateControl(&window);
+    control->resize(520, 420);
+    TdtpPage *page = doc.GetCurrentPage();
+    page->SetIsDefaultPage(false);
+    page->SetOwnSettings(10, 10, 10, 10, 5, TColor(0xFFFFFF), TColor(0xC0C0C0));
+    doc.SetSnapToGrid(c.Snap);
+    auto photo = std::make_unique<TdtpCropBitmap>();
+    TdtpCropBitmap *p = photo.get();
+    doc.AddShape(std::move(photo));
+    p->SetBounds(20.3f, 15.7f, 40, 30);
+    ASSERT_TRUE(p->LoadPictureFile(file));
+    if (c.ShapeAbove) {
+      auto r = std::make_unique<TdtpRectangleShape>();
+      r->SetBounds(45, 30, 20, 20);
+      r->SetFillColor(TColor(0x2080F0));
+      doc.AddShape(std::move(r));
+    }
+    doc.SetGuidesVisible(true);
+    doc.SetGuidesToFront(true);
+    if (c.Guide) page->Guides().SetGuide(page->Guides().AddGuide(true), TFloatPoint{0, 40}, TFloatPoint{210, 40});
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    if (!QTest::qWaitForWindowActive(&window)) GTEST_SKIP() << "the window cannot be activated here";
+    control->setFocus();
+    doc.ZoomTo100(); // the page's width in the window
+    QWidget *view = control->viewport();
+    auto send = [&](QEvent::Type T, QPoint Pos, Qt::MouseButtons Buttons) {
+      QMouseEvent e(T, QPointF(Pos), QPointF(view->mapToGlobal(Pos)), T == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                    Buttons, Qt::NoModifier);
+      QApplication::sendEvent(view, &e);
+      // The window paints what the event changed, as its next update does.
+      QCoreApplication::sendPostedEvents(&window, QEvent::UpdateRequest);
+    };
+    const TFloatPoint grip = p->ShapeToScreen(TFloatPoint{12, 10});
+    QPoint at(int(grip.X), int(grip.Y));
+    send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+    ASSERT_TRUE(p->Selected());
+    const float left = p->DocLeft();
+    bool shown = false;
+    for (int i = 0; i < 8; ++i) {
+      at += i < 4 ? QPoint(c.Step, c.Step / 3) : QPoint(c.Step / 3, -c.Step);
+      send(QEvent::MouseMove, at, Qt::LeftButton);
+      shown = shown || doc.DragImageShown();
+      if (!c.WhileMoving || i < 1) continue;
+      QPoint where;
+      EXPECT_LE(LargestDifference(OnScreen(window, *view), FromThePage(doc, *control), where), 2)
+          << "step " << i << " at " << where.x() << "," << where.y();
+    }
+    ASSERT_NE(p->DocLeft(), left) << "the photo did not move";
+    // The opaque photo moves as an image, unless a shape lies over it where it goes.
+    if (!c.ShapeAbove) {
+      EXPECT_TRUE(shown);
+    }
+    send(QEvent::MouseButtonRelease, at, Qt::NoButton);
+    EXPECT_FALSE(doc.DragImageShown());
+    const QImage after = OnScreen(window, *view);
+    view->repaint();
+    QPoint where;
+    EXPECT_LE(LargestDifference(after, OnScreen(window, *view), where), 2) << where.x() << "," << where.y();
+  }
+}
