@@ -272,6 +272,23 @@ void SendMouse(QWidget *W, QEvent::Type Type, QPoint At, Qt::MouseButtons Button
   QCoreApplication::sendEvent(W, &e);
 }
 
+// Paints what the events so far marked for repainting, as the event loop's next update of
+// the window does, and counts the paints of one widget.
+class TPaintedFrames : public QObject {
+public:
+  explicit TPaintedFrames(QWidget *W) : FWidget(W) { W->installEventFilter(this); }
+  ~TPaintedFrames() override { FWidget->removeEventFilter(this); }
+  void Paint() { QCoreApplication::sendPostedEvents(FWidget->window(), QEvent::UpdateRequest); }
+  int Count = 0;
+  bool eventFilter(QObject *Object, QEvent *Event) override {
+    if (Object == FWidget && Event->type() == QEvent::Paint) ++Count;
+    return false;
+  }
+
+private:
+  QWidget *FWidget;
+};
+
 void DragGoal(TBench &B, const QString &File) {
   std::printf("\nDragging the photo at 100 %% zoom: mouse move to painted frame\n");
   TDialogAnswers answers;
@@ -314,12 +331,14 @@ void DragGoal(TBench &B, const QString &File) {
   }
   B.Painted();
   int step = 0;
+  // Each move's frame is what the window repaints after it: the view's area the move changed.
+  TPaintedFrames frames(surface);
   const std::vector<double> t = MedianTimesMs(
       {{"mouse move, frame painted",
         [&] {
-          at += QPoint((step++ % 20) < 10 ? 3 : -3, 1);
+          at += (step++ % 20) < 10 ? QPoint(3, 1) : QPoint(-3, -1);
           SendMouse(surface, QEvent::MouseMove, at, Qt::LeftButton);
-          surface->repaint();
+          frames.Paint();
         }},
        {"QPainter drawing the visible area from one cached image",
         [&] {
@@ -328,12 +347,14 @@ void DragGoal(TBench &B, const QString &File) {
         }}},
       GRuns * 5);
   const float moved = shape->DocLeft() - left;
+  const int painted = frames.Count;
   SendMouse(surface, QEvent::MouseButtonRelease, at, Qt::NoButton);
   B.Painted();
   std::printf("  view %d x %d pixels at 100 %% zoom (the page's width, %.2f pixels per mm); the photo moved %.1f mm while\n"
               "  dragged, %.1f mm after\n",
               surface->width(), surface->height(), B.Doc().ScreenDpm(), moved, shape->DocLeft() - left);
   if (shape->DocLeft() == left) GoalSkipped("drag frame / QPainter blit", "the photo did not move");
+  else if (painted < step) GoalSkipped("drag frame / QPainter blit", "a move left the view unpainted");
   else Goal("drag frame / QPainter blit", t[0] / t[1], 2.0);
 }
 
