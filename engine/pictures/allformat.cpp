@@ -83,8 +83,8 @@ void LoadBitmap32FromStream(TBitmap32 *Bitmap, QIODevice *Stream, float Dpi, flo
     std::unique_ptr<TPictureReader> Reader = TPictureReader::Open(Stream);
     QSize Target = DecodeTarget(Reader->Info().Width, Reader->Info().Height, Dpi, WidthMm, HeightMm, MaxSize);
     TBitmap32 Picture;
-    // A view waits for its picture: a large JPEG decodes on the row pool.
-    if (auto *Jpeg = dynamic_cast<TJpegReader *>(Reader.get()); Jpeg && KeepReducedSize) Jpeg->SetStripDecode(true);
+    // A view, a print or an export waits for its picture: a large JPEG decodes on the row pool.
+    if (auto *Jpeg = dynamic_cast<TJpegReader *>(Reader.get())) Jpeg->SetStripDecode(true);
     Reader->Read(Picture, Target.width(), Target.height());
     // Readers without a header size learn it while decoding.
     Target = DecodeTarget(Reader->Info().Width, Reader->Info().Height, Dpi, WidthMm, HeightMm, MaxSize);
