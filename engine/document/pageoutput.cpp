@@ -260,13 +260,15 @@ void TdtpPage::PaintFitted(TOutputCanvas &Canvas, const TRect &Rect, float R, bo
   }
   if (picture.IsEmpty()) return;
   const bool shrinking = double(picture.Width()) * picture.Height() < fw * fh;
-  // A smaller picture is rendered at a few times its own resolution, pictures decoded to
-  // match, and averaged down; a full-resolution render would only be thrown away.
+  // A smaller picture is rendered at a few times its own resolution and averaged down, its
+  // pictures decoded for twice its resolution (their detail is averaged away); a
+  // full-resolution render would only be thrown away.
   const double share = std::max(picture.Width() / fw, picture.Height() / fh);
   const float dpm = shrinking ? float(std::min(1.0, FittedOversampling * share) * full) : full;
   const int bw = std::max(1, Round(double(dpm) * FDocWidth)), bh = std::max(1, Round(double(dpm) * FDocHeight));
   TDeviceContext dc = OutputContext(d->ScreenDpm(), std::min(R, dpm), false);
   dc.ReducedPictures = shrinking;
+  dc.PictureDpm = float(std::min(1.0, FittedPictureOversampling * share) * full);
   TBitmap32 bitmap(bw, bh);
   bitmap.Clear(Transparent(FBHandleEdgeColor));
   RenderTo(bitmap, TFloatRect{0, 0, FDocWidth, FDocHeight}, dc, true);

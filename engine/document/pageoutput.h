@@ -17,6 +17,8 @@ constexpr int64_t PrinterBandBudget = 9880000;
 // A fitted picture smaller than the page at its render resolution is rendered at this many
 // times its own resolution and averaged down.
 constexpr double FittedOversampling = 8.0;
+// Pictures of such a render are decoded for this many times the picture's resolution.
+constexpr double FittedPictureOversampling = 2.0;
 
 struct TPagePlacement {
   bool Valid = false; // false when nothing can be drawn (empty page or rectangle, bad R)

@@ -225,7 +225,7 @@ void TdtpBitmapShape::Paint(TBitmap32 &Bitmap, TDeviceContext &Device) {
   // The screen and thumbnails show a decode made for their resolution; prints and pictures the
   // full decode.
   const TBitmap32 *picture = Device.DeviceType == TDeviceType::dtScreen || Device.ReducedPictures
-                                 ? LockedViewPicture(Device.TargetDpm * 25.4f)
+                                 ? LockedViewPicture(ReducedPictureDpm(Device) * 25.4f)
                                  : LockedPicture();
   if (!picture) return;
   const int x0 = GetDeviceLeft(), y0 = GetDeviceTop(), x1 = GetDeviceRight(), y1 = GetDeviceBottom();

@@ -208,7 +208,7 @@ void TdtpCropBitmap::Paint(TBitmap32 &Bitmap, TDeviceContext &Device) {
   TRect crop = FCropRect;
   if (Device.DeviceType == TDeviceType::dtScreen || Device.ReducedPictures) {
     const QSize full = Image()->FullBitmapSize();
-    if (full.isValid() && !full.isEmpty()) picture = LockedViewPicture(Device.TargetDpm * 25.4f);
+    if (full.isValid() && !full.isEmpty()) picture = LockedViewPicture(ReducedPictureDpm(Device) * 25.4f);
     if (picture && (picture->Width() != full.width() || picture->Height() != full.height())) {
       // A decode turned another way than worked out is not scaled: the full decode serves.
       if ((picture->Width() > picture->Height()) != (full.width() > full.height()) && full.width() != full.height())

@@ -15,6 +15,7 @@
 #include <QRegion>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -123,7 +124,14 @@ struct TDeviceContext {
   bool ExactDpm = false;
   // Pictures may be decoded reduced to TargetDpm off the screen too (a thumbnail).
   bool ReducedPictures = false;
+  // The resolution reduced pictures are decoded for when it is below TargetDpm (0: TargetDpm).
+  float PictureDpm = 0;
 };
+
+// The resolution a reduced decode of a picture is made for on Device.
+inline float ReducedPictureDpm(const TDeviceContext &Device) {
+  return Device.PictureDpm > 0 ? std::min(Device.PictureDpm, Device.TargetDpm) : Device.TargetDpm;
+}
 
 // The mouse input the document hands to a shape edited in place.
 struct TdtpMouseData {

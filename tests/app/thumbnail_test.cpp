@@ -6,6 +6,7 @@
 #include "engine/document/document.h"
 #include "engine/document/page.h"
 #include "engine/pixels/gr32helpers.h"
+#include "engine/photos/cropbitmap.h"
 #include "engine/shapes/polygonshape.h"
 #include "engine/storage/sdstorage.h"
 #include "platform/core/folders.h"
@@ -15,6 +16,8 @@
 
 #include <QPainter>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <random>
 #include <gtest/gtest.h>
 
 namespace {
@@ -149,6 +152,39 @@ void AddRectangle(TdtpDocument &Doc, TdtpPage &Page, TColor Color) {
 }
 
 QRgb Centre(const QImage &Image) { return Image.pixel(Image.width() / 2, Image.height() / 2); }
+
+// A photo is decoded for the thumbnail's own resolution, not the page's: the thumbnail still
+// looks as the full render averaged down, the photo's fine stripes and noise included.
+TEST_F(ThumbnailTest, APhotoLooksAsInItsFullRender) {
+  QImage photo(2400, 1800, QImage::Format_RGB32);
+  std::mt19937 rng(5);
+  for (int y = 0; y < photo.height(); ++y)
+    for (int x = 0; x < photo.width(); ++x) {
+      const int n = int(rng() % 31) - 15, stripe = (x / 3 + y / 5) % 2 ? 40 : 0;
+      photo.setPixel(x, y, qRgb(std::clamp(x * 255 / 2400 + n, 0, 255), std::clamp(y * 255 / 1800 + stripe, 0, 255),
+                                std::clamp(128 + n + stripe, 0, 255)));
+    }
+  const QString file = Dir.filePath(QStringLiteral("photo.jpg"));
+  ASSERT_TRUE(photo.save(file, "JPG", 92));
+  Doc.SetRenderDpm(300.0f / 25.4f);
+  Doc.SetThumbnailWidth(160);
+  Doc.SetThumbnailHeight(110);
+  TdtpPage &page = *Doc.Pages(0);
+  Doc.SetCurrentPageIndex(0);
+  auto crop = std::make_unique<TdtpCropBitmap>();
+  TdtpCropBitmap *p = crop.get();
+  Doc.AddShape(std::move(crop));
+  p->SetBounds(10, 10, 190, 142.5f);
+  ASSERT_TRUE(p->LoadPictureFile(file));
+  // Only the file's bytes held, as after a project is opened.
+  p->Image()->Release();
+  page.SetModified(true);
+  const QImage *thumb = page.GetThumbnail();
+  ASSERT_NE(thumb, nullptr);
+  const TDifference d = Compare(*thumb, FullRenderThumbnail(Doc, page, TResamplerKind::rkDraft));
+  EXPECT_LE(d.Mean, 1.0);
+  EXPECT_LE(d.Over2, 0.05);
+}
 
 // A 2 m x 2 m page at 300 dpi (a 23622 x 23622 render) saves with its thumbnail.
 TEST_F(ThumbnailTest, AHugePageSavesWithItsThumbnail) {
