@@ -48,6 +48,8 @@ void TdtpDocumentControl::PaintBuffer(const QRect &Clip) {
   QImage image = Buffer().AsQImage();
   QPainter canvas(&image);
   canvas.translate(-Clip.left(), -Clip.top());
+  // Handles outside the rectangle are passed over.
+  canvas.setClipRect(Clip);
   FDocument->PaintHandles(canvas);
 }
 

@@ -401,12 +401,19 @@ void TdtpMapSampler::Render(const TFloatRect &Rect) {
 }
 
 void TdtpMapSampler::RenderRowReference(int X, int Y, int Count, uint8_t Master) const {
-  std::vector<TColor32> row(static_cast<size_t>(Count));
-  (this->*FRowProc)(X, Y, Count, row.data());
+  // Short rows (the edge of a shape in a narrow repaint) sample into the stack.
+  TColor32 small[256];
+  std::vector<TColor32> large;
+  TColor32 *row = small;
+  if (Count > int(std::size(small))) {
+    large.resize(size_t(Count));
+    row = large.data();
+  }
+  (this->*FRowProc)(X, Y, Count, row);
   if (Master == 255)
-    BlendLine(row.data(), FDestination->ScanLine(Y) + X, Count);
+    BlendLine(row, FDestination->ScanLine(Y) + X, Count);
   else
-    BlendLineEx(row.data(), FDestination->ScanLine(Y) + X, Count, Master);
+    BlendLineEx(row, FDestination->ScanLine(Y) + X, Count, Master);
   ClearMMXState();
 }
 

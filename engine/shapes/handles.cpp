@@ -178,6 +178,13 @@ void TdtpHandlePainter::PaintHandle(QPainter &Canvas, int Index) {
   }
 }
 
+bool TdtpHandlePainter::HandleClipped(const QPainter &Canvas, int Index) const {
+  if (!Canvas.hasClipping()) return false;
+  // A pixel more on each side for the pen.
+  const TRect r = GetHandleRect(Index);
+  return !Canvas.clipBoundingRect().intersects(QRectF(r.Left - 1, r.Top - 1, r.Width() + 2, r.Height() + 2));
+}
+
 void TdtpHandlePainter::Paint(QPainter &Canvas) {
   CheckShape();
   Canvas.setCompositionMode(QPainter::CompositionMode_Source);
@@ -188,7 +195,7 @@ void TdtpHandlePainter::Paint(QPainter &Canvas) {
   SetCanvasPen(Canvas, GetHandleEdgeColor(), 1, true);
   PaintDragLines(Canvas);
   for (int i = 0; i < HandleCount(); ++i)
-    PaintHandle(Canvas, i);
+    if (!HandleClipped(Canvas, i)) PaintHandle(Canvas, i);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -261,5 +268,5 @@ void TdtpW2K3HandlePainter::Paint(QPainter &Canvas) {
   SetCanvasPen(Canvas, W2K3LineColor, 1, true);
   PaintDragLines(Canvas);
   for (int i = 0; i < HandleCount(); ++i)
-    PaintHandle(Canvas, i);
+    if (!HandleClipped(Canvas, i)) PaintHandle(Canvas, i);
 }

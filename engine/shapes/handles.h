@@ -87,6 +87,9 @@ public:
   TRect GetHandleRect(int Index) const;
   // The rounded screen position of handle Index.
   TPoint GetHandleScreenPoint(int Index) const;
+  // Whether handle Index lies wholly outside the clip of Canvas, where painting it leaves no
+  // pixel.
+  bool HandleClipped(const QPainter &Canvas, int Index) const;
 
   // Every visible line between the rounded screen positions of its handles, with the
   // canvas's current pen.
