@@ -1,10 +1,9 @@
-// Output canvases over QPainter and QPrinter.
+// The output canvas over QPainter.
 
 #include "platform/print/outputcanvas.h"
 
 #include <QImage>
 #include <QPainter>
-#include <QPrinter>
 
 void TPainterCanvas::StretchBitmap(const TRect &Rect, const TBitmap32 &Bitmap) {
   if (Bitmap.Empty() || Rect.IsEmpty()) return;
@@ -18,5 +17,3 @@ void TPainterCanvas::StretchBitmap(const TRect &Rect, const TBitmap32 &Bitmap) {
   FPainter.drawImage(target, image);
   FPainter.restore();
 }
-
-bool TPrinterCanvas::Printing() const { return FPrinter.printerState() == QPrinter::Active; }

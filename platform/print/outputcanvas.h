@@ -1,12 +1,11 @@
 #pragma once
-// Surfaces that finished page output is drawn onto: any QPainter device (pictures, widgets)
-// and printers.
+// Surfaces that finished page output is drawn onto: any QPainter device (pictures, widgets);
+// printers have theirs in printer.h.
 
 #include "platform/gfx/bitmap32.h"
 #include "platform/gfx/types.h"
 
 class QPainter;
-class QPrinter;
 
 class TOutputCanvas {
 public:
@@ -28,12 +27,3 @@ private:
   QPainter &FPainter;
 };
 
-// A painter on a printer: draws only while the printer's job is active.
-class TPrinterCanvas : public TPainterCanvas {
-public:
-  TPrinterCanvas(QPainter &Painter, const QPrinter &Printer) : TPainterCanvas(Painter), FPrinter(Printer) {}
-  bool Printing() const override;
-
-private:
-  const QPrinter &FPrinter;
-};

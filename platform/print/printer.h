@@ -28,6 +28,11 @@ public:
   virtual TOutputCanvas &Canvas() = 0;
 };
 
+// The pictures of a job are handed to the printer's engine (which compresses them) on a
+// thread of the job's own, in the order given, so that the next page renders meanwhile; a
+// picture is copied when it is handed over, and the copy waits until the one before it is
+// drawn. Each call of the job waits for what it needs of the queue, and a failure of a queued
+// step is raised by the next call.
 class TQtPrinter : public TPrinterDevice {
 public:
   // Printer must outlive the adapter.
@@ -41,8 +46,15 @@ public:
   TPoint PhysicalOffset() const override;
   TOutputCanvas &Canvas() override;
 
+  class TQueue;
+
 private:
+  class TQueuedCanvas;
+  // Waits for the queue to run dry; raises what a queued step failed with.
+  void Drain();
   QPrinter &FPrinter;
   std::unique_ptr<QPainter> FPainter;
-  std::unique_ptr<TPrinterCanvas> FCanvas;
+  // The queue goes first: its steps draw the canvas's copy with the painter.
+  std::unique_ptr<TQueuedCanvas> FCanvas;
+  std::unique_ptr<TQueue> FQueue;
 };

@@ -1,5 +1,5 @@
 // Printing pages: orientation per sheet, skipped indices, the current page kept on every
-// way out, and two pages printed to a PDF checked with the system's PDF tools.
+// way out, and pages printed to a PDF checked with the system's PDF tools.
 
 #include "engine/document/document.h"
 #include "engine/document/page.h"
@@ -8,6 +8,7 @@
 #include "tests/engine/shapetestkit.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
@@ -186,6 +187,47 @@ TEST_F(DocumentPrintTest, TwoPagesToAPdfMatchOurOwnPageOutput) {
     const QColor corner = printed.pixelColor(i == 0 ? 5 : printed.width() - 5, i == 0 ? 5 : printed.height() - 5);
     EXPECT_GT(i == 0 ? corner.red() : corner.blue(), 200) << i;
   }
+}
+
+// The printer draws its pages on a thread of its own: each page shows the picture handed over
+// for it, though the caller reuses its bitmap at once, in the order given, all of them in the
+// file when the job ends.
+TEST_F(DocumentPrintTest, QueuedPrinterPagesKeepTheirPicturesAndOrder) {
+  const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+  ASSERT_FALSE(pdftoppm.isEmpty()) << "poppler-utils missing";
+  QTemporaryDir dir;
+  const QString pdf = dir.filePath(QStringLiteral("queued.pdf"));
+  const TColor32 colours[] = {TColor32::FromChannels(220, 30, 30, 255), TColor32::FromChannels(30, 200, 40, 255),
+                              TColor32::FromChannels(40, 60, 210, 255)};
+  {
+    QPrinter qprinter(QPrinter::HighResolution);
+    qprinter.setOutputFormat(QPrinter::PdfFormat);
+    qprinter.setOutputFileName(pdf);
+    qprinter.setResolution(72);
+    qprinter.setPageSize(QPageSize(QPageSize::A6));
+    qprinter.setPageMargins(QMarginsF(0, 0, 0, 0));
+    TQtPrinter printer(qprinter);
+    printer.BeginDoc();
+    const TRect paper = printer.PhysicalRect();
+    TBitmap32 band(paper.Width(), paper.Height());
+    for (int i = 0; i < 3; ++i) {
+      if (i > 0) printer.NewPage();
+      band.Clear(colours[i]);
+      printer.Canvas().StretchBitmap(paper, band);
+      band.Clear(clBlack32);
+    }
+    printer.EndDoc();
+  }
+  RunTool(pdftoppm, {QStringLiteral("-r"), QStringLiteral("10"), QStringLiteral("-png"), pdf, dir.filePath(QStringLiteral("q"))});
+  for (int i = 0; i < 3; ++i) {
+    const QImage page(dir.filePath(QStringLiteral("q-%1.png").arg(i + 1)));
+    ASSERT_FALSE(page.isNull()) << i;
+    const QColor c = page.pixelColor(page.width() / 2, page.height() / 2);
+    EXPECT_NEAR(c.red(), colours[i].R(), 12) << i;
+    EXPECT_NEAR(c.green(), colours[i].G(), 12) << i;
+    EXPECT_NEAR(c.blue(), colours[i].B(), 12) << i;
+  }
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("q-4.png"))));
 }
 
 } // namespace
