@@ -43,14 +43,6 @@ void TdtpDocumentControl::PaintBuffer(const QRect &Clip) {
     }
     return;
   }
-  if (!FDocument->PagesVisible() || FDocument->IsPrinting() || Buffer().Empty()) return;
-  // The handles go onto the same bitmap, in client pixels.
-  QImage image = Buffer().AsQImage();
-  QPainter canvas(&image);
-  canvas.translate(-Clip.left(), -Clip.top());
-  // Handles outside the rectangle are passed over.
-  canvas.setClipRect(Clip);
-  FDocument->PaintHandles(canvas);
 }
 
 QRegion TdtpDocumentControl::PaintDirect(QPainter &Painter, const QRegion &Region) {
@@ -178,7 +170,14 @@ void TdtpDocumentControl::keyReleaseEvent(QKeyEvent *Event) {
 }
 void TdtpDocumentControl::PaintOverlay(QPainter &Painter, const QRect &Clip) {
   (void)Clip;
-  if (FDocument) FDocument->PaintInteraction(Painter);
+  if (!FDocument) return;
+  // The handles once over the whole damaged region (the painter keeps to it).
+  if (FDocument->PagesVisible() && !FDocument->IsPrinting()) {
+    Painter.save();
+    FDocument->PaintHandles(Painter);
+    Painter.restore();
+  }
+  FDocument->PaintInteraction(Painter);
 }
 bool TdtpDocumentControl::focusNextPrevChild(bool Next) {
   (void)Next;

@@ -29,7 +29,8 @@ protected:
   void PaintBuffer(const QRect &Clip) override;
   // The dragged shape's image, where the document shows one.
   QRegion PaintDirect(QPainter &Painter, const QRegion &Region) override;
-  // The rubber band or insert frame of the gesture in progress.
+  // The selection handles over the whole damaged region, then the rubber band or insert
+  // frame of the gesture in progress.
   void PaintOverlay(QPainter &Painter, const QRect &Clip) override;
   void AfterScroll() override;
   void mousePressEvent(QMouseEvent *Event) override;

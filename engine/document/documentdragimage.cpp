@@ -1,9 +1,10 @@
 // The dragged shape shown from an image while it moves. A move drag of one shape re-renders
 // the area the shape leaves and enters at every step; where the shape covers its pixels fully
 // they do not depend on what lies below, so that part is painted from the shape's own render
-// taken at the drag's first paint, shifted by the move. The strip the shape leaves, its edges
-// and its handles render from the page as usual. The image goes with the drag or with any
-// change but the move, and what it showed is then painted from the page again.
+// taken at the drag's first paint, shifted by the move. The strip the shape leaves and its
+// edges render from the page as usual, and the handles are painted over both. The image goes
+// with the drag or with any change but the move, and what it showed is then painted from the
+// page again.
 
 #include "engine/document/document.h"
 #include "engine/document/documentcontrol.h"
@@ -146,8 +147,6 @@ QRegion TdtpDocument::PaintDragImage(QPainter &Canvas, const QRegion &Region) {
     Canvas.drawImage(r.topLeft(), image.Pixels, r.translated(-origin));
   }
   image.Shown = at;
-  Canvas.setClipRegion(part);
-  PaintHandles(Canvas);
   Canvas.restore();
   return part;
 }

@@ -13,6 +13,26 @@
 
 namespace {
 
+// The pixels or positions of one row: on the stack for a short row (the edge of a shape in a
+// narrow repaint), on the heap for a longer one.
+template <class T, size_t N> class TRowScratch {
+public:
+  explicit TRowScratch(int Count) {
+    if (Count > int(N)) {
+      FLarge.resize(size_t(Count));
+      FData = FLarge.data();
+    }
+  }
+  TRowScratch(const TRowScratch &) = delete;
+  TRowScratch &operator=(const TRowScratch &) = delete;
+  T *Data() { return FData; }
+
+private:
+  T FSmall[N];
+  std::vector<T> FLarge;
+  T *FData = FSmall;
+};
+
 // Source positions are kept within +-2^21 pixels, far beyond any bitmap, so that 24.8 values
 // and their differences stay inside 32 bits. NaN lands far outside and reads the outer colour.
 constexpr double PositionLimit = 2097152.0;
@@ -184,13 +204,15 @@ void TdtpMapSampler::SampleRowSingle(int X, int Y, int Count, TColor32 *Out) con
     std::fill_n(Out, Count, FSource ? FSource->OuterColor : clTransparent32);
     return;
   }
-  std::vector<int32_t> fx(static_cast<size_t>(Count)), fy(static_cast<size_t>(Count)), sx, sy;
+  TRowScratch<int32_t, 64> scratchX(Count), scratchY(Count);
+  int32_t *fx = scratchX.Data(), *fy = scratchY.Data();
+  std::vector<int32_t> sx, sy;
   const bool affine = AffineRow(Count);
   if (affine) RowSteps(InverseMap(X + 0.5, Y + 0.5), InverseMap(double(X) + Count - 0.5, Y + 0.5), Count, sx, sy);
-  RowPositions(X, Y, Count, 0.5, 0.5, affine ? &sx : nullptr, affine ? &sy : nullptr, fx.data(), fy.data());
+  RowPositions(X, Y, Count, 0.5, 0.5, affine ? &sx : nullptr, affine ? &sy : nullptr, fx, fy);
   const TSourceView src(*FSource);
   for (int k = 0; k < Count; ++k)
-    Out[k] = src.Read(fx[size_t(k)], fy[size_t(k)]);
+    Out[k] = src.Read(fx[k], fy[k]);
 }
 
 void TdtpMapSampler::SampleRowMulti(int X, int Y, int Count, TColor32 *Out) const {
@@ -401,14 +423,8 @@ void TdtpMapSampler::Render(const TFloatRect &Rect) {
 }
 
 void TdtpMapSampler::RenderRowReference(int X, int Y, int Count, uint8_t Master) const {
-  // Short rows (the edge of a shape in a narrow repaint) sample into the stack.
-  TColor32 small[256];
-  std::vector<TColor32> large;
-  TColor32 *row = small;
-  if (Count > int(std::size(small))) {
-    large.resize(size_t(Count));
-    row = large.data();
-  }
+  TRowScratch<TColor32, 64> scratch(Count);
+  TColor32 *row = scratch.Data();
   (this->*FRowProc)(X, Y, Count, row);
   if (Master == 255)
     BlendLine(row, FDestination->ScanLine(Y) + X, Count);
@@ -845,10 +861,10 @@ void TdtpMapSampler::RenderRowFast(int X, int Y, int Count, uint8_t Master, cons
     BlendColorRun(src.Outer, dst + last, Count - last, Master);
     return;
   }
-  std::vector<TColor32> buffer(static_cast<size_t>(Count));
+  TRowScratch<TColor32, 64> scratch(Count);
+  TColor32 *row = scratch.Data();
   std::vector<TColourRun> runs;
-  AffineRowFns[FOversampling - 1](src, baseX, baseY, stepsX, stepsY, Count, Tiles, buffer.data(), runs, first, last);
-  const TColor32 *row = buffer.data();
+  AffineRowFns[FOversampling - 1](src, baseX, baseY, stepsX, stepsY, Count, Tiles, row, runs, first, last);
   BlendColorRun(src.Outer, dst, first, Master);
   int k = first;
   for (const TColourRun &r : runs) {
