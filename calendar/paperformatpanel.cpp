@@ -110,6 +110,11 @@ void TPaperFormatPanel::UpdatePaperSizeLabels() {
     }
     FFormats[I]->setText(Caption);
   }
+  // No paper-table format chosen yet: there is no size to show.
+  if (CustomPaperWidth <= 0 || CustomPaperHeight <= 0) {
+    FLPaperName->clear();
+    return;
+  }
   const QString W = SizeText(CustomPaperWidth, Decimals), H = SizeText(CustomPaperHeight, Decimals);
   switch (FDisplayUnit) {
   case 1:

@@ -175,6 +175,7 @@ TEST_F(PaperFormatTest, PaperTableFormats) {
   Paper->Append({0, QStringLiteral("Zero"), 0, 21, QStringLiteral("cm")});
   Panel = MakePanel();
   Panel->RefillPaperNames();
+  EXPECT_EQ(Text("sLPaperName"), QString()) << "no paper-table format chosen yet";
   Panel->PaperCustomName = QStringLiteral("A5");
   Panel->FormatClicked(QStringLiteral("sformat7"));
   EXPECT_FLOAT_EQ(Doc.PageWidth(), 148);
