@@ -107,6 +107,10 @@ void TdtpDocument::DropDragImage() {
 QRegion TdtpDocument::PaintDragImage(QPainter &Canvas, const QRegion &Region) {
   TdtpShape *shape = DragImageShape();
   if (!shape) return {};
+  // A repaint of the whole view renders as one: the page's edges round by the rectangle they
+  // are painted in, and a view cut around the image would show them a pixel off.
+  const QRect client = FControl->viewport()->rect();
+  if (QRegion(client).subtracted(Region).isEmpty()) return {};
   if (!FDragImage && !FDragImageTaken) TakeDragImage(*shape);
   if (!FDragImage) return {};
   TDragImage &image = *FDragImage;
@@ -116,7 +120,7 @@ QRegion TdtpDocument::PaintDragImage(QPainter &Canvas, const QRegion &Region) {
     return {};
   const TFloatPoint o = shape->ShapeToScreen(TFloatPoint{0, 0});
   const QPoint shift(Round(o.X - image.Origin.X), Round(o.Y - image.Origin.Y));
-  const QRect at = image.Rect.translated(shift).intersected(FControl->viewport()->rect());
+  const QRect at = image.Rect.translated(shift).intersected(client);
   if (at.isEmpty()) return {};
   // A shape above the dragged one would be hidden by the image.
   for (int i = page->IndexOfShape(shape) + 1; i < page->GetShapeCount(); ++i) {
@@ -128,7 +132,6 @@ QRegion TdtpDocument::PaintDragImage(QPainter &Canvas, const QRegion &Region) {
     // A guide is a line of whole pixels across the page; three rows or columns about its
     // place render as usual.
     const TdtpPageGuides &guides = page->Guides();
-    const QRect client = FControl->viewport()->rect();
     for (int i = 0; i < guides.GetCount(); ++i) {
       const TdtpGuide &g = *guides.GetGuide(i);
       const TFloatPoint p = DocToScreen(TFloatPoint{page->DocLeft() + g.StartPoint.X, page->DocTop() + g.StartPoint.Y});

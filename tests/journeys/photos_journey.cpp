@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPainter>
+#include <QScreen>
 #include <QtEndian>
 
 namespace {
@@ -105,6 +106,26 @@ std::string Text(QColor c) { return c.name().toStdString(); }
 // The page's pixel at a fraction of a shape's box.
 QColor InShape(TJourney &j, const TdtpShape &Shape, float Fx, float Fy) {
   return PagePixel(j, Shape.DocLeft() + Fx * Shape.DocWidth(), Shape.DocTop() + Fy * Shape.DocHeight());
+}
+
+// What the window shows of the page view: its backing store as the last paints left it.
+QImage ViewOnScreen(TJourney &j) {
+  QWidget *view = PageSurface(j);
+  const QRect r(view->mapTo(&j.Main(), QPoint(0, 0)), view->size());
+  return j.Main().screen()->grabWindow(j.Main().winId(), r.x(), r.y(), r.width(), r.height()).toImage().convertToFormat(
+      QImage::Format_RGB32);
+}
+
+// The largest difference of a colour channel between two pictures of one size.
+int LargestDifference(const QImage &A, const QImage &B) {
+  if (A.size() != B.size()) return 255;
+  int most = 0;
+  for (int y = 0; y < A.height(); ++y)
+    for (int x = 0; x < A.width(); ++x) {
+      const QRgb a = A.pixel(x, y), b = B.pixel(x, y);
+      most = std::max({most, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+    }
+  return most;
 }
 
 // The file list of Qt's file dialog that shows.
@@ -214,6 +235,22 @@ TEST(Journeys, Photos) {
   EXPECT_TRUE(Red(InShape(j, *beach, 0.2f, 0.5f))) << Text(InShape(j, *beach, 0.2f, 0.5f));
   EXPECT_TRUE(Red(InShape(j, *beach, 0.8f, 0.5f))) << "only the red half shows: " << Text(InShape(j, *beach, 0.8f, 0.5f));
   j.Shot(QStringLiteral("cropped"));
+
+  // The photo dragged by its body follows the pointer; the window then shows what a repaint
+  // of the page shows. The window has the keyboard again, as a window manager gives it back
+  // after a dialog: the view drags shapes only while it has the focus.
+  j.Main().activateWindow();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&j.Main()));
+  const float left = beach->DocLeft(), top = beach->DocTop();
+  const QPoint grip = OnPage(j, left + beach->DocWidth() / 2, top + beach->DocHeight() / 2);
+  Drag(PageSurface(j), grip, grip + QPoint(70, 50));
+  EXPECT_GT(beach->DocLeft(), left + 5);
+  EXPECT_GT(beach->DocTop(), top + 5);
+  EXPECT_TRUE(Red(InShape(j, *beach, 0.5f, 0.5f))) << Text(InShape(j, *beach, 0.5f, 0.5f));
+  const QImage shown = ViewOnScreen(j);
+  PageSurface(j)->repaint();
+  EXPECT_LE(LargestDifference(shown, ViewOnScreen(j)), 2);
+  j.Shot(QStringLiteral("moved"));
   QuitWithoutSaving(j);
 }
 
