@@ -707,9 +707,9 @@ public:
   // Paints the client rectangle Clip of the view (Buffer has Clip's size); skipped while
   // printing.
   virtual void PaintDocument(TBitmap32 &Buffer, const QRect &Clip);
-  // While one opaque shape is moved by its body, the part of Region it covers is painted
+  // While one opaque shape is moved by its body, the area of Region it covers is painted
   // from an image of the shape taken at the drag's first paint, straight onto Canvas (client
-  // pixels; the handles follow over the whole region). Returns the part painted: empty when
+  // pixels; the handles follow over the whole region). Returns the area painted: empty when
   // no image applies, and the rest of Region is painted by PaintDocument as usual.
   QRegion PaintDragImage(QPainter &Canvas, const QRegion &Region);
   // Whether a paint of the drag in progress showed the shape from its image.

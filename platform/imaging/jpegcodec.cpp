@@ -360,7 +360,7 @@ bool Compress(QIODevice *Stream, const uint8_t *Pixels, int Width, int Height, c
   return Ok;
 }
 
-// Where the parts of a file the compressor wrote lie: the frame's height field, the scan
+// Where the pieces of a file the compressor wrote lie: the frame's height field, the scan
 // header and the entropy-coded data behind it (up to the end marker).
 struct TWrittenLayout {
   qsizetype HeightAt = -1, ScanAt = -1, DataAt = -1, DataEnd = -1;

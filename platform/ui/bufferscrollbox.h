@@ -39,7 +39,7 @@ protected:
   // Color. The default leaves it cleared.
   virtual void PaintBuffer(const QRect &Clip) { (void)Clip; }
   // Paints parts of Region (client coordinates) straight onto Painter, without the buffer,
-  // and returns the part painted; the rest of Region goes through PaintBuffer. The default
+  // and returns the area painted; the rest of Region goes through PaintBuffer. The default
   // paints nothing.
   virtual QRegion PaintDirect(QPainter &Painter, const QRegion &Region) {
     (void)Painter;
