@@ -59,14 +59,9 @@ template <class TFn> void ForEachShape(TdtpShape &Shape, TFn &&Fn) {
 
 // A page whose stream cannot be read is marked by the document (LoadFailed) and skipped here.
 template <class TFn> void ForEachPageShape(TdtpDocument &Doc, TFn &&Fn) {
+  Doc.LoadPages();
   for (int i = 0; i < Doc.PageCount(); ++i)
-    if (TdtpPage *page = Doc.Pages(i)) {
-      if (!page->IsLoaded()) try {
-          Doc.LoadPage(i);
-        } catch (const std::exception &) {
-        }
-      if (!page->LoadFailed()) ForEachShape(*page, Fn);
-    }
+    if (TdtpPage *page = Doc.Pages(i); page && !page->LoadFailed()) ForEachShape(*page, Fn);
 }
 
 // The 1-based numbers of the pages that could not be read, as "2, 5".

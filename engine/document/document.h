@@ -19,6 +19,7 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -37,6 +38,7 @@ class TdtpDocument;
 class TdtpDocumentControl;
 class TdtpFontManager;
 class TdtpHandlePainter;
+class TNativeXml;
 class TdtpRsRuler;
 class TdtpRsRulerCorner;
 class TdtpShellServices;
@@ -214,6 +216,9 @@ public:
   void SetPageHeight(float Value);
   // Reads a page that is not loaded yet from the archive; filing fills this in.
   void LoadPage(int Index) override;
+  // Reads every page not loaded yet, each as LoadPage would; a page that fails is marked
+  // (LoadFailed) and the others are still read.
+  void LoadPages();
   static QString PageStreamName(int Number) {
     return QStringLiteral("Page%1.xml").arg(Number, 4, 10, QLatin1Char('0'));
   }
@@ -752,6 +757,8 @@ public:
   std::function<void(TdtpDocument *Sender, TdtpShape *Shape, const QString &Message)> OnRenderError;
 
 private:
+  // Builds page Index from its parsed stream, or marks it failed with ParseError.
+  void BuildPage(int Index, TNativeXml &Xml, std::exception_ptr ParseError);
   // The streams of SaveToArchive: index, fonts, pages and thumbnails.
   void WriteArchiveStreams();
   template <class T> void SetChanging(T &Field, T Value) {

@@ -7,6 +7,7 @@
 #include "engine/storage/xmlbitmaps.h"
 #include "engine/storage/xmlfactory.h"
 #include "platform/core/finally.h"
+#include "platform/core/rowpool.h"
 #include "platform/xml/nativexml.h"
 
 #include <QBuffer>
@@ -274,6 +275,63 @@ void TdtpDocument::LoadPage(int Index) {
   TdtpPage *page = Pages(Index);
   if (!FStorage || !page) return;
   TResourceLockGuard lock;
+  // Marked first: a page whose stream fails is not tried again.
+  page->SetLoaded(true);
+  const QByteArray data = ReadArchiveStream(*FStorage, PageStreamName(Index + 1));
+  if (data.isEmpty()) return;
+  TNativeXml xml;
+  std::exception_ptr error;
+  try {
+    xml.ReadFromString(data);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  BuildPage(Index, xml, error);
+}
+
+void TdtpDocument::LoadPages() {
+  if (!FStorage) return;
+  TResourceLockGuard lock;
+  struct TRead {
+    int Index;
+    QByteArray Data;
+    TNativeXml Xml;
+    std::exception_ptr Error;
+  };
+  std::vector<std::unique_ptr<TRead>> reads;
+  for (int i = 0; i < PageCount(); ++i) {
+    TdtpPage *page = Pages(i);
+    if (!page || page->IsLoaded()) continue;
+    page->SetLoaded(true);
+    auto read = std::make_unique<TRead>();
+    read->Index = i;
+    try {
+      read->Data = ReadArchiveStream(*FStorage, PageStreamName(i + 1));
+    } catch (const std::exception &) {
+      // As in LoadPage: a page without its stream stays empty.
+      continue;
+    }
+    if (!read->Data.isEmpty()) reads.push_back(std::move(read));
+  }
+  // Unpacking and parsing a page's stream touches nothing shared; the pages are built in order.
+  ParallelRows(0, int(reads.size()), [&reads](int i) {
+    TRead &r = *reads[size_t(i)];
+    try {
+      r.Xml.ReadFromString(r.Data);
+    } catch (...) {
+      r.Error = std::current_exception();
+    }
+    r.Data = QByteArray();
+  });
+  for (const auto &r : reads) try {
+      BuildPage(r->Index, r->Xml, r->Error);
+    } catch (const std::exception &) {
+      // The page is marked failed.
+    }
+}
+
+void TdtpDocument::BuildPage(int Index, TNativeXml &Xml, std::exception_ptr ParseError) {
+  TdtpPage *page = Pages(Index);
   const bool wasLoading = FLoading;
   FLoading = true;
   // Reading a page is no edit: the shapes it adds leave no undo records.
@@ -283,15 +341,10 @@ void TdtpDocument::LoadPage(int Index) {
     FLoading = wasLoading;
     ShowBusyCursor(FCursor);
   });
-  // Marked first: a page whose stream fails is not tried again.
-  page->SetLoaded(true);
   ShowBusyCursor(crAppStart);
-  const QByteArray data = ReadArchiveStream(*FStorage, PageStreamName(Index + 1));
-  if (data.isEmpty()) return;
   try {
-    TNativeXml xml;
-    xml.ReadFromString(data);
-    page->LoadFromXml(xml.Root());
+    if (ParseError) std::rethrow_exception(ParseError);
+    page->LoadFromXml(Xml.Root());
   } catch (const Exception &) {
     page->SetLoadFailed(true);
     throw;
