@@ -226,8 +226,26 @@ QByteArray XmlDecodeBase64(QStringView Text) {
   uint32_t Acc = 0;
   int Bits = 0, Padding = 0;
   qsizetype Count = 0;
-  for (const QChar Ch : Text) {
-    const char16_t C = Ch.unicode();
+  const char16_t *P = reinterpret_cast<const char16_t *>(Text.data());
+  const char16_t *const End = P + Text.size();
+  // Whole groups of four alphabet characters at a time; anything else (spaces, padding, a
+  // bad character) goes one character at a time below, which also keeps the group in step.
+  const auto Fast = [&] {
+    while (End - P >= 4 && Bits == 0 && Padding == 0) {
+      if ((P[0] | P[1] | P[2] | P[3]) >= 128) return;
+      const int A = Values[P[0]], B = Values[P[1]], C = Values[P[2]], E = Values[P[3]];
+      if ((A | B | C | E) < 0) return;
+      const uint32_t V = (uint32_t(A) << 18) | (uint32_t(B) << 12) | (uint32_t(C) << 6) | uint32_t(E);
+      D[0] = char(V >> 16);
+      D[1] = char(V >> 8);
+      D[2] = char(V);
+      D += 3;
+      P += 4;
+      Count += 4;
+    }
+  };
+  for (Fast(); P < End; ++P) {
+    const char16_t C = *P;
     const int V = C < 128 ? Values[C] : -1;
     if (V >= 0 && Padding == 0) {
       Acc = (Acc << 6) | uint32_t(V);
@@ -236,6 +254,11 @@ QByteArray XmlDecodeBase64(QStringView Text) {
       if (Bits >= 8) {
         Bits -= 8;
         *D++ = char((Acc >> Bits) & 0xFF);
+      }
+      if (Count % 4 == 0) {
+        ++P;
+        Fast();
+        --P;
       }
       continue;
     }

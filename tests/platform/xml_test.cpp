@@ -215,7 +215,12 @@ TEST(XmlValues, BinaryText) {
   EXPECT_EQ(XmlDecodeBase64(XmlEncodeBase64(All)), All);
   EXPECT_EQ(XmlDecodeBase64(u"Zm9v\r\n YmFy"), B("foobar"));
   EXPECT_EQ(XmlDecodeBase64(u"Zm8"), B("fo"));
-  for (const char *Bad : {"Zm9v!", "Z", "Zg=x", "Zg===", "Z==="}) EXPECT_THROW(XmlDecodeBase64(S(Bad)), EXmlError) << Bad;
+  for (const char *Bad : {"Zm9v!", "Z", "Zg=x", "Zg===", "Z===", "Zm9vYmFyZm9v!mFy", "Zm9vYmFyZm9vY=Fy", "Zm9vYmFyZg==Zm9v"})
+    EXPECT_THROW(XmlDecodeBase64(S(Bad)), EXmlError) << Bad;
+  EXPECT_THROW(XmlDecodeBase64(u"Zm9vYmFyZm9vY\u00e9Fy"), EXmlError);
+  // Spaces anywhere, also inside a group, between long runs of whole groups.
+  for (const char16_t *Spaced : {u"Zm9vYmFyZm9vYmFy", u"Zm9vYmFy\nZm9vYmFy", u"Zm9vY mFyZm9vYmFy", u"Z m 9 vYmFyZm9vYmFy\r\n"})
+    EXPECT_EQ(XmlDecodeBase64(Spaced), B("foobarfoobar")) << QString::fromUtf16(Spaced).toStdString();
   EXPECT_THROW(XmlDecodeBinHex(u"6"), EXmlError);
   EXPECT_THROW(XmlDecodeBinHex(u"6G"), EXmlError);
 }
