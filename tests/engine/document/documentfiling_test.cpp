@@ -454,6 +454,34 @@ TEST_F(DocumentFilingTest, APageReadOnlyInPartKeepsItsStoredStream) {
   EXPECT_EQ(first.Root()->ReadString(u"Name", QString()), QStringLiteral("Uno"));
 }
 
+TEST_F(DocumentFilingTest, LoadPagesReadsTheRestAndMarksOnlyTheDamagedOnes) {
+  const QByteArray index = CreateXmlDocument(QStringLiteral("Document"))->WriteToString();
+  const QByteArray whole = PageStream(3, QStringLiteral("A name long enough to be cut off"));
+  TdtpDocument doc;
+  // Page 3 is cut short, page 4 has no stream (a gap in the numbering), page 6 holds no XML.
+  LoadArchive(doc, {{QStringLiteral("Index.xml"), index},
+                    {QStringLiteral("Page0001.xml"), PageStream(1, QStringLiteral("One"))},
+                    {QStringLiteral("Page0002.xml"), PageStream(2, QStringLiteral("Two"))},
+                    {QStringLiteral("Page0003.xml"), whole.left(whole.size() - 12)},
+                    {QStringLiteral("Page0005.xml"), PageStream(5, QStringLiteral("Five"))},
+                    {QStringLiteral("Page0006.xml"), QByteArray("not a page")},
+                    {QStringLiteral("Page0007.xml"), PageStream(7, QStringLiteral("Seven"))}});
+  ASSERT_EQ(doc.PageCount(), 7);
+  EXPECT_NO_THROW(doc.LoadPages());
+  const struct {
+    const char *Name;
+    bool Failed;
+  } Rows[] = {{"One", false}, {"Two", false}, {nullptr, true}, {nullptr, false}, {"Five", false}, {nullptr, true}, {"Seven", false}};
+  for (int i = 0; i < 7; ++i) {
+    SCOPED_TRACE(i + 1);
+    EXPECT_TRUE(doc.Pages(i)->IsLoaded());
+    EXPECT_EQ(doc.Pages(i)->LoadFailed(), Rows[i].Failed);
+    if (Rows[i].Name) EXPECT_EQ(doc.Pages(i)->GetName(), QString::fromLatin1(Rows[i].Name));
+  }
+  // Read once: showing a page later reads nothing again.
+  EXPECT_NO_THROW(doc.SetCurrentPageIndex(2));
+}
+
 TEST_F(DocumentFilingTest, IndexDefaultsAndOutOfRangeValues) {
   TdtpDocument doc;
   std::vector<QString> seen;
