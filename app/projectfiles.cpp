@@ -103,15 +103,12 @@ void TProjectFiles::ReadProject(TdtpDocument &Document, TsdStorage &Storage, con
     }
     for (const QString &stream : {QStringLiteral("pagepf"), QStringLiteral("pagepfnew")}) {
       if (!opened || !Storage.StreamExists(stream)) continue;
-      QBuffer data;
-      data.open(QIODevice::ReadWrite);
-      Storage.ReadStream(stream, data);
-      if (stream == QStringLiteral("pagepf")) {
-        data.seek(0);
-        LoadDocumentFrom(Document, InflateZlib(data, MaxInflatedSize));
-      } else {
-        LoadDocumentFrom(Document, data.data());
-      }
+      // Read where it lies in the project file: the document copies it once, into its own store.
+      const std::unique_ptr<QIODevice> data = Storage.OpenStream(stream);
+      if (stream == QStringLiteral("pagepf"))
+        LoadDocumentFrom(Document, InflateZlib(*data, MaxInflatedSize));
+      else
+        Document.LoadFromStream(*data);
       return;
     }
     // A container without either stream is the document's own file.

@@ -728,6 +728,48 @@ void TsdStorage::ReadStream(const QString &Name, QIODevice &Target) {
   Seek(Target, 0, "Stream write error");
 }
 
+class TsdStorage::TStreamView : public QIODevice {
+public:
+  TStreamView(TsdStorage &Storage, const TsdIndexItem &Item)
+      : FStorage(Storage), FInSource(Item.InSourceFile), FStart(Item.Position), FSize(Item.Size) {
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+  }
+  bool isSequential() const override { return false; }
+  qint64 size() const override { return FSize; }
+  bool seek(qint64 Pos) override {
+    if (Pos < 0 || Pos > FSize || !QIODevice::seek(Pos)) return false;
+    FOffset = Pos;
+    return true;
+  }
+
+protected:
+  qint64 readData(char *Data, qint64 MaxSize) override {
+    const qint64 N = std::min(MaxSize, FSize - FOffset);
+    if (N <= 0) return 0;
+    std::lock_guard<std::recursive_mutex> lock(FStorage.FLock);
+    if (FStorage.FBusy) return -1;
+    QIODevice *device = FInSource ? static_cast<QIODevice *>(FStorage.FSourceFile.get()) : FStorage.FStore.get();
+    if (!device || !device->seek(FStart + FOffset)) return -1;
+    const qint64 got = device->read(Data, N);
+    if (got > 0) FOffset += got;
+    return got;
+  }
+  qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+  TsdStorage &FStorage;
+  const bool FInSource;
+  const qint64 FStart, FSize;
+  qint64 FOffset = 0;
+};
+
+std::unique_ptr<QIODevice> TsdStorage::OpenStream(const QString &Name) {
+  TGuard G(*this);
+  const int I = Find(Name);
+  if (I < 0) throw EStorageError(QStringLiteral("Stream \"%1\" not found in the storage").arg(Name));
+  return std::make_unique<TStreamView>(*this, FIndex[size_t(I)]);
+}
+
 void TsdStorage::WriteStream(const QString &Name, QIODevice &Source) {
   TGuard G(*this);
   DoWriteStream(Name, Source);

@@ -101,6 +101,11 @@ public:
   // Replaces the whole content of Target (a QBuffer or a file) by the stream and leaves its
   // position at 0. Raises "Stream "<name>" not found in the storage" for a missing name.
   void ReadStream(const QString &Name, QIODevice &Target);
+  // A read-only device over the stream's bytes where they lie, for reading a large stream
+  // without a copy. It reads under the container's lock (a read while the container is busy
+  // fails) and holds while the container is not changed, cleared or destroyed. Raises as
+  // ReadStream does for a missing name.
+  std::unique_ptr<QIODevice> OpenStream(const QString &Name);
   // Stores the whole of Source (from its start, whatever its position) under Name, replacing a
   // stream of that name. A replaced stream keeps the case of the name it was stored with.
   void WriteStream(const QString &Name, QIODevice &Source);
@@ -135,6 +140,7 @@ protected:
 
 private:
   class TGuard;
+  class TStreamView;
 
   // Operations without the lock, shared by the public ones.
   void Reset();

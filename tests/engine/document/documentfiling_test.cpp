@@ -476,7 +476,9 @@ TEST_F(DocumentFilingTest, LoadPagesReadsTheRestAndMarksOnlyTheDamagedOnes) {
     SCOPED_TRACE(i + 1);
     EXPECT_TRUE(doc.Pages(i)->IsLoaded());
     EXPECT_EQ(doc.Pages(i)->LoadFailed(), Rows[i].Failed);
-    if (Rows[i].Name) EXPECT_EQ(doc.Pages(i)->GetName(), QString::fromLatin1(Rows[i].Name));
+    if (Rows[i].Name) {
+      EXPECT_EQ(doc.Pages(i)->GetName(), QString::fromLatin1(Rows[i].Name));
+    }
   }
   // Read once: showing a page later reads nothing again.
   EXPECT_NO_THROW(doc.SetCurrentPageIndex(2));

@@ -375,6 +375,35 @@ TEST_F(SdStorage, ReadStreamReplacesTheTargetAndNamesTheMissingStream) {
   EXPECT_EQ(B.data(), QByteArray("abc"));
 }
 
+TEST_F(SdStorage, OpenStreamReadsTheStreamWhereItLies) {
+  const QByteArray A = Pattern(150000, 1), B = Pattern(70, 2);
+  {
+    TsdStorage S;
+    Put(S, QStringLiteral("a"), A);
+    Put(S, QStringLiteral("b"), B);
+    S.SaveToFile(Path("c.ovz"));
+  }
+  // From the opened file and, for a stream written since, from the working store.
+  TsdStorage S;
+  S.OpenFile(Path("c.ovz"));
+  Put(S, QStringLiteral("new"), B + A.left(100));
+  for (const auto &[Name, Want] : {std::pair{"a", A}, std::pair{"B", B}, std::pair{"new", B + A.left(100)}}) {
+    SCOPED_TRACE(Name);
+    const std::unique_ptr<QIODevice> D = S.OpenStream(QString::fromLatin1(Name));
+    EXPECT_EQ(D->size(), Want.size());
+    EXPECT_EQ(D->readAll(), Want);
+    ASSERT_TRUE(D->seek(Want.size() - 30));
+    EXPECT_EQ(D->read(100), Want.right(30));
+    EXPECT_FALSE(D->seek(Want.size() + 1));
+  }
+  // Streams read one after the other through the store do not disturb each other.
+  const std::unique_ptr<QIODevice> Da = S.OpenStream(QStringLiteral("a")), Db = S.OpenStream(QStringLiteral("b"));
+  EXPECT_EQ(Da->read(10), A.left(10));
+  EXPECT_EQ(Db->read(10), B.left(10));
+  EXPECT_EQ(Da->read(10), A.mid(10, 10));
+  EXPECT_EQ(Message([&] { S.OpenStream(QStringLiteral("none")); }), QStringLiteral("Stream \"none\" not found in the storage"));
+}
+
 TEST_F(SdStorage, UniqueTempNames) {
   TsdStorage S;
   for (int i = 0; i < 20; ++i) {
