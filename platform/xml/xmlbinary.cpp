@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <libdeflate.h>
 #include <zlib.h>
 
 namespace {
@@ -232,16 +233,14 @@ private:
     if (PlainSize > MaxPlainSize || PlainSize > Packed * MaxDeflateRatio + 64)
       Fail(QStringLiteral("stated size beyond the data"));
     FPlain.resize(qsizetype(PlainSize));
-    z_stream Z{};
-    if (inflateInit(&Z) != Z_OK) Fail(QStringLiteral("inflate failed"));
-    Z.next_in = const_cast<Bytef *>(FP);
-    Z.avail_in = uInt(Packed);
-    Z.next_out = reinterpret_cast<Bytef *>(FPlain.data());
-    Z.avail_out = uInt(PlainSize);
-    const int Result = inflate(&Z, Z_FINISH);
-    const uLong Out = Z.total_out;
-    inflateEnd(&Z);
-    if (Result != Z_STREAM_END || Out != PlainSize) Fail(QStringLiteral("compressed data is damaged"));
+    // The whole payload at once, into a buffer of the stated size: it must fill it exactly.
+    libdeflate_decompressor *D = libdeflate_alloc_decompressor();
+    if (!D) Fail(QStringLiteral("inflate failed"));
+    size_t Out = 0;
+    const libdeflate_result Result =
+        libdeflate_zlib_decompress(D, FP, size_t(Packed), FPlain.data(), size_t(PlainSize), &Out);
+    libdeflate_free_decompressor(D);
+    if (Result != LIBDEFLATE_SUCCESS || Out != PlainSize) Fail(QStringLiteral("compressed data is damaged"));
     FP = reinterpret_cast<const uint8_t *>(FPlain.constData());
     FEnd = FP + FPlain.size();
   }
