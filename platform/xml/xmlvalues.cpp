@@ -1,10 +1,12 @@
 #include "platform/xml/xmlvalues.h"
 
 #include "platform/xml/xmlerror.h"
+#include "platform/core/rowpool.h"
 
 #include <QStringDecoder>
 
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -212,39 +214,46 @@ QString XmlEncodeBase64(const QByteArray &Data) {
   return Out;
 }
 
-QByteArray XmlDecodeBase64(QStringView Text) {
-  // Values of the alphabet's characters; -1 for any other.
+namespace {
+
+// Values of the base64 alphabet's characters; -1 for any other.
+const std::array<int8_t, 128> &Base64Values() {
   static const auto Values = [] {
     std::array<int8_t, 128> v{};
     v.fill(-1);
     for (int i = 0; i < 64; ++i) v[size_t(uint8_t(Base64Alphabet[i]))] = int8_t(i);
     return v;
   }();
-  QByteArray Out;
-  Out.resize(Text.size() / 4 * 3 + 3);
-  char *D = Out.data();
+  return Values;
+}
+
+// Decodes whole groups of four alphabet characters from P on into D, while they last; returns
+// where it stopped.
+const char16_t *DecodeGroups(const char16_t *P, const char16_t *End, char *&D) {
+  const auto &Values = Base64Values();
+  while (End - P >= 4) {
+    if ((P[0] | P[1] | P[2] | P[3]) >= 128) break;
+    const int A = Values[P[0]], B = Values[P[1]], C = Values[P[2]], E = Values[P[3]];
+    if ((A | B | C | E) < 0) break;
+    const uint32_t V = (uint32_t(A) << 18) | (uint32_t(B) << 12) | (uint32_t(C) << 6) | uint32_t(E);
+    D[0] = char(V >> 16);
+    D[1] = char(V >> 8);
+    D[2] = char(V);
+    D += 3;
+    P += 4;
+  }
+  return P;
+}
+
+// Decodes [P, End), which starts at a group boundary, into D; returns the end of the output.
+char *DecodeBase64Text(const char16_t *P, const char16_t *const End, char *D) {
+  const auto &Values = Base64Values();
   uint32_t Acc = 0;
   int Bits = 0, Padding = 0;
   qsizetype Count = 0;
-  const char16_t *P = reinterpret_cast<const char16_t *>(Text.data());
-  const char16_t *const End = P + Text.size();
-  // Whole groups of four alphabet characters at a time; anything else (spaces, padding, a
-  // bad character) goes one character at a time below, which also keeps the group in step.
-  const auto Fast = [&] {
-    while (End - P >= 4 && Bits == 0 && Padding == 0) {
-      if ((P[0] | P[1] | P[2] | P[3]) >= 128) return;
-      const int A = Values[P[0]], B = Values[P[1]], C = Values[P[2]], E = Values[P[3]];
-      if ((A | B | C | E) < 0) return;
-      const uint32_t V = (uint32_t(A) << 18) | (uint32_t(B) << 12) | (uint32_t(C) << 6) | uint32_t(E);
-      D[0] = char(V >> 16);
-      D[1] = char(V >> 8);
-      D[2] = char(V);
-      D += 3;
-      P += 4;
-      Count += 4;
-    }
-  };
-  for (Fast(); P < End; ++P) {
+  // Whole groups go four characters at a time; anything else (spaces, padding, a bad
+  // character) one character at a time, which also keeps the group in step.
+  for (P = DecodeGroups(P, End, D); P < End; ++P) {
     const char16_t C = *P;
     const int V = C < 128 ? Values[C] : -1;
     if (V >= 0 && Padding == 0) {
@@ -255,11 +264,7 @@ QByteArray XmlDecodeBase64(QStringView Text) {
         Bits -= 8;
         *D++ = char((Acc >> Bits) & 0xFF);
       }
-      if (Count % 4 == 0) {
-        ++P;
-        Fast();
-        --P;
-      }
+      if (Count % 4 == 0) P = DecodeGroups(P + 1, End, D) - 1;
       continue;
     }
     if (IsSpace(C)) continue;
@@ -271,7 +276,34 @@ QByteArray XmlDecodeBase64(QStringView Text) {
   }
   if (Count % 4 == 1 || Padding > 2 || (Padding > 0 && (Count + Padding) % 4 != 0))
     throw EXmlError(QStringLiteral("Invalid base64 data"));
-  Out.truncate(D - Out.constData());
+  return D;
+}
+
+} // namespace
+
+QByteArray XmlDecodeBase64(QStringView Text) {
+  QByteArray Out;
+  Out.resize(Text.size() / 4 * 3 + 3);
+  const char16_t *const P = reinterpret_cast<const char16_t *>(Text.data());
+  const char16_t *const End = P + Text.size();
+  // A large text without spaces (a picture) is decoded in slices side by side; the slices
+  // must be whole groups, else the text goes in one piece.
+  constexpr qsizetype Slice = 1 << 18;
+  const qsizetype Slices = Text.size() / Slice - 1;
+  if (Slices >= 3) {
+    std::atomic<bool> Whole{true};
+    ParallelRows(0, int(Slices), [&](int i) {
+      char *D = Out.data() + i * (Slice / 4 * 3);
+      const char16_t *From = P + i * Slice;
+      if (DecodeGroups(From, From + Slice, D) != From + Slice) Whole = false;
+    });
+    if (Whole) {
+      char *D = DecodeBase64Text(P + Slices * Slice, End, Out.data() + Slices * (Slice / 4 * 3));
+      Out.truncate(D - Out.constData());
+      return Out;
+    }
+  }
+  Out.truncate(DecodeBase64Text(P, End, Out.data()) - Out.constData());
   return Out;
 }
 

@@ -218,6 +218,23 @@ TEST(XmlValues, BinaryText) {
   for (const char *Bad : {"Zm9v!", "Z", "Zg=x", "Zg===", "Z===", "Zm9vYmFyZm9v!mFy", "Zm9vYmFyZm9vY=Fy", "Zm9vYmFyZg==Zm9v"})
     EXPECT_THROW(XmlDecodeBase64(S(Bad)), EXmlError) << Bad;
   EXPECT_THROW(XmlDecodeBase64(u"Zm9vYmFyZm9vY\u00e9Fy"), EXmlError);
+  {
+    // Large texts are decoded in slices side by side: a space or a bad character in any slice,
+    // and padding at the end, must come out as from one piece.
+    QByteArray Big(1 << 21, '\0');
+    for (qsizetype i = 0; i < Big.size(); ++i) Big[i] = char((i * 131 + (i >> 9)) & 0xFF);
+    const QByteArray Odd = Big.left(Big.size() - 1);
+    const QString Text = XmlEncodeBase64(Odd);
+    EXPECT_EQ(XmlDecodeBase64(Text), Odd);
+    QString Spaced = Text;
+    Spaced.insert(300001, QLatin1Char('\n'));
+    EXPECT_EQ(XmlDecodeBase64(Spaced), Odd);
+    for (const qsizetype At : {qsizetype(5), qsizetype(700003), Text.size() - 9}) {
+      QString Bad = Text;
+      Bad[At] = QLatin1Char('!');
+      EXPECT_THROW(XmlDecodeBase64(Bad), EXmlError) << At;
+    }
+  }
   // Spaces anywhere, also inside a group, between long runs of whole groups.
   for (const char16_t *Spaced : {u"Zm9vYmFyZm9vYmFy", u"Zm9vYmFy\nZm9vYmFy", u"Zm9vY mFyZm9vYmFy", u"Z m 9 vYmFyZm9vYmFy\r\n"})
     EXPECT_EQ(XmlDecodeBase64(Spaced), B("foobarfoobar")) << QString::fromUtf16(Spaced).toStdString();
