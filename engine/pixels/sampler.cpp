@@ -396,7 +396,7 @@ void TdtpMapSampler::Render(const TFloatRect &Rect) {
 
   const int count = x1 - x0 + 1;
   const uint8_t master = FSource->MasterAlpha;
-  if (FRowPath == TRowPath::rpFast) {
+  if (FRowPath == TRowPath::rpFast && count > 1) {
     TUniformTiles tiles;
     // The tiles serve the rotated or skewed rows; they cover the source area under the
     // destination rectangle, a pixel wider for the reads' neighbours. Rows along a source row
@@ -416,6 +416,8 @@ void TdtpMapSampler::Render(const TFloatRect &Rect) {
                   int64_t(count) * (y1 - y0 + 1));
     }
     ParallelRows(y0, y1 + 1, [&](int Y) { RenderRowFast(x0, Y, count, master, tiles); }, MinRowsFor(count));
+  } else if (FRowPath == TRowPath::rpFast) {
+    RenderColumn(x0, y0, y1, master);
   } else {
     ParallelRows(y0, y1 + 1, [&](int Y) { RenderRowReference(x0, Y, count, master); }, MinRowsFor(count));
   }
@@ -430,6 +432,35 @@ void TdtpMapSampler::RenderRowReference(int X, int Y, int Count, uint8_t Master)
     BlendLine(row, FDestination->ScanLine(Y) + X, Count);
   else
     BlendLineEx(row, FDestination->ScanLine(Y) + X, Count, Master);
+  ClearMMXState();
+}
+
+void TdtpMapSampler::RenderColumn(int X, int Y0, int Y1, uint8_t Master) const {
+  const TSourceView src(*FSource);
+  const uint32_t n = uint32_t(FSampleCount);
+  for (int y = Y0; y <= Y1; ++y) {
+    TColor32 c;
+    if (FOversampling == 1) {
+      int32_t fx, fy;
+      FixedPosition(X, y, 0.5, 0.5, fx, fy);
+      c = src.Read(fx, fy);
+    } else {
+      // SampleRowMulti's sums, two channels in each.
+      uint32_t s0 = 0, s1 = 0;
+      for (const TFloatPoint &o : FSampleOffsets) {
+        int32_t fx, fy;
+        FixedPosition(X, y, 0.5 + o.X, 0.5 + o.Y, fx, fy);
+        const uint32_t v = src.Read(fx, fy).ARGB;
+        s0 += v & 0x00FF00FFu;
+        s1 += (v >> 8) & 0x00FF00FFu;
+      }
+      c = TColor32(((s0 & 0xFFFF) / n) | (((s1 & 0xFFFF) / n) << 8) | (((s0 >> 16) / n) << 16) |
+                   (((s1 >> 16) / n) << 24));
+    }
+    TColor32 *dst = FDestination->ScanLine(y) + X;
+    if (Master == 255) BlendLine(&c, dst, 1);
+    else BlendLineEx(&c, dst, 1, Master);
+  }
   ClearMMXState();
 }
 

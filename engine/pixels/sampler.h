@@ -99,7 +99,8 @@ public:
   // quarter turns) gathers the neighbourhoods of blocks of pixels and interpolates them in
   // vectorised loops, other rows read without per-sample edge checks where every sample lies inside, and
   // a pixel whose samples all fall into one colour takes that colour; runs of one colour are
-  // blended at once. rpReference samples through the row routines below and blends with
+  // blended at once; an area one pixel wide (a shape's edge in a thin repaint) is sampled down
+  // its column. rpReference samples through the row routines below and blends with
   // BlendLine or BlendLineEx.
   enum class TRowPath : uint8_t { rpFast, rpReference };
   void SetRowPath(TRowPath Path) { FRowPath = Path; }
@@ -124,6 +125,8 @@ private:
   // The two ways Render draws row Y from column X, Count pixels.
   void RenderRowReference(int X, int Y, int Count, uint8_t Master) const;
   void RenderRowFast(int X, int Y, int Count, uint8_t Master, const TUniformTiles &Tiles) const;
+  // Rows Y0..Y1 of the one column X: the reference's samples without a row's set-up per pixel.
+  void RenderColumn(int X, int Y0, int Y1, uint8_t Master) const;
 
   using TRowProc = void (TdtpMapSampler::*)(int, int, int, TColor32 *) const;
   const TBitmap32 *FSource = nullptr;

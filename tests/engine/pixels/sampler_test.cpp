@@ -403,7 +403,9 @@ TEST(MapSampler, FastRowsMatchTheReference) {
     const TBitmap32 src = CaseSource(rng, large);
     const TdtpTransform t = CaseTransform(rng);
     const int side = large ? 300 : 90;
-    TBitmap32 back = RandomBitmap(1 + int(rng() % side), 1 + int(rng() % side), rng, rng() % 2 == 0);
+    // Every tenth destination is one column wide, as a shape's edge in a thin repaint.
+    const int width = c % 10 == 7 ? 1 : 1 + int(rng() % side);
+    TBitmap32 back = RandomBitmap(width, 1 + int(rng() % side), rng, rng() % 2 == 0);
     const int n = c % 3 == 2 ? 1 + int(rng() % 6) : 1 + c % 2;
     TFloatRect rect = Whole(src);
     if (rng() % 4 == 0) rect = TFloatRect{-1.5f, 2.25f, float(src.Width()) * 0.7f, float(src.Height()) + 3};
