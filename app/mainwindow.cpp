@@ -413,6 +413,13 @@ void TfrmMain::CreateLayout() {
     FStatusPanels[i]->setMinimumWidth(widths[i]);
     statusBar()->addWidget(FStatusPanels[i], i == 2 ? 1 : 0);
   }
+  FPositionTimer.setSingleShot(true);
+  FPositionTimer.setInterval(PositionInterval);
+  connect(&FPositionTimer, &QTimer::timeout, this, [this] {
+    if (FStatusPanels[0]->text() == FPosition) return;
+    FStatusPanels[0]->setText(FPosition);
+    FPositionTimer.start();
+  });
   sLabel5 = new QLabel(this);
   sLabel5->setObjectName(QStringLiteral("sLabel5"));
   statusBar()->addPermanentWidget(sLabel5);
@@ -794,11 +801,22 @@ void TfrmMain::ProcessMessages() { QCoreApplication::processEvents(); }
 void TfrmMain::SetStatusText(const QString &Text) { FStatusPanels[1]->setText(Text); }
 
 void TfrmMain::SetStatusPanel(int Panel, const QString &Text) {
-  if (Panel >= 0 && Panel < 3) FStatusPanels[Panel]->setText(Text);
+  if (Panel < 0 || Panel >= 3) return;
+  if (Panel != 0) {
+    FStatusPanels[Panel]->setText(Text);
+    return;
+  }
+  // Laying out and painting the position at every move of a fast mouse costs more than the
+  // move's own repaint: the first move shows at once, the ones after it at the timer.
+  FPosition = Text;
+  if (FPositionTimer.isActive()) return;
+  FStatusPanels[0]->setText(Text);
+  FPositionTimer.start();
 }
 
 QString TfrmMain::StatusText(int Panel) const {
-  return Panel >= 0 && Panel < 3 ? FStatusPanels[Panel]->text() : QString();
+  if (Panel == 0) return FPosition;
+  return Panel > 0 && Panel < 3 ? FStatusPanels[Panel]->text() : QString();
 }
 
 void TfrmMain::StartTiming() { FStartTime.start(); }

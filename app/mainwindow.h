@@ -20,6 +20,7 @@
 #include "platform/ui/skins.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QHash>
 #include <QLocale>
 #include <QMainWindow>
@@ -234,6 +235,11 @@ private:
   QWidget *tsProjectSettings = nullptr;
   QTabBar *sTabPages1 = nullptr;
   QLabel *FStatusPanels[3] = {};
+  // The pointer position shown at most every PositionInterval ms; the latest stands in
+  // FPosition until the timer shows it.
+  static constexpr int PositionInterval = 40;
+  QTimer FPositionTimer;
+  QString FPosition;
   QLabel *sLabel5 = nullptr;
   QComboBox *cbLanguage = nullptr;
   QComboBox *swgl = nullptr;

@@ -1072,3 +1072,31 @@ TEST_F(MainWindowTest, ZoomPageFitsThePageAfterTheWindowResized) {
 }
 
 } // namespace
+
+// The pointer position shows the first move at once and a fast run of moves at most every
+// few frames, always ending on the last position.
+TEST_F(MainWindowTest, ThePointerPositionFollowsFastMovesAndEndsOnTheLast) {
+  auto w = Start();
+  QLabel *panel = w->findChild<QLabel *>(QStringLiteral("sbMainPanel0"));
+  ASSERT_NE(panel, nullptr);
+  w->SetStatusPanel(0, QStringLiteral("X: 1 Y: 1"));
+  EXPECT_EQ(panel->text(), QStringLiteral("X: 1 Y: 1"));
+  for (int i = 2; i <= 20; ++i)
+    w->SetStatusPanel(0, QStringLiteral("X: %1 Y: 1").arg(i));
+  EXPECT_EQ(panel->text(), QStringLiteral("X: 1 Y: 1")) << "moves within the interval wait for the timer";
+  EXPECT_EQ(w->StatusText(0), QStringLiteral("X: 20 Y: 1"));
+  auto wait = [](int Ms, const std::function<bool()> &Done) {
+    QElapsedTimer t;
+    t.start();
+    while (!Done() && t.elapsed() < Ms)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  };
+  wait(1000, [&] { return panel->text() == QStringLiteral("X: 20 Y: 1"); });
+  EXPECT_EQ(panel->text(), QStringLiteral("X: 20 Y: 1"));
+  // Once shown, the next move after a pause shows at once again.
+  wait(100, [] { return false; });
+  w->SetStatusPanel(0, QString());
+  EXPECT_EQ(panel->text(), QString());
+  w->SetStatusPanel(1, QStringLiteral("status"));
+  EXPECT_EQ(w->StatusText(1), QStringLiteral("status"));
+}
