@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <cwchar>
 #include <utility>
 
 namespace {
@@ -25,17 +26,27 @@ void CheckSize(int &W, int &H, unsigned CellBytes) {
 constexpr size_t ParallelFillBytes = size_t(4) << 20;
 constexpr size_t FillChunkBytes = size_t(256) << 10;
 
+// Count cells at Data set to Fill. Colours go through the C library's vectorised 32-bit fill:
+// the compiler leaves a loop over TColor32 scalar.
+template <class T> void Fill(T *Data, size_t Count, T Value) { std::fill_n(Data, Count, Value); }
+static_assert(sizeof(wchar_t) == sizeof(TColor32));
+template <> void Fill(TColor32 *Data, size_t Count, TColor32 Value) {
+  wchar_t w;
+  std::memcpy(&w, &Value.ARGB, sizeof w);
+  std::wmemset(reinterpret_cast<wchar_t *>(Data), w, Count);
+}
+
 // Fills Count cells of Cell bytes at Data with Fill; large fills are spread over the row pool.
 template <class T> void FillCells(T *Data, size_t Count, T Fill) {
   const size_t bytes = Count * sizeof(T);
   if (bytes < ParallelFillBytes) {
-    std::fill_n(Data, Count, Fill);
+    ::Fill(Data, Count, Fill);
     return;
   }
   const size_t chunk = FillChunkBytes / sizeof(T);
   ParallelRows(0, int((Count + chunk - 1) / chunk), [&](int i) {
     const size_t first = size_t(i) * chunk;
-    std::fill_n(Data + first, std::min(chunk, Count - first), Fill);
+    ::Fill(Data + first, std::min(chunk, Count - first), Fill);
   });
 }
 
@@ -127,9 +138,9 @@ void TBitmap32::FillRect(const TRect &R, TColor32 Color) {
   int r = std::min(R.Right, FWidth), b = std::min(R.Bottom, FHeight);
   if (l >= r || t >= b) return;
   if (size_t(r - l) * size_t(b - t) * sizeof(TColor32) < ParallelFillBytes) {
-    for (int y = t; y < b; ++y) std::fill(ScanLine(y) + l, ScanLine(y) + r, Color);
+    for (int y = t; y < b; ++y) Fill(ScanLine(y) + l, size_t(r - l), Color);
   } else {
-    ParallelRows(t, b, [&](int y) { std::fill(ScanLine(y) + l, ScanLine(y) + r, Color); }, MinRowsFor(r - l));
+    ParallelRows(t, b, [&](int y) { Fill(ScanLine(y) + l, size_t(r - l), Color); }, MinRowsFor(r - l));
   }
   Changed();
 }
