@@ -5,6 +5,9 @@
 #include "engine/shapes/shapedocument.h"
 #include "platform/core/numeric.h"
 
+#include <algorithm>
+
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPen>
 
@@ -255,9 +258,41 @@ void TdtpW2K3HandlePainter::PaintHandle(QPainter &Canvas, int Index) {
     fill = W2K3PointFill;
   else
     return;
-  SetCanvasPen(Canvas, W2K3Edge);
-  SetCanvasBrush(Canvas, fill);
-  CanvasEllipse(Canvas, GetHandleRect(Index));
+  const TRect r = GetHandleRect(Index);
+  // An untransformed aliased ellipse covers the same pixels wherever it stands, so its image
+  // is copied; a scaled or smoothed painter draws it.
+  const bool copy = Canvas.paintEngine() && Canvas.paintEngine()->type() == QPaintEngine::Raster &&
+                    Canvas.transform().type() == QTransform::TxNone &&
+                    !Canvas.testRenderHint(QPainter::Antialiasing) && r.Right > r.Left && r.Bottom > r.Top &&
+                    r.Width() <= 64 && r.Height() <= 64;
+  if (!copy) {
+    SetCanvasPen(Canvas, W2K3Edge);
+    SetCanvasBrush(Canvas, fill);
+    CanvasEllipse(Canvas, r);
+    SetCanvasBrush(Canvas, White);
+    return;
+  }
+  auto sprite = std::find_if(FSprites.begin(), FSprites.end(), [&](const TSprite &S) {
+    return S.Width == r.Width() && S.Height == r.Height() && S.Fill.Value == fill.Value;
+  });
+  if (sprite == FSprites.end()) {
+    TSprite made{r.Width(), r.Height(), fill, QImage(r.Width(), r.Height(), QImage::Format_ARGB32_Premultiplied)};
+    made.Image.fill(Qt::transparent);
+    QPainter p(&made.Image);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    SetCanvasPen(p, W2K3Edge);
+    SetCanvasBrush(p, fill);
+    CanvasEllipse(p, TRect{0, 0, r.Width(), r.Height()});
+    p.end();
+    FSprites.push_back(std::move(made));
+    sprite = FSprites.end() - 1;
+  }
+  // The ellipse's pixels are opaque and the rest clear: drawn over, the image sets exactly
+  // what the ellipse would.
+  const QPainter::CompositionMode mode = Canvas.compositionMode();
+  Canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  Canvas.drawImage(r.Left, r.Top, sprite->Image);
+  Canvas.setCompositionMode(mode);
   SetCanvasBrush(Canvas, White);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/gfx/types.h"
 
 #include <cstdint>
+#include <QImage>
 #include <vector>
 
 class QPainter;
@@ -125,6 +126,16 @@ public:
   void LayoutSkewHandles() override;
   void PaintHandle(QPainter &Canvas, int Index) override;
   void Paint(QPainter &Canvas) override;
+
+private:
+  // A handle drawn once into an image of its size and then copied: the knobs are the same
+  // few ellipses at every repaint of a drag.
+  struct TSprite {
+    int Width = 0, Height = 0;
+    TColor Fill{};
+    QImage Image;
+  };
+  std::vector<TSprite> FSprites;
 };
 
 // Canvas helpers shared by the handle painters and the shapes that paint handles of their own.

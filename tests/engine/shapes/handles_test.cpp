@@ -528,17 +528,30 @@ TColor32 Argb(uint32_t Rgb) { return TColor32(0xFF000000u | Rgb); }
 TEST_F(HandlesTest, PaintsHandleMarksAtTheirScreenRectangles) {
   SetZoom(8);
   const TColor32 back = Argb(0x102030);
-  auto paint = [&] {
+  auto paint = [&](int Shift = 0) {
     TBitmap32 bitmap(600, 800);
     bitmap.Clear(back);
     QImage image = bitmap.AsQImage();
     {
       QPainter canvas(&image);
+      // A shifted painter draws the marks instead of copying them.
+      if (Shift) canvas.setTransform(QTransform::fromTranslate(Shift, 0));
       Doc.PaintHandles(canvas);
     }
     return bitmap;
   };
   TdtpShape &s = AddShape<TdtpShape>();
+  {
+    // The copied marks are the pixels the drawn ones are, on the second paint as on the first.
+    const TBitmap32 copied = paint(), drawn = paint(1), again = paint();
+    int differ = 0;
+    for (int y = 0; y < 800; ++y)
+      for (int x = 0; x + 1 < 600; ++x) {
+        differ += copied.Pixel(x, y) != drawn.Pixel(x + 1, y);
+        differ += copied.Pixel(x, y) != again.Pixel(x, y);
+      }
+    EXPECT_EQ(differ, 0);
+  }
   {
     // Office look at 8 px/mm: handles on the box (160, 480)-(480, 720), knob at (320, 496).
     const TBitmap32 b = paint();
