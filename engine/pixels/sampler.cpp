@@ -39,7 +39,10 @@ constexpr double PositionLimit = 2097152.0;
 
 int32_t ToFixed(double V) {
   if (std::isnan(V)) return -int32_t(PositionLimit) * 256;
-  return Round(std::clamp(V, -PositionLimit, PositionLimit) * 256.0);
+  // Rounds half to even as Round does, without its library call: below 2^52, adding 2^52 and
+  // taking it away again leaves the nearest whole number.
+  const double v = std::clamp(V, -PositionLimit, PositionLimit) * 256.0;
+  return int32_t(v >= 0 ? (v + 0x1p52) - 0x1p52 : (v - 0x1p52) + 0x1p52);
 }
 
 } // namespace
@@ -440,7 +443,12 @@ void TdtpMapSampler::RenderColumn(int X, int Y0, int Y1, uint8_t Master) const {
   const uint32_t n = uint32_t(FSampleCount);
   for (int y = Y0; y <= Y1; ++y) {
     TColor32 c;
-    if (FOversampling == 1) {
+    if (FOversampling == 1 && FInverseMatrix) {
+      // InverseMap's sums, worked out here.
+      const TFloatMatrix &m = *FInverseMatrix;
+      const double px = X + 0.5, py = y + 0.5;
+      c = src.Read(ToFixed(m.A * px + m.C * py + m.E), ToFixed(m.B * px + m.D * py + m.F));
+    } else if (FOversampling == 1) {
       int32_t fx, fy;
       FixedPosition(X, y, 0.5, 0.5, fx, fy);
       c = src.Read(fx, fy);
