@@ -3,6 +3,7 @@
 #include "platform/core/rowpool.h"
 
 #include <algorithm>
+#include <array>
 #include <csetjmp>
 #include <cstdio> // jpeglib.h needs FILE
 #include <cstring>
@@ -136,7 +137,25 @@ struct TMark {
 struct TBlock {
   const THuffman *Dc, *Ac;
   int Comp; // position in the scan
+  // For a decode at 1/8: where the block's 2 x 2 inverse DCT terms go in an MCU's record, -1
+  // for a block of which only the DC value is taken.
+  int TermsAt = -1;
+  const uint16_t *Quant = nullptr; // its component's quantization table, natural order
 };
+
+// The zig-zag order of the coefficients in natural order, with the decoder's extra entries
+// behind it for codes that run past the block's end.
+constexpr uint8_t Natural[80] = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13,
+    6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51, 58, 59, 52, 45, 38, 31,
+    39, 46, 53, 60, 61, 54, 47, 55, 62, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63};
+
+// The 2 x 2 inverse DCT reads the coefficients of rows and columns 0, 1, 3, 5 and 7; TermIndex(N)
+// is the place of natural position N among those 25, -1 for the others.
+constexpr int8_t TermIndex(int N) {
+  constexpr int8_t at[8] = {0, 1, -1, 2, -1, 3, -1, 4};
+  return at[N / 8] < 0 || at[N % 8] < 0 ? int8_t(-1) : int8_t(at[N / 8] * 5 + at[N % 8]);
+}
 
 // The file's structure up to its entropy-coded data, and that data without its stuffed bytes.
 struct TJpegLayout {
@@ -146,7 +165,15 @@ struct TJpegLayout {
   int Width = 0, Height = 0;
   std::vector<TComponent> Components;
   THuffman Dc[4], Ac[4];
+  uint16_t Quant[4][64] = {}; // natural order
+  bool QuantPresent[4] = {};
+  int QuantOf[4] = {};        // each frame component's table
+  int ScanFrame[4] = {};      // the frame component of each scan component
   TBlock Blocks[10];
+  // The values an MCU leaves in a record for a decode at 1/8: each block's DC predictor
+  // (relative to the decoder's start), the 2 x 2 terms of the blocks that have them, and last
+  // 1 when a term did not fit in 32 bits (0 otherwise).
+  int RecordSize = 0;
   int BlockCount = 0, ScanComponents = 0;
   int McusPerRow = 0, McuRows = 0, McuHeight = 0;
   size_t EntropyStart = 0, EntropyEnd = 0; // the entropy-coded data in the file
@@ -161,7 +188,7 @@ struct TJpegLayout {
   // The bits are read through a 64-bit window that holds at least 57 of them after a load;
   // one symbol with its value takes at most 31, so the window is loaded again before a
   // symbol once more than 26 are used.
-  bool DecodeMcu(uint64_t &Pos, int32_t *Dc) const {
+  bool DecodeMcu(uint64_t &Pos, int32_t *Dc, int32_t *Record = nullptr) const {
     uint64_t base = Pos, window = Window(base);
     int used = 0;
     auto refill = [&] {
@@ -176,6 +203,7 @@ struct TJpegLayout {
       used += N;
     };
     int len, sym;
+    if (Record) Record[RecordSize - 1] = 0;
     for (int b = 0; b < BlockCount; ++b) {
       const TBlock &block = Blocks[b];
       refill();
@@ -185,6 +213,32 @@ struct TJpegLayout {
         const int32_t v = int32_t(window >> (64 - sym));
         skip(sym);
         Dc[block.Comp] += v < (int32_t(1) << (sym - 1)) ? v - (int32_t(1) << sym) + 1 : v;
+      }
+      if (Record) {
+        Record[b] = Dc[block.Comp];
+        if (block.TermsAt >= 0) {
+          // The values the 2 x 2 inverse DCT reads, decoded as libjpeg's loop stores them.
+          int32_t c[25] = {};
+          for (int k = 1; k < 64;) {
+            refill();
+            if (!block.Ac->Decode(uint32_t(window >> 32), len, sym)) return Failed(Pos, base + uint64_t(used));
+            skip(len);
+            const int r = sym >> 4, s = sym & 15;
+            if (!s) {
+              if (r != 15) break;
+              k += 16;
+              continue;
+            }
+            k += r;
+            const int32_t v = int32_t(window >> (64 - s));
+            skip(s);
+            const int t = TermIndex(Natural[k]);
+            if (t >= 0) c[t] = v < (int32_t(1) << (s - 1)) ? v - (int32_t(1) << s) + 1 : v;
+            ++k;
+          }
+          if (!TwoByTwoTerms(c, block.Quant, Record + block.TermsAt)) Record[RecordSize - 1] = 1;
+          continue;
+        }
       }
       // libjpeg's loop: a value moves past its zeros and itself, 16 zeros move 16, others end the block.
       const uint16_t *fast = block.Ac->AcFast, *pairs = block.Ac->AcPair;
@@ -213,6 +267,34 @@ struct TJpegLayout {
     return true;
   }
 
+  // libjpeg's 2 x 2 inverse DCT of the 25 values C (C[0], the DC value, left zero) up to its
+  // last descaling: output (x, y) is Limit(Descale((DC * Q[0] << 17) + Terms[2y + x], 20)).
+  // The DC value adds a multiple of 2^13 to the first pass's column 0, so that its rounding
+  // there is the same without it. false when a term does not fit in 32 bits.
+  static bool TwoByTwoTerms(const int32_t *C, const uint16_t *Q, int32_t *Terms) {
+    constexpr int cols[5] = {0, 1, 3, 5, 7};
+    int64_t w[2][5];
+    for (int i = 0; i < 5; ++i) {
+      // Coefficient times quantizer as libjpeg multiplies them, in 16 bits each.
+      auto z = [&](int Row, int RowAt) { return int64_t(C[RowAt * 5 + i]) * int16_t(Q[Row * 8 + cols[i]]); };
+      const int64_t even = z(0, 0) * (int64_t(1) << 15);
+      const int64_t odd = z(7, 4) * -5906 + z(5, 3) * 6967 + z(3, 2) * -10426 + z(1, 1) * 29692;
+      w[0][i] = int32_t((even + odd + (1 << 12)) >> 13);
+      w[1][i] = int32_t((even - odd + (1 << 12)) >> 13);
+    }
+    bool fits = true;
+    for (int y = 0; y < 2; ++y) {
+      const int64_t even = w[y][0] * (int64_t(1) << 15);
+      const int64_t odd = w[y][4] * -5906 + w[y][3] * 6967 + w[y][2] * -10426 + w[y][1] * 29692;
+      for (int x = 0; x < 2; ++x) {
+        const int64_t t = x ? even - odd : even + odd;
+        fits = fits && t >= INT32_MIN && t <= INT32_MAX;
+        Terms[2 * y + x] = int32_t(t);
+      }
+    }
+    return fits;
+  }
+
   // A failed decode leaves Pos at the code not in its table.
   static bool Failed(uint64_t &Pos, uint64_t At) {
     Pos = At;
@@ -228,6 +310,20 @@ struct TJpegLayout {
 };
 
 uint16_t Be16(const uint8_t *P) { return uint16_t((P[0] << 8) | P[1]); }
+
+bool ParseQuant(const uint8_t *P, size_t Length, TJpegLayout &L) {
+  size_t i = 0;
+  while (i < Length) {
+    const int pq = P[i] >> 4, tq = P[i] & 15;
+    const size_t n = pq ? 128 : 64;
+    if (pq > 1 || tq > 3 || i + 1 + n > Length) return false;
+    for (int k = 0; k < 64; ++k)
+      L.Quant[tq][Natural[k]] = pq ? Be16(P + i + 1 + 2 * k) : P[i + 1 + size_t(k)];
+    L.QuantPresent[tq] = true;
+    i += 1 + n;
+  }
+  return true;
+}
 
 bool ParseTables(const uint8_t *P, size_t Length, TJpegLayout &L) {
   size_t i = 0;
@@ -280,6 +376,8 @@ bool ParseLayout(const uint8_t *Data, size_t Size, TJpegLayout &L) {
         comp.Id = body[6 + 3 * c];
         comp.H = body[7 + 3 * c] >> 4;
         comp.V = body[7 + 3 * c] & 15;
+        L.QuantOf[c] = body[8 + 3 * c];
+        if (L.QuantOf[c] > 3) return false;
         if (comp.H < 1 || comp.H > 4 || comp.V < 1 || comp.V > 4) return false;
         L.Components.push_back(comp);
       }
@@ -288,6 +386,8 @@ bool ParseLayout(const uint8_t *Data, size_t Size, TJpegLayout &L) {
       return false; // progressive, lossless or arithmetic coding; no scan
     } else if (marker == 0xC4) {
       if (!ParseTables(body, bodyLength, L)) return false;
+    } else if (marker == 0xDB) {
+      if (!ParseQuant(body, bodyLength, L)) return false;
     } else if (marker == 0xDD) {
       if (bodyLength < 2 || Be16(body) != 0) return false;
     } else if (marker == 0xDA) {
@@ -303,6 +403,7 @@ bool ParseLayout(const uint8_t *Data, size_t Size, TJpegLayout &L) {
         const auto c = std::find_if(L.Components.begin(), L.Components.end(),
                                     [id](const TComponent &C) { return C.Id == id; });
         if (c == L.Components.end() || dc > 3 || ac > 3 || !L.Dc[dc].Present || !L.Ac[ac].Present) return false;
+        L.ScanFrame[s] = int(c - L.Components.begin());
         const int blocks = n == 1 ? 1 : c->H * c->V;
         if (L.BlockCount + blocks > 10) return false;
         for (int b = 0; b < blocks; ++b)
@@ -373,13 +474,40 @@ void Unstuff(const uint8_t *Data, TJpegLayout &L, int Shares) {
   L.DataBits = uint64_t(kept[size_t(Shares)]) * 8;
 }
 
+// Records of MCUs one after another, in memory that grows as they come.
+class TRecords {
+public:
+  // Room for one more record of N values.
+  int32_t *Next(size_t N) {
+    if (FUsed + N > FCapacity) {
+      const size_t capacity = std::max(FCapacity * 2, FUsed + N + 1024);
+      std::unique_ptr<int32_t[]> grown(new int32_t[capacity]);
+      std::copy(FData.get(), FData.get() + FUsed, grown.get());
+      FData = std::move(grown);
+      FCapacity = capacity;
+    }
+    return FData.get() + FUsed;
+  }
+  // Keeps the record Next gave.
+  void Keep(size_t N) { FUsed += N; }
+  void Reserve(size_t N) {
+    if (N > FCapacity) Next(N - FUsed);
+  }
+  const int32_t *Data() const { return FData.get(); }
+
+private:
+  std::unique_ptr<int32_t[]> FData;
+  size_t FUsed = 0, FCapacity = 0;
+};
+
 // One share's speculative decoding.
 struct TShare {
   uint64_t Start = 0, Stop = 0;
   std::vector<TMark> Marks;  // MCU starts before Stop
   std::vector<uint64_t> Bad; // MCU starts whose decoding failed
+  // For a decode at 1/8: the records of the MCUs of Marks and of Extra, one after another.
+  TRecords Records, ExtraRecords;
   uint64_t Pos = 0;          // the first MCU start at or behind Stop
-  uint64_t LastEnd = 0;      // the end of the last MCU in Marks
   int32_t Dc[4] = {};
   // Decoding on into the next share: the MCU starts passed there and where one of the next
   // share's MCU starts was met, with the sums there.
@@ -391,11 +519,12 @@ struct TShare {
   void DecodeShare(const TJpegLayout &L) {
     uint64_t pos = Start;
     int32_t dc[4] = {};
+    const size_t n = size_t(L.RecordSize);
     while (pos < Stop) {
       TMark m{pos, {dc[0], dc[1], dc[2], dc[3]}};
-      if (L.DecodeMcu(pos, dc)) {
+      if (L.DecodeMcu(pos, dc, n ? Records.Next(n) : nullptr)) {
+        Records.Keep(n);
         Marks.push_back(m);
-        LastEnd = pos;
       } else {
         // A wrong start: try again behind the code that failed, so that damaged data costs no
         // more than one pass.
@@ -423,15 +552,23 @@ struct TShare {
         return;
       }
       Extra.push_back(TMark{pos, {dc[0], dc[1], dc[2], dc[3]}});
-      if (!L.DecodeMcu(pos, dc)) return;
+      const size_t n = size_t(L.RecordSize);
+      if (!L.DecodeMcu(pos, dc, n ? ExtraRecords.Next(n) : nullptr)) return;
+      ExtraRecords.Keep(n);
     }
   }
 };
 
 // The first MCU of every MCU row with its DC predictors (absolute), from the shares'
 // decodings, and the end of the last MCU in EndPos. false when the shares did not meet or
-// the data is damaged.
-bool JoinShares(const TJpegLayout &L, const std::vector<TShare> &W, std::vector<TMark> &Rows, uint64_t &EndPos) {
+// the data is damaged. With records, Mcus gets every MCU's record in order and the DC sums that
+// make its predictors absolute.
+struct TMcuRecord {
+  const int32_t *Record;
+  const int32_t *Base;
+};
+bool JoinShares(const TJpegLayout &L, const std::vector<TShare> &W, std::vector<TMark> &Rows, uint64_t &EndPos,
+                std::vector<TMcuRecord> *Mcus = nullptr, std::vector<std::array<int32_t, 4>> *Bases = nullptr) {
   const size_t perRow = size_t(L.McusPerRow), expected = perRow * size_t(L.McuRows);
   Rows.clear();
   Rows.reserve(size_t(L.McuRows));
@@ -441,15 +578,22 @@ bool JoinShares(const TJpegLayout &L, const std::vector<TShare> &W, std::vector<
   // Where each share's decoding is the true one; shares not reached decode nothing of the picture.
   std::vector<uint64_t> validFrom(W.size(), UINT64_MAX);
   validFrom[0] = 0;
-  auto add = [&](const TMark &M) {
-    if (count == expected) {
-      EndPos = M.Pos;
-    } else if (count % perRow == 0) {
+  const size_t n = size_t(L.RecordSize);
+  if (Mcus) {
+    Mcus->clear();
+    Mcus->reserve(expected);
+    Bases->assign(W.size(), {});
+  }
+  size_t share = 0;
+  uint64_t last = 0; // the start of the last MCU
+  auto add = [&](const TMark &M, const int32_t *Record) {
+    if (count % perRow == 0)
       Rows.push_back(TMark{M.Pos, {M.Dc[0] + base[0], M.Dc[1] + base[1], M.Dc[2] + base[2], M.Dc[3] + base[3]}});
-    }
+    if (Mcus) Mcus->push_back(TMcuRecord{Record, (*Bases)[share].data()});
+    last = M.Pos;
     ++count;
   };
-  for (size_t t = 0; t < W.size() && count <= expected; ++t) {
+  for (size_t t = 0; t < W.size() && count < expected; ++t) {
     size_t from = 0;
     if (t > 0) {
       if (!W[t - 1].Met) return false;
@@ -458,16 +602,20 @@ bool JoinShares(const TJpegLayout &L, const std::vector<TShare> &W, std::vector<
         base[c] += W[t - 1].MetDc[c] - W[t].Marks[from].Dc[c];
       validFrom[t] = W[t].Marks[from].Pos;
     }
-    for (size_t i = from; i < W[t].Marks.size() && count <= expected; ++i)
-      add(W[t].Marks[i]);
+    share = t;
+    if (Mcus) std::copy(base, base + 4, (*Bases)[t].begin());
+    for (size_t i = from; i < W[t].Marks.size() && count < expected; ++i)
+      add(W[t].Marks[i], n ? W[t].Records.Data() + i * n : nullptr);
     if (t + 1 < W.size())
-      for (size_t i = 0; i < W[t].Extra.size() && count <= expected; ++i)
-        add(W[t].Extra[i]);
+      for (size_t i = 0; i < W[t].Extra.size() && count < expected; ++i)
+        add(W[t].Extra[i], n ? W[t].ExtraRecords.Data() + i * n : nullptr);
   }
   if (count < expected) return false;
-  // Exactly all the MCUs: the loop went through the last share, whose last MCU ends the picture.
-  if (count == expected) EndPos = W.back().LastEnd;
-  if (EndPos > L.DataBits) return false;
+  // The picture ends behind its last MCU, decoded once more: the next MCU start found may lie
+  // behind codes that failed to decode past the end.
+  int32_t dc[4] = {};
+  EndPos = last;
+  if (!L.DecodeMcu(EndPos, dc) || EndPos > L.DataBits) return false;
   // A code not in its table within the picture's MCUs: damaged data.
   for (size_t t = 0; t < W.size(); ++t)
     for (const uint64_t b : W[t].Bad)
@@ -563,6 +711,9 @@ struct TStripDecode {
   uint8_t *Out = nullptr;         // where the first kept row goes
   uint8_t *Scratch = nullptr;     // a row for the others
   bool *Context = nullptr;    // when set, gets whether the decode upsamples vertically; nothing is decoded
+  // With Context: each component's inverse DCT size and the picture's colour space.
+  int ScaledSizes[4] = {};
+  int ColorSpace = 0;
 };
 
 // libjpeg on one strip's stream, or only the question of Context; no C++ object lives here,
@@ -578,8 +729,10 @@ bool GuardedStripDecode(TStripDecode *D) {
   if (D->Context) {
     jpeg_calc_output_dimensions(I);
     *D->Context = false;
+    D->ColorSpace = int(I->jpeg_color_space);
     for (int c = 0; c < I->num_components; ++c) {
       const jpeg_component_info &comp = I->comp_info[c];
+      if (c < 4) D->ScaledSizes[c] = comp.DCT_scaled_size;
       if (comp.v_samp_factor * comp.DCT_scaled_size != I->max_v_samp_factor * I->min_DCT_scaled_size)
         *D->Context = true;
     }
@@ -631,14 +784,142 @@ bool DecodeStrip(const uint8_t *Stream, size_t Size, int Scale, int Width, int R
 
 // Whether a decode of the file at Scale / 8 upsamples some component vertically: its rows then
 // read the rows above and below, and a strip carries one MCU row of context on either side.
-bool VerticalContext(const uint8_t *Data, size_t Size, int Scale, bool &Context) {
+// Sizes gets each component's inverse DCT size and ColorSpace the picture's.
+bool VerticalContext(const uint8_t *Data, size_t Size, int Scale, bool &Context, int *Sizes, int &ColorSpace) {
   TStripDecode d;
   d.Stream = Data;
   d.Size = Size;
   d.Scale = Scale;
   d.Context = &Context;
-  return RunStripDecode(d);
+  if (!RunStripDecode(d)) return false;
+  std::copy(d.ScaledSizes, d.ScaledSizes + 4, Sizes);
+  ColorSpace = d.ColorSpace;
+  return true;
 }
+
+// A decode at 1/8 made from the MCU records: every block gives one sample from its DC value,
+// or 2 x 2 from its terms, which are repeated over the pixels they cover as libjpeg's
+// upsampling does at this scale, then turned into blue, green, red, alpha as libjpeg's
+// colour conversion does.
+class TEighthPlan {
+public:
+  // false when the layout is one this does not make (libjpeg then decodes the strips).
+  bool Prepare(TJpegLayout &L, const int *Sizes, int ColorSpace) {
+    FGrey = ColorSpace == JCS_GRAYSCALE;
+    if (!(FGrey && L.ScanComponents == 1) && !(ColorSpace == JCS_YCbCr && L.ScanComponents == 3)) return false;
+    int hMax = 1, vMax = 1;
+    for (const TComponent &c : L.Components)
+      hMax = std::max(hMax, c.H), vMax = std::max(vMax, c.V);
+    FMcuW = FGrey ? 1 : hMax, FMcuH = FGrey ? 1 : vMax;
+    int at = 0, terms = 0;
+    for (int s = 0; s < L.ScanComponents; ++s) {
+      const int f = L.ScanFrame[s];
+      const TComponent &c = L.Components[size_t(f)];
+      TPlane &p = FPlanes[f];
+      p.H = FGrey ? 1 : c.H, p.V = FGrey ? 1 : c.V;
+      p.Size = Sizes[f];
+      if ((p.Size != 1 && p.Size != 2) || !L.QuantPresent[L.QuantOf[f]]) return false;
+      if (FMcuW % (p.H * p.Size) || FMcuH % (p.V * p.Size)) return false;
+      p.FX = FMcuW / (p.H * p.Size), p.FY = FMcuH / (p.V * p.Size);
+      p.First = at;
+      p.Q0 = L.Quant[L.QuantOf[f]][0];
+      for (int b = 0; b < p.H * p.V; ++b) {
+        TBlock &block = L.Blocks[at + b];
+        block.Quant = L.Quant[L.QuantOf[f]];
+        block.TermsAt = p.Size == 2 ? L.BlockCount + 4 * terms++ : -1;
+      }
+      p.Comp = s;
+      at += p.H * p.V;
+    }
+    if (at != L.BlockCount) return false;
+    L.RecordSize = L.BlockCount + 4 * terms + 1;
+    for (int i = 0; i < 256; ++i) {
+      constexpr int64_t half = int64_t(1) << 15;
+      const int64_t x = i - 128;
+      FCrR[i] = int32_t((91881 * x + half) >> 16);
+      FCbB[i] = int32_t((116130 * x + half) >> 16);
+      FCrG[i] = -46802 * x;
+      FCbG[i] = -22554 * x + half;
+    }
+    return true;
+  }
+
+  // MCU row R of Mcus into Pixels (Width x Height, blue, green, red, alpha); false when a term
+  // of the row did not fit its record.
+  bool Row(const TJpegLayout &L, const std::vector<TMcuRecord> &Mcus, int R, uint8_t *Pixels, int Width,
+           int Height) const {
+    const int y0 = R * FMcuH, h = std::min(y0 + FMcuH, Height) - y0;
+    // Each plane's samples over the MCU's pixels, row by row.
+    uint8_t samples[3][16];
+    const int planes = FGrey ? 1 : 3;
+    for (int m = 0; m < L.McusPerRow; ++m) {
+      const TMcuRecord &mcu = Mcus[size_t(R) * size_t(L.McusPerRow) + size_t(m)];
+      if (mcu.Record[L.RecordSize - 1]) return false;
+      for (int f = 0; f < planes; ++f)
+        Samples(L, FPlanes[f], mcu, samples[f]);
+      const int x0 = m * FMcuW, w = std::min(x0 + FMcuW, Width) - x0;
+      for (int y = 0; y < h; ++y) {
+        uint8_t *out = Pixels + (size_t(y0 + y) * size_t(Width) + size_t(x0)) * 4;
+        for (int x = 0; x < w; ++x, out += 4) {
+          const int i = y * FMcuW + x, yy = samples[0][i];
+          if (FGrey) {
+            out[0] = out[1] = out[2] = uint8_t(yy);
+          } else {
+            const int cb = samples[1][i], cr = samples[2][i];
+            out[0] = Clamp(yy + FCbB[cb]);
+            out[1] = Clamp(yy + int32_t((FCbG[cb] + FCrG[cr]) >> 16));
+            out[2] = Clamp(yy + FCrR[cr]);
+          }
+          out[3] = 255;
+        }
+      }
+    }
+    return true;
+  }
+
+private:
+  struct TPlane {
+    int H = 1, V = 1, Size = 1, FX = 1, FY = 1, First = 0, Comp = 0;
+    int32_t Q0 = 0;
+  };
+
+  static uint8_t Clamp(int32_t V) { return uint8_t(std::clamp(V, 0, 255)); }
+  // libjpeg's limit after the inverse DCT: the value's low 10 bits, signed, centred.
+  static uint8_t Limit(int64_t V) {
+    const int32_t t = int32_t(V & 1023);
+    return Clamp(((t ^ 512) - 512) + 128);
+  }
+
+  // Plane P's samples of an MCU, each repeated over the FX x FY pixels it covers, into Out
+  // (rows of FMcuW).
+  void Samples(const TJpegLayout &L, const TPlane &P, const TMcuRecord &M, uint8_t *Out) const {
+    auto fill = [&](int X, int Y, uint8_t V) {
+      for (int y = 0; y < P.FY; ++y)
+        std::fill_n(Out + (Y + y) * FMcuW + X, P.FX, V);
+    };
+    for (int by = 0; by < P.V; ++by)
+      for (int bx = 0; bx < P.H; ++bx) {
+        const int block = P.First + by * P.H + bx;
+        // The coefficient as libjpeg keeps it: 16 bits.
+        const int32_t dc = int16_t(int32_t(M.Record[block]) + M.Base[P.Comp]);
+        const int64_t dq = dc * int16_t(P.Q0);
+        if (P.Size == 1) {
+          fill(bx * P.FX, by * P.FY, Limit((dq + 4) >> 3));
+          continue;
+        }
+        const int32_t *terms = M.Record + L.Blocks[block].TermsAt;
+        for (int i = 0; i < 4; ++i)
+          fill((bx * 2 + i % 2) * P.FX, (by * 2 + i / 2) * P.FY,
+               Limit((dq * (int64_t(1) << 17) + terms[i] + (int64_t(1) << 19)) >> 20));
+      }
+  }
+
+  bool FGrey = false;
+  int FMcuW = 1, FMcuH = 1;
+  TPlane FPlanes[3];
+  int32_t FCrR[256], FCbB[256];
+  int64_t FCrG[256], FCbG[256];
+};
 
 } // namespace
 
@@ -654,7 +935,12 @@ bool DecodeJpegInStrips(const uint8_t *Data, size_t Size, int Scale, uint8_t *Pi
   const int shares = int(std::min<size_t>(size_t(SharesPerWorker * pool), (L.EntropyEnd - L.EntropyStart) / Limits.MinShare));
   const int strips = std::min(StripsPerWorker * pool, L.McuRows / MinStripRows);
   bool context = true;
-  if (pool < 2 || shares < 2 || strips < 2 || !VerticalContext(Data, Size, Scale, context)) return false;
+  int sizes[4] = {}, colorSpace = 0;
+  if (pool < 2 || shares < 2 || strips < 2 || !VerticalContext(Data, Size, Scale, context, sizes, colorSpace))
+    return false;
+  // At 1/8 the shares' decoding keeps what the pixels need, and libjpeg decodes nothing again.
+  TEighthPlan eighth;
+  const bool records = Scale == 1 && eighth.Prepare(L, sizes, colorSpace);
   Unstuff(Data, L, shares);
   const size_t bytes = size_t(L.DataBits / 8);
 
@@ -663,11 +949,23 @@ bool DecodeJpegInStrips(const uint8_t *Data, size_t Size, int Scale, uint8_t *Pi
     w[size_t(t)].Start = uint64_t(bytes * size_t(t) / size_t(shares)) * 8;
     w[size_t(t)].Stop = t + 1 < shares ? uint64_t(bytes * size_t(t + 1) / size_t(shares)) * 8 : L.DataBits;
     w[size_t(t)].Marks.reserve(size_t(L.McusPerRow) * size_t(L.McuRows) / size_t(shares) + 64);
+    w[size_t(t)].Records.Reserve(w[size_t(t)].Marks.capacity() * size_t(L.RecordSize));
   }
   ParallelRows(0, shares, [&](int T) { w[size_t(T)].DecodeShare(L); });
   ParallelRows(0, shares - 1, [&](int T) { w[size_t(T)].MeetNext(L, w[size_t(T) + 1]); });
   std::vector<TMark> rowMarks;
   uint64_t endPos = 0;
+  if (records) {
+    std::vector<TMcuRecord> mcus;
+    std::vector<std::array<int32_t, 4>> bases;
+    if (!JoinShares(L, w, rowMarks, endPos, &mcus, &bases)) return false;
+    std::vector<char> done(size_t(L.McuRows), 0);
+    ParallelRows(0, L.McuRows, [&](int R) { done[size_t(R)] = eighth.Row(L, mcus, R, Pixels, Width, Height); },
+                 MinRowsFor(L.McusPerRow * L.BlockCount));
+    if (std::find(done.begin(), done.end(), 0) != done.end()) return false;
+    End = L.End;
+    return true;
+  }
   if (!JoinShares(L, w, rowMarks, endPos)) return false;
   w.clear();
 

@@ -87,6 +87,12 @@ TEST(JpegStrips, PixelsEqualOneDecodeOfTheWholeFile) {
       {1700, 1201, TJpegSubsampling::jss444, true, 1},
       {1999, 1047, TJpegSubsampling::jss444, false, 5},
       {1900, 1200, TJpegSubsampling::jss444, false, 4, true},
+      // At 1/8 the pixels come from the shares' own decoding: chroma through the 2 x 2 inverse
+      // DCT, edges of partial MCUs, one component.
+      {2011, 1213, TJpegSubsampling::jss420, false, 1},
+      {1795, 1307, TJpegSubsampling::jss420, true, 1},
+      {1803, 1251, TJpegSubsampling::jss422, false, 1},
+      {1905, 1199, TJpegSubsampling::jss444, false, 1, true},
   };
   for (const TCase &c : cases) {
     const QByteArray bytes = c.Grey ? GreyJpeg(c.W, c.H) : Jpeg(Photo(c.W, c.H, unsigned(c.W)), {90, c.Sampling, c.Optimized});
