@@ -3,7 +3,6 @@
 #include "platform/core/rowpool.h"
 
 #include <algorithm>
-#include <array>
 #include <csetjmp>
 #include <cstdio> // jpeglib.h needs FILE
 #include <cstring>
@@ -421,24 +420,34 @@ bool ParseLayout(const uint8_t *Data, size_t Size, TJpegLayout &L) {
     }
     if (keep) L.Prefix.insert(L.Prefix.end(), Data + segment, Data + p);
   }
-  // The entropy-coded data ends at the first 0xFF that is not followed by a stuffed zero.
-  const uint8_t *q = Data + p, *e = Data + Size;
-  for (;;) {
-    const auto *f = static_cast<const uint8_t *>(std::memchr(q, 0xFF, size_t(e - q)));
-    if (!f || f + 1 >= e) return false;
-    if (f[1] == 0) {
+  // The entropy-coded data ends at the first 0xFF that is not followed by a stuffed zero,
+  // looked for in parts side by side.
+  const uint8_t *e = Data + Size;
+  const size_t rest = Size - p;
+  const int parts = int(std::clamp<size_t>(rest / (256 * 1024), 1, 64));
+  std::vector<const uint8_t *> first(size_t(parts), nullptr);
+  ParallelRows(0, parts, [&](int P) {
+    const uint8_t *q = Data + p + rest * size_t(P) / size_t(parts), *to = Data + p + rest * size_t(P + 1) / size_t(parts);
+    while (q < to) {
+      const auto *f = static_cast<const uint8_t *>(std::memchr(q, 0xFF, size_t(to - q)));
+      if (!f) return;
+      if (f + 1 >= e || f[1] != 0) {
+        first[size_t(P)] = f;
+        return;
+      }
       q = f + 2;
-      continue;
     }
-    const uint8_t *m = f + 1;
-    while (m < e && *m == 0xFF)
-      ++m;
-    if (m >= e || *m != 0xD9) return false;
-    L.End = size_t(m + 1 - Data);
-    L.EntropyStart = p;
-    L.EntropyEnd = size_t(f - Data);
-    return true;
-  }
+  });
+  const auto found = std::find_if(first.begin(), first.end(), [](const uint8_t *F) { return F != nullptr; });
+  if (found == first.end() || *found + 1 >= e) return false;
+  const uint8_t *f = *found, *m = f + 1;
+  while (m < e && *m == 0xFF)
+    ++m;
+  if (m >= e || *m != 0xD9) return false;
+  L.End = size_t(m + 1 - Data);
+  L.EntropyStart = p;
+  L.EntropyEnd = size_t(f - Data);
+  return true;
 }
 
 // The entropy-coded data without its stuffed zeros, unstuffed in shares on the row pool: every
@@ -561,14 +570,15 @@ struct TShare {
 
 // The first MCU of every MCU row with its DC predictors (absolute), from the shares'
 // decodings, and the end of the last MCU in EndPos. false when the shares did not meet or
-// the data is damaged. With records, Mcus gets every MCU's record in order and the DC sums that
-// make its predictors absolute.
-struct TMcuRecord {
-  const int32_t *Record;
-  const int32_t *Base;
+// the data is damaged. With records, Runs gets the runs of MCUs whose records lie one after
+// another, in order.
+struct TRecordRun {
+  size_t First;           // the run's first MCU
+  const int32_t *Records; // its record
+  int32_t Base[4];        // the DC sums that make the run's predictors absolute
 };
 bool JoinShares(const TJpegLayout &L, const std::vector<TShare> &W, std::vector<TMark> &Rows, uint64_t &EndPos,
-                std::vector<TMcuRecord> *Mcus = nullptr, std::vector<std::array<int32_t, 4>> *Bases = nullptr) {
+                std::vector<TRecordRun> *Runs = nullptr) {
   const size_t perRow = size_t(L.McusPerRow), expected = perRow * size_t(L.McuRows);
   Rows.clear();
   Rows.reserve(size_t(L.McuRows));
@@ -579,19 +589,19 @@ bool JoinShares(const TJpegLayout &L, const std::vector<TShare> &W, std::vector<
   std::vector<uint64_t> validFrom(W.size(), UINT64_MAX);
   validFrom[0] = 0;
   const size_t n = size_t(L.RecordSize);
-  if (Mcus) {
-    Mcus->clear();
-    Mcus->reserve(expected);
-    Bases->assign(W.size(), {});
-  }
-  size_t share = 0;
+  if (Runs) Runs->clear();
   uint64_t last = 0; // the start of the last MCU
-  auto add = [&](const TMark &M, const int32_t *Record) {
-    if (count % perRow == 0)
-      Rows.push_back(TMark{M.Pos, {M.Dc[0] + base[0], M.Dc[1] + base[1], M.Dc[2] + base[2], M.Dc[3] + base[3]}});
-    if (Mcus) Mcus->push_back(TMcuRecord{Record, (*Bases)[share].data()});
-    last = M.Pos;
-    ++count;
+  // The picture's next MCUs from Marks, as many as it still has.
+  auto add = [&](const TMark *Marks, size_t Count, const int32_t *Records) {
+    Count = std::min(Count, expected - count);
+    if (!Count) return;
+    for (size_t i = (perRow - count % perRow) % perRow; i < Count; i += perRow) {
+      const TMark &m = Marks[i];
+      Rows.push_back(TMark{m.Pos, {m.Dc[0] + base[0], m.Dc[1] + base[1], m.Dc[2] + base[2], m.Dc[3] + base[3]}});
+    }
+    if (Runs) Runs->push_back(TRecordRun{count, Records, {base[0], base[1], base[2], base[3]}});
+    last = Marks[Count - 1].Pos;
+    count += Count;
   };
   for (size_t t = 0; t < W.size() && count < expected; ++t) {
     size_t from = 0;
@@ -602,13 +612,10 @@ bool JoinShares(const TJpegLayout &L, const std::vector<TShare> &W, std::vector<
         base[c] += W[t - 1].MetDc[c] - W[t].Marks[from].Dc[c];
       validFrom[t] = W[t].Marks[from].Pos;
     }
-    share = t;
-    if (Mcus) std::copy(base, base + 4, (*Bases)[t].begin());
-    for (size_t i = from; i < W[t].Marks.size() && count < expected; ++i)
-      add(W[t].Marks[i], n ? W[t].Records.Data() + i * n : nullptr);
-    if (t + 1 < W.size())
-      for (size_t i = 0; i < W[t].Extra.size() && count < expected; ++i)
-        add(W[t].Extra[i], n ? W[t].ExtraRecords.Data() + i * n : nullptr);
+    if (from < W[t].Marks.size())
+      add(W[t].Marks.data() + from, W[t].Marks.size() - from, n ? W[t].Records.Data() + from * n : nullptr);
+    if (t + 1 < W.size() && !W[t].Extra.empty())
+      add(W[t].Extra.data(), W[t].Extra.size(), n ? W[t].ExtraRecords.Data() : nullptr);
   }
   if (count < expected) return false;
   // The picture ends behind its last MCU, decoded once more: the next MCU start found may lie
@@ -846,17 +853,23 @@ public:
 
   // MCU row R of Mcus into Pixels (Width x Height, blue, green, red, alpha); false when a term
   // of the row did not fit its record.
-  bool Row(const TJpegLayout &L, const std::vector<TMcuRecord> &Mcus, int R, uint8_t *Pixels, int Width,
+  bool Row(const TJpegLayout &L, const std::vector<TRecordRun> &Runs, int R, uint8_t *Pixels, int Width,
            int Height) const {
     const int y0 = R * FMcuH, h = std::min(y0 + FMcuH, Height) - y0;
     // Each plane's samples over the MCU's pixels, row by row.
     uint8_t samples[3][16];
     const int planes = FGrey ? 1 : 3;
+    const size_t first = size_t(R) * size_t(L.McusPerRow);
+    auto run = std::upper_bound(Runs.begin(), Runs.end(), first,
+                                [](size_t I, const TRecordRun &Run) { return I < Run.First; }) - 1;
     for (int m = 0; m < L.McusPerRow; ++m) {
-      const TMcuRecord &mcu = Mcus[size_t(R) * size_t(L.McusPerRow) + size_t(m)];
-      if (mcu.Record[L.RecordSize - 1]) return false;
+      const size_t i = first + size_t(m);
+      while (run + 1 != Runs.end() && run[1].First <= i)
+        ++run;
+      const int32_t *record = run->Records + (i - run->First) * size_t(L.RecordSize);
+      if (record[L.RecordSize - 1]) return false;
       for (int f = 0; f < planes; ++f)
-        Samples(L, FPlanes[f], mcu, samples[f]);
+        Samples(L, FPlanes[f], record, run->Base, samples[f]);
       const int x0 = m * FMcuW, w = std::min(x0 + FMcuW, Width) - x0;
       for (int y = 0; y < h; ++y) {
         uint8_t *out = Pixels + (size_t(y0 + y) * size_t(Width) + size_t(x0)) * 4;
@@ -892,7 +905,7 @@ private:
 
   // Plane P's samples of an MCU, each repeated over the FX x FY pixels it covers, into Out
   // (rows of FMcuW).
-  void Samples(const TJpegLayout &L, const TPlane &P, const TMcuRecord &M, uint8_t *Out) const {
+  void Samples(const TJpegLayout &L, const TPlane &P, const int32_t *Record, const int32_t *Base, uint8_t *Out) const {
     auto fill = [&](int X, int Y, uint8_t V) {
       for (int y = 0; y < P.FY; ++y)
         std::fill_n(Out + (Y + y) * FMcuW + X, P.FX, V);
@@ -901,13 +914,13 @@ private:
       for (int bx = 0; bx < P.H; ++bx) {
         const int block = P.First + by * P.H + bx;
         // The coefficient as libjpeg keeps it: 16 bits.
-        const int32_t dc = int16_t(int32_t(M.Record[block]) + M.Base[P.Comp]);
+        const int32_t dc = int16_t(Record[block] + Base[P.Comp]);
         const int64_t dq = dc * int16_t(P.Q0);
         if (P.Size == 1) {
           fill(bx * P.FX, by * P.FY, Limit((dq + 4) >> 3));
           continue;
         }
-        const int32_t *terms = M.Record + L.Blocks[block].TermsAt;
+        const int32_t *terms = Record + L.Blocks[block].TermsAt;
         for (int i = 0; i < 4; ++i)
           fill((bx * 2 + i % 2) * P.FX, (by * 2 + i / 2) * P.FY,
                Limit((dq * (int64_t(1) << 17) + terms[i] + (int64_t(1) << 19)) >> 20));
@@ -956,11 +969,10 @@ bool DecodeJpegInStrips(const uint8_t *Data, size_t Size, int Scale, uint8_t *Pi
   std::vector<TMark> rowMarks;
   uint64_t endPos = 0;
   if (records) {
-    std::vector<TMcuRecord> mcus;
-    std::vector<std::array<int32_t, 4>> bases;
-    if (!JoinShares(L, w, rowMarks, endPos, &mcus, &bases)) return false;
+    std::vector<TRecordRun> runs;
+    if (!JoinShares(L, w, rowMarks, endPos, &runs)) return false;
     std::vector<char> done(size_t(L.McuRows), 0);
-    ParallelRows(0, L.McuRows, [&](int R) { done[size_t(R)] = eighth.Row(L, mcus, R, Pixels, Width, Height); },
+    ParallelRows(0, L.McuRows, [&](int R) { done[size_t(R)] = eighth.Row(L, runs, R, Pixels, Width, Height); },
                  MinRowsFor(L.McusPerRow * L.BlockCount));
     if (std::find(done.begin(), done.end(), 0) != done.end()) return false;
     End = L.End;
