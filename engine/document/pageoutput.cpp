@@ -269,9 +269,12 @@ void TdtpPage::PaintFitted(TOutputCanvas &Canvas, const TRect &Rect, float R, bo
   TDeviceContext dc = OutputContext(d->ScreenDpm(), std::min(R, dpm), false);
   dc.ReducedPictures = shrinking;
   dc.PictureDpm = float(std::min(1.0, FittedPictureOversampling * share) * full);
-  TBitmap32 bitmap(bw, bh);
-  bitmap.Clear(Transparent(FBHandleEdgeColor));
-  RenderTo(bitmap, TFloatRect{0, 0, FDocWidth, FDocHeight}, dc, true);
+  TBitmap32 bitmap;
+  bitmap.SetSizeUninitialised(bw, bh);
+  // The paper, painted first, covers what a clear would write.
+  const TFloatRect page{0, 0, FDocWidth, FDocHeight};
+  if (!PaperCovers(page, bw, bh, dc)) bitmap.Clear(Transparent(FBHandleEdgeColor));
+  RenderTo(bitmap, page, dc, true);
   if (shrinking) {
     TBitmap32 small(picture.Width(), picture.Height());
     StretchTransfer(small, small.BoundsRect(), small.BoundsRect(), bitmap, bitmap.BoundsRect(), TResamplerKind::rkDraft,
