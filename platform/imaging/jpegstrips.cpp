@@ -907,6 +907,10 @@ private:
   // (rows of FMcuW).
   void Samples(const TJpegLayout &L, const TPlane &P, const int32_t *Record, const int32_t *Base, uint8_t *Out) const {
     auto fill = [&](int X, int Y, uint8_t V) {
+      if (P.FX == 1 && P.FY == 1) {
+        Out[Y * FMcuW + X] = V;
+        return;
+      }
       for (int y = 0; y < P.FY; ++y)
         std::fill_n(Out + (Y + y) * FMcuW + X, P.FX, V);
     };
