@@ -20,6 +20,15 @@
 
 namespace {
 
+// A PDF printer at 72 dpi on paper of Size without margins.
+void SetUpPdf(QPrinter &Printer, const QString &File, QPageSize::PageSizeId Size) {
+  Printer.setOutputFormat(QPrinter::PdfFormat);
+  Printer.setOutputFileName(File);
+  Printer.setResolution(72);
+  Printer.setPageSize(QPageSize(Size));
+  Printer.setPageMargins(QMarginsF(0, 0, 0, 0));
+}
+
 class TRecordingCanvas : public TOutputCanvas {
 public:
   void StretchBitmap(const TRect &Rect, const TBitmap32 &) override {
@@ -147,11 +156,7 @@ TEST_F(DocumentPrintTest, TwoPagesToAPdfMatchOurOwnPageOutput) {
   const QString pdf = dir.filePath(QStringLiteral("pages.pdf"));
   {
     QPrinter qprinter(QPrinter::HighResolution);
-    qprinter.setOutputFormat(QPrinter::PdfFormat);
-    qprinter.setOutputFileName(pdf);
-    qprinter.setResolution(72);
-    qprinter.setPageSize(QPageSize(QPageSize::A4));
-    qprinter.setPageMargins(QMarginsF(0, 0, 0, 0));
+    SetUpPdf(qprinter, pdf, QPageSize::A4);
     TQtPrinter printer(qprinter);
     Doc.SetPrinter(&printer);
     Doc.SetCurrentPageIndex(2);
@@ -201,11 +206,7 @@ TEST_F(DocumentPrintTest, QueuedPrinterPagesKeepTheirPicturesAndOrder) {
                               TColor32::FromChannels(40, 60, 210, 255)};
   {
     QPrinter qprinter(QPrinter::HighResolution);
-    qprinter.setOutputFormat(QPrinter::PdfFormat);
-    qprinter.setOutputFileName(pdf);
-    qprinter.setResolution(72);
-    qprinter.setPageSize(QPageSize(QPageSize::A6));
-    qprinter.setPageMargins(QMarginsF(0, 0, 0, 0));
+    SetUpPdf(qprinter, pdf, QPageSize::A6);
     TQtPrinter printer(qprinter);
     printer.BeginDoc();
     const TRect paper = printer.PhysicalRect();
