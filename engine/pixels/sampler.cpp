@@ -45,6 +45,12 @@ int32_t ToFixed(double V) {
   return int32_t(v >= 0 ? (v + 0x1p52) - 0x1p52 : (v - 0x1p52) + 0x1p52);
 }
 
+// The colour of N samples summed two channels to a word: blue and red in S0, green and
+// alpha in S1.
+TColor32 AverageOfSums(uint32_t S0, uint32_t S1, uint32_t N) {
+  return TColor32(((S0 & 0xFFFF) / N) | (((S1 & 0xFFFF) / N) << 8) | (((S0 >> 16) / N) << 16) | (((S1 >> 16) / N) << 24));
+}
+
 } // namespace
 
 void DistributeFixed(int32_t Total, int Steps, std::vector<int32_t> &Values) {
@@ -244,8 +250,7 @@ void TdtpMapSampler::SampleRowMulti(int X, int Y, int Count, TColor32 *Out) cons
   const uint32_t n = uint32_t(FSampleCount);
   const uint32_t *s = sums.data();
   for (int k = 0; k < Count; ++k, s += 2)
-    Out[k] = TColor32(((s[0] & 0xFFFF) / n) | (((s[1] & 0xFFFF) / n) << 8) | (((s[0] >> 16) / n) << 16) |
-                      (((s[1] >> 16) / n) << 24));
+    Out[k] = AverageOfSums(s[0], s[1], n);
 }
 
 const TColor32 *TdtpMapSampler::GetRow(int X, int Y, int Count) {
@@ -444,7 +449,7 @@ void TdtpMapSampler::RenderColumn(int X, int Y0, int Y1, uint8_t Master) const {
   for (int y = Y0; y <= Y1; ++y) {
     TColor32 c;
     if (FOversampling == 1 && FInverseMatrix) {
-      // InverseMap's sums, worked out here.
+      // InverseMap's sums, worked out here: the call per pixel costs as much as the sample.
       const TFloatMatrix &m = *FInverseMatrix;
       const double px = X + 0.5, py = y + 0.5;
       c = src.Read(ToFixed(m.A * px + m.C * py + m.E), ToFixed(m.B * px + m.D * py + m.F));
@@ -462,8 +467,7 @@ void TdtpMapSampler::RenderColumn(int X, int Y0, int Y1, uint8_t Master) const {
         s0 += v & 0x00FF00FFu;
         s1 += (v >> 8) & 0x00FF00FFu;
       }
-      c = TColor32(((s0 & 0xFFFF) / n) | (((s1 & 0xFFFF) / n) << 8) | (((s0 >> 16) / n) << 16) |
-                   (((s1 >> 16) / n) << 24));
+      c = AverageOfSums(s0, s1, n);
     }
     TColor32 *dst = FDestination->ScanLine(y) + X;
     if (Master == 255) BlendLine(&c, dst, 1);
