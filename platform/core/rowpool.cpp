@@ -4,73 +4,129 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
+#include <chrono>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace {
 thread_local bool GIsPoolWorker = false;
+
+// Waking a sleeping thread costs tens of microseconds (far more on a virtual machine), more
+// than many jobs take, and the jobs of one render follow each other closely. So a worker
+// that finishes, and a caller waiting for its job, watch for the next event a while before
+// they sleep: at first pausing, then giving the processor to any other thread that wants it.
+constexpr auto SpinTime = std::chrono::microseconds(5), YieldTime = std::chrono::microseconds(300);
+
+// Calls Ready() until it returns true, for at most SpinTime + YieldTime; whether it did.
+template <class F> bool WatchFor(F &&Ready) {
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    for (int i = 0; i < 32; ++i) {
+      if (Ready()) return true;
+#if defined(__x86_64__) || defined(__i386__)
+      _mm_pause();
+#endif
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    if (waited >= SpinTime + YieldTime) return Ready();
+    if (waited >= SpinTime) std::this_thread::yield();
+  }
 }
+
+// The published job in one word: its generation, the workers it wants and how many have
+// joined it. A worker joins by raising the count while the generation is the one it read, so
+// it never joins a job that has been closed or replaced.
+constexpr int CountBits = 16;
+constexpr uint64_t CountMask = (uint64_t(1) << CountBits) - 1;
+constexpr uint32_t Gen(uint64_t S) { return uint32_t(S >> 32); }
+constexpr uint64_t Wanted(uint64_t S) { return (S >> CountBits) & CountMask; }
+constexpr uint64_t Joined(uint64_t S) { return S & CountMask; }
+constexpr uint64_t State(uint32_t G, uint64_t W, uint64_t J) { return (uint64_t(G) << 32) | (W << CountBits) | J; }
+} // namespace
 
 struct TRowPool::TImpl {
   std::mutex RunLock; // one Run at a time
-  std::mutex M;
-  std::condition_variable Wake, Done;
+  std::mutex ErrorLock;
   std::vector<std::thread> Workers;
-  bool Stop = false;
-  unsigned Generation = 0;
-  const std::function<void(int)> *Job = nullptr;
+  std::atomic<bool> Stop{false};
+  std::atomic<uint64_t> Job{0};
+  // Workers between looking at Job to join and leaving the job (or giving up joining): a
+  // closed job's fields are not reused before they are gone.
+  std::atomic<int> Active{0};
+  std::atomic<int> Sleepers{0};
+  std::atomic<uint32_t> WakeCount{0}; // sleeping workers wait for it to change
+  std::atomic<int> RowsLeft{0};       // the caller waits for it to reach 0
+  const std::function<void(int)> *Row = nullptr;
   std::atomic<int> Next{0};
   int Last = 0;
-  int Busy = 0;
-  // Workers wanted for the current job, and how many have joined it.
-  int Wanted = 0, Joined = 0;
   std::exception_ptr Error;
 
   void Start(int Count) {
     Stop = false;
     // New workers wait for the next job: the generation of the last one is not theirs.
-    const unsigned current = Generation;
+    const uint32_t current = Gen(Job.load());
     for (int i = 0; i < Count; ++i) Workers.emplace_back([this, current] { Loop(current); });
   }
   void Join() {
-    {
-      std::lock_guard<std::mutex> g(M);
-      Stop = true;
-    }
-    Wake.notify_all();
+    Stop = true;
+    WakeCount.fetch_add(1);
+    WakeCount.notify_all();
     for (auto &t : Workers) t.join();
     Workers.clear();
   }
-  void Loop(unsigned seen) {
+  void Sleep(uint32_t Seen) {
+    const uint32_t wake = WakeCount.load();
+    ++Sleepers;
+    // Counted before looking at the job: a caller that publishes after this look sees the
+    // sleeper and changes WakeCount.
+    if (!Stop && Gen(Job.load()) == Seen) WakeCount.wait(wake);
+    --Sleepers;
+  }
+  // Joins a job newer than Seen if it has a place left, taking it as Seen either way.
+  bool TryJoin(uint32_t &Seen) {
+    ++Active;
+    uint64_t s = Job.load(std::memory_order_acquire);
+    while (Gen(s) != Seen) {
+      if (Joined(s) >= Wanted(s)) break;
+      if (Job.compare_exchange_weak(s, s + 1, std::memory_order_acq_rel)) {
+        Seen = Gen(s);
+        return true;
+      }
+    }
+    Seen = Gen(s);
+    --Active;
+    return false;
+  }
+  void Work() {
+    ClearVectorUpperState();
+    const std::function<void(int)> &row = *Row;
+    for (;;) {
+      const int y = Next.fetch_add(1, std::memory_order_relaxed);
+      if (y >= Last) break;
+      try {
+        row(y);
+      } catch (...) {
+        std::lock_guard<std::mutex> g(ErrorLock);
+        if (!Error) Error = std::current_exception();
+      }
+      if (RowsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) RowsLeft.notify_one();
+    }
+    --Active;
+  }
+  void Loop(uint32_t Seen) {
     GIsPoolWorker = true;
     for (;;) {
-      const std::function<void(int)> *job;
-      {
-        std::unique_lock<std::mutex> l(M);
-        Wake.wait(l, [&] { return Stop || (Generation != seen && Joined < Wanted); });
-        if (Stop) return;
-        seen = Generation;
-        ++Joined;
-        job = Job;
-      }
-      ClearVectorUpperState();
-      for (;;) {
-        int y = Next.fetch_add(1);
-        if (y >= Last) break;
-        try {
-          (*job)(y);
-        } catch (...) {
-          std::lock_guard<std::mutex> g(M);
-          if (!Error) Error = std::current_exception();
-        }
-      }
-      {
-        std::lock_guard<std::mutex> g(M);
-        if (--Busy == 0) Done.notify_all();
-      }
+      auto ready = [&] { return Stop.load(std::memory_order_relaxed) || Gen(Job.load(std::memory_order_relaxed)) != Seen; };
+      if (!WatchFor(ready)) Sleep(Seen);
+      if (Stop) return;
+      if (TryJoin(Seen)) Work();
     }
   }
 };
@@ -94,7 +150,7 @@ int TRowPool::WorkerCount() const { return static_cast<int>(FImpl->Workers.size(
 void TRowPool::SetWorkerCount(int Count) {
   std::lock_guard<std::mutex> g(FImpl->RunLock);
   FImpl->Join();
-  FImpl->Start(std::max(1, Count));
+  FImpl->Start(std::clamp(Count, 1, int(CountMask)));
 }
 
 void TRowPool::Run(int First, int Last, const std::function<void(int)> &Row, int MinRows) {
@@ -106,28 +162,30 @@ void TRowPool::Run(int First, int Last, const std::function<void(int)> &Row, int
     return;
   }
   std::lock_guard<std::mutex> runGuard(FImpl->RunLock);
-  std::exception_ptr error;
-  {
-    std::unique_lock<std::mutex> l(FImpl->M);
-    FImpl->Job = &Row;
-    FImpl->Next.store(First);
-    FImpl->Last = Last;
-    FImpl->Error = nullptr;
-    const int workers = static_cast<int>(FImpl->Workers.size());
-    const int wanted = std::clamp((Last - First) / std::max(1, MinRows), 1, workers);
-    FImpl->Busy = FImpl->Wanted = wanted;
-    FImpl->Joined = 0;
-    ++FImpl->Generation;
-    // A worker that wakes when the job already has its workers sleeps on; every wake-up
-    // either joins or finds the job full, so no place is left open.
-    if (wanted == workers)
-      FImpl->Wake.notify_all();
-    else
-      for (int i = 0; i < wanted; ++i)
-        FImpl->Wake.notify_one();
-    FImpl->Done.wait(l, [&] { return FImpl->Busy == 0; });
-    FImpl->Job = nullptr;
-    error = FImpl->Error;
+  TImpl &p = *FImpl;
+  const int workers = static_cast<int>(p.Workers.size());
+  const int wanted = std::clamp((Last - First) / std::max(1, MinRows), 1, workers);
+  p.Row = &Row;
+  p.Next.store(First, std::memory_order_relaxed);
+  p.Last = Last;
+  p.Error = nullptr;
+  p.RowsLeft.store(Last - First, std::memory_order_relaxed);
+  // The job's word, published last, makes the fields above visible to the workers joining it.
+  const uint32_t gen = Gen(p.Job.load()) + 1;
+  p.Job.store(State(gen, uint64_t(wanted), 0));
+  if (p.Sleepers.load() > 0) {
+    p.WakeCount.fetch_add(1);
+    p.WakeCount.notify_all();
   }
-  if (error) std::rethrow_exception(error);
+  // Done when every row is: a worker that wakes late finds the job closed.
+  auto done = [&] { return p.RowsLeft.load(std::memory_order_acquire) == 0; };
+  if (!WatchFor(done))
+    for (int left = p.RowsLeft.load(); left != 0; left = p.RowsLeft.load()) p.RowsLeft.wait(left);
+  uint64_t s = p.Job.load();
+  while (!p.Job.compare_exchange_weak(s, State(gen, Wanted(s), Wanted(s)))) {
+  }
+  // Joined workers leave once they find no row; one about to join sees the job closed.
+  while (p.Active.load() != 0) std::this_thread::yield();
+  p.Row = nullptr;
+  if (p.Error) std::rethrow_exception(p.Error);
 }

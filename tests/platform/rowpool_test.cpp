@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <mutex>
 #include <stdexcept>
@@ -45,5 +46,34 @@ TEST(RowPool, RunsAfterChangingTheWorkerCountAreComplete) {
     pool.Run(0, 40, [&done](int) { done.fetch_add(1); });
     ASSERT_EQ(done.load(), 40) << "round " << round;
   }
+  pool.SetWorkerCount(restore);
+}
+
+// Workers watch for the next job before they sleep, and a job ends when its rows are done,
+// whichever workers joined it: many short jobs back to back must each run every row once, and
+// no row of a job may run after its Run returned.
+TEST(RowPool, ShortJobsBackToBackRunEveryRowOnceAndNoneLate) {
+  TRowPool &pool = TRowPool::Instance();
+  const int restore = pool.WorkerCount();
+  std::atomic<int> current{0}, late{0};
+  for (int workers : {2, 8}) {
+    pool.SetWorkerCount(workers);
+    for (int round = 0; round < 20000; ++round) {
+      const int rows = 1 + round % 13, minRows = 1 + round % 3;
+      current = round;
+      std::vector<std::atomic<int>> hits(static_cast<size_t>(rows));
+      ParallelRows(
+          0, rows,
+          [&, round](int y) {
+            if (current.load() != round) late++;
+            hits[size_t(y)]++;
+          },
+          minRows);
+      for (auto &h : hits) ASSERT_EQ(h.load(), 1) << "round " << round;
+      // Every few rounds a pause long enough for the workers to fall asleep.
+      if (round % 2000 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+  }
+  EXPECT_EQ(late.load(), 0);
   pool.SetWorkerCount(restore);
 }
