@@ -261,7 +261,7 @@ void TdtpPage::PaintFitted(TOutputCanvas &Canvas, const TRect &Rect, float R, bo
   if (picture.IsEmpty()) return;
   const bool shrinking = double(picture.Width()) * picture.Height() < fw * fh;
   // A smaller picture is rendered at a few times its own resolution and averaged down, its
-  // pictures decoded for twice its resolution (their detail is averaged away); a
+  // pictures decoded for a few times its resolution (their detail is averaged away); a
   // full-resolution render would only be thrown away.
   const double share = std::max(picture.Width() / fw, picture.Height() / fh);
   const float dpm = shrinking ? float(std::min(1.0, FittedOversampling * share) * full) : full;

@@ -17,8 +17,10 @@ constexpr int64_t PrinterBandBudget = 9880000;
 // A fitted picture smaller than the page at its render resolution is rendered at this many
 // times its own resolution and averaged down.
 constexpr double FittedOversampling = 8.0;
-// Pictures of such a render are decoded for this many times the picture's resolution.
-constexpr double FittedPictureOversampling = 2.0;
+// Pictures of such a render are decoded for this many times the picture's resolution. A
+// decode up to twice the size asked is kept as it comes, so a large photo's smallest JPEG
+// decode (1/8) is drawn as it is instead of being shrunk first.
+constexpr double FittedPictureOversampling = 4.0;
 
 struct TPagePlacement {
   bool Valid = false; // false when nothing can be drawn (empty page or rectangle, bad R)

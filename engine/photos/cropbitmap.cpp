@@ -221,7 +221,10 @@ void TdtpCropBitmap::Paint(TBitmap32 &Bitmap, TDeviceContext &Device) {
   if (!picture) return;
   const TdtpPageDocument *pages = Document() ? Document()->PageDocument() : nullptr;
   const bool printing = (pages && pages->IsPrinting()) || Device.DeviceType == TDeviceType::dtPrinter;
-  SetBitmapResampler(Bitmap, CropResamplerQuality(DraftRender(), printing, picture->Width(), picture->Height()));
+  // A reduced picture in a render that is averaged down (a thumbnail) is interpolated: a
+  // finer filter's detail would be averaged away.
+  const int quality = CropResamplerQuality(DraftRender(), printing, picture->Width(), picture->Height());
+  SetBitmapResampler(Bitmap, Device.ReducedPictures && quality == 0 ? 1 : quality);
   const TRect d = GetDeviceRect();
   const TRect dest{std::min(d.Left, d.Right), std::min(d.Top, d.Bottom), std::max(d.Left, d.Right),
                    std::max(d.Top, d.Bottom)};

@@ -17,7 +17,7 @@ namespace {
 // The entropy-coded data is decoded in shares of at least TJpegStripLimits::MinShare bytes, at
 // most SharesPerWorker of them a worker; the pixels in at most StripsPerWorker strips a worker
 // of at least MinStripRows MCU rows.
-constexpr int SharesPerWorker = 4, StripsPerWorker = 2, MinStripRows = 4;
+constexpr int SharesPerWorker = 8, StripsPerWorker = 2, MinStripRows = 4;
 // Zero bytes behind the data: reads run past its end by at most one MCU (10 blocks of 64
 // codes of at most 31 bits).
 constexpr size_t Padding = 8192;
@@ -42,8 +42,12 @@ struct THuffman {
 
   // Two AC codes at once: 0x8000 | end | (step << 8) | bits for the codes starting the first
   // AcBits bits, where the second code lies wholly inside them (its value may reach beyond);
-  // end (0x4000) when one of them ends the block; 0: one code at a time.
+  // end (0x4000) when one of them ends the block. Where no second code fits, the first alone
+  // in that form; 0: a longer code.
   uint16_t AcPair[1 << AcBits] = {};
+  // For AC tables, a code with its value's size: 0x8000 | (step << 9) | (size << 5) | bits, as
+  // in AcFast but with the value's size; 0: a longer code.
+  uint16_t AcSized[1 << AcBits] = {};
 
   void BuildPairs() {
     for (uint32_t v = 0; v < (1u << AcBits); ++v) {
@@ -55,11 +59,20 @@ struct THuffman {
         continue;
       }
       int len, sym;
-      if (bits1 >= AcBits || !Decode(uint32_t(v << bits1) << (32 - AcBits), len, sym) || len > AcBits - bits1) continue;
+      if (bits1 >= AcBits || !Decode(uint32_t(v << bits1) << (32 - AcBits), len, sym) || len > AcBits - bits1) {
+        AcPair[v] = uint16_t(0x8000 | (step1 << 8) | bits1);
+        continue;
+      }
       const uint16_t second = AcEntry(len, sym);
       const int bits = bits1 + (second & 0xFF), step2 = (second >> 8) & 0x7F;
       AcPair[v] = uint16_t(0x8000 | (step2 ? 0 : 0x4000) | ((step1 + step2) << 8) | bits);
     }
+  }
+
+  static uint16_t AcSizedEntry(int Len, int Sym) {
+    const int r = Sym >> 4, s = Sym & 15;
+    const int step = s ? r + 1 : r == 15 ? 16 : 0;
+    return uint16_t(0x8000 | (step << 9) | (s << 5) | (Len + s));
   }
 
   static uint16_t AcEntry(int Len, int Sym) {
@@ -89,8 +102,10 @@ struct THuffman {
         }
         if (!Dc && l <= AcBits) {
           const int shift = AcBits - l;
-          for (int j = 0; j < (1 << shift); ++j)
+          for (int j = 0; j < (1 << shift); ++j) {
             AcFast[(code << shift) | j] = AcEntry(l, sym);
+            AcSized[(code << shift) | j] = AcSizedEntry(l, sym);
+          }
         }
       }
       if (code > (int32_t(1) << l)) return false; // codes overflow their length
@@ -156,6 +171,17 @@ constexpr int8_t TermIndex(int N) {
   return at[N / 8] < 0 || at[N % 8] < 0 ? int8_t(-1) : int8_t(at[N / 8] * 5 + at[N % 8]);
 }
 
+// TermIndex of each zig-zag position, with the decoder's extra entries.
+constexpr auto TermAt = [] {
+  struct {
+    int8_t V[80];
+    constexpr int8_t operator[](int K) const { return V[K]; }
+  } t{};
+  for (int k = 0; k < 80; ++k)
+    t.V[k] = TermIndex(Natural[k]);
+  return t;
+}();
+
 // The file's structure up to its entropy-coded data, and that data without its stuffed bytes.
 struct TJpegLayout {
   std::vector<uint8_t> Prefix; // SOI and the segments a decoder needs, up to the scan
@@ -188,12 +214,19 @@ struct TJpegLayout {
   // one symbol with its value takes at most 31, so the window is loaded again before a
   // symbol once more than 26 are used.
   bool DecodeMcu(uint64_t &Pos, int32_t *Dc, int32_t *Record = nullptr) const {
-    uint64_t base = Pos, window = Window(base);
+    // The data's address kept here: the compiler cannot tell that stores to Record leave it.
+    const uint8_t *data = Bits.get();
+    auto load = [data](uint64_t At) {
+      uint64_t v;
+      std::memcpy(&v, data + (At >> 3), 8);
+      return __builtin_bswap64(v) << (At & 7);
+    };
+    uint64_t base = Pos, window = load(base);
     int used = 0;
     auto refill = [&] {
       if (used > 26) {
         base += uint64_t(used);
-        window = Window(base);
+        window = load(base);
         used = 0;
       }
     };
@@ -218,24 +251,31 @@ struct TJpegLayout {
         if (block.TermsAt >= 0) {
           // The values the 2 x 2 inverse DCT reads, decoded as libjpeg's loop stores them.
           int32_t c[25] = {};
+          unsigned columns = 0; // the columns of c holding a value
+          const uint16_t *sized = block.Ac->AcSized;
           for (int k = 1; k < 64;) {
             refill();
-            if (!block.Ac->Decode(uint32_t(window >> 32), len, sym)) return Failed(Pos, base + uint64_t(used));
-            skip(len);
-            const int r = sym >> 4, s = sym & 15;
-            if (!s) {
-              if (r != 15) break;
-              k += 16;
-              continue;
+            uint16_t e = sized[window >> (64 - AcBits)];
+            if (!e) {
+              if (!block.Ac->Decode(uint32_t(window >> 32), len, sym)) return Failed(Pos, base + uint64_t(used));
+              e = THuffman::AcSizedEntry(len, sym);
             }
-            k += r;
-            const int32_t v = int32_t(window >> (64 - s));
-            skip(s);
-            const int t = TermIndex(Natural[k]);
-            if (t >= 0) c[t] = v < (int32_t(1) << (s - 1)) ? v - (int32_t(1) << s) + 1 : v;
-            ++k;
+            const int bits = e & 31, s = (e >> 5) & 15, step = (e >> 9) & 31;
+            if (!step) {
+              skip(bits);
+              break;
+            }
+            k += step;
+            // The value, the last s of the bits, is that of the coefficient before k.
+            const int t = TermAt[k - 1];
+            if (s && t >= 0) {
+              const int32_t v = int32_t(window >> (64 - bits)) & ((int32_t(1) << s) - 1);
+              c[t] = v < (int32_t(1) << (s - 1)) ? v - (int32_t(1) << s) + 1 : v;
+              columns |= 1u << (t % 5);
+            }
+            skip(bits);
           }
-          if (!TwoByTwoTerms(c, block.Quant, Record + block.TermsAt)) Record[RecordSize - 1] = 1;
+          if (!TwoByTwoTerms(c, columns, block.Quant, Record + block.TermsAt)) Record[RecordSize - 1] = 1;
           continue;
         }
       }
@@ -243,7 +283,7 @@ struct TJpegLayout {
       const uint16_t *fast = block.Ac->AcFast, *pairs = block.Ac->AcPair;
       for (int k = 1; k < 64;) {
         refill();
-        // Two codes while both are read below index 64.
+        // One or two codes while they are read below index 64.
         const uint16_t p = pairs[window >> (64 - AcBits)];
         if (p && k + ((p >> 8) & 0x3F) < 64) {
           skip(p & 0xFF);
@@ -270,10 +310,16 @@ struct TJpegLayout {
   // last descaling: output (x, y) is Limit(Descale((DC * Q[0] << 17) + Terms[2y + x], 20)).
   // The DC value adds a multiple of 2^13 to the first pass's column 0, so that its rounding
   // there is the same without it. false when a term does not fit in 32 bits.
-  static bool TwoByTwoTerms(const int32_t *C, const uint16_t *Q, int32_t *Terms) {
+  // Columns has bit i set where column i of C holds a value; the others give zeros.
+  static bool TwoByTwoTerms(const int32_t *C, unsigned Columns, const uint16_t *Q, int32_t *Terms) {
     constexpr int cols[5] = {0, 1, 3, 5, 7};
-    int64_t w[2][5];
+    if (!Columns) {
+      std::fill_n(Terms, 4, 0);
+      return true;
+    }
+    int64_t w[2][5] = {};
     for (int i = 0; i < 5; ++i) {
+      if (!(Columns & (1u << i))) continue;
       // Coefficient times quantizer as libjpeg multiplies them, in 16 bits each.
       auto z = [&](int Row, int RowAt) { return int64_t(C[RowAt * 5 + i]) * int16_t(Q[Row * 8 + cols[i]]); };
       const int64_t even = z(0, 0) * (int64_t(1) << 15);
