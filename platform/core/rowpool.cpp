@@ -22,7 +22,7 @@ thread_local bool GIsPoolWorker = false;
 // than many jobs take, and the jobs of one render follow each other closely. So a worker
 // that finishes, and a caller waiting for its job, watch for the next event a while before
 // they sleep: at first pausing, then giving the processor to any other thread that wants it.
-constexpr auto SpinTime = std::chrono::microseconds(5), YieldTime = std::chrono::microseconds(300);
+constexpr auto SpinTime = std::chrono::microseconds(5), YieldTime = std::chrono::microseconds(500);
 
 // Calls Ready() until it returns true, for at most SpinTime + YieldTime; whether it did.
 template <class F> bool WatchFor(F &&Ready) {
@@ -146,6 +146,14 @@ TRowPool::~TRowPool() {
 }
 
 int TRowPool::WorkerCount() const { return static_cast<int>(FImpl->Workers.size()); }
+
+void TRowPool::WakeWorkers() {
+  // A woken worker finds no new job and watches for one before it sleeps again.
+  if (FImpl->Sleepers.load() > 0) {
+    FImpl->WakeCount.fetch_add(1);
+    FImpl->WakeCount.notify_all();
+  }
+}
 
 void TRowPool::SetWorkerCount(int Count) {
   std::lock_guard<std::mutex> g(FImpl->RunLock);

@@ -4,7 +4,7 @@
 // The work runs on the workers, not on the calling thread, except when Run is called from a
 // worker itself (nested work then runs inline to avoid a deadlock) and for a job of at most
 // one worker's share (MinRows above 1 and no more rows than that), which runs inline too.
-// Idle workers watch for the next job for a few hundred microseconds before they sleep, and a
+// Idle workers watch for the next job for half a millisecond before they sleep, and a
 // job is over when its rows are: a worker that wakes late finds it closed.
 
 #include <algorithm>
@@ -20,6 +20,10 @@ public:
   // Each worker taken gets at least MinRows rows: a small job wakes fewer workers, and one
   // within a single share wakes none.
   void Run(int First, int Last, const std::function<void(int)> &Row, int MinRows = 1);
+
+  // A job follows soon (after some serial work): sleeping workers wake and watch for it, so
+  // that it does not wait for their wake-up.
+  void WakeWorkers();
 
   int WorkerCount() const;
   // Replaces the workers by Count new ones (at least 1); used by tests to compare 1 and N workers.

@@ -274,6 +274,8 @@ bool TJpegReader::ReadInStrips(TBitmap32 &Bitmap) {
       I.comps_in_scan != I.num_components || I.out_color_space != JCS_EXT_BGRA || Device->isSequential() ||
       int64_t(I.image_width) * I.image_height < TJpegStripLimits{}.MinPixels)
     return false;
+  // The workers wake while the file is read.
+  TRowPool::Instance().WakeWorkers();
   // The whole file in memory: a buffer's own bytes, else read once.
   const qint64 Resume = Device->pos();
   QByteArray Read;

@@ -470,7 +470,7 @@ bool ParseLayout(const uint8_t *Data, size_t Size, TJpegLayout &L) {
   // looked for in parts side by side.
   const uint8_t *e = Data + Size;
   const size_t rest = Size - p;
-  const int parts = int(std::clamp<size_t>(rest / (256 * 1024), 1, 64));
+  const int parts = int(std::clamp<size_t>(rest / (64 * 1024), 1, 64));
   std::vector<const uint8_t *> first(size_t(parts), nullptr);
   ParallelRows(0, parts, [&](int P) {
     const uint8_t *q = Data + p + rest * size_t(P) / size_t(parts), *to = Data + p + rest * size_t(P + 1) / size_t(parts);
@@ -886,6 +886,11 @@ public:
     }
     if (at != L.BlockCount) return false;
     L.RecordSize = L.BlockCount + 4 * terms + 1;
+    auto plane = [&](int F, int H, int Size) {
+      const TPlane &p = FPlanes[F];
+      return p.H == H && p.V == H && p.Size == Size && p.FX == 1 && p.FY == 1;
+    };
+    F420 = !FGrey && FMcuW == 2 && FMcuH == 2 && plane(0, 2, 1) && plane(1, 1, 2) && plane(2, 1, 2);
     for (int i = 0; i < 256; ++i) {
       constexpr int64_t half = int64_t(1) << 15;
       const int64_t x = i - 128;
@@ -914,9 +919,14 @@ public:
         ++run;
       const int32_t *record = run->Records + (i - run->First) * size_t(L.RecordSize);
       if (record[L.RecordSize - 1]) return false;
+      const int x0 = m * FMcuW, w = std::min(x0 + FMcuW, Width) - x0;
+      if (F420 && w == 2 && h == 2) {
+        uint8_t *out = Pixels + (size_t(y0) * size_t(Width) + size_t(x0)) * 4;
+        Pixels420(L, record, run->Base, out, out + size_t(Width) * 4);
+        continue;
+      }
       for (int f = 0; f < planes; ++f)
         Samples(L, FPlanes[f], record, run->Base, samples[f]);
-      const int x0 = m * FMcuW, w = std::min(x0 + FMcuW, Width) - x0;
       for (int y = 0; y < h; ++y) {
         uint8_t *out = Pixels + (size_t(y0 + y) * size_t(Width) + size_t(x0)) * 4;
         for (int x = 0; x < w; ++x, out += 4) {
@@ -941,6 +951,27 @@ private:
     int H = 1, V = 1, Size = 1, FX = 1, FY = 1, First = 0, Comp = 0;
     int32_t Q0 = 0;
   };
+
+  // The common layout, colour with chroma halved both ways, written out: the 2 x 2 pixels of
+  // one MCU, each from its own luma block and the chroma blocks' 2 x 2 terms, into the rows
+  // Top and Bottom.
+  void Pixels420(const TJpegLayout &L, const int32_t *Record, const int32_t *Base, uint8_t *Top, uint8_t *Bottom) const {
+    const TPlane &py = FPlanes[0], &pb = FPlanes[1], &pr = FPlanes[2];
+    const int64_t qy = int16_t(py.Q0);
+    const int32_t *cbTerms = Record + L.Blocks[pb.First].TermsAt, *crTerms = Record + L.Blocks[pr.First].TermsAt;
+    const int64_t cbq = int64_t(int16_t(Record[pb.First] + Base[pb.Comp]) * int16_t(pb.Q0)) * (int64_t(1) << 17);
+    const int64_t crq = int64_t(int16_t(Record[pr.First] + Base[pr.Comp]) * int16_t(pr.Q0)) * (int64_t(1) << 17);
+    for (int i = 0; i < 4; ++i) {
+      const int yy = Limit((int16_t(Record[py.First + i] + Base[py.Comp]) * qy + 4) >> 3);
+      const int cb = Limit((cbq + cbTerms[i] + (int64_t(1) << 19)) >> 20);
+      const int cr = Limit((crq + crTerms[i] + (int64_t(1) << 19)) >> 20);
+      uint8_t *out = (i < 2 ? Top : Bottom) + (i % 2) * 4;
+      out[0] = Clamp(yy + FCbB[cb]);
+      out[1] = Clamp(yy + int32_t((FCbG[cb] + FCrG[cr]) >> 16));
+      out[2] = Clamp(yy + FCrR[cr]);
+      out[3] = 255;
+    }
+  }
 
   static uint8_t Clamp(int32_t V) { return uint8_t(std::clamp(V, 0, 255)); }
   // libjpeg's limit after the inverse DCT: the value's low 10 bits, signed, centred.
@@ -977,7 +1008,7 @@ private:
       }
   }
 
-  bool FGrey = false;
+  bool FGrey = false, F420 = false;
   int FMcuW = 1, FMcuH = 1;
   TPlane FPlanes[3];
   int32_t FCrR[256], FCbB[256];

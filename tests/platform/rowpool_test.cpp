@@ -60,6 +60,8 @@ TEST(RowPool, ShortJobsBackToBackRunEveryRowOnceAndNoneLate) {
     pool.SetWorkerCount(workers);
     for (int round = 0; round < 20000; ++round) {
       const int rows = 1 + round % 13, minRows = 1 + round % 3;
+      // A wake without a job must not make a worker take the last job again.
+      if (round % 7 == 0) pool.WakeWorkers();
       current = round;
       std::vector<std::atomic<int>> hits(static_cast<size_t>(rows));
       ParallelRows(
