@@ -22,7 +22,7 @@ thread_local bool GIsPoolWorker = false;
 // than many jobs take, and the jobs of one render follow each other closely. So a worker
 // that finishes, and a caller waiting for its job, watch for the next event a while before
 // they sleep: at first pausing, then giving the processor to any other thread that wants it.
-constexpr auto SpinTime = std::chrono::microseconds(5), YieldTime = std::chrono::microseconds(500);
+constexpr auto SpinTime = std::chrono::microseconds(5), YieldTime = std::chrono::microseconds(2000);
 
 // Calls Ready() until it returns true, for at most SpinTime + YieldTime; whether it did.
 template <class F> bool WatchFor(F &&Ready) {

@@ -4,7 +4,7 @@
 // The work runs on the workers, not on the calling thread, except when Run is called from a
 // worker itself (nested work then runs inline to avoid a deadlock) and for a job of at most
 // one worker's share (MinRows above 1 and no more rows than that), which runs inline too.
-// Idle workers watch for the next job for half a millisecond before they sleep, and a
+// Idle workers watch for the next job for two milliseconds before they sleep, and a
 // job is over when its rows are: a worker that wakes late finds it closed.
 
 #include <algorithm>
