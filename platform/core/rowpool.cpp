@@ -74,10 +74,13 @@ struct TRowPool::TImpl {
     const uint32_t current = Gen(Job.load());
     for (int i = 0; i < Count; ++i) Workers.emplace_back([this, current] { Loop(current); });
   }
-  void Join() {
-    Stop = true;
+  void WakeAll() {
     WakeCount.fetch_add(1);
     WakeCount.notify_all();
+  }
+  void Join() {
+    Stop = true;
+    WakeAll();
     for (auto &t : Workers) t.join();
     Workers.clear();
   }
@@ -149,10 +152,7 @@ int TRowPool::WorkerCount() const { return static_cast<int>(FImpl->Workers.size(
 
 void TRowPool::WakeWorkers() {
   // A woken worker finds no new job and watches for one before it sleeps again.
-  if (FImpl->Sleepers.load() > 0) {
-    FImpl->WakeCount.fetch_add(1);
-    FImpl->WakeCount.notify_all();
-  }
+  if (FImpl->Sleepers.load() > 0) FImpl->WakeAll();
 }
 
 void TRowPool::SetWorkerCount(int Count) {
@@ -181,10 +181,7 @@ void TRowPool::Run(int First, int Last, const std::function<void(int)> &Row, int
   // The job's word, published last, makes the fields above visible to the workers joining it.
   const uint32_t gen = Gen(p.Job.load()) + 1;
   p.Job.store(State(gen, uint64_t(wanted), 0));
-  if (p.Sleepers.load() > 0) {
-    p.WakeCount.fetch_add(1);
-    p.WakeCount.notify_all();
-  }
+  if (p.Sleepers.load() > 0) p.WakeAll();
   // Done when every row is: a worker that wakes late finds the job closed.
   auto done = [&] { return p.RowsLeft.load(std::memory_order_acquire) == 0; };
   if (!WatchFor(done))
