@@ -1,6 +1,7 @@
 #include "engine/storage/mapstream.h"
 
 #include "platform/core/exception.h"
+#include "platform/core/rowpool.h"
 
 #include <algorithm>
 #include <cstring>
@@ -46,14 +47,20 @@ qint64 TMapStream::Seek(qint64 Offset, int Origin) {
 }
 
 qint64 TMapStream::readData(char *Data, qint64 MaxSize) {
-  qint64 p = pos();
-  qint64 count = std::clamp<qint64>(FSize - p, 0, MaxSize);
-  qint64 done = 0;
-  while (done < count) {
-    const qint64 page = (p + done) / FPageSize, offset = (p + done) % FPageSize;
-    const qint64 n = std::min(count - done, FPageSize - offset);
-    std::memcpy(Data + done, FPages[size_t(page)].get() + offset, size_t(n));
-    done += n;
+  const qint64 p = pos();
+  const qint64 count = std::clamp<qint64>(FSize - p, 0, MaxSize);
+  // The pages from First on, each copied to its place in Data.
+  const qint64 first = p / FPageSize, last = count > 0 ? (p + count - 1) / FPageSize : first - 1;
+  auto copy = [&](qint64 Page) {
+    const qint64 from = std::max(p, Page * FPageSize), to = std::min(p + count, (Page + 1) * FPageSize);
+    std::memcpy(Data + (from - p), FPages[size_t(Page)].get() + (from - Page * FPageSize), size_t(to - from));
+  };
+  // A large read (a picture decoded from memory) is copied on the row pool.
+  if (count >= ParallelReadBytes && last - first < INT32_MAX) {
+    ParallelRows(0, int(last - first + 1), [&](int I) { copy(first + I); }, int(std::max<qint64>(1, ParallelReadShare / FPageSize)));
+  } else {
+    for (qint64 page = first; page <= last; ++page)
+      copy(page);
   }
   return count;
 }

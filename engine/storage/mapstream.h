@@ -11,6 +11,9 @@ class TMapStream : public QIODevice {
 public:
   // Page size of every stream: the allocation granularity of the original platform.
   static constexpr qint64 DefaultPageSize = 64 * 1024;
+  // Reads of at least this many bytes copy their pages on the row pool, each worker at least
+  // ParallelReadShare of them.
+  static constexpr qint64 ParallelReadBytes = 1 << 20, ParallelReadShare = 256 * 1024;
 
   // The stream is open for reading and writing from the start.
   explicit TMapStream(qint64 PageSize = DefaultPageSize);

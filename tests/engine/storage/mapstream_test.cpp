@@ -19,6 +19,24 @@ TEST(MapStream, ReadsAndWritesAcrossPages) {
   EXPECT_EQ(s.read(40), data.mid(95)); // cut at the end
 }
 
+// Large reads copy their pages side by side: every start and length, within a page or across
+// many, full pages or cut ones, gives the bytes as they were written.
+TEST(MapStream, LargeReadsGiveTheBytesAsWritten) {
+  TMapStream s(4096);
+  QByteArray data(3 * int(TMapStream::ParallelReadBytes) + 777, Qt::Uninitialized);
+  std::mt19937 rng(5);
+  for (char &c : data) c = char(rng());
+  ASSERT_EQ(s.write(data), data.size());
+  const qint64 starts[] = {0, 1, 4095, 4096, 12345};
+  for (qint64 start : starts)
+    for (qint64 length : {TMapStream::ParallelReadBytes - 1, TMapStream::ParallelReadBytes, qint64(2) << 20, qint64(data.size())}) {
+      ASSERT_TRUE(s.seek(start));
+      EXPECT_EQ(s.read(length), data.mid(start, length)) << start << " " << length;
+    }
+  ASSERT_TRUE(s.seek(0));
+  EXPECT_EQ(s.readAll(), data);
+}
+
 TEST(MapStream, SeekAndResizeRules) {
   TMapStream s(16);
   s.write(QByteArray(40, 'x'));
