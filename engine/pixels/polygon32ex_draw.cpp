@@ -6,6 +6,7 @@
 #include "platform/gfx/stroke.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 constexpr double kMiterLimit = 4.0;
@@ -13,6 +14,25 @@ constexpr double kMiterLimit = 4.0;
 constexpr double kMaxStrokeWidth = 16777216.0;
 
 TPolyFillMode ModeOf(uint8_t FillMode) { return FillMode == 0 ? TPolyFillMode::pfEvenOdd : TPolyFillMode::pfNonZero; }
+
+// Curves flattened for a large size (a glyph's outline) come to pixels in steps of a fraction of
+// a pixel, and the rasterizer's time goes with the steps. Of a run of such steps every point
+// nearer than this to the last one kept is left out; a point beside a longer step (a corner,
+// the end of a straight edge) is always kept, so a curve moves by a few hundredths of a pixel.
+constexpr float kFillStep = 0.25f;
+
+void DropTinySteps(TArrayOfArrayOfFloatPoint &Lines) {
+  auto near = [](const TFloatPoint &A, const TFloatPoint &B) {
+    return std::fabs(A.X - B.X) < kFillStep && std::fabs(A.Y - B.Y) < kFillStep;
+  };
+  for (TArrayOfFloatPoint &l : Lines) {
+    size_t kept = 1;
+    for (size_t i = 1; i + 1 < l.size(); ++i)
+      if (!near(l[i], l[kept - 1]) || !near(l[i + 1], l[i])) l[kept++] = l[i];
+    if (l.size() > 1) l[kept++] = l.back();
+    l.resize(std::min(kept, l.size()));
+  }
+}
 
 void StrokeSolid(TBitmap32 &Bitmap, const TArrayOfArrayOfFloatPoint &Lines, TColor32 Color, double Width, bool Closed) {
   const double w = std::min(Width, kMaxStrokeWidth);
@@ -34,9 +54,15 @@ void TPolygon32Ex::Draw(TBitmap32 &Bitmap, TColor32 OutlineColor, TColor32 FillC
                         bool FillAfterOutline, bool Fill) const {
   const TArrayOfArrayOfFloatPoint lines = FixedToFloatPolylines(Points);
   const TPolyFillMode mode = ModeOf(FillMode);
-  if (Fill && !FillAfterOutline) FillPolyPolygon(Bitmap, lines, FillColor, mode);
+  // The fill from fewer points; the outline is stroked along all of them.
+  TArrayOfArrayOfFloatPoint filled;
+  if (Fill) {
+    filled = lines;
+    DropTinySteps(filled);
+  }
+  if (Fill && !FillAfterOutline) FillPolyPolygon(Bitmap, filled, FillColor, mode);
   if (Width > 0 && Outline) StrokeSolid(Bitmap, lines, OutlineColor, Width, Closed);
-  if (Fill && FillAfterOutline) FillPolyPolygon(Bitmap, lines, FillColor, mode);
+  if (Fill && FillAfterOutline) FillPolyPolygon(Bitmap, filled, FillColor, mode);
 }
 
 void TPolygon32Ex::DrawStyled(TBitmap32 &Bitmap, TColor32 OutlineColor, TColor32 FillColor, float Width,

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <numbers>
 
@@ -189,4 +191,33 @@ TEST(Polygon32ExDraw, DegenerateInput) {
   wide.DrawStyled(d, kRed, kBlue, 4, 0, true, false, true, false);
   EXPECT_EQ(d.Pixel(0, 0), kBlue);
   EXPECT_EQ(d.Pixel(99, 99), kBlue);
+}
+
+// A fill leaves out points of runs of steps under a quarter pixel (a curve flattened for a large
+// size): a circle of 4,000 points fills within 2 per channel of every point's fill, and a
+// corner followed by a long edge is kept, so that edge stays where it is.
+TEST(Polygon32ExDraw, FillsLeaveOutOnlyTinyStepsOfCurves) {
+  auto fillAll = [](const TPolygon32Ex &P) {
+    TBitmap32 b = White();
+    FillPolyPolygon(b, FixedToFloatPolylines(P.Points), kBlue, TPolyFillMode::pfEvenOdd);
+    return b;
+  };
+  TPolygon32Ex circle = Make({{}});
+  for (int k = 0; k < 4000; ++k) {
+    const double a = 2 * std::numbers::pi * k / 4000;
+    circle.AddPoint(TFixedPoint{int32_t((50.3 + 30 * std::cos(a)) * 65536), int32_t((49.7 + 30 * std::sin(a)) * 65536)});
+  }
+  // Tiny steps into a corner that a long edge leaves; left out, the edge would slant.
+  const TPolygon32Ex corners = Make({{{10, 10}, {10.1f, 10.1f}, {10.2f, 10.2f}, {90, 10.2f}, {90, 90}, {10, 90}}});
+  for (const TPolygon32Ex *p : {static_cast<const TPolygon32Ex *>(&circle), &corners}) {
+    TBitmap32 drawn = White();
+    p->Draw(drawn, kRed, kBlue, 0, false, false, true);
+    const TBitmap32 all = fillAll(*p);
+    int worst = 0;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 100; ++x)
+        for (int shift : {0, 8, 16})
+          worst = std::max(worst, std::abs(int((drawn.Pixel(x, y).ARGB >> shift) & 255) - int((all.Pixel(x, y).ARGB >> shift) & 255)));
+    EXPECT_LE(worst, p == &circle ? 2 : 0);
+  }
 }
