@@ -52,16 +52,17 @@ TArrayOfArrayOfFloatPoint FixedToFloatPolylines(const TArrayOfArrayOfFixedPoint 
 
 void TPolygon32Ex::Draw(TBitmap32 &Bitmap, TColor32 OutlineColor, TColor32 FillColor, float Width, bool Outline,
                         bool FillAfterOutline, bool Fill) const {
-  const TArrayOfArrayOfFloatPoint lines = FixedToFloatPolylines(Points);
+  TArrayOfArrayOfFloatPoint lines = FixedToFloatPolylines(Points);
   const TPolyFillMode mode = ModeOf(FillMode);
-  // The fill from fewer points; the outline is stroked along all of them.
+  const bool stroked = Width > 0 && Outline;
+  // The fill from fewer points; an outline is stroked along all of them.
   TArrayOfArrayOfFloatPoint filled;
   if (Fill) {
-    filled = lines;
+    filled = stroked ? lines : std::move(lines);
     DropTinySteps(filled);
   }
   if (Fill && !FillAfterOutline) FillPolyPolygon(Bitmap, filled, FillColor, mode);
-  if (Width > 0 && Outline) StrokeSolid(Bitmap, lines, OutlineColor, Width, Closed);
+  if (stroked) StrokeSolid(Bitmap, lines, OutlineColor, Width, Closed);
   if (Fill && FillAfterOutline) FillPolyPolygon(Bitmap, filled, FillColor, mode);
 }
 

@@ -57,7 +57,8 @@ qint64 TMapStream::readData(char *Data, qint64 MaxSize) {
   };
   // A large read (a picture decoded from memory) is copied on the row pool.
   if (count >= ParallelReadBytes && last - first < INT32_MAX) {
-    ParallelRows(0, int(last - first + 1), [&](int I) { copy(first + I); }, int(std::max<qint64>(1, ParallelReadShare / FPageSize)));
+    const int pagesPerWorker = int(std::max<qint64>(1, ParallelReadShare / FPageSize));
+    ParallelRows(0, int(last - first + 1), [&](int I) { copy(first + I); }, pagesPerWorker);
   } else {
     for (qint64 page = first; page <= last; ++page)
       copy(page);

@@ -72,16 +72,21 @@ struct TRowPool::TImpl {
     Stop = false;
     // New workers wait for the next job: the generation of the last one is not theirs.
     const uint32_t current = Gen(Job.load());
-    for (int i = 0; i < Count; ++i) Workers.emplace_back([this, current] { Loop(current); });
+    for (int i = 0; i < Count; ++i)
+      Workers.emplace_back([this, current] { Loop(current); });
   }
   void WakeAll() {
     WakeCount.fetch_add(1);
     WakeCount.notify_all();
   }
+  void WakeSleepers() {
+    if (Sleepers.load() > 0) WakeAll();
+  }
   void Join() {
     Stop = true;
     WakeAll();
-    for (auto &t : Workers) t.join();
+    for (auto &t : Workers)
+      t.join();
     Workers.clear();
   }
   void Sleep(uint32_t Seen) {
@@ -126,7 +131,9 @@ struct TRowPool::TImpl {
   void Loop(uint32_t Seen) {
     GIsPoolWorker = true;
     for (;;) {
-      auto ready = [&] { return Stop.load(std::memory_order_relaxed) || Gen(Job.load(std::memory_order_relaxed)) != Seen; };
+      auto ready = [&] {
+        return Stop.load(std::memory_order_relaxed) || Gen(Job.load(std::memory_order_relaxed)) != Seen;
+      };
       if (!WatchFor(ready)) Sleep(Seen);
       if (Stop) return;
       if (TryJoin(Seen)) Work();
@@ -139,9 +146,7 @@ TRowPool &TRowPool::Instance() {
   return pool;
 }
 
-TRowPool::TRowPool() : FImpl(new TImpl) {
-  FImpl->Start(std::max(1u, std::thread::hardware_concurrency()));
-}
+TRowPool::TRowPool() : FImpl(new TImpl) { FImpl->Start(std::max(1u, std::thread::hardware_concurrency())); }
 
 TRowPool::~TRowPool() {
   FImpl->Join();
@@ -152,7 +157,7 @@ int TRowPool::WorkerCount() const { return static_cast<int>(FImpl->Workers.size(
 
 void TRowPool::WakeWorkers() {
   // A woken worker finds no new job and watches for one before it sleeps again.
-  if (FImpl->Sleepers.load() > 0) FImpl->WakeAll();
+  FImpl->WakeSleepers();
 }
 
 void TRowPool::SetWorkerCount(int Count) {
@@ -166,7 +171,8 @@ void TRowPool::Run(int First, int Last, const std::function<void(int)> &Row, int
   // Nested work, and a job no larger than one worker's share, runs here: waking a worker
   // costs more than such a job.
   if (GIsPoolWorker || (MinRows > 1 && Last - First <= MinRows)) {
-    for (int y = First; y < Last; ++y) Row(y);
+    for (int y = First; y < Last; ++y)
+      Row(y);
     return;
   }
   std::lock_guard<std::mutex> runGuard(FImpl->RunLock);
@@ -181,16 +187,18 @@ void TRowPool::Run(int First, int Last, const std::function<void(int)> &Row, int
   // The job's word, published last, makes the fields above visible to the workers joining it.
   const uint32_t gen = Gen(p.Job.load()) + 1;
   p.Job.store(State(gen, uint64_t(wanted), 0));
-  if (p.Sleepers.load() > 0) p.WakeAll();
+  p.WakeSleepers();
   // Done when every row is: a worker that wakes late finds the job closed.
   auto done = [&] { return p.RowsLeft.load(std::memory_order_acquire) == 0; };
   if (!WatchFor(done))
-    for (int left = p.RowsLeft.load(); left != 0; left = p.RowsLeft.load()) p.RowsLeft.wait(left);
+    for (int left = p.RowsLeft.load(); left != 0; left = p.RowsLeft.load())
+      p.RowsLeft.wait(left);
   uint64_t s = p.Job.load();
   while (!p.Job.compare_exchange_weak(s, State(gen, Wanted(s), Wanted(s)))) {
   }
   // Joined workers leave once they find no row; one about to join sees the job closed.
-  while (p.Active.load() != 0) std::this_thread::yield();
+  while (p.Active.load() != 0)
+    std::this_thread::yield();
   p.Row = nullptr;
   if (p.Error) std::rethrow_exception(p.Error);
 }

@@ -3,6 +3,7 @@
 #include "platform/core/rowpool.h"
 
 #include <algorithm>
+#include <array>
 #include <csetjmp>
 #include <cstdio> // jpeglib.h needs FILE
 #include <cstring>
@@ -69,17 +70,19 @@ struct THuffman {
     }
   }
 
-  static uint16_t AcSizedEntry(int Len, int Sym) {
+  // How far an AC symbol moves the coefficient index: past its zeros and its value, 16 for
+  // sixteen zeros, 0 at the end of the block.
+  static int Step(int Sym) {
     const int r = Sym >> 4, s = Sym & 15;
-    const int step = s ? r + 1 : r == 15 ? 16 : 0;
-    return uint16_t(0x8000 | (step << 9) | (s << 5) | (Len + s));
+    return s ? r + 1 : r == 15 ? 16 : 0;
   }
 
-  static uint16_t AcEntry(int Len, int Sym) {
-    const int r = Sym >> 4, s = Sym & 15;
-    const int step = s ? r + 1 : r == 15 ? 16 : 0;
-    return uint16_t(0x8000 | (step << 8) | (Len + s));
+  static uint16_t AcSizedEntry(int Len, int Sym) {
+    const int s = Sym & 15;
+    return uint16_t(0x8000 | (Step(Sym) << 9) | (s << 5) | (Len + s));
   }
+
+  static uint16_t AcEntry(int Len, int Sym) { return uint16_t(0x8000 | (Step(Sym) << 8) | (Len + (Sym & 15))); }
 
   bool Build(bool Dc) {
     int total = 0;
@@ -159,10 +162,10 @@ struct TBlock {
 
 // The zig-zag order of the coefficients in natural order, with the decoder's extra entries
 // behind it for codes that run past the block's end.
-constexpr uint8_t Natural[80] = {
-    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13,
-    6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51, 58, 59, 52, 45, 38, 31,
-    39, 46, 53, 60, 61, 54, 47, 55, 62, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63};
+constexpr uint8_t Natural[80] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33,
+                                 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36,
+                                 29, 22, 15, 23, 30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54,
+                                 47, 55, 62, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63};
 
 // The 2 x 2 inverse DCT reads the coefficients of rows and columns 0, 1, 3, 5 and 7; TermIndex(N)
 // is the place of natural position N among those 25, -1 for the others.
@@ -172,13 +175,10 @@ constexpr int8_t TermIndex(int N) {
 }
 
 // TermIndex of each zig-zag position, with the decoder's extra entries.
-constexpr auto TermAt = [] {
-  struct {
-    int8_t V[80];
-    constexpr int8_t operator[](int K) const { return V[K]; }
-  } t{};
+constexpr std::array<int8_t, 80> TermAt = [] {
+  std::array<int8_t, 80> t{};
   for (int k = 0; k < 80; ++k)
-    t.V[k] = TermIndex(Natural[k]);
+    t[size_t(k)] = TermIndex(Natural[k]);
   return t;
 }();
 
@@ -192,8 +192,8 @@ struct TJpegLayout {
   THuffman Dc[4], Ac[4];
   uint16_t Quant[4][64] = {}; // natural order
   bool QuantPresent[4] = {};
-  int QuantOf[4] = {};        // each frame component's table
-  int ScanFrame[4] = {};      // the frame component of each scan component
+  int QuantOf[4] = {};   // each frame component's table
+  int ScanFrame[4] = {}; // the frame component of each scan component
   TBlock Blocks[10];
   // The values an MCU leaves in a record for a decode at 1/8: each block's DC predictor
   // (relative to the decoder's start), the 2 x 2 terms of the blocks that have them, and last
@@ -267,7 +267,7 @@ struct TJpegLayout {
             }
             k += step;
             // The value, the last s of the bits, is that of the coefficient before k.
-            const int t = TermAt[k - 1];
+            const int t = TermAt[size_t(k - 1)];
             if (s && t >= 0) {
               const int32_t v = int32_t(window >> (64 - bits)) & ((int32_t(1) << s) - 1);
               c[t] = v < (int32_t(1) << (s - 1)) ? v - (int32_t(1) << s) + 1 : v;
@@ -445,8 +445,8 @@ bool ParseLayout(const uint8_t *Data, size_t Size, TJpegLayout &L) {
         hMax = std::max(hMax, c.H), vMax = std::max(vMax, c.V);
       for (int s = 0; s < n; ++s) {
         const int id = body[1 + 2 * s], dc = body[2 + 2 * s] >> 4, ac = body[2 + 2 * s] & 15;
-        const auto c = std::find_if(L.Components.begin(), L.Components.end(),
-                                    [id](const TComponent &C) { return C.Id == id; });
+        const auto c =
+            std::find_if(L.Components.begin(), L.Components.end(), [id](const TComponent &C) { return C.Id == id; });
         if (c == L.Components.end() || dc > 3 || ac > 3 || !L.Dc[dc].Present || !L.Ac[ac].Present) return false;
         L.ScanFrame[s] = int(c - L.Components.begin());
         const int blocks = n == 1 ? 1 : c->H * c->V;
@@ -473,7 +473,8 @@ bool ParseLayout(const uint8_t *Data, size_t Size, TJpegLayout &L) {
   const int parts = int(std::clamp<size_t>(rest / (64 * 1024), 1, 64));
   std::vector<const uint8_t *> first(size_t(parts), nullptr);
   ParallelRows(0, parts, [&](int P) {
-    const uint8_t *q = Data + p + rest * size_t(P) / size_t(parts), *to = Data + p + rest * size_t(P + 1) / size_t(parts);
+    const uint8_t *q = Data + p + rest * size_t(P) / size_t(parts),
+                  *to = Data + p + rest * size_t(P + 1) / size_t(parts);
     while (q < to) {
       const auto *f = static_cast<const uint8_t *>(std::memchr(q, 0xFF, size_t(to - q)));
       if (!f) return;
@@ -562,7 +563,7 @@ struct TShare {
   std::vector<uint64_t> Bad; // MCU starts whose decoding failed
   // For a decode at 1/8: the records of the MCUs of Marks and of Extra, one after another.
   TRecords Records, ExtraRecords;
-  uint64_t Pos = 0;          // the first MCU start at or behind Stop
+  uint64_t Pos = 0; // the first MCU start at or behind Stop
   int32_t Dc[4] = {};
   // Decoding on into the next share: the MCU starts passed there and where one of the next
   // share's MCU starts was met, with the sums there.
@@ -747,7 +748,9 @@ struct TStripError {
   std::jmp_buf Jump;
 };
 
-[[noreturn]] void StripErrorExit(j_common_ptr Info) { std::longjmp(reinterpret_cast<TStripError *>(Info->err)->Jump, 1); }
+[[noreturn]] void StripErrorExit(j_common_ptr Info) {
+  std::longjmp(reinterpret_cast<TStripError *>(Info->err)->Jump, 1);
+}
 // Any warning means the strip did not decode as the whole file would.
 void StripMessage(j_common_ptr Info, int Level) {
   if (Level < 0) std::longjmp(reinterpret_cast<TStripError *>(Info->err)->Jump, 1);
@@ -759,11 +762,11 @@ struct TStripDecode {
   const uint8_t *Stream = nullptr;
   size_t Size = 0;
   int Scale = 8, Width = 0;
-  int Rows = 0;                   // output rows of the strip's stream
+  int Rows = 0;                     // output rows of the strip's stream
   int FirstKept = 0, KeptCount = 0; // its rows that belong to the picture
-  uint8_t *Out = nullptr;         // where the first kept row goes
-  uint8_t *Scratch = nullptr;     // a row for the others
-  bool *Context = nullptr;    // when set, gets whether the decode upsamples vertically; nothing is decoded
+  uint8_t *Out = nullptr;           // where the first kept row goes
+  uint8_t *Scratch = nullptr;       // a row for the others
+  bool *Context = nullptr;          // when set, gets whether the decode upsamples vertically; nothing is decoded
   // With Context: each component's inverse DCT size and the picture's colour space.
   int ScaledSizes[4] = {};
   int ColorSpace = 0;
@@ -912,7 +915,8 @@ public:
     const int planes = FGrey ? 1 : 3;
     const size_t first = size_t(R) * size_t(L.McusPerRow);
     auto run = std::upper_bound(Runs.begin(), Runs.end(), first,
-                                [](size_t I, const TRecordRun &Run) { return I < Run.First; }) - 1;
+                                [](size_t I, const TRecordRun &Run) { return I < Run.First; }) -
+               1;
     for (int m = 0; m < L.McusPerRow; ++m) {
       const size_t i = first + size_t(m);
       while (run + 1 != Runs.end() && run[1].First <= i)
@@ -930,16 +934,13 @@ public:
       for (int y = 0; y < h; ++y) {
         uint8_t *out = Pixels + (size_t(y0 + y) * size_t(Width) + size_t(x0)) * 4;
         for (int x = 0; x < w; ++x, out += 4) {
-          const int i = y * FMcuW + x, yy = samples[0][i];
+          const int i = y * FMcuW + x;
           if (FGrey) {
-            out[0] = out[1] = out[2] = uint8_t(yy);
+            out[0] = out[1] = out[2] = samples[0][i];
+            out[3] = 255;
           } else {
-            const int cb = samples[1][i], cr = samples[2][i];
-            out[0] = Clamp(yy + FCbB[cb]);
-            out[1] = Clamp(yy + int32_t((FCbG[cb] + FCrG[cr]) >> 16));
-            out[2] = Clamp(yy + FCrR[cr]);
+            ToBgra(samples[0][i], samples[1][i], samples[2][i], out);
           }
-          out[3] = 255;
         }
       }
     }
@@ -955,22 +956,32 @@ private:
   // The common layout, colour with chroma halved both ways, written out: the 2 x 2 pixels of
   // one MCU, each from its own luma block and the chroma blocks' 2 x 2 terms, into the rows
   // Top and Bottom.
-  void Pixels420(const TJpegLayout &L, const int32_t *Record, const int32_t *Base, uint8_t *Top, uint8_t *Bottom) const {
+  void Pixels420(const TJpegLayout &L, const int32_t *Record, const int32_t *Base, uint8_t *Top,
+                 uint8_t *Bottom) const {
     const TPlane &py = FPlanes[0], &pb = FPlanes[1], &pr = FPlanes[2];
-    const int64_t qy = int16_t(py.Q0);
     const int32_t *cbTerms = Record + L.Blocks[pb.First].TermsAt, *crTerms = Record + L.Blocks[pr.First].TermsAt;
-    const int64_t cbq = int64_t(int16_t(Record[pb.First] + Base[pb.Comp]) * int16_t(pb.Q0)) * (int64_t(1) << 17);
-    const int64_t crq = int64_t(int16_t(Record[pr.First] + Base[pr.Comp]) * int16_t(pr.Q0)) * (int64_t(1) << 17);
-    for (int i = 0; i < 4; ++i) {
-      const int yy = Limit((int16_t(Record[py.First + i] + Base[py.Comp]) * qy + 4) >> 3);
-      const int cb = Limit((cbq + cbTerms[i] + (int64_t(1) << 19)) >> 20);
-      const int cr = Limit((crq + crTerms[i] + (int64_t(1) << 19)) >> 20);
-      uint8_t *out = (i < 2 ? Top : Bottom) + (i % 2) * 4;
-      out[0] = Clamp(yy + FCbB[cb]);
-      out[1] = Clamp(yy + int32_t((FCbG[cb] + FCrG[cr]) >> 16));
-      out[2] = Clamp(yy + FCrR[cr]);
-      out[3] = 255;
-    }
+    const int64_t cbq = Dequantized(Record, Base, pb, pb.First), crq = Dequantized(Record, Base, pr, pr.First);
+    for (int i = 0; i < 4; ++i)
+      ToBgra(DcSample(Dequantized(Record, Base, py, py.First + i)), TermSample(cbq, cbTerms[i]),
+             TermSample(crq, crTerms[i]), (i < 2 ? Top : Bottom) + (i % 2) * 4);
+  }
+
+  // libjpeg's colour conversion of one pixel, with alpha 255.
+  void ToBgra(int Y, int Cb, int Cr, uint8_t *Out) const {
+    Out[0] = Clamp(Y + FCbB[Cb]);
+    Out[1] = Clamp(Y + int32_t((FCbG[Cb] + FCrG[Cr]) >> 16));
+    Out[2] = Clamp(Y + FCrR[Cr]);
+    Out[3] = 255;
+  }
+
+  // A block's DC coefficient as libjpeg keeps it (16 bits), times its quantizer.
+  static int64_t Dequantized(const int32_t *Record, const int32_t *Base, const TPlane &P, int Block) {
+    return int64_t(int16_t(Record[Block] + Base[P.Comp]) * int16_t(P.Q0));
+  }
+  // The 1 x 1 inverse DCT's sample of a dequantized DC value, and the 2 x 2 one's with a term.
+  static uint8_t DcSample(int64_t Dq) { return Limit((Dq + 4) >> 3); }
+  static uint8_t TermSample(int64_t Dq, int32_t Term) {
+    return Limit((Dq * (int64_t(1) << 17) + Term + (int64_t(1) << 19)) >> 20);
   }
 
   static uint8_t Clamp(int32_t V) { return uint8_t(std::clamp(V, 0, 255)); }
@@ -994,17 +1005,14 @@ private:
     for (int by = 0; by < P.V; ++by)
       for (int bx = 0; bx < P.H; ++bx) {
         const int block = P.First + by * P.H + bx;
-        // The coefficient as libjpeg keeps it: 16 bits.
-        const int32_t dc = int16_t(Record[block] + Base[P.Comp]);
-        const int64_t dq = dc * int16_t(P.Q0);
+        const int64_t dq = Dequantized(Record, Base, P, block);
         if (P.Size == 1) {
-          fill(bx * P.FX, by * P.FY, Limit((dq + 4) >> 3));
+          fill(bx * P.FX, by * P.FY, DcSample(dq));
           continue;
         }
         const int32_t *terms = Record + L.Blocks[block].TermsAt;
         for (int i = 0; i < 4; ++i)
-          fill((bx * 2 + i % 2) * P.FX, (by * 2 + i / 2) * P.FY,
-               Limit((dq * (int64_t(1) << 17) + terms[i] + (int64_t(1) << 19)) >> 20));
+          fill((bx * 2 + i % 2) * P.FX, (by * 2 + i / 2) * P.FY, TermSample(dq, terms[i]));
       }
   }
 
@@ -1026,7 +1034,8 @@ bool DecodeJpegInStrips(const uint8_t *Data, size_t Size, int Scale, uint8_t *Pi
   if (Width != (L.Width * Scale + 7) / 8 || Height != (L.Height * Scale + 7) / 8) return false;
   // Several shares and strips a worker, so that a worker held up by others' work delays little.
   const int pool = TRowPool::Instance().WorkerCount();
-  const int shares = int(std::min<size_t>(size_t(SharesPerWorker * pool), (L.EntropyEnd - L.EntropyStart) / Limits.MinShare));
+  const int shares =
+      int(std::min<size_t>(size_t(SharesPerWorker * pool), (L.EntropyEnd - L.EntropyStart) / Limits.MinShare));
   const int strips = std::min(StripsPerWorker * pool, L.McuRows / MinStripRows);
   bool context = true;
   int sizes[4] = {}, colorSpace = 0;
@@ -1053,8 +1062,9 @@ bool DecodeJpegInStrips(const uint8_t *Data, size_t Size, int Scale, uint8_t *Pi
     std::vector<TRecordRun> runs;
     if (!JoinShares(L, w, rowMarks, endPos, &runs)) return false;
     std::vector<char> done(size_t(L.McuRows), 0);
-    ParallelRows(0, L.McuRows, [&](int R) { done[size_t(R)] = eighth.Row(L, runs, R, Pixels, Width, Height); },
-                 MinRowsFor(L.McusPerRow * L.BlockCount));
+    ParallelRows(
+        0, L.McuRows, [&](int R) { done[size_t(R)] = eighth.Row(L, runs, R, Pixels, Width, Height); },
+        MinRowsFor(L.McusPerRow * L.BlockCount));
     if (std::find(done.begin(), done.end(), 0) != done.end()) return false;
     End = L.End;
     return true;
@@ -1092,9 +1102,9 @@ bool DecodeJpegInStrips(const uint8_t *Data, size_t Size, int Scale, uint8_t *Pi
     *end++ = 0xD9;
     const int firstOut = r0 * outPerRow, lastOut = std::min(r1 * outPerRow, Height);
     const int localRows = (height * Scale + 7) / 8;
-    ok[size_t(S)] = DecodeStrip(stream.get(), size_t(end - stream.get()), Scale, Width, localRows, (lead + r0 - a) * outPerRow,
-                                lastOut - firstOut, Pixels + size_t(firstOut) * stride);
-    });
+    ok[size_t(S)] = DecodeStrip(stream.get(), size_t(end - stream.get()), Scale, Width, localRows,
+                                (lead + r0 - a) * outPerRow, lastOut - firstOut, Pixels + size_t(firstOut) * stride);
+  });
   if (std::find(ok.begin(), ok.end(), 0) != ok.end()) return false;
   End = L.End;
   return true;

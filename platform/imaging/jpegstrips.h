@@ -13,8 +13,9 @@
 // it where chroma is upsampled vertically (the rows that upsampling reads). At 1/8 the workers
 // keep what the pixels need while they decode (each block's DC value, and the terms of the 2 x 2
 // inverse DCT that libjpeg gives chroma there), so that the pixels are made from that with no
-// second decode. The pixels equal those of one decode of the whole file. There are several shares and strips a worker, so that
-// a worker held up by other work on the machine delays the whole little.
+// second decode. The pixels equal those of one decode of the whole file. There are several
+// shares and strips a worker, so that a worker held up by other work on the machine delays the
+// whole little.
 
 #include <cstddef>
 #include <cstdint>

@@ -205,7 +205,8 @@ TEST(Polygon32ExDraw, FillsLeaveOutOnlyTinyStepsOfCurves) {
   TPolygon32Ex circle = Make({{}});
   for (int k = 0; k < 4000; ++k) {
     const double a = 2 * std::numbers::pi * k / 4000;
-    circle.AddPoint(TFixedPoint{int32_t((50.3 + 30 * std::cos(a)) * 65536), int32_t((49.7 + 30 * std::sin(a)) * 65536)});
+    circle.AddPoint(
+        TFixedPoint{int32_t((50.3 + 30 * std::cos(a)) * 65536), int32_t((49.7 + 30 * std::sin(a)) * 65536)});
   }
   // Tiny steps into a corner that a long edge leaves; left out, the edge would slant.
   const TPolygon32Ex corners = Make({{{10, 10}, {10.1f, 10.1f}, {10.2f, 10.2f}, {90, 10.2f}, {90, 90}, {10, 90}}});
@@ -215,9 +216,10 @@ TEST(Polygon32ExDraw, FillsLeaveOutOnlyTinyStepsOfCurves) {
     const TBitmap32 all = fillAll(*p);
     int worst = 0;
     for (int y = 0; y < 100; ++y)
-      for (int x = 0; x < 100; ++x)
-        for (int shift : {0, 8, 16})
-          worst = std::max(worst, std::abs(int((drawn.Pixel(x, y).ARGB >> shift) & 255) - int((all.Pixel(x, y).ARGB >> shift) & 255)));
+      for (int x = 0; x < 100; ++x) {
+        const TColor32 a = drawn.Pixel(x, y), b = all.Pixel(x, y);
+        worst = std::max({worst, std::abs(a.R() - b.R()), std::abs(a.G() - b.G()), std::abs(a.B() - b.B())});
+      }
     EXPECT_LE(worst, p == &circle ? 2 : 0);
   }
 }

@@ -28,8 +28,10 @@ TEST(MapStream, LargeReadsGiveTheBytesAsWritten) {
   for (char &c : data) c = char(rng());
   ASSERT_EQ(s.write(data), data.size());
   const qint64 starts[] = {0, 1, 4095, 4096, 12345};
+  const qint64 lengths[] = {TMapStream::ParallelReadBytes - 1, TMapStream::ParallelReadBytes, qint64(2) << 20,
+                           qint64(data.size())};
   for (qint64 start : starts)
-    for (qint64 length : {TMapStream::ParallelReadBytes - 1, TMapStream::ParallelReadBytes, qint64(2) << 20, qint64(data.size())}) {
+    for (qint64 length : lengths) {
       ASSERT_TRUE(s.seek(start));
       EXPECT_EQ(s.read(length), data.mid(start, length)) << start << " " << length;
     }
