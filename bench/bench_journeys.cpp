@@ -266,19 +266,25 @@ void TabGoal(TBench &B, const QString &File, const QString &Folder, const QStrin
 }
 
 // A mouse event as the window system hands it to the view's surface.
-void SendMouse(QWidget *W, QEvent::Type Type, QPoint At, Qt::MouseButtons Buttons) {
+// Global is the widget's origin on the screen, which the window system hands over with each event.
+void SendMouse(QWidget *W, QEvent::Type Type, QPoint At, Qt::MouseButtons Buttons, QPoint Global) {
   const Qt::MouseButton button = Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-  QMouseEvent e(Type, QPointF(At), QPointF(W->mapToGlobal(At)), button, Buttons, Qt::NoModifier);
+  QMouseEvent e(Type, QPointF(At), QPointF(At + Global), button, Buttons, Qt::NoModifier);
   QCoreApplication::sendEvent(W, &e);
 }
+void SendMouse(QWidget *W, QEvent::Type Type, QPoint At, Qt::MouseButtons Buttons) {
+  SendMouse(W, Type, At, Buttons, W->mapToGlobal(QPoint(0, 0)));
+}
 
-// Paints what the events so far marked for repainting, as the event loop's next update of
-// the window does, and counts the paints of one widget.
+// Delivers what the events so far posted, the window's repaint among them, as the event
+// loop's next turn does, and counts the paints of one widget. (Delivering only the repaint
+// would leave every delivered entry in Qt's list of posted events, and each update() of a
+// later move would search them all.)
 class TPaintedFrames : public QObject {
 public:
   explicit TPaintedFrames(QWidget *W) : FWidget(W) { W->installEventFilter(this); }
   ~TPaintedFrames() override { FWidget->removeEventFilter(this); }
-  void Paint() { QCoreApplication::sendPostedEvents(FWidget->window(), QEvent::UpdateRequest); }
+  void Paint() { QCoreApplication::sendPostedEvents(); }
   int Count = 0;
   bool eventFilter(QObject *Object, QEvent *Event) override {
     if (Object == FWidget && Event->type() == QEvent::Paint) ++Count;
@@ -333,11 +339,12 @@ void DragGoal(TBench &B, const QString &File) {
   int step = 0;
   // Each move's frame is what the window repaints after it: the view's area the move changed.
   TPaintedFrames frames(surface);
+  const QPoint global = surface->mapToGlobal(QPoint(0, 0));
   const std::vector<double> t = MedianTimesMs(
       {{"mouse move, frame painted",
         [&] {
           at += (step++ % 20) < 10 ? QPoint(3, 1) : QPoint(-3, -1);
-          SendMouse(surface, QEvent::MouseMove, at, Qt::LeftButton);
+          SendMouse(surface, QEvent::MouseMove, at, Qt::LeftButton, global);
           frames.Paint();
         }},
        {"QPainter drawing the visible area from one cached image",

@@ -446,13 +446,17 @@ void TdtpMapSampler::RenderRowReference(int X, int Y, int Count, uint8_t Master)
 void TdtpMapSampler::RenderColumn(int X, int Y0, int Y1, uint8_t Master) const {
   const TSourceView src(*FSource);
   const uint32_t n = uint32_t(FSampleCount);
-  for (int y = Y0; y <= Y1; ++y) {
+  // The column's terms of InverseMap's sums, worked out once (the sums keep their order).
+  const TFloatMatrix *m = FInverseMatrix;
+  const double px = X + 0.5, ax = m ? m->A * px : 0, bx = m ? m->B * px : 0;
+  TColor32 *dst = FDestination->ScanLine(Y0) + X;
+  const int stride = FDestination->Width();
+  for (int y = Y0; y <= Y1; ++y, dst += stride) {
     TColor32 c;
-    if (FOversampling == 1 && FInverseMatrix) {
+    if (FOversampling == 1 && m) {
       // InverseMap's sums, worked out here: the call per pixel costs as much as the sample.
-      const TFloatMatrix &m = *FInverseMatrix;
-      const double px = X + 0.5, py = y + 0.5;
-      c = src.Read(ToFixed(m.A * px + m.C * py + m.E), ToFixed(m.B * px + m.D * py + m.F));
+      const double py = y + 0.5;
+      c = src.Read(ToFixed(ax + m->C * py + m->E), ToFixed(bx + m->D * py + m->F));
     } else if (FOversampling == 1) {
       int32_t fx, fy;
       FixedPosition(X, y, 0.5, 0.5, fx, fy);
@@ -469,9 +473,8 @@ void TdtpMapSampler::RenderColumn(int X, int Y0, int Y1, uint8_t Master) const {
       }
       c = AverageOfSums(s0, s1, n);
     }
-    TColor32 *dst = FDestination->ScanLine(y) + X;
-    if (Master == 255) BlendLine(&c, dst, 1);
-    else BlendLineEx(&c, dst, 1, Master);
+    // BlendLineEx of one pixel, without its call.
+    *dst = Master == 255 && c.A() == 255 ? c : BlendRegEx(c, *dst, Master);
   }
   ClearMMXState();
 }

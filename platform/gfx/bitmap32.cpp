@@ -138,7 +138,15 @@ void TBitmap32::FillRect(const TRect &R, TColor32 Color) {
   int r = std::min(R.Right, FWidth), b = std::min(R.Bottom, FHeight);
   if (l >= r || t >= b) return;
   if (size_t(r - l) * size_t(b - t) * sizeof(TColor32) < ParallelFillBytes) {
-    for (int y = t; y < b; ++y) Fill(ScanLine(y) + l, size_t(r - l), Color);
+    // Narrow rectangles (the strips a moved shape leaves) are stored without a call per row.
+    const size_t n = size_t(r - l);
+    TColor32 *row = FBits + size_t(t) * FWidth + l;
+    for (int y = t; y < b; ++y, row += FWidth)
+      if (n <= 8)
+        for (size_t i = 0; i < n; ++i)
+          row[i] = Color;
+      else
+        Fill(row, n, Color);
   } else {
     ParallelRows(t, b, [&](int y) { Fill(ScanLine(y) + l, size_t(r - l), Color); }, MinRowsFor(r - l));
   }

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <vector>
 
 TsdBufferScrollbox::TsdBufferScrollbox(QWidget *Parent) : QAbstractScrollArea(Parent) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -104,13 +105,39 @@ void TsdBufferScrollbox::InvalidateRect(const QRect &R) {
   else viewport()->update(R);
 }
 
+namespace {
+
+// The rectangles of Region, neighbours joined where their bounding rectangle adds few pixels
+// and none of Kept (a region's bands cut a strip into a row and the rest): each rectangle is a
+// render of its own. An added pixel lies outside the event's region, where the painter's clip
+// leaves it out, or in a later rectangle, which paints it alike.
+std::vector<QRect> MergedRects(const QRegion &Region, const QRegion &Kept) {
+  constexpr qint64 MaxAdded = 64;
+  auto area = [](const QRect &R) { return qint64(R.width()) * R.height(); };
+  std::vector<QRect> rects;
+  for (const QRect &r : Region) {
+    if (r.isEmpty()) continue;
+    if (!rects.empty()) {
+      const QRect joined = rects.back().united(r);
+      if (area(joined) - area(rects.back()) - area(r) <= MaxAdded && !Kept.intersects(joined)) {
+        rects.back() = joined;
+        continue;
+      }
+    }
+    rects.push_back(r);
+  }
+  return rects;
+}
+
+} // namespace
+
 void TsdBufferScrollbox::paintEvent(QPaintEvent *Event) {
   QPainter painter(viewport());
   // An opaque buffer is handed over as such, so that it is copied, not blended.
   const bool opaque = Color.alpha() == 255;
   const QRegion direct = PaintDirect(painter, Event->region());
-  for (const QRect &clip : direct.isEmpty() ? Event->region() : Event->region().subtracted(direct)) {
-    if (clip.isEmpty()) continue;
+  for (const QRect &clip :
+       MergedRects(direct.isEmpty() ? Event->region() : Event->region().subtracted(direct), direct)) {
     FBuffer.SetSizeUninitialised(clip.width(), clip.height());
     FBuffer.Clear(TColor32(Color.rgba()));
     PaintBuffer(clip);

@@ -464,9 +464,29 @@ bool TJourney::ClickItem(QAbstractItemView *View, const QString &Text, int Timeo
     ADD_FAILURE() << "no item \"" << Text.toStdString() << "\"; items: " << items.join(QStringLiteral(", ")).toStdString();
     return false;
   }
-  View->scrollTo(found);
-  Settle(20);
-  const QPoint at = View->visualRect(found).center();
+  // A file dialog's model adds and sorts its rows as the folder's reading goes on, so the row
+  // may move after it was found: the click waits until the item under its point is the one
+  // named, twice in a row.
+  QPoint at;
+  auto under = [&] {
+    if (!find()) return false;
+    View->scrollTo(found);
+    at = View->visualRect(found).center();
+    const QModelIndex hit = View->indexAt(at);
+    return hit.isValid() && Plain(hit.siblingAtColumn(column).data().toString()) == Plain(Text);
+  };
+  bool steady = false;
+  QElapsedTimer waited;
+  waited.start();
+  while (!steady && waited.elapsed() < TimeoutMs) {
+    steady = under();
+    Settle(20);
+    steady = steady && under();
+  }
+  if (!steady) {
+    ADD_FAILURE() << "the item \"" << Text.toStdString() << "\" kept moving";
+    return false;
+  }
   QTest::mouseMove(View->viewport(), at);
   if (Double) {
     // As Qt's own test of double clicks: a click, then the double click.
