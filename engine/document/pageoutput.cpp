@@ -277,8 +277,9 @@ void TdtpPage::PaintFitted(TOutputCanvas &Canvas, const TRect &Rect, float R, bo
   RenderTo(bitmap, page, dc, true);
   if (shrinking) {
     TBitmap32 small(picture.Width(), picture.Height());
-    StretchTransfer(small, small.BoundsRect(), small.BoundsRect(), bitmap, bitmap.BoundsRect(), TResamplerKind::rkDraft,
-                    TDrawMode::dmOpaque, TCombineMode::cmBlend, 255);
+    if (!BoxShrink(small, bitmap))
+      StretchTransfer(small, small.BoundsRect(), small.BoundsRect(), bitmap, bitmap.BoundsRect(),
+                      TResamplerKind::rkDraft, TDrawMode::dmOpaque, TCombineMode::cmBlend, 255);
     Canvas.StretchBitmap(picture, small);
   } else {
     Canvas.StretchBitmap(picture, bitmap);

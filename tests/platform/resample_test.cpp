@@ -281,3 +281,31 @@ TEST(Resample, OneAndManyWorkersAgree) {
     for (size_t i = 0; i < results[k].CellCount(); ++i)
       ASSERT_EQ(results[k].Bits()[i], results[k + 4].Bits()[i]);
 }
+
+// The whole-number box shrink of a thumbnail's render gives the draft shrink's pixels within
+// 1 per channel (whole and broken ratios, a destination of one pixel, a block as tall as the
+// limit) and refuses what it cannot do.
+TEST(Resample, BoxShrinkMatchesTheDraftShrink) {
+  std::mt19937 rng(1216);
+  struct TCase {
+    int SW, SH, DW, DH;
+  } cases[] = {{64, 48, 8, 6}, {1264, 90, 158, 11}, {37, 29, 5, 4}, {100, 100, 99, 100},
+               {40, 30, 1, 1}, {7, 514, 3, 2},      {9, 9, 9, 9}};
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.SW << "x" << c.SH << " to " << c.DW << "x" << c.DH);
+    const TBitmap32 src = RandomBitmap(c.SW, c.SH, rng);
+    TBitmap32 box(c.DW, c.DH), draft(c.DW, c.DH);
+    ASSERT_TRUE(BoxShrink(box, src));
+    StretchTransfer(draft, draft.BoundsRect(), draft.BoundsRect(), src, src.BoundsRect(), TResamplerKind::rkDraft,
+                    TDrawMode::dmOpaque, TCombineMode::cmBlend, 255);
+    for (size_t i = 0; i < box.CellCount(); ++i)
+      for (int k = 0; k < 32; k += 8)
+        ASSERT_LE(std::abs(int(box.Bits()[i].ARGB >> k & 255) - int(draft.Bits()[i].ARGB >> k & 255)), 1)
+            << "pixel " << i << " channel " << k / 8;
+  }
+  TBitmap32 small(4, 4), large(8, 8), empty;
+  EXPECT_FALSE(BoxShrink(large, small)); // an enlargement
+  EXPECT_FALSE(BoxShrink(small, empty));
+  TBitmap32 tall(2, 600), one(2, 2);
+  EXPECT_FALSE(BoxShrink(one, tall)); // blocks of 300 rows
+}
