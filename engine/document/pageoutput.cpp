@@ -277,9 +277,8 @@ void TdtpPage::PaintFitted(TOutputCanvas &Canvas, const TRect &Rect, float R, bo
   RenderTo(bitmap, page, dc, true);
   if (shrinking) {
     TBitmap32 small(picture.Width(), picture.Height());
-    if (!BoxShrink(small, bitmap))
-      StretchTransfer(small, small.BoundsRect(), small.BoundsRect(), bitmap, bitmap.BoundsRect(),
-                      TResamplerKind::rkDraft, TDrawMode::dmOpaque, TCombineMode::cmBlend, 255);
+    StretchTransfer(small, small.BoundsRect(), small.BoundsRect(), bitmap, bitmap.BoundsRect(), TResamplerKind::rkDraft,
+                    TDrawMode::dmOpaque, TCombineMode::cmBlend, 255);
     Canvas.StretchBitmap(picture, small);
   } else {
     Canvas.StretchBitmap(picture, bitmap);

@@ -182,6 +182,43 @@ void SinglePath(TBitmap32 &Dst, const TBitmap32 &Src, const TAxisMap &X, const T
   });
 }
 
+// The draft shrink of a source rectangle that lies inside the source: every tap of a block
+// weighs the same, so the blocks are summed in whole numbers (blue and red of a column in one
+// word, green and alpha in another, down at most MaxDraftRows rows) and rounded as the float
+// sums are, half up.
+constexpr int MaxDraftRows = 257;
+
+void DraftPath(TBitmap32 &Dst, const TBitmap32 &Src, const TAxisMap &X, const TAxisMap &Y, TDrawMode Draw,
+               TCombineMode Combine, uint8_t M) {
+  const int span = X.MaxIndex - X.MinIndex + 1;
+  ParallelRows(
+      0, Y.Count,
+      [&](int J) {
+        std::vector<uint32_t> lo(size_t(span), 0), hi(size_t(span), 0);
+        for (int r = Y.Start[J], end = r + Y.Taps[J]; r < end; ++r) {
+          const TColor32 *s = Src.ScanLine(r) + X.MinIndex;
+          for (int k = 0; k < span; ++k) {
+            const uint32_t v = s[k].ARGB;
+            lo[size_t(k)] += v & 0x00FF00FFu;
+            hi[size_t(k)] += (v >> 8) & 0x00FF00FFu;
+          }
+        }
+        std::vector<TColor32> out(size_t(X.Count));
+        for (int x = 0; x < X.Count; ++x) {
+          uint64_t b = 0, g = 0, r = 0, a = 0;
+          for (int k = X.Start[x] - X.MinIndex, end = k + X.Taps[x]; k < end; ++k) {
+            b += lo[size_t(k)] & 0xFFFF, r += lo[size_t(k)] >> 16;
+            g += hi[size_t(k)] & 0xFFFF, a += hi[size_t(k)] >> 16;
+          }
+          const uint64_t n = uint64_t(X.Taps[x]) * uint64_t(Y.Taps[J]);
+          auto avg = [n](uint64_t S) { return uint32_t((2 * S + n) / (2 * n)); };
+          out[size_t(x)] = TColor32(avg(b) | avg(g) << 8 | avg(r) << 16 | avg(a) << 24);
+        }
+        CombineLine(out.data(), Dst.ScanLine(Y.First + J) + X.First, X.Count, Draw, Combine, M);
+      },
+      MinRowsFor(span * Y.MaxTaps));
+}
+
 // Separable two-pass resampling. Destination rows are split into chunks; each chunk keeps a
 // ring of horizontally resampled source rows, so every source row is filtered once per chunk.
 // A ring too large for memory (a huge vertical shrink of a wide picture) gives way to
@@ -279,51 +316,13 @@ void StretchTransfer(TBitmap32 &Dst, const TRect &DstRect, const TRect &DstClip,
     copy = Src;
     src = &copy;
   }
+  const bool inside = valid.Left == SrcRect.Left && valid.Top == SrcRect.Top && valid.Right == SrcRect.Right &&
+                      valid.Bottom == SrcRect.Bottom;
   if (x.Single && y.Single)
     SinglePath(Dst, *src, x, y, DrawMode, CombineMode, MasterAlpha);
+  else if (Kind == TResamplerKind::rkDraft && inside && y.MaxTaps <= MaxDraftRows)
+    DraftPath(Dst, *src, x, y, DrawMode, CombineMode, MasterAlpha);
   else
     KernelPath(Dst, *src, x, y, DrawMode, CombineMode, MasterAlpha);
   Dst.Changed();
-}
-
-bool BoxShrink(TBitmap32 &Dst, const TBitmap32 &Src) {
-  const int dw = Dst.Width(), dh = Dst.Height(), sw = Src.Width(), sh = Src.Height();
-  if (Dst.Empty() || Src.Empty() || dw > sw || dh > sh) return false;
-  // A block's rows are summed in 16-bit lanes, two channels to a word.
-  if ((int64_t(sh) + dh - 1) / dh > 257) return false;
-  // The columns of each block as rkDraft divides them.
-  std::vector<int> cols(size_t(dw) + 1);
-  for (int i = 0; i <= dw; ++i)
-    cols[size_t(i)] = int(int64_t(i) * sw / dw);
-  ParallelRows(
-      0, dh,
-      [&](int J) {
-        const int r0 = int(int64_t(J) * sh / dh), r1 = int(int64_t(J + 1) * sh / dh);
-        // Blue and red of each column summed down the block in one word, green and alpha in another.
-        std::vector<uint32_t> lo(size_t(sw), 0), hi(size_t(sw), 0);
-        for (int r = r0; r < r1; ++r) {
-          const TColor32 *s = Src.ScanLine(r);
-          for (int x = 0; x < sw; ++x) {
-            const uint32_t v = s[x].ARGB;
-            lo[size_t(x)] += v & 0x00FF00FFu;
-            hi[size_t(x)] += (v >> 8) & 0x00FF00FFu;
-          }
-        }
-        TColor32 *d = Dst.ScanLine(J);
-        const uint32_t rows = uint32_t(r1 - r0);
-        for (int i = 0; i < dw; ++i) {
-          uint64_t b = 0, g = 0, r = 0, a = 0;
-          for (int x = cols[size_t(i)]; x < cols[size_t(i) + 1]; ++x) {
-            b += lo[size_t(x)] & 0xFFFF, r += lo[size_t(x)] >> 16;
-            g += hi[size_t(x)] & 0xFFFF, a += hi[size_t(x)] >> 16;
-          }
-          // Rounded half up, as the float sums are.
-          const uint64_t n = uint64_t(rows) * uint64_t(cols[size_t(i) + 1] - cols[size_t(i)]);
-          auto avg = [n](uint64_t S) { return uint32_t((2 * S + n) / (2 * n)); };
-          d[i] = TColor32(avg(b) | avg(g) << 8 | avg(r) << 16 | avg(a) << 24);
-        }
-      },
-      MinRowsFor(int(std::min<int64_t>(INT32_MAX, int64_t(sw) * ((sh + dh - 1) / dh)))));
-  Dst.Changed();
-  return true;
 }

@@ -5,7 +5,8 @@
 // filtered on its own:
 // - rkNearest: the source pixel under the destination pixel's centre.
 // - rkDraft: shrinking averages the block of source pixels a destination pixel covers
-//   (every destination pixel covers at least one); enlarging picks the nearest pixel.
+//   (every destination pixel covers at least one); enlarging picks the nearest pixel. Blocks
+//   inside the source are summed in whole numbers, the others in floats.
 // - rkLinear: enlarging interpolates bilinearly between pixel centres; shrinking widens
 //   the triangle filter by the shrink factor, so that every source pixel contributes
 //   (none is skipped, as plain bilinear shrinking would).
@@ -29,10 +30,3 @@
 void StretchTransfer(TBitmap32 &Dst, const TRect &DstRect, const TRect &DstClip, const TBitmap32 &Src,
                      const TRect &SrcRect, TResamplerKind Kind, TDrawMode DrawMode, TCombineMode CombineMode,
                      uint8_t MasterAlpha);
-
-// The whole of Src shrunk onto the whole of Dst by rkDraft's blocks, summed in whole numbers:
-// each destination pixel becomes the rounded average of the block of source pixels it covers
-// (within 1 per channel of StretchTransfer's rkDraft, which sums in floats, and several times
-// faster). Dst must be no larger than Src on either axis, and no block more than 257 pixels
-// high; otherwise, and for empty bitmaps, nothing is drawn and false is returned.
-bool BoxShrink(TBitmap32 &Dst, const TBitmap32 &Src);

@@ -282,30 +282,24 @@ TEST(Resample, OneAndManyWorkersAgree) {
       ASSERT_EQ(results[k].Bits()[i], results[k + 4].Bits()[i]);
 }
 
-// The whole-number box shrink of a thumbnail's render gives the draft shrink's pixels within
-// 1 per channel (whole and broken ratios, a destination of one pixel, a block as tall as the
-// limit) and refuses what it cannot do.
-TEST(Resample, BoxShrinkMatchesTheDraftShrink) {
+// The draft shrink in whole numbers (source rectangles inside the source) against the plain
+// reference, on sizes the random test does not reach: a thumbnail's 8 x block, broken ratios,
+// one destination pixel, blocks of the most rows summed so and one more (summed in floats).
+TEST(Resample, DraftShrinkOfLargeBlocksMatchesReference) {
   std::mt19937 rng(1216);
   struct TCase {
     int SW, SH, DW, DH;
-  } cases[] = {{64, 48, 8, 6}, {1264, 90, 158, 11}, {37, 29, 5, 4}, {100, 100, 99, 100},
-               {40, 30, 1, 1}, {7, 514, 3, 2},      {9, 9, 9, 9}};
+    TRect From;
+  } cases[] = {{1264, 90, 158, 11, {0, 0, 1264, 90}}, {37, 29, 5, 4, {0, 0, 37, 29}},
+               {100, 100, 99, 100, {3, 2, 97, 100}},  {40, 30, 1, 1, {0, 0, 40, 30}},
+               {7, 514, 3, 2, {0, 0, 7, 514}},        {2, 600, 2, 2, {0, 0, 2, 516}}};
   for (const TCase &c : cases) {
     SCOPED_TRACE(testing::Message() << c.SW << "x" << c.SH << " to " << c.DW << "x" << c.DH);
     const TBitmap32 src = RandomBitmap(c.SW, c.SH, rng);
-    TBitmap32 box(c.DW, c.DH), draft(c.DW, c.DH);
-    ASSERT_TRUE(BoxShrink(box, src));
-    StretchTransfer(draft, draft.BoundsRect(), draft.BoundsRect(), src, src.BoundsRect(), TResamplerKind::rkDraft,
-                    TDrawMode::dmOpaque, TCombineMode::cmBlend, 255);
-    for (size_t i = 0; i < box.CellCount(); ++i)
-      for (int k = 0; k < 32; k += 8)
-        ASSERT_LE(std::abs(int(box.Bits()[i].ARGB >> k & 255) - int(draft.Bits()[i].ARGB >> k & 255)), 1)
-            << "pixel " << i << " channel " << k / 8;
+    TBitmap32 fast(c.DW, c.DH), ref(c.DW, c.DH);
+    Opaque(fast, fast.BoundsRect(), fast.BoundsRect(), src, c.From, TResamplerKind::rkDraft);
+    ReferenceStretch(ref, ref.BoundsRect(), ref.BoundsRect(), src, c.From, TResamplerKind::rkDraft);
+    for (size_t i = 0; i < fast.CellCount(); ++i)
+      ASSERT_LE(MaxChannelDiff(fast.Bits()[i], ref.Bits()[i]), 1) << "pixel " << i;
   }
-  TBitmap32 small(4, 4), large(8, 8), empty;
-  EXPECT_FALSE(BoxShrink(large, small)); // an enlargement
-  EXPECT_FALSE(BoxShrink(small, empty));
-  TBitmap32 tall(2, 600), one(2, 2);
-  EXPECT_FALSE(BoxShrink(one, tall)); // blocks of 300 rows
 }
