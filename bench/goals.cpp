@@ -28,8 +28,13 @@ std::vector<double> MedianTimesMs(const std::vector<TBenchJob> &Jobs, int Runs) 
     std::sort(t.begin(), t.end());
     const size_t n = t.size();
     const double median = n == 0 ? 0 : n % 2 ? t[n / 2] : (t[n / 2 - 1] + t[n / 2]) / 2;
-    std::printf("  %-58s %9.1f ms  (median of %d, %.1f .. %.1f)\n", Jobs[j].Name.c_str(), median, Runs,
-                n ? t.front() : 0.0, n ? t.back() : 0.0);
+    // Jobs under a millisecond in microseconds.
+    if (median < 1)
+      std::printf("  %-58s %9.1f us  (median of %d, %.1f .. %.1f)\n", Jobs[j].Name.c_str(), median * 1000, Runs,
+                  n ? t.front() * 1000 : 0.0, n ? t.back() * 1000 : 0.0);
+    else
+      std::printf("  %-58s %9.1f ms  (median of %d, %.1f .. %.1f)\n", Jobs[j].Name.c_str(), median, Runs,
+                  n ? t.front() : 0.0, n ? t.back() : 0.0);
     medians.push_back(median);
   }
   std::fflush(stdout);

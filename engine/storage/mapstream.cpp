@@ -13,7 +13,9 @@ TMapStream::TMapStream(qint64 PageSize) : FPageSize(PageSize) {
 
 TMapStream::~TMapStream() = default;
 
-void TMapStream::SetSize(qint64 N) {
+void TMapStream::SetSize(qint64 N) { Resize(N, true); }
+
+void TMapStream::Resize(qint64 N, bool Cleared) {
   N = std::max<qint64>(N, 0);
   if (N == FSize) return;
   const size_t pages = size_t((N + FPageSize - 1) / FPageSize);
@@ -23,7 +25,7 @@ void TMapStream::SetSize(qint64 N) {
     if (tail != 0) std::memset(FPages.back().get() + tail, 0, size_t(FPageSize - tail));
   }
   FPages.resize(std::min(pages, FPages.size()));
-  while (FPages.size() < pages) FPages.emplace_back(new char[size_t(FPageSize)]());
+  while (FPages.size() < pages) FPages.emplace_back(Cleared ? new char[size_t(FPageSize)]() : new char[size_t(FPageSize)]);
   FSize = N;
   if (pos() > FSize) QIODevice::seek(FSize);
 }
@@ -68,7 +70,9 @@ qint64 TMapStream::readData(char *Data, qint64 MaxSize) {
 
 qint64 TMapStream::writeData(const char *Data, qint64 Size) {
   qint64 p = pos();
-  if (p + Size > FSize) SetSize(p + Size);
+  // The write starts within the stream (a seek past its end extends it), so it fills every new
+  // byte up to its own end; what lies beyond in the last page is cleared by a later extension.
+  if (p + Size > FSize) Resize(p + Size, false);
   qint64 done = 0;
   while (done < Size) {
     const qint64 page = (p + done) / FPageSize, offset = (p + done) % FPageSize;

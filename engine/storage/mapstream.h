@@ -40,6 +40,8 @@ protected:
   qint64 writeData(const char *Data, qint64 Size) override;
 
 private:
+  // SetSize; with Cleared false the new pages are left as they come (a write fills them).
+  void Resize(qint64 N, bool Cleared);
   std::vector<std::unique_ptr<char[]>> FPages;
   qint64 FPageSize;
   qint64 FSize = 0;

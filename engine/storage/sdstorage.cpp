@@ -723,6 +723,18 @@ void TsdStorage::ReadStream(const QString &Name, QIODevice &Target) {
   if (I < 0) throw EStorageError(QStringLiteral("Stream \"%1\" not found in the storage").arg(Name));
   if (!Target.isWritable() || Target.isSequential()) Fail("Stream write error");
   const TsdIndexItem &It = FIndex[size_t(I)];
+  if (auto *B = qobject_cast<QBuffer *>(&Target)) {
+    // Straight into the buffer's memory: its new bytes are not cleared first, nor do they pass
+    // through the copy buffer (a page stream of a photo project is megabytes).
+    Seek(Target, 0, "Stream write error");
+    QByteArray &Bytes = B->buffer();
+    Bytes.resize(It.Size);
+    QIODevice &From = ItemDevice(It);
+    Seek(From, It.Position, "Stream read error");
+    ReadExact(From, Bytes.data(), It.Size);
+    Seek(Target, 0, "Stream write error");
+    return;
+  }
   SetDeviceSize(Target, It.Size);
   Copy(ItemDevice(It), It.Position, Target, 0, It.Size);
   Seek(Target, 0, "Stream write error");

@@ -55,3 +55,29 @@ TEST(MapStream, SeekAndResizeRules) {
   EXPECT_EQ(s.read(20), QByteArray(1, 'x') + QByteArray(19, '\0'));
   EXPECT_EQ(s.Seek(-5, 1), 15);
 }
+
+// A write that extends the stream takes its new pages without clearing them (it fills them),
+// so what lies past its end in the last page is whatever the memory held: every later growth,
+// by a size, a seek or another write, shows zeros there.
+TEST(MapStream, GrowthAfterAWriteShowsZeros) {
+  for (int way = 0; way < 3; ++way) {
+    TMapStream s(16);
+    // Pages filled with something other than zero first, then given back and taken again.
+    s.write(QByteArray(64, 'x'));
+    s.SetSize(0);
+    ASSERT_EQ(s.write(QByteArray(20, 'y')), 20);
+    if (way == 0) {
+      s.SetSize(48);
+    } else if (way == 1) {
+      ASSERT_TRUE(s.seek(48));
+    } else {
+      ASSERT_TRUE(s.seek(20));
+      // A write starting at the end: its own bytes, then the page's rest stays past the end.
+      s.write(QByteArray(1, 'z'));
+      s.SetSize(48);
+    }
+    s.seek(0);
+    const QByteArray head = QByteArray(20, 'y') + (way == 2 ? QByteArray(1, 'z') : QByteArray());
+    EXPECT_EQ(s.read(48), head + QByteArray(48 - head.size(), '\0')) << way;
+  }
+}
