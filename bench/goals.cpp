@@ -60,7 +60,10 @@ bool Goal(const std::string &Text, double Value, double Limit, const char *Unit)
   const bool met = Value <= Limit;
   ++GTotal;
   GMet += met;
-  std::printf("goal %s: %.2f%s (limit %.2f%s) %s\n", Text.c_str(), Value, Unit, Limit, Unit, met ? "met" : "NOT MET");
+  // A limit under 0.1 shows a third decimal, so a figure at its limit does not print as equal.
+  const int digits = Limit < 0.1 ? 3 : 2;
+  std::printf("goal %s: %.*f%s (limit %.*f%s) %s\n", Text.c_str(), digits, Value, Unit, digits, Limit, Unit,
+              met ? "met" : "NOT MET");
   std::fflush(stdout);
   return met;
 }
