@@ -822,7 +822,9 @@ void TdtpDocument::InvalidateShape(TdtpShape *Shape) {
 void TdtpDocument::InvalidateScreenRect(const TRect &Rect) {
   if (!FControl || FSilentUpdate || IsPrinting()) return;
   QRect r(Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top);
-  if (!r.isEmpty()) FControl->InvalidateRect(r.adjusted(-2, -2, 2, 2));
+  if (r.isEmpty()) return;
+  if (FCollectInvalid) FCollectedInvalid += r.adjusted(-2, -2, 2, 2);
+  else FControl->InvalidateRect(r.adjusted(-2, -2, 2, 2));
 }
 
 // ---------------------------------------------------------------------------------------

@@ -946,6 +946,10 @@ private:
   void TakeDragImage(TdtpShape &Shape);
   // Forgets the image; what it showed is painted again from the page.
   void DropDragImage();
+  // While a move shown from the image is applied, its invalidations are gathered here and
+  // painted at once after it: such a frame is a copy, cheaper than a turn of the event loop.
+  bool FCollectInvalid = false;
+  QRegion FCollectedInvalid;
   std::unique_ptr<TDragImage> FDragImage;
   // An image is taken once per drag; a change other than the move drops it for the rest.
   bool FDragImageTaken = false;

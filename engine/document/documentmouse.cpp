@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -304,6 +305,17 @@ void TdtpDocument::ApplyDragToSelection(TFloatPoint Extent) {
   // The changes of the move keep the drag image.
   FApplyingDrag = true;
   TFinally applied([this] { FApplyingDrag = false; });
+  // A move shown from the drag image is painted before the mouse event returns: its frame is
+  // a copy of the image and a few strips, cheaper than the event loop's turn to an update.
+  const bool atOnce = FControl && DragImageShown() && DragImageShape() == FDragImage->Shape;
+  FCollectInvalid = atOnce;
+  FCollectedInvalid = QRegion();
+  TFinally paint([this] {
+    if (!FCollectInvalid) return;
+    FCollectInvalid = false;
+    const QRegion region = std::exchange(FCollectedInvalid, QRegion());
+    if (FControl && !region.isEmpty()) FControl->RepaintRegion(region);
+  });
   ForDragShapes([&](TdtpShape &S) {
     S.BeginUpdate();
     TFinally done([&] { S.EndUpdate(); });

@@ -105,6 +105,8 @@ void TsdBufferScrollbox::InvalidateRect(const QRect &R) {
   else viewport()->update(R);
 }
 
+void TsdBufferScrollbox::RepaintRegion(const QRegion &R) { viewport()->repaint(R); }
+
 namespace {
 
 // The rectangles of Region, neighbours joined where their bounding rectangle adds few pixels

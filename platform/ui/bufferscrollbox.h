@@ -28,6 +28,8 @@ public:
 
   // Marks a rectangle of the client (pixels) for repainting; an empty rectangle repaints all.
   void InvalidateRect(const QRect &R = QRect());
+  // Paints the client region R now, without waiting for the event loop.
+  void RepaintRegion(const QRegion &R);
 
   TBitmap32 &Buffer() { return FBuffer; }
   QColor Color = QColor(Qt::gray);

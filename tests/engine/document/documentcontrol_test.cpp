@@ -301,11 +301,14 @@ TEST_F(DocumentControlTest, DraggingAPhotoShowsWhatThePageShows) {
     bool Snap, ShapeAbove, Guide;
     int Step; // pointer pixels per move
     bool WhileMoving; // the picture during the drag is compared too
+    // Shown from its image, a move is painted before the mouse event returns, without a turn
+    // of the event loop.
+    bool AtOnce;
   } cases[] = {
-      {"alone", false, false, false, 3, true},
-      {"snapped to the grid", true, false, false, 11, false},
-      {"under another shape", false, true, false, 3, true},
-      {"with a guide in front", false, false, true, 3, true},
+      {"alone", false, false, false, 3, true, true},
+      {"snapped to the grid", true, false, false, 11, false, false},
+      {"under another shape", false, true, false, 3, true, false},
+      {"with a guide in front", false, false, true, 3, true, true},
   };
   for (const TCase &c : cases) {
     SCOPED_TRACE(c.Name);
@@ -339,12 +342,12 @@ TEST_F(DocumentControlTest, DraggingAPhotoShowsWhatThePageShows) {
     control->setFocus();
     doc.ZoomTo100(); // the page's width in the window
     QWidget *view = control->viewport();
-    auto send = [&](QEvent::Type T, QPoint Pos, Qt::MouseButtons Buttons) {
+    auto send = [&](QEvent::Type T, QPoint Pos, Qt::MouseButtons Buttons, bool Deliver = true) {
       QMouseEvent e(T, QPointF(Pos), QPointF(view->mapToGlobal(Pos)), T == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
                     Buttons, Qt::NoModifier);
       QApplication::sendEvent(view, &e);
       // The window paints what the event changed, as its next update does.
-      QCoreApplication::sendPostedEvents(&window, QEvent::UpdateRequest);
+      if (Deliver) QCoreApplication::sendPostedEvents(&window, QEvent::UpdateRequest);
     };
     const TFloatPoint grip = p->ShapeToScreen(TFloatPoint{12, 10});
     QPoint at(int(grip.X), int(grip.Y));
@@ -352,19 +355,27 @@ TEST_F(DocumentControlTest, DraggingAPhotoShowsWhatThePageShows) {
     ASSERT_TRUE(p->Selected());
     const float left = p->DocLeft();
     bool shown = false;
+    int atOnceMoves = 0;
     for (int i = 0; i < 8; ++i) {
       at += i < 4 ? QPoint(c.Step, c.Step / 3) : QPoint(c.Step / 3, -c.Step);
-      send(QEvent::MouseMove, at, Qt::LeftButton);
+      // Once a paint has shown the image (the drag's first paint takes it).
+      const bool atOnce = c.AtOnce && doc.DragImageShown();
+      atOnceMoves += atOnce;
+      send(QEvent::MouseMove, at, Qt::LeftButton, !atOnce);
       shown = shown || doc.DragImageShown();
       if (!c.WhileMoving || i < 1) continue;
       QPoint where;
       EXPECT_LE(LargestDifference(OnScreen(window, *view), FromThePage(doc, *control), where), 2)
           << "step " << i << " at " << where.x() << "," << where.y();
+      QCoreApplication::sendPostedEvents(&window, QEvent::UpdateRequest);
     }
     ASSERT_NE(p->DocLeft(), left) << "the photo did not move";
     // The opaque photo moves as an image, unless a shape lies over it where it goes.
     if (!c.ShapeAbove) {
       EXPECT_TRUE(shown);
+    }
+    if (c.AtOnce) {
+      EXPECT_GE(atOnceMoves, 5);
     }
     send(QEvent::MouseButtonRelease, at, Qt::NoButton);
     EXPECT_FALSE(doc.DragImageShown());
