@@ -310,8 +310,8 @@ void TdtpDocument::ApplyDragToSelection(TFloatPoint Extent) {
   const bool atOnce = FControl && DragImageShown() && DragImageShape() == FDragImage->Shape;
   FCollectInvalid = atOnce;
   FCollectedInvalid = QRegion();
-  TFinally paint([this] {
-    if (!FCollectInvalid) return;
+  TFinally paint([this, atOnce] {
+    if (!atOnce) return;
     FCollectInvalid = false;
     const QRegion region = std::exchange(FCollectedInvalid, QRegion());
     if (FControl && !region.isEmpty()) FControl->RepaintRegion(region);

@@ -84,7 +84,8 @@ void WriteExact(QIODevice &D, const char *Buf, qint64 Len) {
 void SetDeviceSize(QIODevice &D, qint64 S) {
   Seek(D, 0, "Stream write error");
   if (auto *B = qobject_cast<QBuffer *>(&D)) {
-    B->buffer().resize(S, '\0');
+    // Not cleared: the copy that follows writes every byte (a page stream is megabytes).
+    B->buffer().resize(S);
   } else if (auto *F = qobject_cast<QFileDevice *>(&D)) {
     if (!F->resize(S)) Fail("Stream write error");
   }
@@ -268,6 +269,13 @@ void TsdStorage::StoreSync() {
 }
 
 void TsdStorage::Copy(QIODevice &From, qint64 FromPos, QIODevice &To, qint64 ToPos, qint64 Len) {
+  if (auto *B = qobject_cast<QBuffer *>(&To); B && &From != &To && ToPos >= 0 && Len > 0 && ToPos + Len <= B->size()) {
+    // Within a buffer's bytes the copy reads straight into its memory, not through FBuffer.
+    Seek(From, FromPos, "Stream read error");
+    ReadExact(From, B->buffer().data() + ToPos, Len);
+    Seek(To, ToPos + Len, "Stream write error");
+    return;
+  }
   for (qint64 Done = 0; Done < Len;) {
     const qint64 N = std::min<qint64>(CopyBufferSize, Len - Done);
     Seek(From, FromPos + Done, "Stream read error");
@@ -723,18 +731,6 @@ void TsdStorage::ReadStream(const QString &Name, QIODevice &Target) {
   if (I < 0) throw EStorageError(QStringLiteral("Stream \"%1\" not found in the storage").arg(Name));
   if (!Target.isWritable() || Target.isSequential()) Fail("Stream write error");
   const TsdIndexItem &It = FIndex[size_t(I)];
-  if (auto *B = qobject_cast<QBuffer *>(&Target)) {
-    // Straight into the buffer's memory: its new bytes are not cleared first, nor do they pass
-    // through the copy buffer (a page stream of a photo project is megabytes).
-    Seek(Target, 0, "Stream write error");
-    QByteArray &Bytes = B->buffer();
-    Bytes.resize(It.Size);
-    QIODevice &From = ItemDevice(It);
-    Seek(From, It.Position, "Stream read error");
-    ReadExact(From, Bytes.data(), It.Size);
-    Seek(Target, 0, "Stream write error");
-    return;
-  }
   SetDeviceSize(Target, It.Size);
   Copy(ItemDevice(It), It.Position, Target, 0, It.Size);
   Seek(Target, 0, "Stream write error");

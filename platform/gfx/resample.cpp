@@ -316,11 +316,9 @@ void StretchTransfer(TBitmap32 &Dst, const TRect &DstRect, const TRect &DstClip,
     copy = Src;
     src = &copy;
   }
-  const bool inside = valid.Left == SrcRect.Left && valid.Top == SrcRect.Top && valid.Right == SrcRect.Right &&
-                      valid.Bottom == SrcRect.Bottom;
   if (x.Single && y.Single)
     SinglePath(Dst, *src, x, y, DrawMode, CombineMode, MasterAlpha);
-  else if (Kind == TResamplerKind::rkDraft && inside && y.MaxTaps <= MaxDraftRows)
+  else if (Kind == TResamplerKind::rkDraft && valid == SrcRect && y.MaxTaps <= MaxDraftRows)
     DraftPath(Dst, *src, x, y, DrawMode, CombineMode, MasterAlpha);
   else
     KernelPath(Dst, *src, x, y, DrawMode, CombineMode, MasterAlpha);
