@@ -150,6 +150,9 @@ bool TProjectFiles::LoadProjectFile(const QString &Name) {
     TFinally resume([&] {
       if (suspended) FDocument.ResumeUndo();
     });
+    // Every page is read below for the calendars; all but page 1 are read while the end of the
+    // load's progress shows.
+    FDocument.SetReadPagesAhead(LoadMode != QStringLiteral("style"));
     try {
       ReadProject(FDocument, FProjectStorage, Name);
     } catch (...) {

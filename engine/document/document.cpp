@@ -3,6 +3,7 @@
 
 #include "engine/document/docservices.h"
 #include "engine/document/documentcontrol.h"
+#include "engine/document/pagereadahead.h"
 #include "engine/pictures/resourcethread.h"
 #include "engine/text/textbaseshape.h"
 #include "platform/core/finally.h"
@@ -88,6 +89,7 @@ TdtpDocument::TdtpDocument(TdtpShellServices *Shell)
 }
 
 TdtpDocument::~TdtpDocument() {
+  DropReadAhead();
   HideShapeHint();
   FTimerOwner.reset();
   if (FControl) FControl->DetachDocument();
@@ -177,6 +179,7 @@ void TdtpDocument::Clear() {
 }
 
 void TdtpDocument::DropPages() {
+  DropReadAhead();
   FDroppingPages = true;
   TFinally done([this] { FDroppingPages = false; });
   for (auto &p : FPages) {
@@ -199,6 +202,7 @@ void TdtpDocument::RemoveAllPages() {
 }
 
 void TdtpDocument::ClearPages() {
+  DropReadAhead();
   for (auto &p : FPages)
     p->DeleteAll();
   FClipboardSourcePage = nullptr;
@@ -363,8 +367,9 @@ void TdtpDocument::RenameStream(const QString &From, const QString &To) {
 
 void TdtpDocument::RenumberPageStreams(int FirstIndex, int Delta) {
   // Stream numbers are 1-based page positions. The resource thread stays out of the
-  // archive while its streams change names.
+  // archive while its streams change names; reads ahead would belong to other pages.
   TResourceLockGuard lock;
+  DropReadAhead();
   if (Delta > 0) {
     for (int i = PageCount() - 1; i >= FirstIndex; --i) {
       RenameStream(PageStreamName(i + 1), PageStreamName(i + 2));

@@ -39,6 +39,7 @@ class TdtpDocumentControl;
 class TdtpFontManager;
 class TdtpHandlePainter;
 class TNativeXml;
+class TPageReadAhead;
 class TdtpRsRuler;
 class TdtpRsRulerCorner;
 class TdtpShellServices;
@@ -219,6 +220,11 @@ public:
   // Reads every page not loaded yet, each as LoadPage would; a page that fails is marked
   // (LoadFailed) and the others are still read.
   void LoadPages();
+  // Set, a load ends by reading and parsing the pages it did not read on threads of their own,
+  // while the caller shows page 1; LoadPage and LoadPages build the pages from those reads.
+  // For callers that go on to read every page (false by default).
+  bool ReadPagesAhead() const { return FReadPagesAhead; }
+  void SetReadPagesAhead(bool Value) { FReadPagesAhead = Value; }
   static QString PageStreamName(int Number) {
     return QStringLiteral("Page%1.xml").arg(Number, 4, 10, QLatin1Char('0'));
   }
@@ -804,6 +810,11 @@ private:
 
   TdtpUndoStack FUndo{*this};
   std::unique_ptr<TsdStorage> FStorage;
+  bool FReadPagesAhead = false;
+  // The reads ahead of the last load, until they are built or the archive's streams change.
+  std::unique_ptr<TPageReadAhead> FReadAhead;
+  void StartReadAhead();
+  void DropReadAhead();
   TdtpStorageArchive FArchive;
   std::unique_ptr<TdtpFontManager, TFontManagerDeleter> FFontManager;
   std::vector<std::unique_ptr<TdtpPage>> FPages;

@@ -2,6 +2,7 @@
 // pages read lazily when they first become current.
 
 #include "engine/document/document.h"
+#include "engine/document/pagereadahead.h"
 #include "engine/pictures/bitmapresource.h"
 #include "engine/pictures/resourcethread.h"
 #include "engine/storage/xmlbitmaps.h"
@@ -15,6 +16,7 @@
 #include <QImage>
 #include <algorithm>
 #include <exception>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -106,6 +108,8 @@ void TdtpDocument::LoadFromStream(QIODevice &Stream) {
 
 void TdtpDocument::SaveToArchive() {
   TResourceLockGuard lock;
+  // The save rewrites and renames streams.
+  DropReadAhead();
   if (!FStorage) throw EDocumentError(QStringLiteral("Archive does not exist"));
   // Into the file itself (ArchiveDirect) the whole save is one commit: a save cut short leaves
   // the old document, never pages of two saves. Resources keep their bytes until the commit,
@@ -266,10 +270,25 @@ void TdtpDocument::LoadFromArchive() {
   }
   if (PageCount() > 0 && !firstPageError) SetCurrentPageIndex(0);
   SetModified(false);
+  // The other pages are read while the end of the progress shows.
+  if (FReadPagesAhead) StartReadAhead();
   if (total > 1) DoProgress(TdtpProgressType::ptLoad, total, total, 1.0f);
   Invalidate();
   if (firstPageError) std::rethrow_exception(firstPageError);
 }
+
+void TdtpDocument::StartReadAhead() {
+  DropReadAhead();
+  std::vector<TPageReadAhead::TItem> items;
+  for (int i = 0; i < PageCount(); ++i)
+    if (!Pages(i)->IsLoaded()) items.push_back({Pages(i), PageStreamName(i + 1)});
+  if (items.empty()) return;
+  // Half the processors: the other half stays with the window, which paints meanwhile.
+  const int threads = std::max(1, int(std::thread::hardware_concurrency()) / 2);
+  FReadAhead = std::make_unique<TPageReadAhead>(*FStorage, std::move(items), threads);
+}
+
+void TdtpDocument::DropReadAhead() { FReadAhead.reset(); }
 
 void TdtpDocument::LoadPage(int Index) {
   TdtpPage *page = Pages(Index);
@@ -277,6 +296,11 @@ void TdtpDocument::LoadPage(int Index) {
   TResourceLockGuard lock;
   // Marked first: a page whose stream fails is not tried again.
   page->SetLoaded(true);
+  if (std::unique_ptr<TPageReadAhead::TRead> ahead = FReadAhead ? FReadAhead->Take(page) : nullptr) {
+    if (ahead->ReadError) std::rethrow_exception(ahead->ReadError);
+    if (!ahead->Empty) BuildPage(Index, ahead->Xml, ahead->ParseError);
+    return;
+  }
   const QByteArray data = ReadArchiveStream(*FStorage, PageStreamName(Index + 1));
   if (data.isEmpty()) return;
   TNativeXml xml;
@@ -299,10 +323,17 @@ void TdtpDocument::LoadPages() {
     std::exception_ptr Error;
   };
   std::vector<std::unique_ptr<TRead>> reads;
+  // Pages read ahead are built from those reads, in the same order.
+  std::vector<std::pair<int, std::unique_ptr<TPageReadAhead::TRead>>> aheads;
   for (int i = 0; i < PageCount(); ++i) {
     TdtpPage *page = Pages(i);
     if (!page || page->IsLoaded()) continue;
     page->SetLoaded(true);
+    if (auto ahead = FReadAhead ? FReadAhead->Take(page) : nullptr) {
+      // As below: a page without its stream stays empty.
+      if (!ahead->ReadError && !ahead->Empty) aheads.emplace_back(i, std::move(ahead));
+      continue;
+    }
     auto read = std::make_unique<TRead>();
     read->Index = i;
     try {
@@ -323,8 +354,17 @@ void TdtpDocument::LoadPages() {
     }
     r.Data = QByteArray();
   });
-  for (const auto &r : reads) try {
-      BuildPage(r->Index, r->Xml, r->Error);
+  DropReadAhead();
+  auto ahead = aheads.begin();
+  auto read = reads.begin();
+  while (ahead != aheads.end() || read != reads.end()) try {
+      if (read == reads.end() || (ahead != aheads.end() && ahead->first < (*read)->Index)) {
+        const auto &[index, r] = *ahead++;
+        BuildPage(index, r->Xml, r->ParseError);
+      } else {
+        const auto &r = *read++;
+        BuildPage(r->Index, r->Xml, r->Error);
+      }
     } catch (const std::exception &) {
       // The page is marked failed.
     }

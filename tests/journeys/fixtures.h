@@ -23,9 +23,16 @@ namespace journeyfixture {
 inline TColor PageColour(int Page) { return TColor(0xE00020u | (uint32_t(0x10 * Page) << 8)); }
 
 // A project as the program saves it: Pages pages, each with one coloured rectangle; the stream
-// of page Damaged (1-based; 0 for none) replaced by bytes that are no page.
-inline void WriteProject(const QString &Path, int Pages, int Damaged = 0, bool Guides = false) {
+// of page Damaged (1-based; 0 for none) replaced by bytes that are no page; with Thumbnails, the
+// pages' thumbnails stored as the program stores them.
+inline void WriteProject(const QString &Path, int Pages, int Damaged = 0, bool Guides = false,
+                         bool Thumbnails = false) {
   TdtpDocument doc;
+  if (Thumbnails) {
+    doc.SetThumbnailWidth(160);
+    doc.SetThumbnailHeight(110);
+    doc.SetStoreThumbnails(true);
+  }
   doc.SetPageCount(Pages);
   for (int i = 0; i < Pages; ++i) {
     doc.SetCurrentPageIndex(i);
@@ -64,6 +71,14 @@ inline void WriteProject(const QString &Path, int Pages, int Damaged = 0, bool G
   project.SaveToFile(Path);
 }
 
+// The pixels of that colour among every second pixel of every second row.
+inline int CountColour(const QImage &Image, QRgb Colour) {
+  int n = 0;
+  for (int y = 0; y < Image.height(); y += 2)
+    for (int x = 0; x < Image.width(); x += 2)
+      if ((Image.pixel(x, y) & 0xFFFFFF) == (Colour & 0xFFFFFF)) ++n;
+  return n;
+}
 
 // The bytes of a stream of the document inside a project file.
 inline QByteArray PageStream(const QString &Project, int Page) {

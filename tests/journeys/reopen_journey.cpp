@@ -3,6 +3,9 @@
 #include "fixtures.h"
 #include "journey.h"
 
+#include "engine/document/documentcontrol.h"
+
+#include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QListView>
@@ -110,4 +113,50 @@ TEST(Journeys, SaveAsQuitAndOpenAgain) {
   ASSERT_TRUE(j.WaitForModals());
   j.Shot(QStringLiteral("opened-from-recent"));
   ExpectSame(before, Look(j), "recent projects");
+}
+
+// Reopening a project of many pages: when the Calendar Settings dialog comes up, page 1 shows
+// behind it and the page list holds every page with its stored thumbnail.
+TEST(Journeys, OpeningShowsPageOneAndThePageListAtTheCalendarSettings) {
+  using namespace journeyfixture;
+  constexpr int Pages = 8;
+  TJourney j(QStringLiteral("open_first"));
+  const QString project = j.DocumentsFolder() + QStringLiteral("eight.ovp");
+  WriteProject(project, Pages, 0, false, true);
+  j.Start();
+  QWidget *welcome = j.TopWindow(j.Lng(QStringLiteral("frmMain/acFileNew.Hint"), QStringLiteral("New")));
+  ASSERT_TRUE(welcome);
+  Apply(j);
+  ASSERT_TRUE(j.ClickButton(welcome, j.Lng(QStringLiteral("strBackToEditor"))));
+  ASSERT_TRUE(j.WaitForModals());
+  ASSERT_TRUE(j.ChooseTab(&j.Main(), QStringLiteral("Page")));
+  QListView *list = j.Main().findChild<QListView *>(QStringLiteral("lvThumbs"));
+  ASSERT_TRUE(list && list->isVisible());
+
+  TdtpDocument &doc = j.Main().Document();
+  QImage view;
+  int rows = 0, pictures = 0;
+  j.WhenModal(QStringLiteral("Orvatia 2016"), [&](QWidget &browser) { j.ClickButton(&browser, QStringLiteral("Load from file...")); });
+  j.WhenModal(QStringLiteral("Open"), [&](QWidget &d) { j.TypeFileName(d, project); });
+  j.WhenModal(QStringLiteral("Calendar Settings"), [&](QWidget &d) {
+    j.Shot(QStringLiteral("calendar-settings"));
+    view = doc.Control()->grab().toImage();
+    rows = list->model()->rowCount();
+    for (int i = 0; i < rows; ++i)
+      pictures += !list->model()->data(list->model()->index(i, 0), Qt::DecorationRole).value<QPixmap>().isNull();
+    j.ClickButton(&d, QStringLiteral("Apply"));
+  });
+  ASSERT_TRUE(j.ChooseMenu({MenuText(j, "mniFile1", "&File"), MenuText(j, "acFileOpen", "Open")}));
+  ASSERT_TRUE(j.WaitForModals());
+  EXPECT_EQ(rows, Pages);
+  EXPECT_EQ(pictures, Pages);
+  const uint32_t c = PageColour(0).Value;
+  EXPECT_GT(CountColour(view, qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF)), 1000) << "page 1's rectangle shows";
+  // Every page was read, each from its own stream.
+  ASSERT_EQ(j.PageTabs().size(), Pages);
+  for (int i = 0; i < Pages; ++i) {
+    ASSERT_TRUE(doc.Pages(i)->IsLoaded()) << i;
+    ASSERT_EQ(doc.Pages(i)->GetShapeCount(), 1) << i;
+    EXPECT_EQ(doc.Pages(i)->GetShapes(0)->DocTop(), 20 + 10 * i) << i;
+  }
 }

@@ -246,14 +246,6 @@ TEST(Journeys, StartsWithDamagedData) {
   WriteAll(english, goodSet);
 }
 
-int CountColour(const QImage &Image, QRgb Colour) {
-  int n = 0;
-  for (int y = 0; y < Image.height(); y += 2)
-    for (int x = 0; x < Image.width(); x += 2)
-      if ((Image.pixel(x, y) & 0xFFFFFF) == (Colour & 0xFFFFFF)) ++n;
-  return n;
-}
-
 // A project with one damaged page: the person is told which page, the page shows as damaged
 // and offers nothing to edit, and saving keeps what the file held for it and says so.
 TEST(Journeys, AProjectWithADamagedPage) {

@@ -18,6 +18,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -454,34 +455,89 @@ TEST_F(DocumentFilingTest, APageReadOnlyInPartKeepsItsStoredStream) {
   EXPECT_EQ(first.Root()->ReadString(u"Name", QString()), QStringLiteral("Uno"));
 }
 
+// The same with the pages read ahead: one page shown before the rest is read, and a document
+// dropped while its reads run.
 TEST_F(DocumentFilingTest, LoadPagesReadsTheRestAndMarksOnlyTheDamagedOnes) {
   const QByteArray index = CreateXmlDocument(QStringLiteral("Document"))->WriteToString();
   const QByteArray whole = PageStream(3, QStringLiteral("A name long enough to be cut off"));
-  TdtpDocument doc;
   // Page 3 is cut short, page 4 has no stream (a gap in the numbering), page 6 holds no XML.
-  LoadArchive(doc, {{QStringLiteral("Index.xml"), index},
-                    {QStringLiteral("Page0001.xml"), PageStream(1, QStringLiteral("One"))},
-                    {QStringLiteral("Page0002.xml"), PageStream(2, QStringLiteral("Two"))},
-                    {QStringLiteral("Page0003.xml"), whole.left(whole.size() - 12)},
-                    {QStringLiteral("Page0005.xml"), PageStream(5, QStringLiteral("Five"))},
-                    {QStringLiteral("Page0006.xml"), QByteArray("not a page")},
-                    {QStringLiteral("Page0007.xml"), PageStream(7, QStringLiteral("Seven"))}});
-  ASSERT_EQ(doc.PageCount(), 7);
-  EXPECT_NO_THROW(doc.LoadPages());
-  const struct {
-    const char *Name;
-    bool Failed;
-  } Rows[] = {{"One", false}, {"Two", false}, {nullptr, true}, {nullptr, false}, {"Five", false}, {nullptr, true}, {"Seven", false}};
-  for (int i = 0; i < 7; ++i) {
-    SCOPED_TRACE(i + 1);
-    EXPECT_TRUE(doc.Pages(i)->IsLoaded());
-    EXPECT_EQ(doc.Pages(i)->LoadFailed(), Rows[i].Failed);
-    if (Rows[i].Name) {
-      EXPECT_EQ(doc.Pages(i)->GetName(), QString::fromLatin1(Rows[i].Name));
+  const std::vector<std::pair<QString, QByteArray>> streams = {
+      {QStringLiteral("Index.xml"), index},
+      {QStringLiteral("Page0001.xml"), PageStream(1, QStringLiteral("One"))},
+      {QStringLiteral("Page0002.xml"), PageStream(2, QStringLiteral("Two"))},
+      {QStringLiteral("Page0003.xml"), whole.left(whole.size() - 12)},
+      {QStringLiteral("Page0005.xml"), PageStream(5, QStringLiteral("Five"))},
+      {QStringLiteral("Page0006.xml"), QByteArray("not a page")},
+      {QStringLiteral("Page0007.xml"), PageStream(7, QStringLiteral("Seven"))}};
+  for (const bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "read ahead" : "read at once");
+    TdtpDocument doc;
+    doc.SetReadPagesAhead(ahead);
+    LoadArchive(doc, streams);
+    ASSERT_EQ(doc.PageCount(), 7);
+    if (ahead) {
+      EXPECT_FALSE(doc.Pages(4)->IsLoaded());
+      EXPECT_NO_THROW(doc.SetCurrentPageIndex(4));
+      EXPECT_EQ(doc.Pages(4)->GetName(), QStringLiteral("Five"));
+      EXPECT_ANY_THROW(doc.SetCurrentPageIndex(5));
+      EXPECT_TRUE(doc.Pages(5)->LoadFailed());
     }
+    EXPECT_NO_THROW(doc.LoadPages());
+    const struct {
+      const char *Name;
+      bool Failed;
+    } Rows[] = {{"One", false}, {"Two", false}, {nullptr, true}, {nullptr, false}, {"Five", false}, {nullptr, true}, {"Seven", false}};
+    for (int i = 0; i < 7; ++i) {
+      SCOPED_TRACE(i + 1);
+      EXPECT_TRUE(doc.Pages(i)->IsLoaded());
+      EXPECT_EQ(doc.Pages(i)->LoadFailed(), Rows[i].Failed);
+      if (Rows[i].Name) {
+        EXPECT_EQ(doc.Pages(i)->GetName(), QString::fromLatin1(Rows[i].Name));
+      }
+    }
+    // Read once: showing a page later reads nothing again.
+    EXPECT_NO_THROW(doc.SetCurrentPageIndex(2));
   }
-  // Read once: showing a page later reads nothing again.
-  EXPECT_NO_THROW(doc.SetCurrentPageIndex(2));
+  TdtpDocument dropped;
+  dropped.SetReadPagesAhead(true);
+  LoadArchive(dropped, streams);
+}
+
+// Pages moved, added and deleted before the reads ahead are used: each page keeps its own
+// stream's content, and a save in between writes what the pages hold.
+TEST_F(DocumentFilingTest, PagesReadAheadFollowTheirPagesThroughChanges) {
+  const QByteArray index = CreateXmlDocument(QStringLiteral("Document"))->WriteToString();
+  std::vector<std::pair<QString, QByteArray>> streams = {{QStringLiteral("Index.xml"), index}};
+  const QStringList names = {QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three"), QStringLiteral("Four")};
+  for (int i = 0; i < 4; ++i) streams.push_back({TdtpDocument::PageStreamName(i + 1), PageStream(i + 1, names[i])});
+  const struct {
+    const char *Change;
+    std::function<void(TdtpDocument &)> Step;
+    QStringList Expected;
+  } Cases[] = {
+      {"last page moved first", [](TdtpDocument &D) { D.MovePage(3, 0); },
+       {QStringLiteral("Four"), QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")}},
+      {"page inserted first", [](TdtpDocument &D) { D.InsertPage(0); },
+       {QStringLiteral("1"), QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three"), QStringLiteral("Four")}},
+      {"page 2 deleted", [](TdtpDocument &D) { D.DeletePage(1); },
+       {QStringLiteral("One"), QStringLiteral("Three"), QStringLiteral("Four")}},
+      {"saved, then page 3 shown", [](TdtpDocument &D) {
+         D.SaveToArchive();
+         D.SetCurrentPageIndex(2);
+       },
+       {QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three"), QStringLiteral("Four")}},
+  };
+  for (const auto &c : Cases) {
+    SCOPED_TRACE(c.Change);
+    TdtpDocument doc;
+    doc.SetReadPagesAhead(true);
+    LoadArchive(doc, streams);
+    c.Step(doc);
+    doc.LoadPages();
+    QStringList seen;
+    for (int i = 0; i < doc.PageCount(); ++i) seen << doc.Pages(i)->GetName();
+    EXPECT_EQ(seen, c.Expected);
+  }
 }
 
 TEST_F(DocumentFilingTest, IndexDefaultsAndOutOfRangeValues) {

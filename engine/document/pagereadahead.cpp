@@ -1,0 +1,71 @@
+#include "engine/document/pagereadahead.h"
+
+#include "engine/storage/sdstorage.h"
+
+#include <QBuffer>
+#include <algorithm>
+
+TPageReadAhead::TPageReadAhead(TsdStorage &Storage, std::vector<TItem> Items, int Threads) : FStorage(Storage) {
+  FSlots.reserve(Items.size());
+  for (TItem &item : Items) {
+    TSlot slot{item.Key, std::make_unique<TRead>()};
+    slot.Read->Stream = std::move(item.Stream);
+    FSlots.push_back(std::move(slot));
+  }
+  const int count = std::clamp(Threads, 1, std::max(1, int(FSlots.size())));
+  for (int i = 0; i < count && !FSlots.empty(); ++i) FThreads.emplace_back([this] { Work(); });
+}
+
+TPageReadAhead::~TPageReadAhead() {
+  FStop = true;
+  for (std::thread &t : FThreads) t.join();
+}
+
+void TPageReadAhead::Work() {
+  for (;;) {
+    const size_t i = FNext.fetch_add(1);
+    if (i >= FSlots.size()) return;
+    TRead &r = *FSlots[i].Read;
+    if (!FStop) {
+      QByteArray data;
+      try {
+        QBuffer buffer;
+        buffer.open(QIODevice::ReadWrite);
+        FStorage.ReadStream(r.Stream, buffer);
+        data = std::move(buffer.buffer());
+      } catch (...) {
+        r.ReadError = std::current_exception();
+      }
+      if (!r.ReadError) {
+        r.Empty = data.isEmpty();
+        if (!r.Empty) try {
+            r.Xml.ReadFromString(data);
+          } catch (...) {
+            r.ParseError = std::current_exception();
+          }
+      }
+    }
+    {
+      std::lock_guard<std::mutex> g(FLock);
+      FSlots[i].Done = true;
+    }
+    FDone.notify_all();
+  }
+}
+
+bool TPageReadAhead::Has(const void *Key) const {
+  std::lock_guard<std::mutex> g(FLock);
+  for (const TSlot &s : FSlots)
+    if (s.Key == Key && s.Read) return true;
+  return false;
+}
+
+std::unique_ptr<TPageReadAhead::TRead> TPageReadAhead::Take(const void *Key) {
+  std::unique_lock<std::mutex> g(FLock);
+  for (TSlot &s : FSlots)
+    if (s.Key == Key && s.Read) {
+      FDone.wait(g, [&s] { return s.Done; });
+      return std::move(s.Read);
+    }
+  return nullptr;
+}
