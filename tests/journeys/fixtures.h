@@ -15,6 +15,7 @@
 #include <QListView>
 #include <QListWidget>
 #include <QString>
+#include <functional>
 
 namespace journeyfixture {
 
@@ -24,9 +25,10 @@ inline TColor PageColour(int Page) { return TColor(0xE00020u | (uint32_t(0x10 * 
 
 // A project as the program saves it: Pages pages, each with one coloured rectangle; the stream
 // of page Damaged (1-based; 0 for none) replaced by bytes that are no page; with Thumbnails, the
-// pages' thumbnails stored as the program stores them.
+// pages' thumbnails stored as the program stores them. Extra adds more to each page after its
+// rectangle.
 inline void WriteProject(const QString &Path, int Pages, int Damaged = 0, bool Guides = false,
-                         bool Thumbnails = false) {
+                         bool Thumbnails = false, const std::function<void(TdtpDocument &, int)> &Extra = {}) {
   TdtpDocument doc;
   if (Thumbnails) {
     doc.SetThumbnailWidth(160);
@@ -40,6 +42,7 @@ inline void WriteProject(const QString &Path, int Pages, int Damaged = 0, bool G
     rect->SetBounds(20, 20 + 10 * i, 100, 60);
     rect->SetFillColor(PageColour(i));
     doc.AddShape(std::move(rect));
+    if (Extra) Extra(doc, i);
     if (Guides) {
       // A guide down the middle of the page: an editing aid, never printed or exported.
       TdtpPageGuides &guides = doc.Pages(i)->Guides();

@@ -3,7 +3,9 @@
 #include "fixtures.h"
 #include "journey.h"
 
+#include "calendar/calendarshape.h"
 #include "engine/document/documentcontrol.h"
+#include "engine/photos/cropbitmap.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -122,7 +124,25 @@ TEST(Journeys, OpeningShowsPageOneAndThePageListAtTheCalendarSettings) {
   constexpr int Pages = 8;
   TJourney j(QStringLiteral("open_first"));
   const QString project = j.DocumentsFolder() + QStringLiteral("eight.ovp");
-  WriteProject(project, Pages, 0, false, true);
+  // Each page with a photo and a month grid.
+  const QString photo = j.DocumentsFolder() + QStringLiteral("photo.jpg");
+  {
+    QImage picture(640, 480, QImage::Format_RGB32);
+    picture.fill(qRgb(200, 120, 30));
+    ASSERT_TRUE(picture.save(photo, "JPG", 90));
+  }
+  WriteProject(project, Pages, 0, false, true, [&](TdtpDocument &Doc, int Page) {
+    auto p = std::make_unique<TdtpCropBitmap>();
+    p->SetBounds(20, 150, 100, 75);
+    p->Image()->SetStorage(skEmbedded);
+    ASSERT_TRUE(p->LoadPictureFile(photo));
+    Doc.AddShape(std::move(p));
+    auto grid = std::make_unique<TdtpCalendarShape>();
+    grid->SetYear(2027);
+    grid->SetMonth(uint16_t(Page + 1));
+    grid->SetBounds(20, 230, 170, 60);
+    Doc.AddShape(std::move(grid));
+  });
   j.Start();
   QWidget *welcome = j.TopWindow(j.Lng(QStringLiteral("frmMain/acFileNew.Hint"), QStringLiteral("New")));
   ASSERT_TRUE(welcome);
@@ -152,11 +172,19 @@ TEST(Journeys, OpeningShowsPageOneAndThePageListAtTheCalendarSettings) {
   EXPECT_EQ(pictures, Pages);
   const uint32_t c = PageColour(0).Value;
   EXPECT_GT(CountColour(view, qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF)), 1000) << "page 1's rectangle shows";
-  // Every page was read, each from its own stream.
+  // Every page was read, each from its own stream, and its calendar filled; the photos of the
+  // pages not shown were not decoded.
   ASSERT_EQ(j.PageTabs().size(), Pages);
   for (int i = 0; i < Pages; ++i) {
-    ASSERT_TRUE(doc.Pages(i)->IsLoaded()) << i;
-    ASSERT_EQ(doc.Pages(i)->GetShapeCount(), 1) << i;
-    EXPECT_EQ(doc.Pages(i)->GetShapes(0)->DocTop(), 20 + 10 * i) << i;
+    SCOPED_TRACE(i + 1);
+    TdtpPage &page = *doc.Pages(i);
+    ASSERT_TRUE(page.IsLoaded());
+    ASSERT_EQ(page.GetShapeCount(), 3);
+    EXPECT_EQ(page.GetShapes(0)->DocTop(), 20 + 10 * i);
+    auto *p = dynamic_cast<TdtpCropBitmap *>(page.GetShapes(1));
+    auto *grid = dynamic_cast<TdtpCalendarShape *>(page.GetShapes(2));
+    ASSERT_TRUE(p && grid);
+    EXPECT_EQ(grid->GetMonth(), i + 1);
+    if (i > 0) { EXPECT_LT(p->Image()->GetState(), 2); }
   }
 }
