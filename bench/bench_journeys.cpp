@@ -45,6 +45,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <malloc.h>
 #include <set>
 #include <string>
 
@@ -491,6 +492,8 @@ void A0Goal(const QString &Folder) {
     }
   };
   cold();
+  // Freed memory goes back to the system first: reused in place, it would not count.
+  malloc_trim(0);
   const long before = StatusKb("VmRSS:");
   const bool reset = ResetPeak();
   page.SetModified(true);

@@ -355,16 +355,17 @@ void TdtpDocument::LoadPages() {
     r.Data = QByteArray();
   });
   DropReadAhead();
-  auto ahead = aheads.begin();
-  auto read = reads.begin();
-  while (ahead != aheads.end() || read != reads.end()) try {
-      if (read == reads.end() || (ahead != aheads.end() && ahead->first < (*read)->Index)) {
-        const auto &[index, r] = *ahead++;
-        BuildPage(index, r->Xml, r->ParseError);
-      } else {
-        const auto &r = *read++;
-        BuildPage(r->Index, r->Xml, r->Error);
-      }
+  struct TBuild {
+    int Index;
+    TNativeXml *Xml;
+    std::exception_ptr Error;
+  };
+  std::vector<TBuild> builds;
+  for (const auto &r : reads) builds.push_back({r->Index, &r->Xml, r->Error});
+  for (const auto &[index, r] : aheads) builds.push_back({index, &r->Xml, r->ParseError});
+  std::sort(builds.begin(), builds.end(), [](const TBuild &A, const TBuild &B) { return A.Index < B.Index; });
+  for (const TBuild &b : builds) try {
+      BuildPage(b.Index, *b.Xml, b.Error);
     } catch (const std::exception &) {
       // The page is marked failed.
     }
