@@ -1,5 +1,6 @@
 // A project saved under a name with Polish letters and "&", opened again after a restart.
 
+#include "editorsteps.h"
 #include "fixtures.h"
 #include "journey.h"
 
@@ -143,12 +144,7 @@ TEST(Journeys, OpeningShowsPageOneAndThePageListAtTheCalendarSettings) {
     grid->SetBounds(20, 230, 170, 60);
     Doc.AddShape(std::move(grid));
   });
-  j.Start();
-  QWidget *welcome = j.TopWindow(j.Lng(QStringLiteral("frmMain/acFileNew.Hint"), QStringLiteral("New")));
-  ASSERT_TRUE(welcome);
-  Apply(j);
-  ASSERT_TRUE(j.ClickButton(welcome, j.Lng(QStringLiteral("strBackToEditor"))));
-  ASSERT_TRUE(j.WaitForModals());
+  editorsteps::ToTheEditor(j);
   ASSERT_TRUE(j.ChooseTab(&j.Main(), QStringLiteral("Page")));
   QListView *list = j.Main().findChild<QListView *>(QStringLiteral("lvThumbs"));
   ASSERT_TRUE(list && list->isVisible());
