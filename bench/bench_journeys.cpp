@@ -303,6 +303,9 @@ void DragGoal(TBench &B, const QString &File) {
   B.Doc().ZoomTo100();
   B.Painted();
   B.Activate();
+  // The open ends with the view fading in; while it fades, every paint renders the whole view.
+  if (!QTest::qWaitFor([&] { return !B.Control()->graphicsEffect(); }, 3000))
+    std::printf("  (the view's fade-in did not end)\n");
   // The scroll box takes the mouse on its viewport, in the page's screen points.
   QWidget *surface = static_cast<QAbstractScrollArea *>(B.Control())->viewport();
   TdtpPage *page = B.Doc().GetCurrentPage();
@@ -326,9 +329,15 @@ void DragGoal(TBench &B, const QString &File) {
   QPoint at = QPoint(photo.center().x(), photo.top() + std::min(60, photo.height() / 2));
   // A click chooses the photo, the next press drags it.
   SendMouse(surface, QEvent::MouseMove, at, Qt::NoButton);
+  QElapsedTimer click;
+  click.start();
   SendMouse(surface, QEvent::MouseButtonPress, at, Qt::LeftButton);
   SendMouse(surface, QEvent::MouseButtonRelease, at, Qt::NoButton);
   B.Painted();
+  std::printf("  the click choosing the photo, its panel shown and the view painted: %.1f ms\n", click.nsecsElapsed() / 1e6);
+  // A person's pause between the click and the drag: what the click left to the event loop
+  // (the panel it showed, deferred deletes) runs before the drag, not inside its frames.
+  QTest::qWait(300);
   if (B.Doc().GetSelectionCount() != 1 || B.Doc().Selection(0) != shape) throw std::runtime_error("the click did not choose the photo");
   SendMouse(surface, QEvent::MouseButtonPress, at, Qt::LeftButton);
   // Past the drag threshold first.

@@ -56,6 +56,25 @@ TBitmap32 CopyOfPicture(TdtpBitmapShape &Shape) {
   return TBitmap32();
 }
 
+// Whether Shape's picture decodes to pixels.
+bool HasPicture(TdtpBitmapShape &Shape) {
+  TResourceGuard Guard(*Shape.Image());
+  const TBitmap32 *P = Shape.Image()->GetBitmap();
+  return P && !P->Empty();
+}
+
+// Shape's decoded picture averaged down to fit Width x Height in its proportions, read in
+// place (a photo's picture is tens of megabytes); null when it has none.
+QImage PreviewOfPicture(TdtpBitmapShape &Shape, int Width, int Height) {
+  TResourceGuard Guard(*Shape.Image());
+  const TBitmap32 *P = Shape.Image()->GetBitmap();
+  if (!P || P->Empty()) return {};
+  const QSize Size = QSize(P->Width(), P->Height()).scaled(Width, Height, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+  TBitmap32 Small(Size.width(), Size.height());
+  BoxDownsample(Small, TRect{0, 0, Size.width(), Size.height()}, *P, TRect{0, 0, P->Width(), P->Height()});
+  return Small.AsQImage().copy();
+}
+
 } // namespace
 
 TfrBitmapShape::TfrBitmapShape(TPanelServices &Services, QWidget *Parent) : TfrShape(Services, Parent) {
@@ -177,7 +196,7 @@ void TfrBitmapShape::UpdateControls() {
   const QString Caption = FServices.ActionCaption(QStringLiteral("acShapeAddBitmap"));
   lblTitle->setText(ShapeCount() == 1 ? Caption : QStringLiteral("%1 (%2)").arg(Caption).arg(ShapeCount()));
   TdtpBitmapShape *S = FocusedPicture();
-  const bool Decoded = S && !CopyOfPicture(*S).Empty();
+  const bool Decoded = S && HasPicture(*S);
   for (QWidget *W : Content->findChildren<QWidget *>())
     if (W != ImageEnView2) W->setEnabled(Decoded);
   sBitBtn1->setEnabled(true);
@@ -210,10 +229,8 @@ void TfrBitmapShape::ShowPreview(TdtpBitmapShape &Shape) {
   const QString File = Shape.Image()->Filename;
   if (FPreviewShown && File == FPreviewFile) return;
   ImageEnView2->clear();
-  TBitmap32 Picture = CopyOfPicture(Shape);
-  if (!Picture.Empty())
-    ImageEnView2->setPixmap(QPixmap::fromImage(Picture.AsQImage().scaled(PreviewWidth, PreviewHeight, Qt::KeepAspectRatio,
-                                                                        Qt::SmoothTransformation)));
+  const QImage Picture = PreviewOfPicture(Shape, PreviewWidth, PreviewHeight);
+  if (!Picture.isNull()) ImageEnView2->setPixmap(QPixmap::fromImage(Picture));
   FPreviewFile = File;
   FPreviewShown = true;
 }
