@@ -53,13 +53,6 @@ void TPageReadAhead::Work() {
   }
 }
 
-bool TPageReadAhead::Has(const void *Key) const {
-  std::lock_guard<std::mutex> g(FLock);
-  for (const TSlot &s : FSlots)
-    if (s.Key == Key && s.Read) return true;
-  return false;
-}
-
 std::unique_ptr<TPageReadAhead::TRead> TPageReadAhead::Take(const void *Key) {
   std::unique_lock<std::mutex> g(FLock);
   for (TSlot &s : FSlots)

@@ -42,7 +42,6 @@ public:
   // The read of the page Key once it is done, taken out; nil when Key is not among the items
   // (or was taken already).
   std::unique_ptr<TRead> Take(const void *Key);
-  bool Has(const void *Key) const;
 
 private:
   struct TSlot {
@@ -54,7 +53,7 @@ private:
   std::vector<TSlot> FSlots;
   std::atomic<size_t> FNext{0};
   std::atomic<bool> FStop{false};
-  mutable std::mutex FLock;
+  std::mutex FLock;
   std::condition_variable FDone;
   std::vector<std::thread> FThreads;
 
