@@ -81,8 +81,12 @@ fuzz: deps
 	    -timeout=20 -rss_limit_mb=4096 -artifact_prefix=$(FUZZ_BUILD)/$$target- $$corpus; \
 	done
 
+# Every benchmark runs, also after one that misses a goal; those are named at the end.
 bench: build
-	@set -e; for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" --benchmark_min_time=0.2; done; true
+	@missed=""; for b in $(BUILD)/bench/bench_*; do \
+	  [ -x "$$b" ] || continue; "$$b" --benchmark_min_time=0.2 || missed="$$missed $$(basename $$b)"; \
+	done; \
+	if [ -n "$$missed" ]; then echo "goals not met in:$$missed"; exit 1; fi
 
 format:
 	find platform engine app tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i

@@ -161,6 +161,5 @@ int main(int argc, char **argv) {
                                               9);
   Goal("calendar fill / rendering 13 pages", T[0] / T[1], 0.2);
   Goal("calendar fill", T[0], 1000, " ms");
-  GoalSummary();
-  return 0;
+  return GoalSummary();
 }
