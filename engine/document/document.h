@@ -813,7 +813,8 @@ private:
   bool FReadPagesAhead = false;
   // The reads ahead of the last load, until they are built or the archive's streams change.
   std::unique_ptr<TPageReadAhead> FReadAhead;
-  void StartReadAhead();
+  // Reads the streams of the pages not read yet on Threads threads.
+  void StartReadAhead(int Threads);
   void DropReadAhead();
   TdtpStorageArchive FArchive;
   std::unique_ptr<TdtpFontManager, TFontManagerDeleter> FFontManager;

@@ -8,7 +8,6 @@
 #include "engine/storage/xmlbitmaps.h"
 #include "engine/storage/xmlfactory.h"
 #include "platform/core/finally.h"
-#include "platform/core/rowpool.h"
 #include "platform/xml/nativexml.h"
 
 #include <QBuffer>
@@ -47,6 +46,11 @@ QByteArray ReadArchiveStream(TsdStorage &Storage, const QString &Name) {
   buffer.open(QIODevice::ReadWrite);
   Storage.ReadStream(Name, buffer);
   return buffer.data();
+}
+
+// ReadArchiveStream of Storage, for the page reads.
+TPageReadAhead::TReader StreamReader(TsdStorage &Storage) {
+  return [&Storage](const QString &Name) { return ReadArchiveStream(Storage, Name); };
 }
 
 void WriteArchiveStream(TsdStorage &Storage, const QString &Name, const QByteArray &Data) {
@@ -270,22 +274,22 @@ void TdtpDocument::LoadFromArchive() {
   }
   if (PageCount() > 0 && !firstPageError) SetCurrentPageIndex(0);
   SetModified(false);
-  // The other pages are read while the end of the progress shows.
-  if (FReadPagesAhead) StartReadAhead();
+  // The other pages are read while the end of the progress shows, on half the processors: the
+  // other half stays with the window, which paints meanwhile.
+  if (FReadPagesAhead) StartReadAhead(std::max(1, int(std::thread::hardware_concurrency()) / 2));
   if (total > 1) DoProgress(TdtpProgressType::ptLoad, total, total, 1.0f);
   Invalidate();
   if (firstPageError) std::rethrow_exception(firstPageError);
 }
 
-void TdtpDocument::StartReadAhead() {
+void TdtpDocument::StartReadAhead(int Threads) {
   DropReadAhead();
   std::vector<TPageReadAhead::TItem> items;
   for (int i = 0; i < PageCount(); ++i)
     if (!Pages(i)->IsLoaded()) items.push_back({Pages(i), PageStreamName(i + 1)});
   if (items.empty()) return;
-  // Half the processors: the other half stays with the window, which paints meanwhile.
-  const int threads = std::max(1, int(std::thread::hardware_concurrency()) / 2);
-  FReadAhead = std::make_unique<TPageReadAhead>(*FStorage, std::move(items), threads);
+  FReadAhead = std::make_unique<TPageReadAhead>(StreamReader(*FStorage),
+                                                std::move(items), Threads);
 }
 
 void TdtpDocument::DropReadAhead() { FReadAhead.reset(); }
@@ -296,79 +300,32 @@ void TdtpDocument::LoadPage(int Index) {
   TResourceLockGuard lock;
   // Marked first: a page whose stream fails is not tried again.
   page->SetLoaded(true);
-  if (std::unique_ptr<TPageReadAhead::TRead> ahead = FReadAhead ? FReadAhead->Take(page) : nullptr) {
-    if (ahead->ReadError) std::rethrow_exception(ahead->ReadError);
-    if (!ahead->Empty) BuildPage(Index, ahead->Xml, ahead->ParseError);
-    return;
+  std::unique_ptr<TPageReadAhead::TRead> read = FReadAhead ? FReadAhead->Take(page) : nullptr;
+  if (!read) {
+    read = std::make_unique<TPageReadAhead::TRead>();
+    read->Stream = PageStreamName(Index + 1);
+    TPageReadAhead::ReadInto(StreamReader(*FStorage), *read);
   }
-  const QByteArray data = ReadArchiveStream(*FStorage, PageStreamName(Index + 1));
-  if (data.isEmpty()) return;
-  TNativeXml xml;
-  std::exception_ptr error;
-  try {
-    xml.ReadFromString(data);
-  } catch (...) {
-    error = std::current_exception();
-  }
-  BuildPage(Index, xml, error);
+  if (read->ReadError) std::rethrow_exception(read->ReadError);
+  if (!read->Empty) BuildPage(Index, read->Xml, read->ParseError);
 }
 
 void TdtpDocument::LoadPages() {
   if (!FStorage) return;
   TResourceLockGuard lock;
-  struct TRead {
-    int Index;
-    QByteArray Data;
-    TNativeXml Xml;
-    std::exception_ptr Error;
-  };
-  std::vector<std::unique_ptr<TRead>> reads;
-  // Pages read ahead are built from those reads, in the same order.
-  std::vector<std::pair<int, std::unique_ptr<TPageReadAhead::TRead>>> aheads;
+  // Reading and parsing touch nothing shared: unless a load began it, every processor reads
+  // ahead, and the pages are built in order as their reads come in.
+  if (!FReadAhead) StartReadAhead(std::max(1, int(std::thread::hardware_concurrency())));
   for (int i = 0; i < PageCount(); ++i) {
     TdtpPage *page = Pages(i);
     if (!page || page->IsLoaded()) continue;
-    page->SetLoaded(true);
-    if (auto ahead = FReadAhead ? FReadAhead->Take(page) : nullptr) {
-      // As below: a page without its stream stays empty.
-      if (!ahead->ReadError && !ahead->Empty) aheads.emplace_back(i, std::move(ahead));
-      continue;
-    }
-    auto read = std::make_unique<TRead>();
-    read->Index = i;
     try {
-      read->Data = ReadArchiveStream(*FStorage, PageStreamName(i + 1));
+      LoadPage(i);
     } catch (const std::exception &) {
-      // As in LoadPage: a page without its stream stays empty.
-      continue;
+      // A page without its stream stays empty; a damaged one is marked failed.
     }
-    if (!read->Data.isEmpty()) reads.push_back(std::move(read));
   }
-  // Unpacking and parsing a page's stream touches nothing shared; the pages are built in order.
-  ParallelRows(0, int(reads.size()), [&reads](int i) {
-    TRead &r = *reads[size_t(i)];
-    try {
-      r.Xml.ReadFromString(r.Data);
-    } catch (...) {
-      r.Error = std::current_exception();
-    }
-    r.Data = QByteArray();
-  });
   DropReadAhead();
-  struct TBuild {
-    int Index;
-    TNativeXml *Xml;
-    std::exception_ptr Error;
-  };
-  std::vector<TBuild> builds;
-  for (const auto &r : reads) builds.push_back({r->Index, &r->Xml, r->Error});
-  for (const auto &[index, r] : aheads) builds.push_back({index, &r->Xml, r->ParseError});
-  std::sort(builds.begin(), builds.end(), [](const TBuild &A, const TBuild &B) { return A.Index < B.Index; });
-  for (const TBuild &b : builds) try {
-      BuildPage(b.Index, *b.Xml, b.Error);
-    } catch (const std::exception &) {
-      // The page is marked failed.
-    }
 }
 
 void TdtpDocument::BuildPage(int Index, TNativeXml &Xml, std::exception_ptr ParseError) {

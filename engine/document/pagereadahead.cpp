@@ -1,11 +1,25 @@
 #include "engine/document/pagereadahead.h"
 
-#include "engine/storage/sdstorage.h"
-
-#include <QBuffer>
 #include <algorithm>
 
-TPageReadAhead::TPageReadAhead(TsdStorage &Storage, std::vector<TItem> Items, int Threads) : FStorage(Storage) {
+void TPageReadAhead::ReadInto(const TReader &Reader, TRead &R) {
+  QByteArray data;
+  try {
+    data = Reader(R.Stream);
+  } catch (...) {
+    R.ReadError = std::current_exception();
+    return;
+  }
+  R.Empty = data.isEmpty();
+  if (R.Empty) return;
+  try {
+    R.Xml.ReadFromString(data);
+  } catch (...) {
+    R.ParseError = std::current_exception();
+  }
+}
+
+TPageReadAhead::TPageReadAhead(TReader Reader, std::vector<TItem> Items, int Threads) : FReader(std::move(Reader)) {
   FSlots.reserve(Items.size());
   for (TItem &item : Items) {
     TSlot slot{item.Key, std::make_unique<TRead>()};
@@ -25,26 +39,7 @@ void TPageReadAhead::Work() {
   for (;;) {
     const size_t i = FNext.fetch_add(1);
     if (i >= FSlots.size()) return;
-    TRead &r = *FSlots[i].Read;
-    if (!FStop) {
-      QByteArray data;
-      try {
-        QBuffer buffer;
-        buffer.open(QIODevice::ReadWrite);
-        FStorage.ReadStream(r.Stream, buffer);
-        data = std::move(buffer.buffer());
-      } catch (...) {
-        r.ReadError = std::current_exception();
-      }
-      if (!r.ReadError) {
-        r.Empty = data.isEmpty();
-        if (!r.Empty) try {
-            r.Xml.ReadFromString(data);
-          } catch (...) {
-            r.ParseError = std::current_exception();
-          }
-      }
-    }
+    if (!FStop) ReadInto(FReader, *FSlots[i].Read);
     {
       std::lock_guard<std::mutex> g(FLock);
       FSlots[i].Done = true;

@@ -6,16 +6,16 @@
 
 #include "platform/xml/nativexml.h"
 
+#include <QByteArray>
 #include <QString>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
-
-class TsdStorage;
 
 class TPageReadAhead {
 public:
@@ -31,9 +31,14 @@ public:
     const void *Key; // the page the stream belongs to
     QString Stream;
   };
+  // The bytes of a stream of the archive; called on the reading threads.
+  using TReader = std::function<QByteArray(const QString &Stream)>;
 
-  // Starts reading the items' streams from Storage, in order, on at most Threads threads.
-  TPageReadAhead(TsdStorage &Storage, std::vector<TItem> Items, int Threads);
+  // R's stream read through Reader and parsed, its errors kept in R.
+  static void ReadInto(const TReader &Reader, TRead &R);
+
+  // Starts reading the items' streams, in order, on at most Threads threads.
+  TPageReadAhead(TReader Reader, std::vector<TItem> Items, int Threads);
   // Reads not started are left; the ones under way end first.
   ~TPageReadAhead();
   TPageReadAhead(const TPageReadAhead &) = delete;
@@ -49,7 +54,7 @@ private:
     std::unique_ptr<TRead> Read;
     bool Done = false;
   };
-  TsdStorage &FStorage;
+  TReader FReader;
   std::vector<TSlot> FSlots;
   std::atomic<size_t> FNext{0};
   std::atomic<bool> FStop{false};
