@@ -12,6 +12,7 @@
 #include <QAbstractItemView>
 #include <QBuffer>
 #include <QDir>
+#include <QLabel>
 #include <QListView>
 #include <QListWidget>
 #include <QMimeData>
@@ -204,6 +205,15 @@ TEST(Journeys, Photos) {
   // Replace Image from the photo's pop-up: the forest; one Undo brings the beach back.
   const QPoint onBeach = OnPage(j, beach->DocLeft() + beach->DocWidth() / 2, beach->DocTop() + beach->DocHeight() / 2);
   j.Click(PageSurface(j), onBeach);
+  {
+    // Chosen, the photo shows in the picture panel's preview: red on the left, blue on the right.
+    QLabel *preview = j.Main().findChild<QLabel *>(QStringLiteral("ImageEnView2"));
+    ASSERT_TRUE(preview);
+    ASSERT_TRUE(j.WaitFor([&] { return preview->isVisible() && !preview->pixmap().isNull(); }));
+    const QImage p = preview->pixmap().toImage();
+    EXPECT_TRUE(Red(p.pixelColor(p.width() / 5, p.height() / 2))) << Text(p.pixelColor(p.width() / 5, p.height() / 2));
+    EXPECT_TRUE(Blue(p.pixelColor(p.width() * 4 / 5, p.height() / 2))) << Text(p.pixelColor(p.width() * 4 / 5, p.height() / 2));
+  }
   j.WhenModal(QStringLiteral("Open"), [&](QWidget &d) { ASSERT_TRUE(j.TypeFileName(d, pictures.Forest)); });
   j.Click(PageSurface(j), onBeach, Qt::RightButton);
   ASSERT_TRUE(j.ChoosePopup({QStringLiteral("Replace Image")}));
