@@ -10,10 +10,11 @@ TSAN_BUILD ?= build-tsan
 ODR_BUILD ?= build-odr
 # The tests of what runs on more than one thread: the row pool and what it runs (effects,
 # blurs, bitmap clears, crops, page rendering and output, CMYK export), the resource thread,
-# the storage container's lock, the image library's scan worker and thumbnail pool, and the
-# version check's network replies. Tests that start helper programs fork while threads run
-# (die_after_fork=0: the child only runs the program).
-TSAN_TESTS ?= platform\.|engine\.pixels\.|engine\.pictures\.|engine\.storage\.|effects\.|engine\.photos\.|engine\.document\.Page(Render|Output)|library\.(ImageScanner|ImageBrowser|FrmDatabase)|output\.(CmykExport|PageExport|VersionCheck)
+# the storage container's lock, the image library's scan worker and thumbnail pool, the version
+# check's network replies, and the journeys (the whole program, its page read-ahead among it).
+# Tests that start helper programs fork while threads run (die_after_fork=0: the child only
+# runs the program).
+TSAN_TESTS ?= journeys\.|platform\.|engine\.pixels\.|engine\.pictures\.|engine\.storage\.|effects\.|engine\.photos\.|engine\.document\.Page(Render|Output)|library\.(ImageScanner|ImageBrowser|FrmDatabase)|output\.(CmykExport|PageExport|VersionCheck)
 # Timing tests are left out of the sanitizer run, which is several times slower.
 TSAN_EXCLUDE ?= StaysQuick|StayQuick
 FUZZ_SECONDS ?= 30

@@ -1,10 +1,13 @@
 // Undo of the page list: a page added, deleted or moved is one command of the document. A
 // deleted page's record holds the shape IDs of its tree in order and the page with its
-// pictures, so the records of earlier steps find their shapes again once it is back.
+// pictures, so the records of earlier steps find their shapes again once it is back. A page
+// that could not be read whole also keeps its stored streams, which a save leaves as they are.
 
 #include "engine/document/document.h"
 #include "engine/document/page.h"
+#include "engine/pictures/resourcethread.h"
 #include "engine/shapes/shapevalues.h"
+#include "engine/storage/sdstorage.h"
 #include "platform/core/finally.h"
 
 #include <QBuffer>
@@ -14,6 +17,21 @@ namespace {
 void CollectShapeIDs(const TdtpShape &Shape, std::vector<int32_t> &IDs) {
   IDs.push_back(Shape.ShapeID());
   for (int i = 0; i < Shape.GetShapeCount(); ++i) CollectShapeIDs(*Shape.GetShapes(i), IDs);
+}
+
+void WriteStoredStream(TsdStorage &Storage, const QString &Name, QIODevice &Target) {
+  QBuffer stream;
+  stream.open(QIODevice::ReadWrite);
+  if (Storage.StreamExists(Name)) Storage.ReadStream(Name, stream);
+  WriteSizedStream(stream.data(), Target);
+}
+
+void RestoreStoredStream(TsdStorage &Storage, const QString &Name, const QByteArray &Data) {
+  if (Data.isEmpty()) return;
+  QByteArray copy = Data;
+  QBuffer stream(&copy);
+  stream.open(QIODevice::ReadOnly);
+  Storage.WriteStream(Name, stream);
 }
 
 void AssignShapeIDs(TdtpShape &Shape, const std::vector<int32_t> &IDs, size_t &Next) {
@@ -41,6 +59,14 @@ QByteArray TdtpDocument::PageRecord(TdtpPage &Page) {
   WriteInt32(int32_t(ids.size()), data);
   for (int32_t id : ids) WriteInt32(id, data);
   WriteSizedStream(SaveShapeBlob(Page), data);
+  const int number = IndexOfPage(&Page) + 1;
+  const bool damaged = Page.LoadFailed() && number > 0;
+  WriteInt32(damaged ? 1 : 0, data);
+  if (damaged) {
+    TResourceLockGuard lock;
+    WriteStoredStream(*FStorage, PageStreamName(number), data);
+    WriteStoredStream(*FStorage, ThumbStreamName(number), data);
+  }
   return data.data();
 }
 
@@ -53,6 +79,12 @@ int TdtpDocument::RestorePage(int Index, const QByteArray &Record) {
   std::vector<int32_t> ids(size_t(count), 0);
   for (int32_t &id : ids) id = ReadInt32(data);
   const QByteArray blob = ReadSizedStream(data);
+  const bool damaged = data.bytesAvailable() >= 4 && ReadInt32(data) == 1;
+  QByteArray stored, thumb;
+  if (damaged) {
+    stored = ReadSizedStream(data);
+    thumb = ReadSizedStream(data);
+  }
   auto page = std::make_unique<TdtpPage>();
   // Put together without records of its own: its shapes come with it, not one by one.
   {
@@ -64,7 +96,19 @@ int TdtpDocument::RestorePage(int Index, const QByteArray &Record) {
   size_t next = 0;
   AssignShapeIDs(*page, ids, next);
   const int at = std::clamp(Index, 0, PageCount());
+  if (damaged) {
+    page->SetLoadFailed(true);
+    page->SetModified(false);
+  }
+  TdtpPage *placed = page.get();
   PlacePage(at, std::move(page));
+  if (damaged) {
+    // Back under its number, as the file holds it: the next save copies it unchanged.
+    TResourceLockGuard lock;
+    RestoreStoredStream(*FStorage, PageStreamName(at + 1), stored);
+    RestoreStoredStream(*FStorage, ThumbStreamName(at + 1), thumb);
+    placed->SetModified(false);
+  }
   return at;
 }
 

@@ -64,6 +64,10 @@ private:
 };
 
 // Enter and leave the resource lock (re-entrant); the document brackets its filing with them.
+// The locks of the program are taken in one order, outermost first: a project file's container
+// (a save holds it while the document writes itself into the file), the resource lock, the
+// document's own store, then the page read-ahead's list. Nothing holding a later one takes an
+// earlier one; reading a stream that lies in a container's source file takes no lock.
 void LockResources();
 void UnlockResources();
 // Runs the trim at once on the calling thread.

@@ -740,6 +740,13 @@ class TsdStorage::TStreamView : public QIODevice {
 public:
   TStreamView(TsdStorage &Storage, const TsdIndexItem &Item)
       : FStorage(Storage), FInSource(Item.InSourceFile), FStart(Item.Position), FSize(Item.Size) {
+    // A stream in the source file is read through a handle of its own, without the
+    // container's lock: whoever reads it may hold other locks (the document its store's, while
+    // copying it in), and a save takes the container's lock before those.
+    if (FInSource && !Storage.FSourceFileName.isEmpty()) {
+      auto own = std::make_unique<QFile>(Storage.FSourceFileName);
+      if (own->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) FOwnFile = std::move(own);
+    }
     open(QIODevice::ReadOnly | QIODevice::Unbuffered);
   }
   bool isSequential() const override { return false; }
@@ -754,6 +761,12 @@ protected:
   qint64 readData(char *Data, qint64 MaxSize) override {
     const qint64 N = std::min(MaxSize, FSize - FOffset);
     if (N <= 0) return 0;
+    if (FOwnFile) {
+      if (!FOwnFile->seek(FStart + FOffset)) return -1;
+      const qint64 got = FOwnFile->read(Data, N);
+      if (got > 0) FOffset += got;
+      return got;
+    }
     std::lock_guard<std::recursive_mutex> lock(FStorage.FLock);
     if (FStorage.FBusy) return -1;
     QIODevice *device = FInSource ? static_cast<QIODevice *>(FStorage.FSourceFile.get()) : FStorage.FStore.get();
@@ -768,6 +781,7 @@ private:
   TsdStorage &FStorage;
   const bool FInSource;
   const qint64 FStart, FSize;
+  std::unique_ptr<QFile> FOwnFile;
   qint64 FOffset = 0;
 };
 

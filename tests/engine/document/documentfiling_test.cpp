@@ -455,6 +455,40 @@ TEST_F(DocumentFilingTest, APageReadOnlyInPartKeepsItsStoredStream) {
   EXPECT_EQ(first.Root()->ReadString(u"Name", QString()), QStringLiteral("Uno"));
 }
 
+// A damaged page deleted and brought back by Undo is the damaged page again: marked, and its
+// stored stream (and thumbnail) back under its number, so that a save keeps them.
+TEST_F(DocumentFilingTest, ADamagedPageDeletedAndUndoneKeepsItsStoredStream) {
+  const QByteArray index = CreateXmlDocument(QStringLiteral("Document"))->WriteToString();
+  const QByteArray whole = PageStream(2, QStringLiteral("A name long enough to be cut off"));
+  const QByteArray broken = whole.left(whole.size() - 12);
+  TdtpDocument doc;
+  LoadArchive(doc, {{QStringLiteral("Index.xml"), index},
+                    {QStringLiteral("Page0001.xml"), PageStream(1, QStringLiteral("One"))},
+                    {QStringLiteral("Page0002.xml"), broken},
+                    {QStringLiteral("Thumb0002.bmp"), QByteArray("thumb")},
+                    {QStringLiteral("Page0003.xml"), PageStream(3, QStringLiteral("Three"))}});
+  ASSERT_EQ(doc.PageCount(), 3);
+  EXPECT_ANY_THROW(doc.SetCurrentPageIndex(1));
+  doc.ClearUndo();
+  doc.DeletePage(1);
+  ASSERT_EQ(doc.PageCount(), 2);
+  doc.Undo();
+  ASSERT_EQ(doc.PageCount(), 3);
+  EXPECT_TRUE(doc.Pages(1)->LoadFailed());
+  doc.SaveToArchive();
+  EXPECT_EQ(Read(doc, QStringLiteral("Page0002.xml")), broken);
+  EXPECT_EQ(Read(doc, QStringLiteral("Thumb0002.bmp")), QByteArray("thumb"));
+  doc.SetCurrentPageIndex(2);
+  EXPECT_EQ(doc.Pages(2)->GetName(), QStringLiteral("Three"));
+  // Redo deletes it again and the next page takes its number.
+  doc.Redo();
+  ASSERT_EQ(doc.PageCount(), 2);
+  doc.SaveToArchive();
+  TNativeXml second;
+  second.ReadFromString(Read(doc, QStringLiteral("Page0002.xml")));
+  EXPECT_EQ(second.Root()->ReadString(u"Name", QString()), QStringLiteral("Three"));
+}
+
 // The same with the pages read ahead: one page shown before the rest is read, and a document
 // dropped while its reads run.
 TEST_F(DocumentFilingTest, LoadPagesReadsTheRestAndMarksOnlyTheDamagedOnes) {
