@@ -2,8 +2,10 @@
 # builds and runs every test, `make asan` runs the suite under the sanitizers, `make tsan` the
 # tests of the threaded parts (TSAN_TESTS) under ThreadSanitizer, `make fuzz` runs the libFuzzer
 # targets for FUZZ_SECONDS each (needs clang; skipped without it), `make odr` links the program
-# with link-time optimisation, which fails on two different classes of one name.
+# with link-time optimisation, which fails on two different classes of one name. `make install`
+# installs the program, its data, desktop entry, project type and icon under PREFIX.
 BUILD ?= build
+PREFIX ?= /usr/local
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 TSAN_BUILD ?= build-tsan
@@ -21,7 +23,7 @@ FUZZ_SECONDS ?= 30
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test asan tsan odr fuzz bench clean format
+.PHONY: all deps configure build run test install asan tsan odr fuzz bench clean format
 
 all: build
 
@@ -41,6 +43,13 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# The desktop's caches are brought up to date where their tools are installed.
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+	-command -v update-mime-database >/dev/null && update-mime-database $(PREFIX)/share/mime
+	-command -v update-desktop-database >/dev/null && update-desktop-database $(PREFIX)/share/applications
+	-command -v gtk-update-icon-cache >/dev/null && gtk-update-icon-cache -q -t $(PREFIX)/share/icons/hicolor
 
 asan: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON -DORV_BENCH=OFF $(CMAKE_FLAGS)
