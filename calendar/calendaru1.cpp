@@ -304,6 +304,7 @@ bool TCalendarU1::HasUnsavedChanges(TEventTable Table) {
 
 void TCalendarU1::MarkSaved(TEventTable Table) {
   FSavedRows[Table] = FContext.Events.Rows(Table);
+  FSavedEdited[Table] = FContext.Settings.TableEditedInProject[Table];
   FChosenSet[Table] = SetCombo(Table)->currentIndex();
 }
 
@@ -337,8 +338,6 @@ void TCalendarU1::FormShow() {
     MarkSaved(Table);
   }
   FShownHolidaysEdited = FContext.Settings.HolidaysEditedInProject;
-  for (TEventTable Table : {etHoliday, etImiona})
-    FShownTableEdited[Table] = FContext.Settings.TableEditedInProject[Table];
 }
 
 void TCalendarU1::HolidaySetChosen() { SetChosen(etHoliday); }
@@ -347,8 +346,8 @@ void TCalendarU1::NameDaySetChosen() { SetChosen(etImiona); }
 
 void TCalendarU1::SetChosen(TEventTable Table) {
   QComboBox *Combo = SetCombo(Table);
-  // Rows imported or typed are not replaced without a question.
-  if (HasUnsavedChanges(Table) &&
+  // Rows imported or typed, now or kept from before, are not replaced without a question.
+  if ((HasUnsavedChanges(Table) || FContext.Settings.TableEditedInProject[Table]) &&
       FContext.Host.LocalizedMessageDlg(FContext.Host.Translate(QStringLiteral("strreplaceholiday")),
                                         TdtpMessageType::mtWarning, mbYes | mbNo) != mrYes) {
     const QSignalBlocker Block(Combo);
@@ -440,7 +439,8 @@ void TCalendarU1::done(int Result) {
       }
       Settings.HolidaysEditedInProject = FShownHolidaysEdited;
       for (TEventTable Table : {etHoliday, etImiona})
-        Settings.TableEditedInProject[Table] = FShownTableEdited[Table];
+        if (Changed[Table])
+          Settings.TableEditedInProject[Table] = FSavedEdited[Table];
     }
   }
   QDialog::done(Result);

@@ -87,10 +87,11 @@ private:
   QLabel *FRemovePicture = nullptr;
   // iCalendar events the last import skipped (no readable start date or no summary).
   int FSkippedOnImport = 0;
-  // Each table's rows as its set file holds them, or as shown; the set chosen in each list.
+  // Each table's rows as its set file holds them, or as shown, with the table's
+  // TableEditedInProject then; the set chosen in each list.
   std::vector<TEventRow> FSavedRows[2];
+  bool FSavedEdited[2] = {false, false};
   int FChosenSet[2] = {-1, -1};
-  // The project's flags when the dialog was shown, for changes dropped at closing.
+  // HolidaysEditedInProject when the dialog was shown, for changes dropped at closing.
   bool FShownHolidaysEdited = false;
-  bool FShownTableEdited[2] = {false, false};
 };

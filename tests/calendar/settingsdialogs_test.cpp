@@ -274,13 +274,15 @@ TEST_F(SettingsDialogTest, ClosingWithUnsavedChangesAsks) {
   Dialog.accept();
   EXPECT_TRUE(Host.Questions.isEmpty());
 
-  // Choosing another set over the kept rows asks first; No keeps them and the choice.
+  // Choosing another set over the rows kept for the project asks first; No keeps them and
+  // the choice.
   Dialog.show();
-  Dialog.findChild<QPushButton *>(QStringLiteral("HolidayAdd"))->click();
   Host.Answer = mrNo;
   Choose(Dialog, "cHolDays1", QStringLiteral("Polska"));
   EXPECT_EQ(Host.Questions.value(0), QStringLiteral("strreplaceholiday"));
   EXPECT_EQ(Combo(Dialog, "cHolDays1")->currentText(), QStringLiteral("English"));
+  EXPECT_EQ(Events->RowCount(etHoliday), int64_t(Set.size() + 1));
+  Dialog.findChild<QPushButton *>(QStringLiteral("HolidayAdd"))->click();
   EXPECT_EQ(Events->RowCount(etHoliday), int64_t(Set.size() + 2));
 
   // The save button asks for the name; cancelled, it writes nothing.
