@@ -196,6 +196,8 @@ std::unique_ptr<TdtpShape> TInsertCommands::NewShape(const QString &A, bool &Dra
     s->SetName(QStringLiteral("Calendar SQ"));
     s->SetFirstDayOfWeek(WeekdayOf(FHost.FirstDay()));
     Apply(Defaults.ApplyCalendarGridDefaults, *s);
+    // Drawn as a rectangle on the page; a click gives it its default size.
+    Draw = true;
     return s;
   }
   return nullptr;

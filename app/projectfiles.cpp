@@ -142,6 +142,7 @@ bool TProjectFiles::LoadProjectFile(const QString &Name) {
   FDocument.ClearUndo();
   TCalendarSettings &calendar = FSettings.Calendar;
   calendar.HolidaysEditedInProject = false;
+  calendar.TableEditedInProject[etHoliday] = calendar.TableEditedInProject[etImiona] = false;
   calendar.YearShift = 0;
   std::exception_ptr error;
   {

@@ -136,8 +136,12 @@ void ApplyCalendarSettings(TCalendarContext &Context, int Year, int Month, uint8
             C.SetMonth(uint16_t(Month));
           C.SetFirstDayOfWeekByte(FirstDay);
           FillNames(*Calendar.Data, Tables, Settings.NamesLanguage);
-          if (!C.ModifiedHoliday())
+          if (!C.ModifiedHoliday()) {
             FillEntries(*Calendar.Data, Tables);
+            // Entries the person imported or typed stay with the project when it is reopened.
+            if (Settings.TablesEditedInProject())
+              C.SetModifiedHoliday(true);
+          }
           if (StateOf(C) != Before)
             MarkChanged(C);
         } else if (auto *Photo = dynamic_cast<TdtpCropBitmap *>(Shape)) {

@@ -21,6 +21,11 @@ public:
   QString HolidaySet;
   QString Language;
   bool HolidaysEditedInProject = false;
+  // By TEventTable: the table holds what the person imported or typed for this project rather
+  // than a set as its file holds it; calendars filled from the tables then keep their entries
+  // as edited in the project. Cleared when a set is loaded into the table.
+  bool TableEditedInProject[2] = {false, false};
+  bool TablesEditedInProject() const { return TableEditedInProject[0] || TableEditedInProject[1]; }
   int MonthIndex = 0;
   int NewRecordYear;
   int Year = 0;

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDataWidgetMapper>
+#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -27,6 +28,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 namespace {
 
@@ -267,7 +270,7 @@ bool TCalendarU1::ExportTableXml(TEventTable Table, const QString &Path) {
   return ::ExportTableXml(FContext.Events, Table, Target);
 }
 
-int TCalendarU1::ImportTableXml(TEventTable Table, const QString &Path) {
+int TCalendarU1::ImportTableXml(TEventTable Table, const QString &Path, bool Beside) {
   QString Source = Path;
   if (Source.isEmpty()) {
     Source = FContext.Host.OpenFileName(this, tr("Import"), FContext.Host.EventsFolder(),
@@ -278,13 +281,31 @@ int TCalendarU1::ImportTableXml(TEventTable Table, const QString &Path) {
   int Result = 0;
   FSkippedOnImport = 0;
   try {
-    Result = ::ImportTableXml(FContext.Events, Table, Source, &FSkippedOnImport);
+    Result = Beside ? ::AddTableXml(FContext.Events, Table, Source, &FSkippedOnImport)
+                    : ::ImportTableXml(FContext.Events, Table, Source, &FSkippedOnImport);
   } catch (...) {
     FModels[Table]->Reload();
     throw;
   }
   FModels[Table]->Reload();
   return Result;
+}
+
+bool TCalendarU1::HasUnsavedChanges(TEventTable Table) {
+  FMappers[Table]->submit();
+  const std::vector<TEventRow> Rows = FContext.Events.Rows(Table);
+  // Row ids do not count: a set loaded again is the same set.
+  return !std::equal(Rows.begin(), Rows.end(), FSavedRows[Table].begin(), FSavedRows[Table].end(),
+                     [](TEventRow A, const TEventRow &B) {
+                       A.RowId = B.RowId;
+                       return A == B;
+                     });
+}
+
+void TCalendarU1::MarkSaved(TEventTable Table) {
+  FSavedRows[Table] = FContext.Events.Rows(Table);
+  FSavedEdited[Table] = FContext.Settings.TableEditedInProject[Table];
+  FChosenSet[Table] = SetCombo(Table)->currentIndex();
 }
 
 void TCalendarU1::RelistSets() {
@@ -314,31 +335,56 @@ void TCalendarU1::FormShow() {
       SetCombo(Table)->setCurrentIndex(SetCombo(Table)->findText(Names[Table], Qt::MatchExactly));
     FApplyButtons[Table]->setText(FContext.Host.SaveCommandCaption());
     FModels[Table]->Reload();
+    MarkSaved(Table);
   }
+  FShownHolidaysEdited = FContext.Settings.HolidaysEditedInProject;
 }
 
-void TCalendarU1::HolidaySetChosen() {
-  Guarded([this] {
-    ImportTableXml(etHoliday, SetFilePath(FContext.Host.EventsFolder(), SetCombo(etHoliday)->currentText(),
-                                          SetExtensions[etHoliday]));
-  });
-}
+void TCalendarU1::HolidaySetChosen() { SetChosen(etHoliday); }
 
-void TCalendarU1::NameDaySetChosen() {
-  Guarded([this] {
-    ImportTableXml(etImiona, SetFilePath(FContext.Host.EventsFolder(), SetCombo(etImiona)->currentText(),
-                                         SetExtensions[etImiona]));
+void TCalendarU1::NameDaySetChosen() { SetChosen(etImiona); }
+
+void TCalendarU1::SetChosen(TEventTable Table) {
+  QComboBox *Combo = SetCombo(Table);
+  // Rows imported or typed, now or kept from before, are not replaced without a question.
+  if ((HasUnsavedChanges(Table) || FContext.Settings.TableEditedInProject[Table]) &&
+      FContext.Host.LocalizedMessageDlg(FContext.Host.Translate(QStringLiteral("strreplaceholiday")),
+                                        TdtpMessageType::mtWarning, mbYes | mbNo) != mrYes) {
+    const QSignalBlocker Block(Combo);
+    Combo->setCurrentIndex(FChosenSet[Table]);
+    return;
+  }
+  Guarded([&] {
+    ImportTableXml(Table, SetFilePath(FContext.Host.EventsFolder(), Combo->currentText(), SetExtensions[Table]));
+    FContext.Settings.TableEditedInProject[Table] = false;
   });
+  MarkSaved(Table);
 }
 
 void TCalendarU1::SaveSet(TEventTable Table) {
+  // The file is always named in the save dialog (the chosen set proposed), which asks before
+  // it replaces one.
   Guarded([this, Table] {
-    const QString &Set = Table == etHoliday ? FContext.Settings.HolidaySet : FContext.Settings.NameDaySet;
+    const QString Folder = FContext.Host.EventsFolder();
     const QString Name = SetCombo(Table)->currentText();
-    if (Set != FContext.Host.Translate(QStringLiteral("strNone")) && !Name.isEmpty())
-      ExportTableXml(Table, SetFilePath(FContext.Host.EventsFolder(), Name, SetExtensions[Table]));
-    else
-      ExportTableXml(Table);
+    const QString Proposed = Name.isEmpty() ? Folder : SetFilePath(Folder, Name, SetExtensions[Table]);
+    const QString Target = FContext.Host.SaveFileName(this, FApplyButtons[Table]->text(), Proposed,
+                                                      SetFilters[Table], SetExtensions[Table].mid(1));
+    if (Target.isEmpty() || !ExportTableXml(Table, Target))
+      return;
+    // A set of the events folder becomes the chosen set, as the table holds it.
+    const QFileInfo Saved(Target);
+    if (Saved.absoluteDir() != QDir(Folder) || !Saved.fileName().endsWith(SetExtensions[Table], Qt::CaseInsensitive))
+      return;
+    const QString Set = FileBaseName(Target);
+    (Table == etHoliday ? FContext.Settings.HolidaySet : FContext.Settings.NameDaySet) = Set;
+    RelistSets();
+    {
+      const QSignalBlocker Block(SetCombo(Table));
+      SetCombo(Table)->setCurrentIndex(SetCombo(Table)->findText(Set, Qt::MatchExactly));
+    }
+    FContext.Settings.TableEditedInProject[Table] = false;
+    MarkSaved(Table);
   });
 }
 
@@ -351,16 +397,53 @@ void TCalendarU1::ExportClicked(TEventTable Table) {
 
 void TCalendarU1::ImportClicked(TEventTable Table) {
   Guarded([this, Table] {
-    if (ImportTableXml(Table) == 1) {
+    // The file's dates join the chosen set's; the project's holidays count as edited, so that
+    // applying the settings keeps them (or asks before it replaces them).
+    if (ImportTableXml(Table, {}, true) == 1) {
       QString Message = QStringLiteral("XML Imported");
       if (FSkippedOnImport > 0)
         Message += QStringLiteral("\nEvents skipped (no readable start date or no summary): %1")
                        .arg(FSkippedOnImport);
       FContext.Host.ShowMessage(Message);
-      if (Table == etHoliday)
-        FContext.Settings.HolidaysEditedInProject = false;
+      if (HasUnsavedChanges(Table)) {
+        FContext.Settings.HolidaysEditedInProject = true;
+        FContext.Settings.TableEditedInProject[Table] = true;
+      }
     }
   });
+}
+
+void TCalendarU1::done(int Result) {
+  const bool Changed[2] = {HasUnsavedChanges(etHoliday), HasUnsavedChanges(etImiona)};
+  if (Changed[etHoliday] || Changed[etImiona]) {
+    const int Answer = FContext.Host.LocalizedMessageDlg(FContext.Host.Translate(QStringLiteral("strkeepholidays")),
+                                                         TdtpMessageType::mtWarning, mbYes | mbNo | mbCancel);
+    if (Answer != mrYes && Answer != mrNo)
+      return;
+    TCalendarSettings &Settings = FContext.Settings;
+    if (Answer == mrYes) {
+      Settings.HolidaysEditedInProject = true;
+      for (TEventTable Table : {etHoliday, etImiona})
+        if (Changed[Table])
+          Settings.TableEditedInProject[Table] = true;
+    } else {
+      try {
+        for (TEventTable Table : {etHoliday, etImiona})
+          if (Changed[Table]) {
+            FContext.Events.ReplaceRows(Table, FSavedRows[Table]);
+            FModels[Table]->Reload();
+          }
+      } catch (const Exception &E) {
+        FContext.Host.ShowMessage(E.Message());
+        return;
+      }
+      Settings.HolidaysEditedInProject = FShownHolidaysEdited;
+      for (TEventTable Table : {etHoliday, etImiona})
+        if (Changed[Table])
+          Settings.TableEditedInProject[Table] = FSavedEdited[Table];
+    }
+  }
+  QDialog::done(Result);
 }
 
 void TCalendarU1::ChoosePicture() {

@@ -31,9 +31,13 @@ public:
   // file was written.
   bool ExportTableXml(TEventTable Table, const QString &Path = {});
   // Replaces the table's rows with those of a set or iCalendar file; without a path asks for
-  // it. 1 on success, 0 when nothing was imported. A file that cannot be read raises, and so
-  // does an iCalendar file without a usable event ("no events found").
-  int ImportTableXml(TEventTable Table, const QString &Path = {});
+  // it. With Beside the file's rows are added after the table's own (an import beside the
+  // chosen set). 1 on success, 0 when nothing was imported. A file that cannot be read raises,
+  // and so does an iCalendar file without a usable event ("no events found").
+  int ImportTableXml(TEventTable Table, const QString &Path = {}, bool Beside = false);
+  // The table differs from the set it was loaded from or saved to (or from what it held when
+  // the dialog was shown): rows imported, typed or deleted since.
+  bool HasUnsavedChanges(TEventTable Table);
   // Refills table Language from the calendar language and relists both set lists.
   void RelistSets();
 
@@ -56,6 +60,9 @@ public:
 
 protected:
   void showEvent(QShowEvent *Event) override;
+  // Closing with unsaved changes asks whether the project keeps them (Yes), drops them (No,
+  // the tables as they were when shown) or the dialog stays (Cancel).
+  void done(int Result) override;
   // One wheel notch while a grid has the focus moves its current row like an arrow key.
   bool eventFilter(QObject *Watched, QEvent *Event) override;
 
@@ -64,6 +71,9 @@ private:
   QComboBox *SetCombo(TEventTable Table) const { return FSetCombos[Table]; }
   void ShowPicture();
   void Guarded(const std::function<void()> &Action);
+  void SetChosen(TEventTable Table);
+  // The table now matches a set file (or the dialog was just shown).
+  void MarkSaved(TEventTable Table);
 
   TCalendarContext FContext;
   TEventTableModel *FModels[2] = {nullptr, nullptr};
@@ -77,4 +87,11 @@ private:
   QLabel *FRemovePicture = nullptr;
   // iCalendar events the last import skipped (no readable start date or no summary).
   int FSkippedOnImport = 0;
+  // Each table's rows as its set file holds them, or as shown, with the table's
+  // TableEditedInProject then; the set chosen in each list.
+  std::vector<TEventRow> FSavedRows[2];
+  bool FSavedEdited[2] = {false, false};
+  int FChosenSet[2] = {-1, -1};
+  // HolidaysEditedInProject when the dialog was shown, for changes dropped at closing.
+  bool FShownHolidaysEdited = false;
 };

@@ -11,7 +11,7 @@ class QLocale;
 
 using TDay = uint8_t;    // 1..31
 using TMonth = uint8_t;  // 1..12
-using TYear = uint16_t;  // 2000..2099
+using TYear = uint16_t;  // 2000..2200 in the shipped holiday sets
 
 enum TDayOfWeek : uint8_t { dwMonday, dwTuesday, dwWednesday, dwThursday, dwFriday, dwSaturday, dwSunday };
 

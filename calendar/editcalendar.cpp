@@ -128,7 +128,8 @@ TfrmEditCalendar::TfrmEditCalendar(TCalendarContext Context, TdtpCalendarShape &
   // Opening: the calendar's date, names and years, the model cell and the frame values.
   for (const QString &Name : FCalendar.MonthName())
     FMonth->addItem(Name);
-  for (int Y = 2000; Y <= 2099; ++Y)
+  // The years of the shipped holiday sets, which cover those the calendar settings offer.
+  for (int Y = 2000; Y <= std::max(2200, int(FCalendar.GetYear())); ++Y)
     FYear->addItem(QString::number(Y));
   SetDate(QDate(FCalendar.GetYear(), std::clamp<int>(FCalendar.GetMonth(), 1, 12), 1));
   BuildCell();

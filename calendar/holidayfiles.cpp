@@ -118,23 +118,50 @@ bool ExportTableXml(TEventsDatabase &Database, TEventTable Table, const QString 
   return true;
 }
 
-int ImportTableXml(TEventsDatabase &Database, TEventTable Table, const QString &Path, int *Skipped) {
+namespace {
+
+// The rows of a set file or an iCalendar file; nullopt for a set file without records.
+std::optional<std::vector<TEventRow>> ImportRows(const QString &Path, int *Skipped) {
   if (Skipped)
     *Skipped = 0;
-  std::optional<std::vector<TEventRow>> Rows;
-  if (QFileInfo(Path).suffix().compare(u"ics", Qt::CaseInsensitive) == 0) {
-    const TiCalPackage Package = TiCalPackage::FromFile(Path);
-    Rows = Package.HolidayRows();
-    // A calendar that gives no row would only empty the table.
-    if (Rows->empty())
-      throw EInvalidFile(QStringLiteral("no events found"));
-    if (Skipped)
-      *Skipped = Package.SkippedCount();
-  } else {
-    Rows = ReadSetFile(Path);
-  }
+  if (QFileInfo(Path).suffix().compare(u"ics", Qt::CaseInsensitive) != 0)
+    return ReadSetFile(Path);
+  const TiCalPackage Package = TiCalPackage::FromFile(Path);
+  std::vector<TEventRow> Rows = Package.HolidayRows();
+  // A calendar that gives no row would only empty the table.
+  if (Rows.empty())
+    throw EInvalidFile(QStringLiteral("no events found"));
+  if (Skipped)
+    *Skipped = Package.SkippedCount();
+  return Rows;
+}
+
+bool SameEntry(const TEventRow &A, const TEventRow &B) {
+  return A.Day == B.Day && A.Month == B.Month && A.Oty == B.Oty && (!A.Oty || A.Year == B.Year) && A.Opis == B.Opis;
+}
+
+} // namespace
+
+int ImportTableXml(TEventsDatabase &Database, TEventTable Table, const QString &Path, int *Skipped) {
+  const std::optional<std::vector<TEventRow>> Rows = ImportRows(Path, Skipped);
   if (!Rows)
     return 0;
   Database.ReplaceRows(Table, *Rows);
+  return 1;
+}
+
+int AddTableXml(TEventsDatabase &Database, TEventTable Table, const QString &Path, int *Skipped) {
+  const std::optional<std::vector<TEventRow>> Rows = ImportRows(Path, Skipped);
+  if (!Rows)
+    return 0;
+  std::vector<TEventRow> Held = Database.Rows(Table);
+  TSqliteTransaction Transaction(Database.Database());
+  for (const TEventRow &Row : *Rows) {
+    if (std::any_of(Held.begin(), Held.end(), [&](const TEventRow &Old) { return SameEntry(Old, Row); }))
+      continue;
+    Database.Append(Table, Row);
+    Held.push_back(Row);
+  }
+  Transaction.Commit();
   return 1;
 }

@@ -39,3 +39,8 @@ bool ExportTableXml(TEventsDatabase &Database, TEventTable Table, const QString 
 // without an event that gives a row (EInvalidFile "no events found"); the table stays as it
 // was. Skipped receives the iCalendar events that gave no row (no readable start, no summary).
 int ImportTableXml(TEventsDatabase &Database, TEventTable Table, const QString &Path, int *Skipped = nullptr);
+// Adds the rows of a set file or an iCalendar file after the table's rows, in one transaction;
+// a row the table already holds (same day, month, text and "only this year", and the same year
+// when only in its year) is not added again. 1 on success (also when every row was there
+// already); 0 and errors as ImportTableXml, the table then untouched.
+int AddTableXml(TEventsDatabase &Database, TEventTable Table, const QString &Path, int *Skipped = nullptr);

@@ -250,6 +250,7 @@ void TfrmLoadSettings::SelectYearMonthDay() {
 
 void TfrmLoadSettings::LoadSet(TSetKind Kind, const QString &Name) {
   FTableChanged[Kind] = true;
+  FContext.Settings.TableEditedInProject[SetTables[Kind]] = false;
   if (Name.isEmpty() || Name == NoneText()) {
     FContext.Events.Clear(SetTables[Kind]);
     return;

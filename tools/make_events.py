@@ -4,7 +4,8 @@ Polska.evn (Polish statutory holidays), English.evn (holidays of England and Wal
 weekday-rule bank holidays) and Imieniny.nmd (Polish name days, every day of a leap year).
 
 Fixed-date holidays are one row shown every year; holidays that move with Easter are one row
-per year from 2000 to 2099, shown only in that year. Run from the source tree:
+per year from 2000 to 2200, shown only in that year (the calendar settings offer the years up to
+a hundred after the current one). Run from the source tree:
     python3 tools/make_events.py
 """
 
@@ -12,7 +13,7 @@ import datetime
 import os
 from xml.sax.saxutils import escape
 
-FIRST_YEAR, LAST_YEAR = 2000, 2099
+FIRST_YEAR, LAST_YEAR = 2000, 2200
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources", "events")
 
 

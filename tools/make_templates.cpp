@@ -71,8 +71,8 @@ void AddBackground(TdtpDocument &Doc, QRgb Top, QRgb Bottom) {
 }
 
 // A month grid across the page below Top: title row, weekday names, up to six weeks and a
-// row for the event texts in cells of 22.5 x 10 mm, the fonts smaller than the cells, and
-// the English names, as the calendar settings would fill them.
+// row for the event texts in cells of 22.5 x 10 mm, the fonts smaller than the cells (a
+// day's three names fit its width), the holidays and name days shown, and the English names, as the calendar settings would fill them.
 void AddCalendar(TdtpDocument &Doc, int Month, float Top) {
   auto *calendar = Add<TdtpCalendarShape>(Doc, QStringLiteral("Calendar SQ"), 15, Top, PageWidth - 30, 85);
   calendar->SetYear(TemplateYear);
@@ -81,7 +81,7 @@ void AddCalendar(TdtpDocument &Doc, int Month, float Top) {
   calendar->SetCellHeight(10);
   for (TCalendarFontSet set : {cfGeneral, cfMonth, cfDays, cfWeeks, cfEvent}) {
     calendar->SetFontSetName(set, QStringLiteral("DejaVu Sans"));
-    calendar->SetFontSetHeight(set, set == cfGeneral ? 5 : set == cfMonth ? 7 : set == cfEvent ? 2.2f : 3.5f);
+    calendar->SetFontSetHeight(set, set == cfGeneral ? 5 : set == cfMonth ? 7 : set == cfEvent ? 1.4f : 3.5f);
   }
   const QLocale english(QLocale::English);
   for (int m = 1; m <= 12; ++m) {
@@ -93,6 +93,8 @@ void AddCalendar(TdtpDocument &Doc, int Month, float Top) {
     calendar->DayName() << english.standaloneDayName(day);
     calendar->DayShortName() << english.standaloneDayName(day, QLocale::ShortFormat);
   }
+  // The name days of the chosen set are shown under the day numbers (where no holiday is).
+  calendar->SetShowOptions(uint16_t(calendar->GetShowOptions() | coDaysImie));
   calendar->Relayout();
 }
 

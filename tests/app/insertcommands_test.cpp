@@ -106,7 +106,7 @@ TEST_F(InsertCommandsTest, EachCommandSetsUpItsShape) {
       {"acShapeAddStar", "TdtpStarShape", "", true},
       {"acShapeAddCalendar", "TdtpCalendarListShape", "Calendar V", false},
       {"acShapeAddCalendarH", "TdtpCalendarListShape", "Calendar H", false},
-      {"acShapeAddCalendarSQ", "TdtpCalendarShape", "Calendar SQ", false},
+      {"acShapeAddCalendarSQ", "TdtpCalendarShape", "Calendar SQ", true},
   };
   for (const auto &c : cases) {
     const QString a = QString::fromLatin1(c.Action);

@@ -180,6 +180,19 @@ TEST_F(CalendarFillTest, EditedEntriesHeightsAndNoNames) {
   ApplyCalendarSettings(C, 0, 13, 1);
   EXPECT_FALSE(Grid->ModifiedHoliday());
   EXPECT_EQ(Grid->Holidays().GetHoliday(0)->Opis, QStringLiteral("Eve"));
+
+  // Rows imported or typed for the project: the calendars filled from them keep them as edited
+  // in the project, so that a reopened project still shows them.
+  Events->ReplaceRows(etHoliday, {TEventRow{0, 24, 12, 2016, QStringLiteral("Eve"), QString(), false},
+                                  TEventRow{0, 14, 3, 2016, QStringLiteral("Anna"), QString(), false}});
+  Settings.HolidaysEditedInProject = true;
+  Settings.TableEditedInProject[etHoliday] = true;
+  ApplyCalendarSettings(C, 0, 13, 1);
+  for (TdtpTextNewBaseShape *Shape : {static_cast<TdtpTextNewBaseShape *>(Grid), static_cast<TdtpTextNewBaseShape *>(List)}) {
+    EXPECT_TRUE(Shape->ModifiedHoliday());
+    ASSERT_EQ(Shape->CalendarData().Holidays.Count(), 2);
+    EXPECT_EQ(Shape->CalendarData().Holidays.GetHoliday(1)->Opis, QStringLiteral("Anna"));
+  }
 }
 
 TEST_F(CalendarFillTest, InsertedShapes) {
@@ -207,6 +220,11 @@ TEST_F(CalendarFillTest, InsertedShapes) {
     EXPECT_NEAR(Shape->DocTop(), 30, 0.01);
     EXPECT_NEAR(Shape->DocWidth(), 100, 0.01);
     EXPECT_NEAR(Shape->DocHeight(), 60, 0.01);
+    // Drawn taller than the page: as tall as the page.
+    Shape->SetBounds(20, 0, 100, 400);
+    DocumentShapeInsertClosed(C, Shape);
+    EXPECT_NEAR(Shape->DocWidth(), 100, 0.01);
+    EXPECT_NEAR(Shape->DocHeight(), Doc.GetCurrentPage()->GetPageHeight(), 0.01);
   }
 }
 

@@ -63,9 +63,29 @@ TEST(ShippedSets, EasterRowsMatchASecondAlgorithm) {
         EXPECT_TRUE(Row.Oty) << Case.Name;
         EXPECT_TRUE(ByYear.emplace(Row.Year, QDate(Row.Year, Row.Month, Row.Day)).second) << Case.Name << Row.Year;
       }
-    ASSERT_EQ(ByYear.size(), 100u) << Case.Name;
+    // Every year the calendar settings offer (the current one - 10 to + 100) has its row.
+    for (int Year = 2000; Year <= QDate::currentDate().year() + 100; ++Year)
+      EXPECT_TRUE(ByYear.count(Year)) << Case.Name << " " << Year;
     for (const auto &[Year, Date] : ByYear)
       EXPECT_EQ(Date, KnuthEaster(Year).addDays(Case.Offset)) << Case.Name << " " << Year;
+  }
+  // Past the end of the century: Easter Sunday and the feasts that follow it.
+  struct TYearCase {
+    const char *File, *Name;
+    QDate Date;
+  } Years[] = {{"English.evn", "Easter Sunday", QDate(2099, 4, 12)},
+               {"English.evn", "Good Friday", QDate(2100, 3, 26)},
+               {"English.evn", "Easter Sunday", QDate(2100, 3, 28)},
+               {"English.evn", "Easter Monday", QDate(2126, 4, 15)},
+               {"Polska.evn", "Wielkanoc", QDate(2101, 4, 17)},
+               {"Polska.evn", "Boże Ciało", QDate(2126, 6, 13)},
+               {"Polska.evn", "Zielone Świątki", QDate(2126, 6, 2)}};
+  for (const TYearCase &Case : Years) {
+    bool Found = false;
+    for (const TEventRow &Row : ShippedRows(Case.File))
+      Found = Found || (Row.Opis == QString::fromUtf8(Case.Name) && Row.Oty &&
+                        QDate(Row.Year, Row.Month, Row.Day) == Case.Date);
+    EXPECT_TRUE(Found) << Case.Name << " " << Case.Date.toString(Qt::ISODate).toStdString();
   }
   // The fixed-date holidays are one row shown every year.
   for (const TEventRow &Row : ShippedRows("English.evn")) {

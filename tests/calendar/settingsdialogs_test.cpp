@@ -48,6 +48,9 @@ protected:
     C->setCurrentIndex(C->findText(Text));
   }
   int64_t Holidays() { return Events->RowCount(etHoliday); }
+  static size_t ShippedCount(const char *Name) {
+    return ReadSetFile(QStringLiteral(ORV_SOURCE_DIR "/resources/events/") + QLatin1StringView(Name))->size();
+  }
 
   QTemporaryDir Home;
   TdtpDocument Doc;
@@ -183,12 +186,18 @@ TEST_F(SettingsDialogTest, HolidayDialogEditsImportsAndExports) {
   Host.ChosenFile = Home.filePath(QStringLiteral("out.evn"));
   Dialog.findChild<QPushButton *>(QStringLiteral("sBitBtn4"))->click();
   EXPECT_EQ(Host.Messages.value(0), QStringLiteral("XML Generated"));
+  // An import of the set's own rows into the emptied table adds them back and edits nothing.
   Events->Clear(etHoliday);
+  Settings.HolidaysEditedInProject = false;
   Dialog.findChild<QPushButton *>(QStringLiteral("sBitBtn5"))->click();
   EXPECT_EQ(Host.Messages.value(1), QStringLiteral("XML Imported"));
   EXPECT_FALSE(Settings.HolidaysEditedInProject);
+  EXPECT_FALSE(Dialog.HasUnsavedChanges(etHoliday));
   EXPECT_EQ(Dialog.Model(etHoliday).rowCount(), int(Events->RowCount(etHoliday)));
   EXPECT_GT(Events->RowCount(etHoliday), 0);
+  // Imported again, the same rows are not added twice.
+  Dialog.findChild<QPushButton *>(QStringLiteral("sBitBtn5"))->click();
+  EXPECT_EQ(Dialog.Model(etHoliday).rowCount(), int(ShippedCount("English.evn")));
 
   // A calendar import says how many events it skipped; one without a usable event changes nothing.
   const int64_t Holidays = Events->RowCount(etHoliday);
@@ -200,14 +209,101 @@ TEST_F(SettingsDialogTest, HolidayDialogEditsImportsAndExports) {
   };
   Host.ChosenFile = WriteIcs("none.ics", "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nSUMMARY:x\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
   Dialog.findChild<QPushButton *>(QStringLiteral("sBitBtn5"))->click();
-  EXPECT_EQ(Host.Messages.value(2), QStringLiteral("no events found"));
+  EXPECT_EQ(Host.Messages.value(3), QStringLiteral("no events found"));
   EXPECT_EQ(Events->RowCount(etHoliday), Holidays);
   Host.ChosenFile = WriteIcs("two.ics", "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nSUMMARY:x\r\nEND:VEVENT\r\n"
                                         "BEGIN:VEVENT\r\nDTSTART:20160501\r\nSUMMARY:May\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
   Dialog.findChild<QPushButton *>(QStringLiteral("sBitBtn5"))->click();
-  EXPECT_EQ(Host.Messages.value(3),
+  EXPECT_EQ(Host.Messages.value(4),
             QStringLiteral("XML Imported\nEvents skipped (no readable start date or no summary): 1"));
-  EXPECT_EQ(Events->RowCount(etHoliday), 1);
+  // The calendar's date joins the set's holidays, and the project's holidays count as edited.
+  EXPECT_EQ(Events->RowCount(etHoliday), Holidays + 1);
+  EXPECT_EQ(Events->Rows(etHoliday).back().Opis, QStringLiteral("May"));
+  EXPECT_EQ(Events->Rows(etHoliday).front().Opis, QStringLiteral("New Year's Day"));
+  EXPECT_TRUE(Settings.HolidaysEditedInProject);
+  EXPECT_TRUE(Settings.TableEditedInProject[etHoliday]);
+  EXPECT_FALSE(Settings.TableEditedInProject[etImiona]);
+}
+
+// Closing the holiday settings with rows imported or typed since they were shown asks: Cancel
+// stays, No drops them, Yes keeps them for the project. The save button names its file in the
+// save dialog and writes nothing when that is cancelled.
+TEST_F(SettingsDialogTest, ClosingWithUnsavedChangesAsks) {
+  TCalendarU1 Dialog(Context());
+  Settings.HolidaySet = QStringLiteral("English");
+  Dialog.show();
+  Choose(Dialog, "cHolDays1", QStringLiteral("English"));
+  const std::vector<TEventRow> Set = Events->Rows(etHoliday);
+  const QString SetFile = Host.Events + QStringLiteral("English.evn");
+  QFile File(SetFile);
+  ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+  const QByteArray SetBytes = File.readAll();
+  File.close();
+  Host.ChosenFile = Home.filePath(QStringLiteral("family.ics"));
+  QFile Ics(Host.ChosenFile);
+  ASSERT_TRUE(Ics.open(QIODevice::WriteOnly));
+  Ics.write("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20270314\r\nSUMMARY:Anna's birthday\r\n"
+            "RRULE:FREQ=YEARLY\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+  Ics.close();
+
+  struct TCase {
+    int Answer;
+    bool Closed, Kept;
+  } Cases[] = {{mrCancel, false, true}, {mrNo, true, false}, {mrYes, true, true}};
+  for (const TCase &Case : Cases) {
+    Settings.HolidaysEditedInProject = false;
+    Dialog.show();
+    Dialog.findChild<QPushButton *>(QStringLiteral("sBitBtn5"))->click();
+    ASSERT_EQ(Events->RowCount(etHoliday), int64_t(Set.size() + 1)) << Case.Answer;
+    Host.Questions.clear();
+    Host.Answer = Case.Answer;
+    Dialog.accept();
+    EXPECT_EQ(Host.Questions.value(0), QStringLiteral("strkeepholidays")) << Case.Answer;
+    EXPECT_EQ(Dialog.isVisible(), !Case.Closed) << Case.Answer;
+    EXPECT_EQ(Events->RowCount(etHoliday), int64_t(Set.size() + (Case.Kept ? 1 : 0))) << Case.Answer;
+    EXPECT_EQ(Settings.HolidaysEditedInProject, Case.Kept) << Case.Answer;
+    if (!Case.Closed) {
+      Host.Answer = mrNo;
+      Dialog.accept();
+    }
+    EXPECT_FALSE(Dialog.isVisible());
+  }
+  // Nothing changed since the showing: no question.
+  Host.Questions.clear();
+  Dialog.show();
+  Dialog.accept();
+  EXPECT_TRUE(Host.Questions.isEmpty());
+
+  // Choosing another set over the rows kept for the project asks first; No keeps them and
+  // the choice.
+  Dialog.show();
+  Host.Answer = mrNo;
+  Choose(Dialog, "cHolDays1", QStringLiteral("Polska"));
+  EXPECT_EQ(Host.Questions.value(0), QStringLiteral("strreplaceholiday"));
+  EXPECT_EQ(Combo(Dialog, "cHolDays1")->currentText(), QStringLiteral("English"));
+  EXPECT_EQ(Events->RowCount(etHoliday), int64_t(Set.size() + 1));
+  Dialog.findChild<QPushButton *>(QStringLiteral("HolidayAdd"))->click();
+  EXPECT_EQ(Events->RowCount(etHoliday), int64_t(Set.size() + 2));
+
+  // The save button asks for the name; cancelled, it writes nothing.
+  Host.ChosenFile.clear();
+  Dialog.findChild<QPushButton *>(QStringLiteral("sApply1"))->click();
+  ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+  EXPECT_EQ(File.readAll(), SetBytes);
+  File.close();
+  // Named "Family" in the events folder, the table becomes that set, saved.
+  Host.ChosenFile = Host.Events + QStringLiteral("Family.evn");
+  Dialog.findChild<QPushButton *>(QStringLiteral("sApply1"))->click();
+  EXPECT_EQ(Settings.HolidaySet, QStringLiteral("Family"));
+  EXPECT_EQ(Combo(Dialog, "cHolDays1")->currentText(), QStringLiteral("Family"));
+  EXPECT_FALSE(Dialog.HasUnsavedChanges(etHoliday));
+  EXPECT_FALSE(Settings.TableEditedInProject[etHoliday]);
+  EXPECT_EQ(ReadSetFile(Host.ChosenFile)->size(), Set.size() + 1) << "the row without a text is not filed";
+  Host.Questions.clear();
+  Dialog.accept();
+  EXPECT_TRUE(Host.Questions.isEmpty());
+  ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+  EXPECT_EQ(File.readAll(), SetBytes) << "the English set stays as it was";
 }
 
 TEST_F(SettingsDialogTest, UiLanguageChangeTranslatesTheNoneItems) {
