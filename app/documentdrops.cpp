@@ -453,6 +453,12 @@ bool TMainDrops::eventFilter(QObject *Watched, QEvent *Event) {
     }
   } else if (drop->mimeData()->hasFormat(QString::fromLatin1(ThumbnailMimeType))) {
     take = view && DocumentDragOver(drop->mimeData(), point, drop->source());
+    // Entering where nothing takes the drop (the page's edge on the way from the browser to a
+    // shape) still follows the drag: the points further on decide.
+    if (view && type == QEvent::DragEnter) {
+      drop->acceptProposedAction();
+      return true;
+    }
   } else {
     const QString file = FirstDroppedFile(drop->mimeData());
     take = (view && IsReadablePicture(file)) || QFileInfo(file).suffix().compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0;

@@ -17,7 +17,9 @@
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QUrl>
 
 namespace {
@@ -46,20 +48,81 @@ int GridIndex(TJourney &j, TThumbnailGrid &Grid, const QString &Tail) {
   return shown ? index : -1;
 }
 
-// A thumbnail dragged with the mouse onto a point of the page view. The drop goes where a
-// window system delivers it: to the widget under that point of the screen that takes drops.
+// The widget a drag over a point of the screen goes to, found as Qt finds it: the window under
+// the point (a floating tool window over the main window first), its child there, and up to
+// the first that takes drops. Nil where nothing takes drops.
+QWidget *DropTargetAt(TJourney &j, QPoint Global) {
+  QWidget *window = nullptr;
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (w != &j.Main() && w->isVisible() && w->windowType() != Qt::ToolTip && w->geometry().contains(Global)) window = w;
+  if (!window) window = &j.Main();
+  if (!window->geometry().contains(Global)) return nullptr;
+  QWidget *w = window->childAt(window->mapFromGlobal(Global));
+  if (!w) w = window;
+  while (w && !w->acceptDrops() && !w->isWindow()) w = w->parentWidget();
+  return w && w->acceptDrops() ? w : nullptr;
+}
+
+// A thumbnail dragged with the mouse in a straight line onto a point of the page view. The
+// offscreen platform has no drag manager, so what a window system does is done here: each
+// widget on the way gets the drag as it enters it (a drag move follows at once), then the moves
+// over it as long as it took the entering drag; the release drops on the last one when it took
+// that point.
 void DragThumbnail(TJourney &j, TThumbnailGrid &Grid, int Index, QPoint PagePoint) {
-  const QPoint global = PageSurface(j)->mapToGlobal(PagePoint);
-  QWidget *under = QApplication::widgetAt(global);
-  QWidget *target = under;
-  while (target && !target->acceptDrops() && !target->isWindow()) target = target->parentWidget();
-  ASSERT_TRUE(target && target->acceptDrops()) << "nothing under the point takes drops: "
-                                               << (under ? under->metaObject()->className() : "nothing");
   // What the grid puts on its drag.
   QMimeData offered;
   WriteThumbnailDrag(offered, Index, Grid.Item(Index).Path);
   offered.setUrls({QUrl::fromLocalFile(Grid.Item(Index).Path)});
-  j.DragAndDrop(Grid.viewport(), Grid.CellRect(Index).center(), offered, target, target->mapFromGlobal(global));
+  QWidget *source = Grid.viewport();
+  const QPoint start = Grid.CellRect(Index).center();
+  QTest::mouseMove(source, start);
+  QTest::mousePress(source, Qt::LeftButton, Qt::NoModifier, start);
+  for (int step = 1; step <= 3; ++step) {
+    const QPoint p = start + QPoint(0, -4 * step);
+    QMouseEvent move(QEvent::MouseMove, p, source->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(source, &move);
+    TJourney::Settle(10);
+  }
+  const QPoint from = source->mapToGlobal(start), to = PageSurface(j)->mapToGlobal(PagePoint);
+  QPointer<QWidget> current;
+  bool entered = false, taken = false;
+  constexpr int Steps = 30;
+  for (int i = 0; i <= Steps; ++i) {
+    const QPoint p = from + (to - from) * i / Steps;
+    QWidget *target = DropTargetAt(j, p);
+    if (target != current) {
+      if (current && entered) {
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(current, &leave);
+      }
+      current = target;
+      entered = taken = false;
+      if (!target) continue;
+      QDragEnterEvent enter(target->mapFromGlobal(p), Qt::CopyAction, &offered, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(target, &enter);
+      entered = enter.isAccepted();
+      QDragMoveEvent move(target->mapFromGlobal(p), Qt::CopyAction, &offered, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(target, &move);
+      taken = move.isAccepted();
+    } else if (current && entered) {
+      QDragMoveEvent move(current->mapFromGlobal(p), Qt::CopyAction, &offered, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(current, &move);
+      taken = move.isAccepted();
+    }
+    TJourney::Settle(10);
+  }
+  if (current && entered && taken) {
+    QDropEvent drop(QPointF(current->mapFromGlobal(to)), Qt::CopyAction, &offered, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(current, &drop);
+  } else {
+    if (current && entered) {
+      QDragLeaveEvent leave;
+      QApplication::sendEvent(current, &leave);
+    }
+    ADD_FAILURE() << "the drop was refused";
+  }
+  QTest::mouseRelease(PageSurface(j), Qt::LeftButton, Qt::NoModifier, PagePoint);
+  TJourney::Settle(100);
 }
 
 // A point of the shape by fractions of its box.
@@ -414,5 +477,52 @@ TEST(Journeys, ImageBrowserFramesAndFullWindow) {
   EXPECT_NEAR(frame->DocHeight(), page.GetPageHeight(), 0.5);
   EXPECT_EQ(EffectCount(doc.Shapes(0)), 0) << "the photo is not framed";
   EXPECT_EQ(grid->Item(oval).TopText, QStringLiteral("1")) << "the frame's use count";
+  QuitWithoutSaving(j);
+}
+
+// The same on a calendar made from a shipped template: a photo dropped into the first page's
+// placeholder, then a mask dragged onto it.
+TEST(Journeys, MaskDroppedOnATemplatesPhoto) {
+  TJourney j(QStringLiteral("mask_template"));
+  const QString beach = WritePicture(j.HomeFolder() + QStringLiteral("/Pictures/beach.jpg"), QColor(210, 40, 40));
+  ToTheEditor(j);
+  ChooseTemplate(j, QStringLiteral("Three photos.ovp"));
+  j.WhenModal(QStringLiteral("Calendar Settings"), [&](QWidget &d) { j.ClickButton(&d, QStringLiteral("Apply")); });
+  ASSERT_TRUE(j.ChooseMenu({QStringLiteral("File"), QStringLiteral("Open")}));
+  ASSERT_TRUE(j.WaitForModals());
+  j.Settle(500);
+  TdtpDocument &doc = j.Main().Document();
+  TdtpShape *photo = nullptr;
+  for (int i = 0; i < doc.GetShapeCount() && !photo; ++i)
+    if (doc.Shapes(i)->GetName() == u"Photo") photo = doc.Shapes(i);
+  ASSERT_TRUE(photo);
+  const QPointF centre = InBox(*photo, 0.5f, 0.5f);
+  const QPoint middle = OnPage(j, float(centre.x()), float(centre.y()));
+  TThumbnailGrid *grid = BrowserGrid(j);
+  ASSERT_TRUE(grid);
+  const int shot = GridIndex(j, *grid, QStringLiteral("/beach.jpg"));
+  ASSERT_GE(shot, 0);
+  DragThumbnail(j, *grid, shot, middle);
+  ASSERT_TRUE(j.WaitForModals());
+  j.Settle(300);
+  ASSERT_TRUE(Reddish(PixelIn(j, *photo, 0.5f, 0.5f))) << "the photo fills the placeholder";
+  const int shapes = doc.GetShapeCount();
+  j.Click(PageSurface(j), OnPage(j, 2, 2));
+  j.Settle(100);
+
+  ASSERT_TRUE(j.ChooseTab(&j.Main(), j.Lng(QStringLiteral("strTabMask"))));
+  const int circle = GridIndex(j, *grid, QStringLiteral("/masks/Circle.png"));
+  ASSERT_GE(circle, 0);
+  const QColor corner = PixelIn(j, *photo, 0.04f, 0.06f);
+  ASSERT_TRUE(Reddish(corner)) << Text(corner);
+  DragThumbnail(j, *grid, circle, middle);
+  ASSERT_TRUE(j.WaitForModals());
+  j.Settle(300);
+  j.Shot(QStringLiteral("masked"));
+  EXPECT_EQ(doc.GetShapeCount(), shapes);
+  EXPECT_TRUE(MaskFile(photo).endsWith(QStringLiteral("/masks/Circle.png"))) << MaskFile(photo).toStdString();
+  EXPECT_TRUE(photo->Selected());
+  EXPECT_FALSE(Reddish(PixelIn(j, *photo, 0.04f, 0.06f))) << Text(PixelIn(j, *photo, 0.04f, 0.06f));
+  EXPECT_TRUE(Reddish(PixelIn(j, *photo, 0.5f, 0.55f))) << Text(PixelIn(j, *photo, 0.5f, 0.55f));
   QuitWithoutSaving(j);
 }
