@@ -11,6 +11,7 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
@@ -335,8 +336,14 @@ void TThumbnailGrid::paintEvent(QPaintEvent *) {
       P.setPen(QPen(QColor(160, 0, 0), 2));
       P.drawLine(Box.topLeft() + QPoint(6, 6), Box.bottomRight() - QPoint(6, 6));
       P.drawLine(Box.topRight() + QPoint(-6, 6), Box.bottomLeft() + QPoint(6, -6));
+      // The word as large as fits the box, at least 7 pixels high.
+      QFont Word = Small;
+      while (Word.pixelSize() > 7 && QFontMetrics(Word).horizontalAdvance(UnreadableText) > Box.width() - 4)
+        Word.setPixelSize(Word.pixelSize() - 1);
+      P.setFont(Word);
       P.setPen(QColor(100, 0, 0));
       P.drawText(Box.adjusted(2, 2, -2, -2), Qt::AlignCenter | Qt::TextWordWrap, UnreadableText);
+      P.setFont(Small);
     }
     if (FTexts) {
       P.setPen(palette().text().color());
