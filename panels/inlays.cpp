@@ -562,9 +562,9 @@ TfrMaskInlay::TfrMaskInlay(TPanelServices &S, QWidget *P) : TfrInlay(S, P) {
   TEffectRow Pick;
   Pick.Accepts = Is<TdtpMaskEffect>();
   Pick.Get = [Files](const TdtpEffect &E) {
-    const TdtpBitmapMask *M = FirstBitmapMask(static_cast<const TdtpMaskEffect &>(E));
+    TdtpBitmapMask *M = FirstBitmapMask(static_cast<const TdtpMaskEffect &>(E));
     if (!M) return -1.0;
-    const QString Name = QFileInfo(const_cast<TdtpBitmapMask *>(M)->Image().Filename).fileName();
+    const QString Name = QFileInfo(M->Image().Filename).fileName();
     for (qsizetype I = 0; I < Files.size(); ++I)
       if (!Name.isEmpty() && QFileInfo(Files[I]).fileName().compare(Name, Qt::CaseInsensitive) == 0) return double(I);
     return -1.0;
