@@ -14,6 +14,7 @@
 #include "engine/document/documentcontrol.h"
 #include "engine/document/page.h"
 #include "engine/photos/cropbitmap.h"
+#include "engine/pictures/pictureprobe.h"
 #include "engine/shapes/metafileshape.h"
 #include "engine/text/polygontext.h"
 #include "library/imagebrowser.h"
@@ -217,6 +218,12 @@ void TMainDrops::DropStep(TDragSource Source, const QString &File, QPoint Point)
 void TMainDrops::DropOnFocusedShape(const QString &File, TDragSource Source) {
   DropTargetIndex = 1000;
   DropOnPlaceholder = false;
+  // A frame double-clicked while one photo or clip-art is selected frames the page.
+  if (Source == TDragSource::Browser && FMain.Library().Browser().ActiveTab() == btFrames &&
+      FDocument.GetSelectionCount() == 1)
+    if (TdtpShape *focused = FDocument.GetFocusedShape();
+        focused && (focused->GetName() == PhotoName || focused->GetName() == ClipartName))
+      FDocument.ClearSelection();
   DropStep(Source, File, QPoint(0, 0));
 }
 
@@ -237,6 +244,16 @@ void TMainDrops::BrowserDrop(const QString &File, QPoint Point) {
     return;
   }
   if (!IsReadablePicture(File)) return;
+  // A picture that does not decode changes nothing and is told as Load image tells it, once
+  // the drop is over.
+  if (TdtpPage *page = FDocument.GetCurrentPage();
+      page && !IsMetafile(File) &&
+      !DecodesToPicture(File, page->GetPageWidth(), page->GetPageHeight(), FMain.Editing().PictureLoadDpi())) {
+    QMetaObject::invokeMethod(
+        this, [this, File] { FMain.LocalizedMessageDlg(PictureUnreadableText(File), TMsgDlgType::mtError, mbOK); },
+        Qt::QueuedConnection);
+    return;
+  }
   const QString mask = WithExtension(File, QStringLiteral(".msk"));
   const bool withMask = QFileInfo(mask).isFile();
   if (tab == btMasks || (tab == btFrames && FDocument.HasSelection() && withMask)) {
@@ -436,6 +453,12 @@ bool TMainDrops::eventFilter(QObject *Watched, QEvent *Event) {
     }
   } else if (drop->mimeData()->hasFormat(QString::fromLatin1(ThumbnailMimeType))) {
     take = view && DocumentDragOver(drop->mimeData(), point, drop->source());
+    // Entering where nothing takes the drop (the page's edge on the way from the browser to a
+    // shape) still follows the drag: the points further on decide.
+    if (view && type == QEvent::DragEnter) {
+      drop->acceptProposedAction();
+      return true;
+    }
   } else {
     const QString file = FirstDroppedFile(drop->mimeData());
     take = (view && IsReadablePicture(file)) || QFileInfo(file).suffix().compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0;

@@ -6,6 +6,7 @@
 #include "app/mainwindow.h"
 #include "effects/maskeffect.h"
 #include "engine/document/document.h"
+#include "engine/document/documentcontrol.h"
 #include "engine/photos/bitmapshape.h"
 #include "library/frmdatabase.h"
 #include "library/imageindex.h"
@@ -13,8 +14,11 @@
 #include "output/pathdialog.h"
 #include "output/projectpreview.h"
 #include "output/slideshow.h"
+#include "platform/lang/langmanager.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -24,6 +28,8 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QToolBar>
+
+#include <utility>
 
 QHash<QString, int> CountThumbnailUsage(const TdtpDocument &Document, bool MasksTab) {
   QHash<QString, int> Counts;
@@ -102,11 +108,22 @@ TMainLibrary::~TMainLibrary() {
 
 void TMainLibrary::OpenDatabases() {
   FIndex.reset();
+  // The pages are checked at start, before any scan opened the index (a damaged file moved
+  // aside later would leave the scan writing to it).
+  const bool Check = !std::exchange(FDamageChecked, true);
   try {
-    FIndex = std::make_unique<TImageIndex>(FMain.Folders().SettingsFolder, FMain.SecondInstance);
+    FIndex = std::make_unique<TImageIndex>(FMain.Folders().SettingsFolder, FMain.SecondInstance, Check);
     if (!FIndex->SetAsideName().isEmpty())
       ShowMessage(QStringLiteral("The image index could not be read; it was moved to %1 and a new one was made.")
                       .arg(FIndex->SetAsideName()));
+    if (!FIndex->DamagedName().isEmpty()) {
+      QString Text = FMain.Constant(QStringLiteral("strImageIndexDamaged"));
+      if (Text.isEmpty())
+        Text = QStringLiteral("The image index \"%s\" was damaged. It was moved to \"%s\" and a new, empty one was "
+                              "made; pictures are indexed again as their folders are shown.");
+      const QString Name = QDir(FMain.Folders().SettingsFolder).filePath(QLatin1StringView(TImageIndex::FileName));
+      ShowMessage(FormatTemplate(Text, {Name, FIndex->DamagedName()}));
+    }
   } catch (const Exception &E) {
     // The browser still shows pictures; only their index is missing.
     if (!FMain.SecondInstance)
@@ -202,7 +219,13 @@ void TMainLibrary::LayoutChanged(int State) {
   }
   ApplyPanelSize();
   if (Full) return;
-  // The document takes the height the panel gave up or gives it back.
+  // The document takes the height the panel gave up or gives it back: the fit follows the
+  // panels' new layout (the view shown again has no size of its own before it).
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  QList<QLayout *> Layouts;
+  for (QWidget *W = FMain.Document().Control(); W; W = W->parentWidget())
+    if (QLayout *Layout = W->layout()) Layouts.prepend(Layout);
+  for (QLayout *Layout : Layouts) Layout->activate();
   FMain.Document().ZoomOut();
   FMain.Document().ZoomToFit();
 }

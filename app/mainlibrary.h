@@ -57,6 +57,7 @@ public:
 private:
   TfrmMain &FMain;
   std::unique_ptr<TImageIndex> FIndex;
+  bool FDamageChecked = false;
   std::unique_ptr<TImageScanner> FScanner;
   // Shown in Panel3; owned here so that it goes before the scanner it unhooks from.
   std::unique_ptr<TImageBrowser> FBrowser;

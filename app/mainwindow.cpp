@@ -709,6 +709,10 @@ void TfrmMain::ApplyLanguage() {
       if (!caption.isEmpty()) tabs->setTabText(i, caption);
     }
   }
+  if (FLibrary) {
+    const QString unreadable = FLang.Constant(QStringLiteral("strUnreadablePicture"));
+    FLibrary->Browser().Grid().UnreadableText = unreadable.isEmpty() ? QStringLiteral("Unreadable") : unreadable;
+  }
   if (FPictures) FPictures->BuildEffectMenu(false, true, false, true);
   UpdateHelpCommand();
   UpdateCaption();

@@ -360,6 +360,7 @@ void TImageBrowser::TabChange() {
   const int Tab = ActiveTab();
   const bool TextFx = Tab == btTextFx;
   sselfolder1->setVisible(!TextFx);
+  showbrowser1->setVisible(!TextFx && !FullWindow());
   FGrid->SetTextsVisible(!TextFx);
   const QString Root = TextFx ? DefaultRoot(btTextFx) : TabRootFolder[size_t(Tab)];
   const QString Last = TextFx ? Root : TabLastFolder[size_t(Tab)];
@@ -509,7 +510,7 @@ void TImageBrowser::SetFullWindow(bool On) {
     return;
   FLayout = On ? 82 : 47;
   sPageControl1->setTabVisible(btTextFx, !On);
-  showbrowser1->setVisible(!On);
+  showbrowser1->setVisible(!On && ActiveTab() != btTextFx);
   CloseBrowser1->setVisible(On);
   FTree->setFixedWidth(On ? 150 : 211);
   FSearch->setVisible(true);

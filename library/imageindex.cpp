@@ -40,7 +40,7 @@ TIndexedFile ReadFile(const TSqliteStatement &Query) {
 
 } // namespace
 
-TImageIndex::TImageIndex(const QString &SettingsFolder, bool ReadOnly) : FReadOnly(ReadOnly) {
+TImageIndex::TImageIndex(const QString &SettingsFolder, bool ReadOnly, bool CheckDamage) : FReadOnly(ReadOnly) {
   const QString Name = QDir(SettingsFolder).filePath(QLatin1StringView(FileName));
   if (ReadOnly) {
     if (!QFileInfo::exists(Name))
@@ -54,10 +54,11 @@ TImageIndex::TImageIndex(const QString &SettingsFolder, bool ReadOnly) : FReadOn
       throw EDatabaseError(QStringLiteral("The image index is not up to date: ") + Name);
     return;
   }
-  TAppDatabaseOpen Opened = OpenAppDatabase(Name, ImageIndexApplicationId, ImageIndexSchema());
+  TAppDatabaseOpen Opened = OpenAppDatabase(Name, ImageIndexApplicationId, ImageIndexSchema(), CheckDamage);
   FDatabase = std::move(Opened.Database);
   FCreated = Opened.Created;
   FSetAsideName = Opened.SetAsideName;
+  FDamagedName = Opened.DamagedName;
   // A second instance reads while this one writes.
   FDatabase->Prepare(QStringLiteral("PRAGMA journal_mode = WAL")).Step();
 }

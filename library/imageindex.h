@@ -30,11 +30,12 @@ class TImageIndex {
 public:
   static constexpr const char *FileName = "images.adb";
 
-  // Opens SettingsFolder + "images.adb". A missing file is made; an unreadable or foreign one
-  // is moved aside (SetAsideName) and a new one made; a newer schema raises ENewerDatabase.
-  // With ReadOnly (a second running instance) the file is only read: a missing file raises
-  // EDatabaseError and nothing is ever written.
-  explicit TImageIndex(const QString &SettingsFolder, bool ReadOnly = false);
+  // Opens SettingsFolder + "images.adb". A missing file is made; a foreign one is moved aside
+  // (SetAsideName) and a new one made; a newer schema raises ENewerDatabase. CheckDamage also
+  // checks the file's pages: a damaged file is moved aside (DamagedName) and a new, empty one
+  // made. With ReadOnly (a second running instance) the file is only read: a missing file
+  // raises EDatabaseError and nothing is ever written.
+  explicit TImageIndex(const QString &SettingsFolder, bool ReadOnly = false, bool CheckDamage = false);
   ~TImageIndex();
   TImageIndex(const TImageIndex &) = delete;
   TImageIndex &operator=(const TImageIndex &) = delete;
@@ -42,6 +43,7 @@ public:
   bool IsReadOnly() const { return FReadOnly; }
   bool Created() const { return FCreated; }
   const QString &SetAsideName() const { return FSetAsideName; }
+  const QString &DamagedName() const { return FDamagedName; }
   TSqliteDatabase &Database() { return *FDatabase; }
 
   // Folder path with exactly one trailing "/", the key of Foldery.
@@ -90,4 +92,5 @@ private:
   bool FReadOnly = false;
   bool FCreated = false;
   QString FSetAsideName;
+  QString FDamagedName;
 };

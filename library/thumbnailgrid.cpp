@@ -11,6 +11,7 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
@@ -109,6 +110,8 @@ int TThumbnailGrid::Append(const TThumbnailItem &Item) {
     Entry.Decoded = Item.Picture;
   else if (!Item.Image.isEmpty())
     Entry.Decoded = QImage::fromData(Item.Image);
+  if (Entry.Decoded.isNull())
+    Entry.Item.Image.clear();
   FItems.push_back(std::move(Entry));
   UpdateScrollBars();
   Invalidate();
@@ -133,8 +136,9 @@ void TThumbnailGrid::SetImage(int Index, const QByteArray &Encoded) {
   if (Index < 0 || Index >= Count())
     return;
   TEntry &Entry = FItems[size_t(Index)];
-  Entry.Item.Image = Encoded;
   Entry.Decoded = Encoded.isEmpty() ? QImage() : QImage::fromData(Encoded);
+  // Bytes that give no picture leave the file to be read instead.
+  Entry.Item.Image = Entry.Decoded.isNull() ? QByteArray() : Encoded;
   Invalidate();
 }
 
@@ -326,6 +330,20 @@ void TThumbnailGrid::paintEvent(QPaintEvent *) {
       P.drawImage(Target, Picture);
       P.setPen(QColor(128, 0, 0));
       P.drawRect(Target.adjusted(-1, -1, 0, 0));
+    } else if (FItems[size_t(I)].Failed) {
+      // A file that gives no picture: a crossed box and the word for it.
+      P.fillRect(Box, QColor(235, 235, 235));
+      P.setPen(QPen(QColor(160, 0, 0), 2));
+      P.drawLine(Box.topLeft() + QPoint(6, 6), Box.bottomRight() - QPoint(6, 6));
+      P.drawLine(Box.topRight() + QPoint(-6, 6), Box.bottomLeft() + QPoint(6, -6));
+      // The word as large as fits the box, at least 7 pixels high.
+      QFont Word = Small;
+      while (Word.pixelSize() > 7 && QFontMetrics(Word).horizontalAdvance(UnreadableText) > Box.width() - 4)
+        Word.setPixelSize(Word.pixelSize() - 1);
+      P.setFont(Word);
+      P.setPen(QColor(100, 0, 0));
+      P.drawText(Box.adjusted(2, 2, -2, -2), Qt::AlignCenter | Qt::TextWordWrap, UnreadableText);
+      P.setFont(Small);
     }
     if (FTexts) {
       P.setPen(palette().text().color());

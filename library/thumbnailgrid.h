@@ -59,6 +59,10 @@ public:
   void SetBottomText(int Index, const QString &Text);
   // The picture shown now (null while it is still being read).
   QImage Shown(int Index) const;
+  // The entry's file was read and gives no picture: it shows as a crossed box with
+  // UnreadableText.
+  bool Unreadable(int Index) const { return Index >= 0 && Index < Count() && FItems[size_t(Index)].Failed; }
+  QString UnreadableText = QStringLiteral("Unreadable");
 
   // Thumbnail size (without borders) and the border around each one.
   void SetThumbnailSize(int Width, int Height);

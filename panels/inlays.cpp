@@ -23,6 +23,11 @@
 #include "platform/ui/knob.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QLineEdit>
@@ -525,9 +530,58 @@ TfrWhiteInlay::TfrWhiteInlay(TPanelServices &S, QWidget *P) : TfrInlay(S, P) {
   BindPickerHandshake(*this, Panel);
 }
 
+namespace {
+// The effect's first bitmap mask, nil for none.
+TdtpBitmapMask *FirstBitmapMask(const TdtpMaskEffect &E) {
+  for (int I = 0; I < E.MaskCount(); ++I)
+    if (auto *M = dynamic_cast<TdtpBitmapMask *>(E.GetMasks(I))) return M;
+  return nullptr;
+}
+} // namespace
+
 TfrMaskInlay::TfrMaskInlay(TPanelServices &S, QWidget *P) : TfrInlay(S, P) {
   setObjectName(QStringLiteral("frMaskinlay"));
   TBuilder B(*this, tr("Mask"));
+  // The mask picture, one of the shipped masks; choosing one gives a mask effect without
+  // masks its bitmap mask.
+  const QString Folder = FServices.ProgramFolder() + QStringLiteral("masks/");
+  QStringList Files;
+  for (const QFileInfo &F : QDir(Folder).entryInfoList({QStringLiteral("*.png")}, QDir::Files, QDir::Name | QDir::IgnoreCase))
+    Files << F.absoluteFilePath();
+  auto *Picture = B.Make<QComboBox>("cbMask1");
+  Picture->setIconSize(QSize(32, 32));
+  for (const QString &File : Files) {
+    const QImage Thumb = QImage(File).scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    Picture->addItem(QIcon(QPixmap::fromImage(Thumb)), QFileInfo(File).completeBaseName());
+  }
+  auto Text = [this](const char *Name, const char *English) {
+    const QString T = FServices.TranslatedConstant(QString::fromLatin1(Name));
+    return T.isEmpty() ? QString::fromLatin1(English) : T;
+  };
+  Picture->setPlaceholderText(Text("strMaskChoose", "Choose a mask"));
+  TEffectRow Pick;
+  Pick.Accepts = Is<TdtpMaskEffect>();
+  Pick.Get = [Files](const TdtpEffect &E) {
+    TdtpBitmapMask *M = FirstBitmapMask(static_cast<const TdtpMaskEffect &>(E));
+    if (!M) return -1.0;
+    const QString Name = QFileInfo(M->Image().Filename).fileName();
+    for (qsizetype I = 0; I < Files.size(); ++I)
+      if (!Name.isEmpty() && QFileInfo(Files[I]).fileName().compare(Name, Qt::CaseInsensitive) == 0) return double(I);
+    return -1.0;
+  };
+  // The whole effect is recorded first: one undo step adds the mask and loads its picture.
+  Pick.Set = [Files](TdtpEffect &E, double V) {
+    const qsizetype I = qsizetype(V);
+    if (I < 0 || I >= Files.size()) return;
+    auto &Effect = static_cast<TdtpMaskEffect &>(E);
+    TdtpBitmapMask *M = FirstBitmapMask(Effect);
+    if (!M) M = dynamic_cast<TdtpBitmapMask *>(Effect.GetMasks(Effect.AddMaskByClass(&TdtpBitmapMask::StaticClass(), true)));
+    if (!M) return;
+    M->Image().LoadFromFile(Files[I], 0, 0, 0);
+    M->Changed();
+  };
+  Pick.Undo = TBindUndo::buEffectState;
+  B.Control(Pick, Picture, Text("strMaskPicture", "Mask picture"));
   auto *Invert = B.Make<QCheckBox>("sInvert1", tr("Invert"));
   TEffectRow R;
   R.Accepts = Is<TdtpMaskEffect>();

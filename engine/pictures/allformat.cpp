@@ -15,7 +15,7 @@ QString AllFormatExtensions() {
   return QStringLiteral(".TIF;.TIFF;.FAX;.G3N;.G3F;.XIF;.GIF;.JPG;.JPEG;.JPE;.JIF;.PCX;.BMP;.Dib;.RLE;.ICO;.CUR; "
                         ".PNG;.DCM;.DIC;.DICOM;.WMF;.EMF;.TGA;.TARGA;.VDA;.ICB;.VST;.PIX;.PXM;.PPM;.PGM;.PBM;.WBMP;"
                         ".JP2;.J2K;.JPC;.J2C;.PS;.EPS;.PDF;.DCX;.CRW;.CR2;.NEF;.RAW;.PEF;.RAF;.X3F;.BAY;.ORF;.SRF;"
-                        ".MRW;.DCR;.SR2;.PSD;.WDP;.HDP;.msk;");
+                        ".MRW;.DCR;.SR2;.PSD;.WDP;.HDP;.WEBP;.msk;");
 }
 
 void TdtpAllFormat::LoadFromStream(QIODevice *Stream, TBitmap32 *Bitmap, QSize MaxSize, int Page, float WidthMm,

@@ -165,3 +165,44 @@ TEST_F(ImageIndexTest, FieldListLooksUpCaseInsensitivelyAndNamesTheMissingField)
   }
   EXPECT_THROW(TFieldList(Index.Database(), QStringLiteral("Pliki') --")), EDatabaseError);
 }
+
+// Damage behind a sound header (or a file cut short) is only found by checking the pages: the
+// start-up open moves such a file aside and makes a new, empty index; a plain open keeps it.
+TEST_F(ImageIndexTest, CheckedOpenMovesADamagedIndexAside) {
+  {
+    TImageIndex Index(Dir.path());
+    const int64_t Folder = Index.AddFolder(QStringLiteral("/pictures"));
+    for (int I = 0; I < 200; ++I)
+      Index.InsertFile(File(QStringLiteral("/pictures/%1.jpg").arg(I), Folder, QStringLiteral("beach")));
+  }
+  QFile::remove(IndexPath() + QStringLiteral("-wal"));
+  QFile::remove(IndexPath() + QStringLiteral("-shm"));
+  QFile In(IndexPath());
+  ASSERT_TRUE(In.open(QIODevice::ReadOnly));
+  const QByteArray Good = In.readAll();
+  In.close();
+  ASSERT_GT(Good.size(), 8 * 4096);
+  QByteArray Garbage = Good;
+  for (qsizetype I = 100; I < Garbage.size(); ++I) Garbage[I] = char(0x5A);
+  const QByteArray Cases[] = {Garbage, Good.left(Good.size() / 2)};
+  int N = 0;
+  for (const QByteArray &Bad : Cases) {
+    SCOPED_TRACE(N);
+    ++N;
+    QFile Out(IndexPath());
+    ASSERT_TRUE(Out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    Out.write(Bad);
+    Out.close();
+    TImageIndex Index(Dir.path(), false, true);
+    EXPECT_TRUE(Index.Created());
+    EXPECT_EQ(Index.DamagedName(), IndexPath() + QStringLiteral(".damaged") + QString::number(N));
+    EXPECT_TRUE(Index.AllFilePaths().empty());
+    QFile Aside(Index.DamagedName());
+    ASSERT_TRUE(Aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Aside.readAll(), Bad);
+  }
+  // A sound index is kept as it is.
+  TImageIndex Index(Dir.path(), false, true);
+  EXPECT_FALSE(Index.Created());
+  EXPECT_TRUE(Index.DamagedName().isEmpty());
+}

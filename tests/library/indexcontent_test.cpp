@@ -34,7 +34,7 @@ TBitmap32 HalfTransparent(int W, int H) {
 } // namespace
 
 TEST_F(IndexContentTest, PictureFilesAreTheRegisteredExtensionsAndKeywordFormatsNeedAgreeingContent) {
-  for (const char *Name : {"a.jpg", "b.JPEG", "c.png", "d.tif", "e.hck", "f.psd", "g.bmp"})
+  for (const char *Name : {"a.jpg", "b.JPEG", "c.png", "d.tif", "e.hck", "f.psd", "g.bmp", "h.webp", "i.WebP"})
     EXPECT_TRUE(IsPictureFile(QString::fromLatin1(Name))) << Name;
   for (const char *Name : {"a.txt", "b", "c.ovp", "d.jpg.bak"})
     EXPECT_FALSE(IsPictureFile(QString::fromLatin1(Name))) << Name;

@@ -144,8 +144,9 @@ TEST_F(RasterTest, FilterTrimsBlanksButRegistryKeepsThem) {
   EXPECT_EQ(Parts[4] + QLatin1Char('|') + Parts[5], QStringLiteral("Test Image (*.tst)|*.tst"));
   EXPECT_TRUE(Parts[0].startsWith(QStringLiteral("All images (*.tif;*.tiff;*.fax;")));
   const QStringList Masks = Parts[1].split(QLatin1Char(';'));
-  EXPECT_EQ(Masks.size(), 59);
+  EXPECT_EQ(Masks.size(), 60);
   EXPECT_TRUE(Masks.contains(QStringLiteral("*.png")));
+  EXPECT_TRUE(Masks.contains(QStringLiteral("*.webp")));
   EXPECT_FALSE(Parts[1].contains(QLatin1Char(' ')));
   EXPECT_EQ(Masks.last(), QStringLiteral("*.msk"));
   EXPECT_TRUE(RasterFormats()[0].Extensions.contains(QStringLiteral(" .png;")));
