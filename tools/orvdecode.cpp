@@ -9,6 +9,7 @@
 //                           single difference; colours are compared only where a pixel is not
 //                           transparent in both. A decode of another size with the same aspect
 //                           is scaled to the reference's size first ("scaled").
+// With ORVDECODE_SAVE set to a file name, the decode is also written there as PNG.
 // Used by check-corpus.py; one picture per run, so that a crash or a hang stays with its file.
 
 #include "engine/pictures/allformat.h"
@@ -101,6 +102,7 @@ int main(int argc, char **argv) {
     LoadBitmap32FromStream(&Bitmap, &File, 0, 0, 0);
     Decoded = ToImage(Bitmap);
     PrintMeans("decoded", Decoded);
+    if (const QString Save = qEnvironmentVariable("ORVDECODE_SAVE"); !Save.isEmpty()) Decoded.save(Save, "PNG");
   } catch (const Exception &E) {
     std::printf("refused %s\n", E.Message().toUtf8().constData());
   }
