@@ -99,9 +99,11 @@ int main(int argc, char **argv) {
   TBitmap32 Bitmap;
   QImage Decoded;
   try {
-    LoadBitmap32FromStream(&Bitmap, &File, 0, 0, 0);
+    QString Warning;
+    LoadBitmap32FromStream(&Bitmap, &File, 0, 0, 0, QSize(), false, &Warning);
     Decoded = ToImage(Bitmap);
     PrintMeans("decoded", Decoded);
+    if (!Warning.isEmpty()) std::printf("warning %s\n", Warning.toUtf8().constData());
     if (const QString Save = qEnvironmentVariable("ORVDECODE_SAVE"); !Save.isEmpty()) Decoded.save(Save, "PNG");
   } catch (const Exception &E) {
     std::printf("refused %s\n", E.Message().toUtf8().constData());
