@@ -3,6 +3,7 @@
 // Windows metafiles (our player). Each test file is made here,
 // small; each has a twin whose header claims a picture far over the pixel cap.
 #include "platform/gfx/bitmap32.h"
+#include "platform/imaging/jp2codec.h"
 #include "platform/imaging/pictureerror.h"
 #include "platform/imaging/picturereader.h"
 #include "tests/engine/emfwriter.h"
@@ -186,7 +187,9 @@ QByteArray Wmf(int W = 1000, int H = 500, uint16_t Inch = 1000) {
 
 // A DICOM file (explicit little-endian) of W x H 8-bit grey samples Sample(x, y, 0), with a
 // window that shows them as stored; WithPixels false leaves the pixel data empty.
-QByteArray Dicom(uint16_t W, uint16_t H, bool WithPixels = true) {
+// Frame, when given, is the encapsulated first frame (a JPEG 2000 code stream, JPEG 2000
+// lossless transfer syntax); else the pixels are native grey bytes.
+QByteArray Dicom(uint16_t W, uint16_t H, bool WithPixels = true, const QByteArray &Frame = {}) {
   auto Element = [](TBytes &P, uint16_t Group, uint16_t Tag, const char *Vr, QByteArray Value) {
     if (Value.size() % 2) Value.append(Vr[0] == 'U' && Vr[1] == 'I' ? '\0' : ' ');
     P.Le(Group, 2).Le(Tag, 2).Raw(QByteArray(Vr, 2));
@@ -201,7 +204,7 @@ QByteArray Dicom(uint16_t W, uint16_t H, bool WithPixels = true) {
   Element(Meta, 2, 1, "OB", QByteArray("\0\1", 2));
   Element(Meta, 2, 2, "UI", "1.2.840.10008.5.1.4.1.1.7");
   Element(Meta, 2, 3, "UI", "1.2.3.4");
-  Element(Meta, 2, 0x10, "UI", "1.2.840.10008.1.2.1");
+  Element(Meta, 2, 0x10, "UI", Frame.isEmpty() ? "1.2.840.10008.1.2.1" : "1.2.840.10008.1.2.4.90");
   File.Raw(QByteArray(128, '\0')).Raw("DICM");
   Element(File, 2, 0, "UL", TBytes().Le(uint64_t(Meta.B.size()), 4).B);
   File.Raw(Meta.B);
@@ -220,6 +223,16 @@ QByteArray Dicom(uint16_t W, uint16_t H, bool WithPixels = true) {
     for (int Y = 0; Y < H; ++Y)
       for (int X = 0; X < W; ++X)
         Pixels.append(char(Sample(X, Y, 0)));
+  if (!Frame.isEmpty()) {
+    // Undefined length: an empty offset table, the frame's fragment, the sequence's end.
+    QByteArray Fragment = Frame;
+    if (Fragment.size() % 2) Fragment.append('\0');
+    Data.Le(0x7FE0, 2).Le(0x10, 2).Raw("OB").Le(0, 2).Le(0xFFFFFFFFu, 4);
+    Data.Le(0xFFFE, 2).Le(0xE000, 2).Le(0, 4);
+    Data.Le(0xFFFE, 2).Le(0xE000, 2).Le(uint64_t(Fragment.size()), 4).Raw(Fragment);
+    Data.Le(0xFFFE, 2).Le(0xE0DD, 2).Le(0, 4);
+    return File.Raw(Data.B).B;
+  }
   Element(Data, 0x7FE0, 0x10, "OB", Pixels);
   return File.Raw(Data.B).B;
 }
@@ -328,6 +341,23 @@ TEST(LibraryReaders, PixelsComeThroughInPlace) {
     EXPECT_TRUE(Near(B.Pixel(50, 50), 255, 0, 0));
     EXPECT_EQ(B.Pixel(50, 50).A(), 255);
     EXPECT_EQ(B.Pixel(280, 140).A(), 0);
+  }
+  // DICOM with a JPEG 2000 frame, which the toolkit has no codec for.
+  {
+    TBitmap32 Grey(7, 5);
+    for (int Y = 0; Y < 5; ++Y)
+      for (int X = 0; X < 7; ++X)
+        Grey.Pixel(X, Y) = TColor32::FromChannels(Sample(X, Y, 0), Sample(X, Y, 0), Sample(X, Y, 0));
+    QByteArray Jp2;
+    QBuffer Out(&Jp2);
+    Out.open(QIODevice::WriteOnly);
+    WriteJp2(&Out, Grey, false);
+    const QByteArray CodeStream = Jp2.mid(Jp2.indexOf("jp2c") + 4);
+    ASSERT_EQ(Decode(Dicom(7, 5, false, CodeStream), B), QString());
+    ASSERT_EQ(QSize(B.Width(), B.Height()), QSize(7, 5));
+    for (int Y = 0; Y < 5; ++Y)
+      for (int X = 0; X < 7; ++X)
+        EXPECT_TRUE(Near(B.Pixel(X, Y), Sample(X, Y, 0), Sample(X, Y, 0), Sample(X, Y, 0), 2)) << X << "," << Y;
   }
   // DICOM grey samples through their window.
   ASSERT_EQ(Decode(Dicom(7, 5), B), QString());
