@@ -7,7 +7,9 @@ compares them with the reference decodes.
 peer-corpus/pictures: every file of LIST.tsv against ref/NAME.png.
 peer-corpus2: every picture of LIST.tsv against the size and mean RGBA its reference_gave
 column names; where it names no figures but ImageMagick decoded the file, against
-ImageMagick's own decode (`convert`, when installed).
+ImageMagick's own decode (`convert`, when installed). A CMYK or Lab picture that carries its
+own ICC profile is compared with ImageMagick's conversion through that profile to sRGB (the
+listed references convert such files without it).
 
 Each file is printed as
   same       the size matches, no channel differs by more than 1 level on average
@@ -149,6 +151,16 @@ def check_peer_corpus2(shared, tool, only):
                 results.append((short, "decoded", describe(facts) + " (program-only: " + gave + ")"))
             continue
         figures = FIGURES.search(gave)
+        if convert and profiled(path):
+            with tempfile.TemporaryDirectory() as tmp:
+                srgb, reference = os.path.join(tmp, "srgb.icc"), os.path.join(tmp, "reference.png")
+                made = subprocess.run([tool, "--srgb-profile", srgb], capture_output=True).returncode == 0 and \
+                    subprocess.run([convert, path + "[0]", "-profile", srgb, "PNG32:" + reference],
+                                   capture_output=True, timeout=TIMEOUT).returncode == 0
+                if made and os.path.exists(reference):
+                    cls, text = by_reference_picture(decode(tool, path, reference))
+                    results.append((short, cls, text + " (against ImageMagick's conversion by the file's profile)"))
+                    continue
         if not figures and "ImageMagick" in gave and convert:
             with tempfile.TemporaryDirectory() as tmp:
                 reference = os.path.join(tmp, "reference.png")
@@ -184,6 +196,17 @@ def check_peer_corpus2(shared, tool, only):
         else:
             results.append((short, "different", text))
     return results
+
+
+def profiled(path):
+    """Whether ImageMagick reads the file as CMYK or Lab with an ICC profile of its own."""
+    identify = shutil.which("identify")
+    if not identify:
+        return False
+    run = subprocess.run([identify, "-format", "%[colorspace] %[profiles]", path + "[0]"], capture_output=True,
+                         text=True, timeout=TIMEOUT)
+    words = run.stdout.replace(",", " ").split()
+    return run.returncode == 0 and bool(words) and words[0] in ("CMYK", "CIELab") and "icc" in words[1:]
 
 
 def report(title, results):

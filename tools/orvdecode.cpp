@@ -9,12 +9,14 @@
 //                           single difference; colours are compared only where a pixel is not
 //                           transparent in both. A decode of another size with the same aspect
 //                           is scaled to the reference's size first ("scaled").
+// orvdecode --srgb-profile FILE writes the sRGB ICC profile the readers convert to.
 // With ORVDECODE_SAVE set to a file name, the decode is also written there as PNG.
 // Used by check-corpus.py; one picture per run, so that a crash or a hang stays with its file.
 
 #include "engine/pictures/allformat.h"
 #include "platform/core/exception.h"
 #include "platform/gfx/bitmap32.h"
+#include "platform/imaging/colormanagement.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -24,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -87,6 +90,11 @@ void PrintDiff(QImage Decoded, const QImage &Reference) {
 int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication App(argc, argv);
+  if (argc == 3 && std::strcmp(argv[1], "--srgb-profile") == 0) {
+    QFile Out(QString::fromLocal8Bit(argv[2]));
+    const QByteArray Profile = SrgbProfileBytes();
+    return !Profile.isEmpty() && Out.open(QIODevice::WriteOnly) && Out.write(Profile) == Profile.size() ? 0 : 1;
+  }
   if (argc < 2 || argc > 3) {
     std::fprintf(stderr, "usage: orvdecode PICTURE [REFERENCE.png]\n");
     return 2;
