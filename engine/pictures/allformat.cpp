@@ -75,7 +75,7 @@ void TakePixels(TBitmap32 &Target, TBitmap32 &Source) {
 } // namespace
 
 void LoadBitmap32FromStream(TBitmap32 *Bitmap, QIODevice *Stream, float Dpi, float HeightMm, float WidthMm,
-                            QSize MaxSize, bool KeepReducedSize) {
+                            QSize MaxSize, bool KeepReducedSize, QString *Warning) {
   if (!Bitmap) throw ERasterError(QStringLiteral("Input bitmap not assigned"));
   if (!Bitmap->Empty()) return;
   if (!Stream) throw ERasterError(QStringLiteral("Stream to read/write is unassigned"));
@@ -86,6 +86,7 @@ void LoadBitmap32FromStream(TBitmap32 *Bitmap, QIODevice *Stream, float Dpi, flo
     // A view, a print or an export waits for its picture: a large JPEG decodes on the row pool.
     if (auto *Jpeg = dynamic_cast<TJpegReader *>(Reader.get())) Jpeg->SetStripDecode(true);
     Reader->Read(Picture, Target.width(), Target.height());
+    if (Warning) *Warning = Reader->Info().Warning;
     // Readers without a header size learn it while decoding.
     Target = DecodeTarget(Reader->Info().Width, Reader->Info().Height, Dpi, WidthMm, HeightMm, MaxSize);
     const bool CloseEnough = KeepReducedSize && Picture.Width() >= Target.width() && Picture.Height() >= Target.height() &&

@@ -41,9 +41,10 @@ QSize DecodedPictureSize(int Width, int Height, float Dpi, float WidthMm, float 
 // layer's messages; Bitmap stays empty then.
 // A valid MaxSize also bounds the result, the aspect kept. With KeepReducedSize a picture the
 // reader already decoded reduced, at most twice the size on each side, is kept at that size
-// instead of being resampled (for pictures that are stretched when shown).
+// instead of being resampled (for pictures that are stretched when shown). Warning, when
+// given, receives the reader's warning of a picture decoded only in part (empty for none).
 void LoadBitmap32FromStream(TBitmap32 *Bitmap, QIODevice *Stream, float Dpi, float HeightMm, float WidthMm,
-                            QSize MaxSize = QSize(), bool KeepReducedSize = false);
+                            QSize MaxSize = QSize(), bool KeepReducedSize = false, QString *Warning = nullptr);
 
 // Writes Bitmap at the stream's position: as PNG with alpha, unfiltered and at zlib level 0
 // when any pixel is not fully opaque, otherwise as JPEG at quality 100 with 4:4:4 sampling

@@ -67,3 +67,14 @@ bool ConvertPictureToSrgb(TBitmap32 &Bitmap, const QByteArray &IccProfile) {
 void ApplyPictureColorProfile(TBitmap32 &Bitmap, const QByteArray &IccProfile) {
   if (PictureColorManagement()) ConvertPictureToSrgb(Bitmap, IccProfile);
 }
+
+QByteArray SrgbProfileBytes() {
+  TContext context(cmsCreateContext(nullptr, nullptr));
+  if (!context) return {};
+  std::unique_ptr<void, TProfileClose> srgb(cmsCreate_sRGBProfileTHR(context.get()));
+  cmsUInt32Number size = 0;
+  if (!srgb || !cmsSaveProfileToMem(srgb.get(), nullptr, &size) || size == 0) return {};
+  QByteArray bytes(qsizetype(size), '\0');
+  if (!cmsSaveProfileToMem(srgb.get(), bytes.data(), &size)) return {};
+  return bytes;
+}

@@ -15,5 +15,8 @@ bool PictureColorManagement();
 // non-RGB profile, or one that names itself sRGB; false then.
 bool ConvertPictureToSrgb(TBitmap32 &Bitmap, const QByteArray &IccProfile);
 
+// The bytes of an sRGB ICC profile (Little CMS's built-in one); empty when it cannot be made.
+QByteArray SrgbProfileBytes();
+
 // ConvertPictureToSrgb when colour management is on; the readers call it after decoding.
 void ApplyPictureColorProfile(TBitmap32 &Bitmap, const QByteArray &IccProfile);

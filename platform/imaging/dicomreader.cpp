@@ -3,17 +3,22 @@
 #include "platform/gfx/bitmap32.h"
 #include "platform/imaging/pictureerror.h"
 
+#include <QBuffer>
 #include <QIODevice>
 #include <mutex>
 
 #include <dcmtk/config/osconfig.h>
 
 #include <dcmtk/dcmdata/dcistrmb.h>
+#include <dcmtk/dcmdata/dcpixel.h>
+#include <dcmtk/dcmdata/dcpixseq.h>
+#include <dcmtk/dcmdata/dcpxitem.h>
 #include <dcmtk/dcmdata/dcrledrg.h>
 #include <dcmtk/dcmdata/dctk.h>
 #include <dcmtk/dcmimage/diregist.h>
 #include <dcmtk/dcmimgle/dcmimage.h>
 #include <dcmtk/dcmjpeg/djdecode.h>
+#include <dcmtk/dcmjpls/djdecode.h>
 #include <dcmtk/oflog/oflog.h>
 
 struct TDicomReader::TState {
@@ -60,6 +65,7 @@ void StartDcmtk() {
     // Damaged files are reported through the picture error, not the toolkit's log.
     OFLog::configure(OFLogger::OFF_LOG_LEVEL);
     DJDecoderRegistration::registerCodecs();
+    DJLSDecoderRegistration::registerCodecs();
     DcmRLEDecoderRegistration::registerCodecs();
   });
 }
@@ -74,6 +80,40 @@ bool LengthsFitIn(DcmItem &Set, size_t FileSize) {
     const Uint32 Length = Object->getLength();
     if (Length != DCM_UndefinedLength && Length > FileSize) return false;
   }
+  return true;
+}
+
+// The first frame of a JPEG or JPEG 2000 data set, decoded by the program's own reader (the
+// toolkit has no JPEG 2000 codec, and its JPEG codec refuses some files). False when the data
+// set holds no such frame.
+bool ReadEncapsulatedFrame(DcmDataset &Data, TBitmap32 &Bitmap) {
+  const E_TransferSyntax Xfer = Data.getOriginalXfer();
+  if (Xfer != EXS_JPEG2000LosslessOnly && Xfer != EXS_JPEG2000 && Xfer != EXS_JPEGProcess1 &&
+      Xfer != EXS_JPEGProcess2_4 && Xfer != EXS_JPEGProcess14SV1 && Xfer != EXS_JPEGProcess14)
+    return false;
+  DcmElement *Element = nullptr;
+  if (Data.findAndGetElement(DCM_PixelData, Element).bad()) return false;
+  auto *Pixels = dynamic_cast<DcmPixelData *>(Element);
+  DcmPixelSequence *Sequence = nullptr;
+  if (!Pixels || Pixels->getEncapsulatedRepresentation(Xfer, nullptr, Sequence).bad() || !Sequence) return false;
+  Sint32 Frames = 1;
+  Data.findAndGetSint32(DCM_NumberOfFrames, Frames);
+  // Item 0 is the offset table; with one fragment a frame, the first frame is item 1 alone.
+  const unsigned long Items = Sequence->card();
+  const unsigned long Last = Frames > 1 && Items == static_cast<unsigned long>(Frames) + 1 ? 1 : Items - 1;
+  QByteArray Stream;
+  for (unsigned long I = 1; I <= Last && I < Items; ++I) {
+    DcmPixelItem *Item = nullptr;
+    Uint8 *Bytes = nullptr;
+    if (Sequence->getItem(Item, I).bad() || !Item || Item->getUint8Array(Bytes).bad() || !Bytes) return false;
+    Stream.append(reinterpret_cast<const char *>(Bytes), qsizetype(Item->getLength()));
+  }
+  QBuffer Buffer(&Stream);
+  Buffer.open(QIODevice::ReadOnly);
+  const TPictureFormat Format = DetectPictureFormat(&Buffer);
+  if (Format != TPictureFormat::pfJpeg && Format != TPictureFormat::pfJp2 && Format != TPictureFormat::pfJ2k)
+    throw EPictureError(PictureMessages::Corrupted());
+  TPictureReader::Open(&Buffer)->Read(Bitmap);
   return true;
 }
 } // namespace
@@ -105,8 +145,12 @@ TDicomReader::~TDicomReader() = default;
 void TDicomReader::Read(TBitmap32 &Bitmap, int, int) {
   DcmDataset *data = FState->File.getDataset();
   DicomImage image(&FState->File, data->getOriginalXfer(), CIF_UsePartialAccessToPixelData, 0, 1);
-  if (image.getStatus() != EIS_Normal || image.getWidth() == 0 || image.getHeight() == 0)
-    throw EPictureError(PictureMessages::Corrupted());
+  if (image.getStatus() != EIS_Normal || image.getWidth() == 0 || image.getHeight() == 0) {
+    if (!ReadEncapsulatedFrame(*data, Bitmap)) throw EPictureError(PictureMessages::Corrupted());
+    FInfo.Width = Bitmap.Width();
+    FInfo.Height = Bitmap.Height();
+    return;
+  }
   const unsigned long width = image.getWidth(), height = image.getHeight();
   CheckPictureSize(int64_t(width), int64_t(height));
   const bool mono = image.isMonochrome();

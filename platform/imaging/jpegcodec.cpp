@@ -35,20 +35,29 @@ struct TErrorManager {
   std::jmp_buf Jump;
   // The entropy decoder ran out of data inside a segment and padded it.
   bool PaddedData;
+  // The decoder met damaged data and went on (the picture is shown in part).
+  bool Damaged;
 };
 
 [[noreturn]] void ErrorExit(j_common_ptr Info) { std::longjmp(reinterpret_cast<TErrorManager *>(Info->err)->Jump, 1); }
 
-// Warnings are not printed. A segment that ends before its data is complete (the file was
-// cut short, or an end marker stands long before the last row) ends the decoding at once as
-// damaged data: the decoder would otherwise fill every missing row, which for a huge stated
-// size takes seconds.
+// Warnings are not printed. Damaged data that the decoder steps over is remembered: the
+// picture is then shown as far as it decodes, with a warning. A segment that ends before its
+// data is complete (the file was cut short, or an end marker stands long before the last row)
+// ends the decoding of a picture over 4 megapixels at once as damaged data when less than an
+// eighth of it came before (in a progressive file: within its first scan): the decoder would
+// otherwise fill every missing row, which for a huge stated size takes seconds.
 void EmitMessage(j_common_ptr Info, int Level) {
-  if (Level == -1 && Info->err->msg_code == JWRN_HIT_MARKER) {
-    auto *E = reinterpret_cast<TErrorManager *>(Info->err);
-    E->PaddedData = true;
-    std::longjmp(E->Jump, 1);
-  }
+  if (Level != -1) return;
+  auto *E = reinterpret_cast<TErrorManager *>(Info->err);
+  E->Damaged = true;
+  if (Info->err->msg_code != JWRN_HIT_MARKER || Info->is_decompressor == FALSE) return;
+  E->PaddedData = true;
+  const auto *D = reinterpret_cast<j_decompress_ptr>(Info);
+  if (uint64_t(D->image_width) * D->image_height <= 4'000'000) return;
+  const bool Enough = D->progressive_mode ? D->input_scan_number > 1
+                                          : D->total_iMCU_rows > 0 && D->input_iMCU_row * 8 >= D->total_iMCU_rows;
+  if (!Enough) std::longjmp(E->Jump, 1);
 }
 
 struct TSource {
@@ -189,7 +198,6 @@ int GuardedDecode(TState *S, uint8_t *Pixels) {
       }
     }
   }
-  if (S->Source.HitEnd && S->Error.PaddedData) return 2;
   jpeg_finish_decompress(I);
   return 0;
 }
@@ -211,6 +219,7 @@ TJpegReader::TJpegReader(QIODevice *Stream) : FState(std::make_unique<TState>())
   S->Error.Pub.error_exit = ErrorExit;
   S->Error.Pub.emit_message = EmitMessage;
   S->Error.PaddedData = false;
+  S->Error.Damaged = false;
   S->Source.Device = Stream;
   S->Source.HitEnd = false;
   S->Source.Pub.init_source = InitSource;
@@ -221,7 +230,15 @@ TJpegReader::TJpegReader(QIODevice *Stream) : FState(std::make_unique<TState>())
   S->Source.Pub.bytes_in_buffer = 0;
   S->Source.Pub.next_input_byte = nullptr;
   FStart = Stream ? Stream->pos() : 0;
-  if (!Stream || !GuardedReadHeader(S) || S->Source.HitEnd) throw EPictureError(PictureMessages::Corrupted());
+  if (!Stream) throw EPictureError(PictureMessages::Corrupted());
+  if (!GuardedReadHeader(S)) {
+    // Lossless frames (SOF3, SOF7, SOF11, SOF15) are not decoded by this libjpeg.
+    const int Marker = S->Error.Pub.msg_parm.i[0];
+    if (S->Error.Pub.msg_code == JERR_SOF_UNSUPPORTED && (Marker & 0xF3) == 0xC3)
+      throw EPictureError(PictureMessages::LosslessJpeg());
+    throw EPictureError(PictureMessages::Corrupted());
+  }
+  if (S->Source.HitEnd) throw EPictureError(PictureMessages::Corrupted());
   const int W = int(S->Info.image_width), H = int(S->Info.image_height);
   CheckPictureSize(W, H);
   int Orientation = 1;
@@ -257,6 +274,7 @@ void TJpegReader::Read(TBitmap32 &Bitmap, int MinWidth, int MinHeight) {
   if (!ReadInStrips(Bitmap)) {
     const int Result = GuardedDecode(S, reinterpret_cast<uint8_t *>(Bitmap.Bits()));
     if (Result != 0) throw EPictureError(PictureMessages::Corrupted());
+    if (S->Error.Damaged) FInfo.Warning = PictureMessages::Incomplete();
     // Give back what was read ahead past the end of the picture, so that the stream stands
     // right behind it.
     QIODevice *Device = S->Source.Device;

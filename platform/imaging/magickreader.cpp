@@ -1,7 +1,9 @@
 #include "platform/imaging/magickreader.h"
 
 #include "platform/gfx/bitmap32.h"
+#include "platform/imaging/colormanagement.h"
 #include "platform/imaging/pictureerror.h"
+#include "platform/imaging/psdmerged.h"
 
 #include <QIODevice>
 #include <algorithm>
@@ -44,6 +46,16 @@ template <typename F> void Guarded(F &&Step) {
   }
 }
 
+// True when the image carries an ICC profile of its own colour space (CMYK or Lab).
+bool HasProfileOf(const Magick::Image &Image, Magick::ColorspaceType Space) {
+  const Magick::Blob Icc = Image.iccColorProfile();
+  if (Icc.length() < 20) return false;
+  const char *Signature = static_cast<const char *>(Icc.data()) + 16;
+  if (Space == Magick::CMYKColorspace) return std::memcmp(Signature, "CMYK", 4) == 0;
+  if (Space == Magick::LabColorspace) return std::memcmp(Signature, "Lab ", 4) == 0;
+  return false;
+}
+
 Magick::Image NewImage(TPictureFormat Format) {
   Magick::Image Image;
   Image.quiet(true);
@@ -66,16 +78,27 @@ const char *MagickCoderName(TPictureFormat Format) {
   }
 }
 
+TMagickReader::~TMagickReader() = default;
+
 TMagickReader::TMagickReader(QIODevice *Stream, TPictureFormat Format) {
   if (!Stream || !MagickCoderName(Format)) throw EPictureError(PictureMessages::Corrupted());
   FBytes = ReadPictureBytes(Stream, MaxBytes);
   StartMagick();
   size_t Width = 0, Height = 0;
-  Guarded([&] {
-    Magick::Image Image = NewImage(Format);
-    Image.ping(Magick::Blob(FBytes.constData(), size_t(FBytes.size())));
-    Width = Image.columns(), Height = Image.rows();
-  });
+  try {
+    Guarded([&] {
+      Magick::Image Image = NewImage(Format);
+      Image.ping(Magick::Blob(FBytes.constData(), size_t(FBytes.size())));
+      Width = Image.columns(), Height = Image.rows();
+    });
+  } catch (const EPictureError &E) {
+    // ImageMagick refuses some valid PSD files (indexed colour among them): their merged
+    // picture is read directly, here, as it checks the size first.
+    if (Format != TPictureFormat::pfPsd || E.Message() == PictureMessages::TooLarge()) throw;
+    FMerged = std::make_unique<TBitmap32>();
+    if (!ReadPsdMergedPicture(FBytes, *FMerged)) throw;
+    Width = size_t(FMerged->Width()), Height = size_t(FMerged->Height());
+  }
   // A fax's ping gives the height of a whole page: only its width is known.
   if (Format == TPictureFormat::pfFax) Height = 1;
   CheckPictureSize(int64_t(std::min<size_t>(Width, INT64_MAX)), int64_t(std::min<size_t>(Height, INT64_MAX)));
@@ -86,15 +109,44 @@ TMagickReader::TMagickReader(QIODevice *Stream, TPictureFormat Format) {
 }
 
 void TMagickReader::Read(TBitmap32 &Bitmap, int, int) {
+  if (FMerged) {
+    Bitmap = std::move(*FMerged);
+    FMerged.reset();
+  } else {
+    ReadWithMagick(FBytes, MagickCoderName(FInfo.Format), Bitmap);
+    if (FInfo.Format == TPictureFormat::pfPsd) ApplyPsdSpotChannels(FBytes, Bitmap);
+  }
+  FInfo.Width = Bitmap.Width();
+  FInfo.Height = Bitmap.Height();
+}
+
+void ReadWithMagick(const QByteArray &Bytes, const char *Coder, TBitmap32 &Bitmap, QByteArray *Profile) {
   StartMagick();
-  Magick::Image Image = NewImage(FInfo.Format);
-  Guarded([&] { Image.read(Magick::Blob(FBytes.constData(), size_t(FBytes.size()))); });
+  Magick::Image Image;
+  Image.quiet(true);
+  Image.subRange(1);
+  Image.magick(Coder);
+  if (std::strcmp(Coder, "FAX") == 0) Image.size(Magick::Geometry(1728, 0));
+  Guarded([&] { Image.read(Magick::Blob(Bytes.constData(), size_t(Bytes.size()))); });
   const size_t Width = Image.columns(), Height = Image.rows();
   if (Width == 0 || Height == 0) throw EPictureError(PictureMessages::Corrupted());
   CheckPictureSize(int64_t(Width), int64_t(Height));
+  const Magick::ColorspaceType Space = Image.colorSpace();
+  if (Space != Magick::sRGBColorspace && Space != Magick::GRAYColorspace) {
+    // CMYK, Lab and the rest become sRGB: through the picture's own profile when it has one
+    // for its colour space, else by ImageMagick's transform.
+    Guarded([&] {
+      if (HasProfileOf(Image, Space)) {
+        const QByteArray Srgb = SrgbProfileBytes();
+        Image.profile("ICC", Magick::Blob(Srgb.constData(), size_t(Srgb.size())));
+      }
+      if (Image.colorSpace() != Magick::sRGBColorspace) Image.colorSpace(Magick::sRGBColorspace);
+    });
+  } else if (Profile) {
+    const Magick::Blob Icc = Image.iccColorProfile();
+    if (Icc.length() > 0) *Profile = QByteArray(static_cast<const char *>(Icc.data()), qsizetype(Icc.length()));
+  }
   Bitmap.SetSizeUninitialised(int(Width), int(Height));
   // TColor32 lies in memory as blue, green, red, alpha.
   Guarded([&] { Image.write(0, 0, Width, Height, "BGRA", Magick::CharPixel, Bitmap.Bits()); });
-  FInfo.Width = int(Width);
-  FInfo.Height = int(Height);
 }

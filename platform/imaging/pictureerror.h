@@ -31,5 +31,8 @@ inline QString UnknownFormat() { return QStringLiteral("Unknown picture format")
 inline QString Unsupported(const QString &Format) {
   return QStringLiteral("Unsupported picture format: %1").arg(Format);
 }
+// The warning of a picture shown as far as its damaged or cut data decodes.
+inline QString Incomplete() { return QStringLiteral("The picture is incomplete: part of its data is damaged or missing"); }
+inline QString LosslessJpeg() { return QStringLiteral("lossless JPEG is not supported"); }
 inline QString WriteFailed() { return QStringLiteral("Unable to write picture"); }
 } // namespace PictureMessages

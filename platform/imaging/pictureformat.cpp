@@ -14,6 +14,8 @@ template <size_t N> bool At(const char *Data, qint64 Size, qint64 Offset, const 
 
 TPictureFormat DetectPictureFormat(const char *D, qint64 N) {
   if (At(D, N, 0, "\xFF\xD8\xFF")) return TPictureFormat::pfJpeg;
+  // A JFIF or EXIF file whose first marker bytes are damaged; the decoder steps over them.
+  if (At(D, N, 0, "\xFF\xD8") && (At(D, N, 6, "JFIF") || At(D, N, 6, "Exif"))) return TPictureFormat::pfJpeg;
   if (At(D, N, 0, "\x89PNG\r\n\x1A\n")) return TPictureFormat::pfPng;
   if (At(D, N, 0, "\x00\x00\x00\x0CjP  \r\n\x87\n")) return TPictureFormat::pfJp2;
   if (At(D, N, 0, "\xFF\x4F\xFF\x51")) return TPictureFormat::pfJ2k;

@@ -6,6 +6,7 @@
 #include "platform/imaging/pictureformat.h"
 
 #include <QByteArray>
+#include <QString>
 #include <QStringList>
 #include <QSize>
 
@@ -24,6 +25,9 @@ struct TPictureInfo {
   // The embedded ICC profile (JPEG and PNG from the header, the others once read); empty for
   // none. With colour management on, Read converts the pixels to sRGB by it.
   QByteArray ColorProfile;
+  // Set by Read for a picture shown only as far as its damaged or cut data decodes
+  // (PictureMessages::Incomplete); empty for a whole picture.
+  QString Warning;
 };
 
 class TPictureReader {

@@ -2,6 +2,7 @@
 
 #include "platform/gfx/bitmap32.h"
 #include "platform/imaging/colormanagement.h"
+#include "platform/imaging/magickreader.h"
 #include "platform/imaging/orientation.h"
 #include "platform/imaging/pictureerror.h"
 
@@ -15,7 +16,6 @@
 
 namespace {
 [[noreturn]] void Corrupted() { throw EPictureError(PictureMessages::Corrupted()); }
-[[noreturn]] void Unsupported() { throw EPictureError(PictureMessages::Unsupported(QStringLiteral("TIFF"))); }
 
 // The file's bytes, read by libtiff through these callbacks.
 struct TMemoryFile {
@@ -57,6 +57,8 @@ struct TTiffReader::TState {
   QByteArray Bytes;
   TMemoryFile File;
   TIFF *Tiff = nullptr;
+  // A bilevel picture over the cap: the factor it is reduced by.
+  uint32_t Reduce = 1;
   ~TState() {
     if (Tiff) TIFFClose(Tiff);
   }
@@ -80,7 +82,24 @@ TTiffReader::TTiffReader(QIODevice *Stream) : FState(std::make_unique<TState>())
   uint32_t Width = 0, Height = 0;
   if (!TIFFGetField(FState->Tiff, TIFFTAG_IMAGEWIDTH, &Width) || !TIFFGetField(FState->Tiff, TIFFTAG_IMAGELENGTH, &Height))
     Corrupted();
-  CheckPictureSize(Width, Height);
+  try {
+    CheckPictureSize(Width, Height);
+  } catch (const EPictureError &) {
+    uint16_t Bits = 1, Samples = 1;
+    TIFFGetFieldDefaulted(FState->Tiff, TIFFTAG_BITSPERSAMPLE, &Bits);
+    TIFFGetFieldDefaulted(FState->Tiff, TIFFTAG_SAMPLESPERPIXEL, &Samples);
+    if (Bits != 1 || Samples != 1 || TIFFIsTiled(FState->Tiff) || Width == 0 || Height == 0) throw;
+    uint32_t F = 2;
+    auto Fits = [&](uint32_t K) {
+      const int64_t W = (int64_t(Width) + K - 1) / K, H = (int64_t(Height) + K - 1) / K;
+      return W <= 65536 && H <= 65536 && W * H <= PictureMaxPixels();
+    };
+    while (F < 65536 && !Fits(F))
+      ++F;
+    if (!Fits(F)) throw;
+    FState->Reduce = F;
+    Width = (Width + F - 1) / F, Height = (Height + F - 1) / F;
+  }
   uint16_t Orientation = ORIENTATION_TOPLEFT;
   TIFFGetFieldDefaulted(FState->Tiff, TIFFTAG_ORIENTATION, &Orientation);
   FInfo.Format = TPictureFormat::pfTiff;
@@ -103,13 +122,17 @@ struct TLayout {
   int Alpha = -1;  // sample index of alpha, -1 none
   bool Associated = false;
   double Min = 0, Max = 1; // range of floating-point samples
+  // 32-bit samples whose values run outside their nominal range (floats past 0..1 without a
+  // stated range, integers that hold smaller values) are stretched from their own lowest to
+  // highest value.
+  bool Stretch = false;
 };
 
 // Reads sample S of pixel X from a row of packed samples (Stride samples a pixel), scaled
 // to 0..1.
 class TSampleRow {
 public:
-  TSampleRow(const TLayout &L) : L(L), FMaxInt(L.Bits >= 32 ? 4294967295.0 : double((uint64_t(1) << L.Bits) - 1)) {}
+  TSampleRow(const TLayout &L) : L(L), FMaxInt(double((uint64_t(1) << L.Bits) - 1)) {}
   double Get(const uint8_t *Row, uint64_t Index) const {
     if (L.Format == SAMPLEFORMAT_IEEEFP) {
       double V;
@@ -127,6 +150,21 @@ public:
       if (!std::isfinite(V)) V = 0;
       return (V - L.Min) / (L.Max - L.Min);
     }
+    if (L.Format == SAMPLEFORMAT_INT) {
+      // Signed samples are offset by half their range, as other readers show them.
+      double V;
+      if (L.Bits == 8) V = int8_t(Row[Index]) + 128.0;
+      else if (L.Bits == 16) {
+        int16_t I;
+        std::memcpy(&I, Row + Index * 2, 2);
+        V = I + 32768.0;
+      } else {
+        int32_t I;
+        std::memcpy(&I, Row + Index * 4, 4);
+        V = I + 2147483648.0;
+      }
+      return (V - L.Min) / (L.Max - L.Min);
+    }
     switch (L.Bits) {
     case 8:
       return Row[Index] / 255.0;
@@ -135,10 +173,18 @@ public:
       std::memcpy(&V, Row + Index * 2, 2);
       return V / 65535.0;
     }
+    case 24: {
+      // libtiff hands 24-bit samples over in the machine's byte order.
+      const uint8_t *P = Row + Index * 3;
+      uint32_t V = 0;
+      if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) V = P[0] | P[1] << 8 | P[2] << 16;
+      else V = P[2] | P[1] << 8 | P[0] << 16;
+      return V / FMaxInt;
+    }
     case 32: {
       uint32_t V;
       std::memcpy(&V, Row + Index * 4, 4);
-      return V / FMaxInt;
+      return (V - L.Min) / (L.Max - L.Min);
     }
     default: {
       // Packed samples of fewer bits, first bit highest.
@@ -162,12 +208,66 @@ private:
   double FMaxInt;
 };
 
-// Grey and RGB pictures, sample by sample.
-void ReadDirect(TIFF *Tiff, const TLayout &L, TBitmap32 &Bitmap) {
-  const TSampleRow Samples(L);
+// Calls Visit(Row, Index, S, X, Y) for sample S of every pixel (X, Y), Index being its place
+// in Row.
+template <typename F> void EachSample(TIFF *Tiff, const TLayout &L, F &&Visit) {
   const bool Separate = L.Planar == PLANARCONFIG_SEPARATE;
   const int Planes = Separate ? L.Samples : 1;
   const int PerPixel = Separate ? 1 : L.Samples;
+  if (TIFFIsTiled(Tiff)) {
+    uint32_t TileW = 0, TileH = 0;
+    TIFFGetField(Tiff, TIFFTAG_TILEWIDTH, &TileW);
+    TIFFGetField(Tiff, TIFFTAG_TILELENGTH, &TileH);
+    const tmsize_t Size = TIFFTileSize(Tiff);
+    if (TileW == 0 || TileH == 0 || Size <= 0) Corrupted();
+    std::vector<uint8_t> Tile(static_cast<size_t>(Size));
+    const tmsize_t RowBytes = TIFFTileRowSize(Tiff);
+    for (int P = 0; P < Planes; ++P)
+      for (uint32_t Y0 = 0; Y0 < L.Height; Y0 += TileH)
+        for (uint32_t X0 = 0; X0 < L.Width; X0 += TileW) {
+          if (TIFFReadTile(Tiff, Tile.data(), X0, Y0, 0, uint16_t(P)) < 0) Corrupted();
+          for (uint32_t Y = Y0; Y < std::min(L.Height, Y0 + TileH); ++Y) {
+            const uint8_t *Row = Tile.data() + size_t(Y - Y0) * size_t(RowBytes);
+            for (uint32_t X = X0; X < std::min(L.Width, X0 + TileW); ++X)
+              for (int S = 0; S < PerPixel; ++S)
+                Visit(Row, uint64_t(X - X0) * PerPixel + S, Separate ? P : S, X, Y);
+          }
+        }
+  } else {
+    std::vector<uint8_t> Row(size_t(TIFFScanlineSize(Tiff)));
+    if (Row.empty()) Corrupted();
+    for (int P = 0; P < Planes; ++P)
+      for (uint32_t Y = 0; Y < L.Height; ++Y) {
+        if (TIFFReadScanline(Tiff, Row.data(), Y, uint16_t(P)) < 0) Corrupted();
+        for (uint32_t X = 0; X < L.Width; ++X)
+          for (int S = 0; S < PerPixel; ++S)
+            Visit(Row.data(), uint64_t(X) * PerPixel + S, Separate ? P : S, X, Y);
+      }
+  }
+}
+
+// Stretches the samples of L from their lowest to their highest value: always for 32-bit
+// integers (whose full range no writer fills), for floats without a stated range when they
+// run outside 0..1.
+void FindRange(TIFF *Tiff, TLayout &L) {
+  TLayout Raw = L;
+  Raw.Min = 0, Raw.Max = 1;
+  const TSampleRow Samples(Raw);
+  double Low = INFINITY, High = -INFINITY;
+  EachSample(Tiff, L, [&](const uint8_t *Row, uint64_t Index, int S, uint32_t, uint32_t) {
+    if (S == L.Alpha) return;
+    const double V = Samples.Get(Row, Index);
+    Low = std::min(Low, V), High = std::max(High, V);
+  });
+  if (!(Low <= High)) return;
+  if (L.Format == SAMPLEFORMAT_IEEEFP && Low >= L.Min && High <= L.Max) return;
+  L.Min = Low, L.Max = High > Low ? High : Low + 1;
+}
+
+// Grey and RGB pictures, sample by sample.
+void ReadDirect(TIFF *Tiff, TLayout L, TBitmap32 &Bitmap) {
+  if (L.Stretch) FindRange(Tiff, L);
+  const TSampleRow Samples(L);
   std::fill(Bitmap.Bits(), Bitmap.Bits() + Bitmap.CellCount(), TColor32::FromChannels(0, 0, 0, 255));
   const bool MinIsWhite = L.Photometric == PHOTOMETRIC_MINISWHITE;
   // Sample S of pixel X in Row into the bitmap at (X, Y).
@@ -185,36 +285,7 @@ void ReadDirect(TIFF *Tiff, const TLayout &L, TBitmap32 &Bitmap) {
       }
     }
   };
-  if (TIFFIsTiled(Tiff)) {
-    uint32_t TileW = 0, TileH = 0;
-    TIFFGetField(Tiff, TIFFTAG_TILEWIDTH, &TileW);
-    TIFFGetField(Tiff, TIFFTAG_TILELENGTH, &TileH);
-    const tmsize_t Size = TIFFTileSize(Tiff);
-    if (TileW == 0 || TileH == 0 || Size <= 0) Corrupted();
-    std::vector<uint8_t> Tile(static_cast<size_t>(Size));
-    const tmsize_t RowBytes = TIFFTileRowSize(Tiff);
-    for (int P = 0; P < Planes; ++P)
-      for (uint32_t Y0 = 0; Y0 < L.Height; Y0 += TileH)
-        for (uint32_t X0 = 0; X0 < L.Width; X0 += TileW) {
-          if (TIFFReadTile(Tiff, Tile.data(), X0, Y0, 0, uint16_t(P)) < 0) Corrupted();
-          for (uint32_t Y = Y0; Y < std::min(L.Height, Y0 + TileH); ++Y) {
-            const uint8_t *Row = Tile.data() + size_t(Y - Y0) * size_t(RowBytes);
-            for (uint32_t X = X0; X < std::min(L.Width, X0 + TileW); ++X)
-              for (int S = 0; S < PerPixel; ++S)
-                Put(Row, uint64_t(X - X0) * PerPixel + S, Separate ? P : S, X, Y);
-          }
-        }
-  } else {
-    std::vector<uint8_t> Row(size_t(TIFFScanlineSize(Tiff)));
-    if (Row.empty()) Corrupted();
-    for (int P = 0; P < Planes; ++P)
-      for (uint32_t Y = 0; Y < L.Height; ++Y) {
-        if (TIFFReadScanline(Tiff, Row.data(), Y, uint16_t(P)) < 0) Corrupted();
-        for (uint32_t X = 0; X < L.Width; ++X)
-          for (int S = 0; S < PerPixel; ++S)
-            Put(Row.data(), uint64_t(X) * PerPixel + S, Separate ? P : S, X, Y);
-      }
-  }
+  EachSample(Tiff, L, Put);
   if (L.Alpha < 0) return;
   TColor32 *Px = Bitmap.Bits();
   for (size_t I = 0; I < Bitmap.CellCount(); ++I)
@@ -261,12 +332,12 @@ bool ReadLab(TIFF *Tiff, const TLayout &L, TBitmap32 &Bitmap) {
   return true;
 }
 
-// Every other kind through libtiff's conversion to premultiplied RGBA, bottom row first.
-void ReadConverted(TIFF *Tiff, const TLayout &L, TBitmap32 &Bitmap) {
+// Every other kind through libtiff's conversion to premultiplied RGBA, bottom row first;
+// false for a kind the conversion does not take.
+bool ReadConverted(TIFF *Tiff, const TLayout &L, TBitmap32 &Bitmap) {
   char Message[1024] = "";
-  if (!TIFFRGBAImageOK(Tiff, Message)) Unsupported();
   TIFFRGBAImage Image;
-  if (!TIFFRGBAImageBegin(&Image, Tiff, 0, Message)) Unsupported();
+  if (!TIFFRGBAImageOK(Tiff, Message) || !TIFFRGBAImageBegin(&Image, Tiff, 0, Message)) return false;
   const bool HasAlpha = Image.alpha != 0;
   const bool Associated = Image.alpha == EXTRASAMPLE_ASSOCALPHA || Image.alpha == EXTRASAMPLE_UNASSALPHA;
   std::vector<uint32_t> Raster(size_t(L.Width) * L.Height);
@@ -286,11 +357,52 @@ void ReadConverted(TIFF *Tiff, const TLayout &L, TBitmap32 &Bitmap) {
       Out[X] = TColor32::FromChannels(R, G, B, A);
     }
   }
+  return true;
+}
+} // namespace
+
+namespace {
+// A bilevel picture in strips, reduced by Factor on each side to the grey of the pixels each
+// output pixel covers.
+void ReadReducedBilevel(TIFF *Tiff, uint32_t Width, uint32_t Height, uint32_t Factor, TBitmap32 &Bitmap) {
+  uint16_t Photometric = PHOTOMETRIC_MINISWHITE;
+  TIFFGetFieldDefaulted(Tiff, TIFFTAG_PHOTOMETRIC, &Photometric);
+  const uint32_t OW = (Width + Factor - 1) / Factor, OH = (Height + Factor - 1) / Factor;
+  Bitmap.SetSizeUninitialised(int(OW), int(OH));
+  std::vector<uint8_t> Row(size_t(TIFFScanlineSize(Tiff)));
+  if (Row.empty() || Row.size() * 8 < Width) Corrupted();
+  std::vector<uint32_t> Ones(OW);
+  for (uint32_t OY = 0; OY < OH; ++OY) {
+    std::fill(Ones.begin(), Ones.end(), 0);
+    const uint32_t Y0 = OY * Factor, Y1 = std::min(Height, Y0 + Factor);
+    for (uint32_t Y = Y0; Y < Y1; ++Y) {
+      if (TIFFReadScanline(Tiff, Row.data(), Y, 0) < 0) Corrupted();
+      for (uint32_t X = 0; X < Width; ++X)
+        Ones[X / Factor] += (Row[X >> 3] >> (7 - (X & 7))) & 1;
+    }
+    TColor32 *Out = Bitmap.ScanLine(int(OY));
+    for (uint32_t OX = 0; OX < OW; ++OX) {
+      const uint32_t Cells = (std::min(Width, (OX + 1) * Factor) - OX * Factor) * (Y1 - Y0);
+      uint32_t Level = (Ones[OX] * 255 + Cells / 2) / Cells;
+      if (Photometric == PHOTOMETRIC_MINISWHITE) Level = 255 - Level;
+      Out[OX] = TColor32::FromChannels(uint8_t(Level), uint8_t(Level), uint8_t(Level));
+    }
+  }
 }
 } // namespace
 
 void TTiffReader::Read(TBitmap32 &Bitmap, int, int) {
   TIFF *Tiff = FState->Tiff;
+  if (FState->Reduce > 1) {
+    uint32_t W = 0, H = 0;
+    TIFFGetField(Tiff, TIFFTAG_IMAGEWIDTH, &W);
+    TIFFGetField(Tiff, TIFFTAG_IMAGELENGTH, &H);
+    ReadReducedBilevel(Tiff, W, H, FState->Reduce, Bitmap);
+    ApplyOrientation(Bitmap, FInfo.Orientation);
+    FInfo.Width = Bitmap.Width();
+    FInfo.Height = Bitmap.Height();
+    return;
+  }
   TLayout L{};
   TIFFGetField(Tiff, TIFFTAG_IMAGEWIDTH, &L.Width);
   TIFFGetField(Tiff, TIFFTAG_IMAGELENGTH, &L.Height);
@@ -313,22 +425,35 @@ void TTiffReader::Read(TBitmap32 &Bitmap, int, int) {
       L.Associated = Kind == EXTRASAMPLE_ASSOCALPHA;
     }
   }
+  const bool Signed = L.Format == SAMPLEFORMAT_INT;
   if (L.Format == SAMPLEFORMAT_IEEEFP) {
     double Min = 0, Max = 1;
     if (TIFFGetField(Tiff, TIFFTAG_SMINSAMPLEVALUE, &Min) && TIFFGetField(Tiff, TIFFTAG_SMAXSAMPLEVALUE, &Max) && Max > Min)
       L.Min = Min, L.Max = Max;
+    else
+      L.Stretch = true;
+  } else if (L.Bits == 32) {
+    L.Stretch = true;
+  } else if (Signed) {
+    L.Max = double((uint64_t(1) << L.Bits) - 1);
   }
-  const bool IntegerBits = L.Format != SAMPLEFORMAT_IEEEFP && L.Format != SAMPLEFORMAT_INT &&
-                           ((L.Bits >= 1 && L.Bits <= 16) || L.Bits == 32);
+  const bool IntegerBits = L.Format != SAMPLEFORMAT_IEEEFP &&
+                           (Signed ? L.Bits == 8 || L.Bits == 16 || L.Bits == 32 : L.Bits >= 1 && L.Bits <= 32);
   const bool FloatBits = L.Format == SAMPLEFORMAT_IEEEFP && (L.Bits == 16 || L.Bits == 32 || L.Bits == 64);
   const bool Direct = (Grey || Photometric == PHOTOMETRIC_RGB) && L.Samples >= L.Colours && (IntegerBits || FloatBits);
   Bitmap.SetSizeUninitialised(int(L.Width), int(L.Height));
   const bool Lab = Photometric == PHOTOMETRIC_CIELAB || Photometric == PHOTOMETRIC_ICCLAB;
   if (Direct) {
     ReadDirect(Tiff, L, Bitmap);
-  } else if (!(Lab && ReadLab(Tiff, L, Bitmap))) {
-    if (L.Format == SAMPLEFORMAT_IEEEFP || L.Format == SAMPLEFORMAT_INT) Unsupported();
-    ReadConverted(Tiff, L, Bitmap);
+  } else if (Lab && ReadLab(Tiff, L, Bitmap)) {
+  } else if (Photometric != PHOTOMETRIC_SEPARATED && L.Format != SAMPLEFORMAT_IEEEFP && !Signed &&
+             ReadConverted(Tiff, L, Bitmap)) {
+  } else {
+    // CMYK (with its profile, alpha and every depth), wide palettes, LogLuv and the other
+    // kinds that libtiff's conversion leaves out. ImageMagick leaves the orientation as
+    // stored.
+    ReadWithMagick(FState->Bytes, "TIFF", Bitmap);
+    if (uint32_t(Bitmap.Width()) != L.Width || uint32_t(Bitmap.Height()) != L.Height) Corrupted();
   }
   ApplyOrientation(Bitmap, FInfo.Orientation);
   FInfo.Width = Bitmap.Width();

@@ -1,11 +1,15 @@
 #pragma once
 // TTiffReader: the first picture of a TIFF or BigTIFF file through libtiff. Grey and RGB
-// pictures of 1 to 16 or 32 bits per sample (scaled to 8), of floating-point samples (0..1,
-// or the file's sample range), stored contiguous or plane by plane, in strips or tiles, are
-// decoded here with their alpha (associated alpha is undone); so are CIELab pictures of 8 or
-// 16 bits (to sRGB against the D65 white). Palette, CMYK and YCbCr pictures go through
-// libtiff's own conversion to RGB. The orientation tag turns the picture upright; an embedded
-// ICC profile is kept.
+// pictures of 1 to 32 bits per sample (scaled to 8; signed samples offset by half their
+// range), of floating-point samples (0..1, or the file's sample range), stored contiguous or
+// plane by plane, in strips or tiles, are decoded here with their alpha (associated alpha is
+// undone); 32-bit integers, and floats without a stated range that run past 0..1, are
+// stretched from their lowest to their highest value. CIELab pictures of 8 or 16 bits are
+// converted to sRGB against the D65 white. Palette and YCbCr pictures go through libtiff's own
+// conversion to RGB; CMYK pictures (through their ICC profile when they carry one) and the
+// kinds that conversion leaves out through ImageMagick. A bilevel picture over the pixel cap
+// decodes reduced, to grey, by the smallest whole factor that fits. The orientation tag turns
+// the picture upright; an embedded ICC profile is kept.
 
 #include "platform/imaging/picturereader.h"
 
@@ -18,7 +22,7 @@ class TBitmap32;
 class TTiffReader : public TPictureReader {
 public:
   // Reads the rest of the stream and the first directory, and checks the pixel cap; raises
-  // EPictureError ("Unsupported picture format: TIFF" for a kind libtiff cannot convert).
+  // EPictureError.
   explicit TTiffReader(QIODevice *Stream);
   ~TTiffReader() override;
   void Read(TBitmap32 &Bitmap, int MinWidth = 0, int MinHeight = 0) override;

@@ -840,14 +840,54 @@ std::vector<TSample> Samples() {
 }
 } // namespace
 
+// A cut file raises the picture error; a JPEG whose header is whole may instead decode as far
+// as its data goes, with the warning that the picture is incomplete.
 TEST(CorruptPictures, TruncatedFilesRaiseThePictureError) {
   for (const TSample &S : Samples()) {
     ASSERT_EQ(DecodeError(S.Bytes), QString()) << S.Name;
     for (int Percent : {1, 5, 20, 50, 80, 95}) {
       const QByteArray Cut = S.Bytes.left(std::max<qsizetype>(S.Bytes.size() * Percent / 100, 2));
-      const QString E = DecodeError(Cut);
+      TPictureInfo Info;
+      QString E;
+      try {
+        Decode(Cut, 0, 0, &Info);
+      } catch (const EPictureError &Error) {
+        E = Error.Message();
+      }
+      if (E.isEmpty() && QByteArray(S.Name).startsWith("jpeg")) E = Info.Warning;
       EXPECT_FALSE(E.isEmpty()) << S.Name << " cut at " << Percent << "%";
+      if (Percent <= 5) {
+        EXPECT_NE(E, PictureMessages::Incomplete()) << S.Name;
+      }
     }
+  }
+}
+
+TEST(CorruptPictures, DamagedJpegShowsWhatDecodes) {
+  const TBitmap32 Source = Pattern(64, 64);
+  const QByteArray Jpeg = JpegBytes(Source);
+  TPictureInfo Info;
+  const TBitmap32 Whole = Decode(Jpeg, 0, 0, &Info);
+  EXPECT_EQ(Info.Warning, QString());
+  // Cut after half its data: the upper rows as in the whole file, the warning given.
+  const TBitmap32 Half = Decode(Jpeg.left(Jpeg.size() * 3 / 4), 0, 0, &Info);
+  EXPECT_EQ(Info.Warning, PictureMessages::Incomplete());
+  ASSERT_EQ(QSize(Half.Width(), Half.Height()), QSize(64, 64));
+  EXPECT_TRUE(std::equal(Whole.Bits(), Whole.Bits() + 64 * 8, Half.Bits()));
+  // Damaged bytes inside the data (the decoder resynchronises) and a damaged first marker.
+  QByteArray Damaged = Jpeg;
+  const int Scan = Damaged.indexOf(QByteArray("\xFF\xDA", 2));
+  ASSERT_GT(Scan, 0);
+  Damaged.insert(Scan, QByteArray("\x00\x11\x22\x33", 4));
+  Decode(Damaged, 0, 0, &Info);
+  EXPECT_EQ(Info.Warning, PictureMessages::Incomplete());
+  // A lossless frame, which this libjpeg does not decode, says so.
+  const QByteArray Lossless("\xFF\xD8\xFF\xC3\x00\x0B\x08\x00\x01\x00\x01\x01\x01\x11\x00\xFF\xD9", 17);
+  EXPECT_EQ(DecodeError(Lossless), PictureMessages::LosslessJpeg());
+  QByteArray BadStart = Jpeg;
+  if (BadStart.mid(6, 4) == "JFIF") {
+    BadStart[2] = char(0xFE);
+    EXPECT_EQ(DecodeError(BadStart), QString());
   }
 }
 

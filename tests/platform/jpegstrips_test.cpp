@@ -1,6 +1,7 @@
 #include "platform/core/rowpool.h"
 #include "platform/gfx/bitmap32.h"
 #include "platform/imaging/jpegcodec.h"
+#include "platform/imaging/pictureerror.h"
 #include "platform/imaging/jpegstrips.h"
 
 #include <QBuffer>
@@ -133,7 +134,11 @@ TEST(JpegStrips, ReaderFallsBackAndLeavesTheStreamBehindThePicture) {
     reader.SetStripDecode(true);
     TBitmap32 b;
     if (!c.Decodes) {
-      EXPECT_ANY_THROW(reader.Read(b, 475, 300));
+      // Cut short: the strips give way to the whole decode, which shows what the data holds.
+      reader.Read(b, 475, 300);
+      EXPECT_EQ(reader.Info().Warning, PictureMessages::Incomplete());
+      ASSERT_EQ(b.Width(), plain.Width());
+      EXPECT_TRUE(std::equal(b.Bits(), b.Bits() + b.Width() * 16, plain.Bits()));
       continue;
     }
     reader.Read(b, 475, 300);

@@ -3,6 +3,7 @@
 // Windows metafiles (our player). Each test file is made here,
 // small; each has a twin whose header claims a picture far over the pixel cap.
 #include "platform/gfx/bitmap32.h"
+#include "platform/imaging/jp2codec.h"
 #include "platform/imaging/pictureerror.h"
 #include "platform/imaging/picturereader.h"
 #include "tests/engine/emfwriter.h"
@@ -37,6 +38,54 @@ QByteArray Psd(uint32_t W, uint32_t H, bool WithPixels = true) {
         for (uint32_t X = 0; X < W; ++X)
           P.B.append(char(Sample(int(X), int(Y), C)));
   return P.B;
+}
+
+// A Photoshop file of one colour mode, as Photoshop writes it: mode data (an indexed
+// picture's palette), image resources, an empty layer section and the merged channels,
+// PackBits-coded row by row (or raw).
+QByteArray PsdOfMode(int Mode, uint32_t W, uint32_t H, const std::vector<QByteArray> &Channels,
+                     const QByteArray &ModeData = {}, const QByteArray &Resources = {}, bool Rle = true) {
+  TBytes P;
+  P.Raw(QByteArray("8BPS", 4)).Be(1, 2).Be(0, 6).Be(Channels.size(), 2).Be(H, 4).Be(W, 4).Be(8, 2).Be(Mode, 2);
+  P.Be(ModeData.size(), 4).Raw(ModeData).Be(Resources.size(), 4).Raw(Resources).Be(0, 4);
+  P.Be(Rle ? 1 : 0, 2);
+  if (!Rle) {
+    for (const QByteArray &C : Channels)
+      P.Raw(C);
+    return P.B;
+  }
+  std::vector<QByteArray> Rows;
+  for (const QByteArray &C : Channels)
+    for (uint32_t Y = 0; Y < H; ++Y) {
+      // Runs of equal bytes as repeats, the rest as literals.
+      const QByteArray Row = C.mid(qsizetype(Y * W), qsizetype(W));
+      QByteArray Packed;
+      for (qsizetype I = 0; I < Row.size();) {
+        qsizetype N = 1;
+        while (I + N < Row.size() && N < 128 && Row[I + N] == Row[I])
+          ++N;
+        if (N >= 2) {
+          Packed.append(char(1 - N)).append(Row[I]);
+        } else {
+          Packed.append(char(0)).append(Row[I]);
+        }
+        I += N;
+      }
+      Rows.push_back(Packed);
+    }
+  for (const QByteArray &R : Rows)
+    P.Be(R.size(), 2);
+  for (const QByteArray &R : Rows)
+    P.Raw(R);
+  return P.B;
+}
+
+// An image resource block.
+QByteArray PsdResource(int Id, const QByteArray &Data) {
+  TBytes R;
+  R.Raw(QByteArray("8BIM", 4)).Be(Id, 2).Be(0, 2).Be(Data.size(), 4).Raw(Data);
+  if (Data.size() & 1) R.Be(0, 1);
+  return R.B;
 }
 
 // A 24-bit PCX file (three planes, run-length coded).
@@ -138,7 +187,9 @@ QByteArray Wmf(int W = 1000, int H = 500, uint16_t Inch = 1000) {
 
 // A DICOM file (explicit little-endian) of W x H 8-bit grey samples Sample(x, y, 0), with a
 // window that shows them as stored; WithPixels false leaves the pixel data empty.
-QByteArray Dicom(uint16_t W, uint16_t H, bool WithPixels = true) {
+// Frame, when given, is the encapsulated first frame (a JPEG 2000 code stream, JPEG 2000
+// lossless transfer syntax); else the pixels are native grey bytes.
+QByteArray Dicom(uint16_t W, uint16_t H, bool WithPixels = true, const QByteArray &Frame = {}) {
   auto Element = [](TBytes &P, uint16_t Group, uint16_t Tag, const char *Vr, QByteArray Value) {
     if (Value.size() % 2) Value.append(Vr[0] == 'U' && Vr[1] == 'I' ? '\0' : ' ');
     P.Le(Group, 2).Le(Tag, 2).Raw(QByteArray(Vr, 2));
@@ -153,7 +204,7 @@ QByteArray Dicom(uint16_t W, uint16_t H, bool WithPixels = true) {
   Element(Meta, 2, 1, "OB", QByteArray("\0\1", 2));
   Element(Meta, 2, 2, "UI", "1.2.840.10008.5.1.4.1.1.7");
   Element(Meta, 2, 3, "UI", "1.2.3.4");
-  Element(Meta, 2, 0x10, "UI", "1.2.840.10008.1.2.1");
+  Element(Meta, 2, 0x10, "UI", Frame.isEmpty() ? "1.2.840.10008.1.2.1" : "1.2.840.10008.1.2.4.90");
   File.Raw(QByteArray(128, '\0')).Raw("DICM");
   Element(File, 2, 0, "UL", TBytes().Le(uint64_t(Meta.B.size()), 4).B);
   File.Raw(Meta.B);
@@ -172,6 +223,16 @@ QByteArray Dicom(uint16_t W, uint16_t H, bool WithPixels = true) {
     for (int Y = 0; Y < H; ++Y)
       for (int X = 0; X < W; ++X)
         Pixels.append(char(Sample(X, Y, 0)));
+  if (!Frame.isEmpty()) {
+    // Undefined length: an empty offset table, the frame's fragment, the sequence's end.
+    QByteArray Fragment = Frame;
+    if (Fragment.size() % 2) Fragment.append('\0');
+    Data.Le(0x7FE0, 2).Le(0x10, 2).Raw("OB").Le(0, 2).Le(0xFFFFFFFFu, 4);
+    Data.Le(0xFFFE, 2).Le(0xE000, 2).Le(0, 4);
+    Data.Le(0xFFFE, 2).Le(0xE000, 2).Le(uint64_t(Fragment.size()), 4).Raw(Fragment);
+    Data.Le(0xFFFE, 2).Le(0xE0DD, 2).Le(0, 4);
+    return File.Raw(Data.B).B;
+  }
   Element(Data, 0x7FE0, 0x10, "OB", Pixels);
   return File.Raw(Data.B).B;
 }
@@ -281,11 +342,78 @@ TEST(LibraryReaders, PixelsComeThroughInPlace) {
     EXPECT_EQ(B.Pixel(50, 50).A(), 255);
     EXPECT_EQ(B.Pixel(280, 140).A(), 0);
   }
+  // DICOM with a JPEG 2000 frame, which the toolkit has no codec for.
+  {
+    TBitmap32 Grey(7, 5);
+    for (int Y = 0; Y < 5; ++Y)
+      for (int X = 0; X < 7; ++X)
+        Grey.Pixel(X, Y) = TColor32::FromChannels(Sample(X, Y, 0), Sample(X, Y, 0), Sample(X, Y, 0));
+    QByteArray Jp2;
+    QBuffer Out(&Jp2);
+    Out.open(QIODevice::WriteOnly);
+    WriteJp2(&Out, Grey, false);
+    const QByteArray CodeStream = Jp2.mid(Jp2.indexOf("jp2c") + 4);
+    ASSERT_EQ(Decode(Dicom(7, 5, false, CodeStream), B), QString());
+    ASSERT_EQ(QSize(B.Width(), B.Height()), QSize(7, 5));
+    for (int Y = 0; Y < 5; ++Y)
+      for (int X = 0; X < 7; ++X)
+        EXPECT_TRUE(Near(B.Pixel(X, Y), Sample(X, Y, 0), Sample(X, Y, 0), Sample(X, Y, 0), 2)) << X << "," << Y;
+  }
   // DICOM grey samples through their window.
   ASSERT_EQ(Decode(Dicom(7, 5), B), QString());
   for (int Y = 0; Y < 5; ++Y)
     for (int X = 0; X < 7; ++X)
       EXPECT_TRUE(Near(B.Pixel(X, Y), Sample(X, Y, 0), Sample(X, Y, 0), Sample(X, Y, 0), 1)) << X << "," << Y;
+}
+
+TEST(LibraryReaders, PhotoshopColourModesBecomeSrgb) {
+  auto Plane = [](std::initializer_list<int> V) {
+    QByteArray B;
+    for (int X : V)
+      B.append(char(X));
+    return B;
+  };
+  // CMYK samples are stored inverted (255 no ink): cyan, black, white, yellow.
+  const QByteArray Cmyk = PsdOfMode(4, 4, 1, {Plane({0, 255, 255, 255}), Plane({255, 255, 255, 255}),
+                                             Plane({255, 255, 255, 0}), Plane({255, 0, 255, 255})});
+  // A spot channel (display information: RGB red, a spot ink) over white paper.
+  TBytes Display;
+  Display.Be(1, 4).Be(0, 2).Be(0xFFFF, 2).Be(0, 2).Be(0, 2).Be(0, 2).Be(100, 2).Be(2, 1);
+  const QByteArray White = Plane({255, 255});
+  const QByteArray Spot = PsdOfMode(4, 2, 1, {White, White, White, White, Plane({0, 255})}, {},
+                                    PsdResource(1077, Display.B));
+  // Lab: L 0..255, a and b offset by 128: white, black, mid grey (which stays neutral).
+  const QByteArray Lab = PsdOfMode(9, 3, 1, {Plane({255, 0, 128}), Plane({128, 128, 128}), Plane({128, 128, 128})});
+  // Indexed colour (which ImageMagick refuses), its index 2 transparent.
+  QByteArray Palette(768, '\0');
+  Palette[1] = char(255), Palette[256 + 1] = char(128), Palette[512 + 2] = char(255);
+  TBytes Transparent;
+  Transparent.Be(2, 2);
+  const QByteArray Indexed = PsdOfMode(2, 3, 1, {Plane({1, 2, 0})}, Palette, PsdResource(1047, Transparent.B), false);
+  struct TCase {
+    const char *Name;
+    QByteArray Bytes;
+    std::vector<TColor32> Want;
+    int Tolerance;
+  };
+  auto C = [](int R, int G, int B, int A = 255) { return TColor32::FromChannels(uint8_t(R), uint8_t(G), uint8_t(B), uint8_t(A)); };
+  const TCase Cases[] = {
+      {"cmyk", Cmyk, {C(0, 255, 255), C(0, 0, 0), C(255, 255, 255), C(255, 255, 0)}, 1},
+      {"spot ink", Spot, {C(255, 0, 0), C(255, 255, 255)}, 1},
+      {"lab", Lab, {C(255, 255, 255), C(0, 0, 0), C(119, 119, 119)}, 2},
+      {"indexed", Indexed, {C(255, 128, 0), C(0, 0, 255, 0), C(0, 0, 0)}, 0},
+  };
+  for (const TCase &T : Cases) {
+    SCOPED_TRACE(T.Name);
+    TBitmap32 B;
+    ASSERT_EQ(Decode(T.Bytes, B), QString());
+    ASSERT_EQ(B.Width(), int(T.Want.size()));
+    for (int X = 0; X < B.Width(); ++X) {
+      EXPECT_TRUE(Near(B.Pixel(X, 0), T.Want[size_t(X)].R(), T.Want[size_t(X)].G(), T.Want[size_t(X)].B(), T.Tolerance))
+          << X << " " << std::hex << B.Pixel(X, 0).ARGB;
+      EXPECT_EQ(B.Pixel(X, 0).A(), T.Want[size_t(X)].A()) << X;
+    }
+  }
 }
 
 TEST(LibraryReaders, HeaderlessFaxDecodesAtTheStandardWidth) {

@@ -455,7 +455,7 @@ TEST(TiffVariants, EachVariantGivesItsPicture) {
       Cases, [&](const TTiffCase &T, TPixels *Expected) { return TiffFile(T, Expected, Folder.path()); }, 1);
 }
 
-TEST(TiffVariants, LabPaletteAndDamagedFiles) {
+TEST(TiffVariants, LabAndPalettes) {
   QTemporaryDir Folder;
   const QString Path = Folder.filePath(QStringLiteral("p.tif"));
   auto Bytes = [&] {
@@ -489,13 +489,138 @@ TEST(TiffVariants, LabPaletteAndDamagedFiles) {
   TIFFWriteScanline(Out, const_cast<uint8_t *>(Indices), 0, 0);
   TIFFClose(Out);
   EXPECT_LE(MaxDiff(Decode(Bytes()), {{Rgba(255, 128, 0), Rgba(0, 0, 255)}}), 1);
-  // Signed samples are not a kind this reader turns into a picture.
-  Out = Begin(16, 1, PHOTOMETRIC_MINISBLACK);
-  TIFFSetField(Out, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_INT);
-  const int16_t Signed[] = {-5, 5};
-  TIFFWriteScanline(Out, const_cast<int16_t *>(Signed), 0, 0);
+  // Palette: 16-bit indices.
+  Out = Begin(16, 1, PHOTOMETRIC_PALETTE);
+  std::vector<uint16_t> WideRed(65536, 0), WideGreen(65536, 0), WideBlue(65536, 0);
+  WideRed[300] = 0xFFFF, WideGreen[40000] = 0xFFFF;
+  TIFFSetField(Out, TIFFTAG_COLORMAP, WideRed.data(), WideGreen.data(), WideBlue.data());
+  const uint16_t WideIndices[] = {300, 40000};
+  TIFFWriteScanline(Out, const_cast<uint16_t *>(WideIndices), 0, 0);
   TIFFClose(Out);
-  EXPECT_EQ(DecodeError(Bytes()), PictureMessages::Unsupported(QStringLiteral("TIFF")));
+  EXPECT_LE(MaxDiff(Decode(Bytes()), {{Rgba(255, 0, 0), Rgba(0, 255, 0)}}), 1);
+}
+
+TEST(TiffVariants, SampleKindsOfOtherWriters) {
+  QTemporaryDir Folder;
+  const QString Path = Folder.filePath(QStringLiteral("s.tif"));
+  // One row of samples (Row, native order, as libtiff takes them) written as the kind given.
+  auto Write = [&](uint16_t Bits, uint16_t Samples, uint16_t Format, uint16_t Photometric, const void *Row,
+                   uint32_t W, int Extra = -1) {
+    TIFF *Out = TIFFOpen(Path.toLocal8Bit().constData(), "w");
+    TIFFSetField(Out, TIFFTAG_IMAGEWIDTH, W);
+    TIFFSetField(Out, TIFFTAG_IMAGELENGTH, uint32_t(1));
+    TIFFSetField(Out, TIFFTAG_BITSPERSAMPLE, Bits);
+    TIFFSetField(Out, TIFFTAG_SAMPLESPERPIXEL, Samples);
+    TIFFSetField(Out, TIFFTAG_SAMPLEFORMAT, Format);
+    TIFFSetField(Out, TIFFTAG_PHOTOMETRIC, Photometric);
+    TIFFSetField(Out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    if (Extra >= 0) {
+      const uint16_t Kind = uint16_t(Extra);
+      TIFFSetField(Out, TIFFTAG_EXTRASAMPLES, uint16_t(1), &Kind);
+    }
+    TIFFWriteScanline(Out, const_cast<void *>(Row), 0, 0);
+    TIFFClose(Out);
+    QFile F(Path);
+    EXPECT_TRUE(F.open(QIODevice::ReadOnly));
+    return F.readAll();
+  };
+  const int16_t Signed16[] = {-32768, 0, 32767};
+  const int8_t Signed8[] = {-128, 0, 127};
+  const uint8_t Wide24[] = {0, 0, 0, 0, 0, 0x80, 0xFF, 0xFF, 0xFF}; // little-endian 24-bit values
+  const uint32_t Counts[] = {1000, 2000, 3000};
+  const int32_t Levels[] = {0, 32768, 65535};
+  const float Phases[] = {-3.0f, 0.0f, 3.0f};
+  const uint16_t Cmyk16[] = {65535, 0, 0, 0, 0, 0, 0, 65535, 0, 0, 0, 0};
+  const uint8_t CmykAlpha[] = {255, 0, 0, 0, 255, 0, 255, 0, 0, 0, 0, 0, 0, 255, 255};
+  const float CmykFloat[] = {0, 0, 1, 0, 0, 0, 0, 0};
+  const TColor32 Black = Rgba(0, 0, 0), Mid = Rgba(128, 128, 128), White = Rgba(255, 255, 255);
+  struct TCase {
+    const char *Name;
+    QByteArray Bytes;
+    std::vector<TColor32> Want;
+  };
+  const TCase Cases[] = {
+      // Signed samples offset by half their range, as other readers show them.
+      {"16-bit signed grey", Write(16, 1, SAMPLEFORMAT_INT, PHOTOMETRIC_MINISBLACK, Signed16, 3), {Black, Mid, White}},
+      {"8-bit signed grey", Write(8, 1, SAMPLEFORMAT_INT, PHOTOMETRIC_MINISBLACK, Signed8, 3), {Black, Mid, White}},
+      {"24-bit grey", Write(24, 1, SAMPLEFORMAT_UINT, PHOTOMETRIC_MINISBLACK, Wide24, 3), {Black, Mid, White}},
+      // 32-bit integers and floats past 0..1 stretched over their own range.
+      {"32-bit counts", Write(32, 1, SAMPLEFORMAT_UINT, PHOTOMETRIC_MINISBLACK, Counts, 3), {Black, Mid, White}},
+      {"32-bit signed levels", Write(32, 1, SAMPLEFORMAT_INT, PHOTOMETRIC_MINISBLACK, Levels, 3), {Black, Mid, White}},
+      {"float phases", Write(32, 1, SAMPLEFORMAT_IEEEFP, PHOTOMETRIC_MINISBLACK, Phases, 3), {Black, Mid, White}},
+      // CMYK of every depth, its alpha kept.
+      {"16-bit CMYK", Write(16, 4, SAMPLEFORMAT_UINT, PHOTOMETRIC_SEPARATED, Cmyk16, 3),
+       {Rgba(0, 255, 255), Black, White}},
+      {"8-bit CMYK with alpha", Write(8, 5, SAMPLEFORMAT_UINT, PHOTOMETRIC_SEPARATED, CmykAlpha, 3, EXTRASAMPLE_UNASSALPHA),
+       {Rgba(0, 255, 255), Rgba(255, 0, 255, 0), Rgba(0, 0, 0, 255)}},
+      {"float CMYK", Write(32, 4, SAMPLEFORMAT_IEEEFP, PHOTOMETRIC_SEPARATED, CmykFloat, 2), {Rgba(255, 255, 0), White}},
+  };
+  for (const TCase &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    QString Error;
+    const TBitmap32 B = Decode(C.Bytes, &Error);
+    ASSERT_EQ(Error, QString());
+    ASSERT_EQ(B.Width(), int(C.Want.size()));
+    for (int X = 0; X < B.Width(); ++X) {
+      const TColor32 P = B.Pixel(X, 0), W = C.Want[size_t(X)];
+      EXPECT_LE(std::max({std::abs(P.R() - W.R()), std::abs(P.G() - W.G()), std::abs(P.B() - W.B())}), 1)
+          << X << " " << std::hex << P.ARGB;
+      EXPECT_EQ(P.A(), W.A()) << X;
+    }
+  }
+}
+
+TEST(TiffVariants, BilevelOverTheCapDecodesReduced) {
+  QTemporaryDir Folder;
+  const QString Path = Folder.filePath(QStringLiteral("fax.tif"));
+  // 64 x 64, Group 4: the left half black, the right half white.
+  TIFF *Out = TIFFOpen(Path.toLocal8Bit().constData(), "w");
+  TIFFSetField(Out, TIFFTAG_IMAGEWIDTH, uint32_t(64));
+  TIFFSetField(Out, TIFFTAG_IMAGELENGTH, uint32_t(64));
+  TIFFSetField(Out, TIFFTAG_BITSPERSAMPLE, uint16_t(1));
+  TIFFSetField(Out, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+  TIFFSetField(Out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+  TIFFSetField(Out, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+  TIFFSetField(Out, TIFFTAG_ROWSPERSTRIP, uint32_t(64));
+  const uint8_t Line[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
+  for (uint32_t Y = 0; Y < 64; ++Y)
+    TIFFWriteScanline(Out, const_cast<uint8_t *>(Line), Y, 0);
+  TIFFClose(Out);
+  QFile F(Path);
+  ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+  const QByteArray Bytes = F.readAll();
+  SetPictureMaxPixels(1000);
+  QString Error;
+  const TBitmap32 B = Decode(Bytes, &Error);
+  SetPictureMaxPixels(DefaultPictureMaxPixels);
+  ASSERT_EQ(Error, QString());
+  // 3 is the smallest factor that fits 1000 pixels: 22 x 22; column 10 holds two black pixels
+  // of three.
+  ASSERT_EQ(QSize(B.Width(), B.Height()), QSize(22, 22));
+  EXPECT_EQ(B.Pixel(0, 5), Rgba(0, 0, 0));
+  EXPECT_EQ(B.Pixel(21, 5), Rgba(255, 255, 255));
+  EXPECT_EQ(B.Pixel(10, 5), Rgba(85, 85, 85));
+}
+
+TEST(TiffVariants, DamagedFilesAreRefused) {
+  QTemporaryDir Folder;
+  const QString Path = Folder.filePath(QStringLiteral("p.tif"));
+  auto Bytes = [&] {
+    QFile F(Path);
+    EXPECT_TRUE(F.open(QIODevice::ReadOnly));
+    return F.readAll();
+  };
+  auto Begin = [&](uint16_t Bits, uint16_t Samples, uint16_t Photometric, uint32_t W = 2, uint32_t H = 1) {
+    TIFF *Out = TIFFOpen(Path.toLocal8Bit().constData(), "w");
+    TIFFSetField(Out, TIFFTAG_IMAGEWIDTH, W);
+    TIFFSetField(Out, TIFFTAG_IMAGELENGTH, H);
+    TIFFSetField(Out, TIFFTAG_BITSPERSAMPLE, Bits);
+    TIFFSetField(Out, TIFFTAG_SAMPLESPERPIXEL, Samples);
+    TIFFSetField(Out, TIFFTAG_PHOTOMETRIC, Photometric);
+    TIFFSetField(Out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    return Out;
+  };
+  TIFF *Out = nullptr;
   // Cut pixel data, and a header claiming 100000 x 100000 pixels.
   Out = Begin(8, 3, PHOTOMETRIC_RGB, 64, 64);
   std::vector<uint8_t> Line(64 * 3, 0x55);
