@@ -1,5 +1,7 @@
 #include "app/documentevents.h"
 
+#include "app/pagelist.h"
+
 #include "engine/document/document.h"
 #include "engine/document/documentbracket.h"
 #include "engine/document/documentcontrol.h"
@@ -18,6 +20,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -363,7 +366,12 @@ void TDocumentEvents::PlaceToolbar(TdtpShape &Shape, int X, int Y) {
   const TFloatPoint corner = page ? page->ShapeToScreen(TFloatPoint{box.Left, box.Top})
                                   : FDocument.DocToScreen(TFloatPoint{box.Left, box.Top});
   const QPoint place(int(corner.X), int(corner.Y) - bar->ToolbarHeight() - 5);
-  const QPoint global = control->mapToGlobal(place);
+  // Kept on the view, clear of the panels and the browser around it.
+  QWidget *view = control->viewport();
+  const QRect area(view->mapToGlobal(QPoint(0, 0)), view->size());
+  QPoint global = view->mapToGlobal(place);
+  global.setX(std::max(area.left(), std::min(global.x(), area.right() + 1 - bar->ToolbarWidth())));
+  global.setY(std::max(area.top(), std::min(global.y(), area.bottom() + 1 - bar->ToolbarHeight())));
   if (Y > place.y() - 10 && Y < place.y() + 90) {
     if (!FState.ToolbarShown) {
       if (bar == FHost.PictureToolbar()) FHost.PrepareToolbarEffects();
@@ -411,7 +419,7 @@ void TDocumentEvents::DocumentStartDrag() {
     FDocument.ResetMouseState();
     auto *drag = new QDrag(control);
     auto *data = new QMimeData;
-    data->setData(QStringLiteral("application/x-orvatia-shape"), QByteArray::number(index));
+    WriteDragOf(*data, ShapeMimeType, *control, std::max(index, 0));
     drag->setMimeData(data);
     drag->setDragCursor(ScreenCursor(101).pixmap(), Qt::CopyAction);
     drag->setDragCursor(ScreenCursor(102).pixmap(), Qt::MoveAction);

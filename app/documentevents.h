@@ -27,6 +27,7 @@ public:
   virtual bool Showing() const = 0;
   virtual void HideToolbar() = 0;
   virtual int ToolbarHeight() const = 0;
+  virtual int ToolbarWidth() const { return 0; }
 };
 
 // The state the insert and file commands share with the handlers.
