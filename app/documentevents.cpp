@@ -287,6 +287,7 @@ TdtpCropBitmap *TDocumentEvents::SwapTarget(int X, int Y) const {
 void TDocumentEvents::DocumentMouseDown(bool Right, uint8_t Shift, int X, int Y) {
   (void)Shift;
   FState.LastMouseDownPoint = TPoint{X, Y};
+  FPressUndoCount = FDocument.UndoCount();
   FState.CropDragMode = false;
   FPopupRemoved = false;
   if (!Right) return;
@@ -417,6 +418,8 @@ void TDocumentEvents::DocumentStartDrag() {
   // The drag runs its own loop: it starts once the engine's mouse handling has returned.
   QTimer::singleShot(0, control, [this, control, index] {
     FDocument.ResetMouseState();
+    // The drag carries the shapes as they were: the move made on the page before it is undone.
+    if (FDocument.UndoCount() > FPressUndoCount) FDocument.Undo();
     auto *drag = new QDrag(control);
     auto *data = new QMimeData;
     WriteDragOf(*data, ShapeMimeType, *control, std::max(index, 0));

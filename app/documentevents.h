@@ -121,6 +121,8 @@ private:
   bool FCropGroup = false;
   bool FSnapping = false;
   bool FPopupRemoved = false;
+  // The undo count when the left button went down: what a move on the page recorded since.
+  int FPressUndoCount = 0;
   TPoint FStartPoint{0, 0}, FLastDragPoint{0, 0};
   TRect FStartCrop{0, 0, 0, 0};
 

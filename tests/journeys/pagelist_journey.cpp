@@ -6,6 +6,7 @@
 #include "journey.h"
 
 #include "app/pagelist.h"
+#include "app/panelhost.h"
 #include "engine/document/document.h"
 #include "engine/document/documentcontrol.h"
 #include "engine/document/page.h"
@@ -228,7 +229,8 @@ TEST(Journeys, DropsOnThePageList) {
     ASSERT_EQ(doc.CurrentPageIndex(), 0);
     TdtpShape *rect = doc.Shapes(0);
     ASSERT_TRUE(rect);
-    const QPoint centre = OnPage(j, rect->DocLeft() + 20, rect->DocTop() + 15);
+    const float left = rect->DocLeft(), top = rect->DocTop();
+    const QPoint centre = OnPage(j, left + 20, top + 15);
     j.Click(PageSurface(j), centre);
     ASSERT_TRUE(rect->Selected());
     // Choosing a shape brings the Shape tab: the person goes back to the page list.
@@ -240,9 +242,14 @@ TEST(Journeys, DropsOnThePageList) {
     Release(j, PageSurface(j), off);
     EXPECT_EQ(ShapesPerPage(doc), c.Shapes);
     EXPECT_EQ(doc.CurrentPageIndex(), 1);
+    // Where it stood on page 1, not where the pointer left the view.
+    ASSERT_EQ(doc.GetShapeCount(), 1);
+    EXPECT_NEAR(doc.Shapes(0)->DocLeft(), left, 0.1);
+    EXPECT_NEAR(doc.Shapes(0)->DocTop(), top, 0.1);
     j.Shot(c.Modifiers == Qt::NoModifier ? QStringLiteral("shape-moved") : QStringLiteral("shape-copied"));
     Undo(j);
     EXPECT_EQ(ShapesPerPage(doc), (QList<int>{1, 0, 0}));
+    EXPECT_NEAR(doc.Pages(0)->GetShapes(0)->DocLeft(), left, 0.1);
   }
 
   // A file that is no picture is refused and changes nothing.
@@ -371,6 +378,13 @@ TEST(Journeys, TheShapeTabFollowsTheSelection) {
          clickOn(0);
        }, "frpolygonshape"},
       {"the delete undone", [&] { Undo(j); }, nullptr},
+      {"a text shape drawn while a shape is selected", [&] { draw("Add Text Shape", 20, 120); }, nullptr},
+      {"a wavy text drawn", [&] { draw("Add Wavy Text", 90, 120); }, nullptr},
+      {"a star drawn", [&] { draw("Add Star", 150, 20); }, nullptr},
+      {"a vertical calendar drawn", [&] { draw("Calendar Vertical", 150, 80); }, nullptr},
+      {"the next shape chosen with Tab", [&] { j.PressKey(PageSurface(j), Qt::Key_Tab); }, nullptr},
+      {"and the next", [&] { j.PressKey(PageSurface(j), Qt::Key_Tab); }, nullptr},
+      {"the rectangle clicked last", [&] { clickOn(0); }, "frpolygonshape"},
   };
   for (const auto &s : steps) {
     SCOPED_TRACE(s.Step);
@@ -379,8 +393,14 @@ TEST(Journeys, TheShapeTabFollowsTheSelection) {
     TdtpShape *focused = doc.GetFocusedShape();
     ASSERT_TRUE(focused && focused->Selected()) << "a shape is selected";
     const QString shown = ShownPanel(j);
-    if (s.Panel) EXPECT_EQ(shown, QString::fromLatin1(s.Panel));
-    else EXPECT_FALSE(shown.isEmpty()) << "a panel shows";
+    if (s.Panel) {
+      EXPECT_EQ(shown, QString::fromLatin1(s.Panel));
+    }
+    // The panel of the focused shape's kind.
+    QString wanted = FrameClassForShape(focused).mid(1).toLower();
+    if (wanted == QLatin1String("frcalendarshapesq")) wanted = QStringLiteral("frcalendarsqshape");
+    if (wanted == QLatin1String("frcalendarshape")) wanted = QStringLiteral("frcalendarlistshape");
+    EXPECT_EQ(shown.toLower(), wanted) << focused->GetClass().ClassName;
     j.Shot(QString::fromLatin1(s.Step).replace(QLatin1Char(' '), QLatin1Char('-')));
   }
   QuitWithoutSaving(j);
@@ -419,7 +439,9 @@ TEST(Journeys, TheTextToolbarInASmallWindow) {
   const QRect bar = toolbar->frameGeometry();
   QWidget *view = PageSurface(j);
   const QRect viewArea(view->mapToGlobal(QPoint(0, 0)), view->size());
-  EXPECT_TRUE(viewArea.contains(bar)) << "on the page view";
+  EXPECT_TRUE(viewArea.contains(bar)) << "on the page view: toolbar " << bar.x() << "," << bar.y() << " " << bar.width()
+                                      << "x" << bar.height() << ", view " << viewArea.x() << "," << viewArea.y() << " "
+                                      << viewArea.width() << "x" << viewArea.height();
   for (const char *name : {"pnlLeft", "Panel5", "ImageBrowser", "ToolBar1"}) {
     QWidget *w = j.Main().findChild<QWidget *>(QString::fromLatin1(name));
     if (!w || !w->isVisible()) continue;
