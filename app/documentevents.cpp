@@ -171,6 +171,8 @@ void TDocumentEvents::DocumentFocusShape(TdtpShape *Shape) {
       FHost.RefreshLayerRows();
   }
   FState.InsertPending = false;
+  // The panels follow the focused shape, however the focus moved.
+  FHost.ShowShapeEditor();
   FHost.PrepareToolbarEffects();
   FHost.UpdateActionStates();
 }
@@ -180,6 +182,11 @@ void TDocumentEvents::DocumentSelectionChanged() {
   const int count = FDocument.GetShapeCount();
   if (TdtpShape *top = count > 0 ? FDocument.Shapes(count - 1) : nullptr)
     if (top->Selected() && FDocument.GetFocusedShape() != top) FDocument.SetFocusedShape(top);
+  // A selection made without the pointer (the Layers tab) leaves the focus on a shape it
+  // deselected: the first selected shape takes it, so that its panel shows.
+  TdtpShape *focused = FDocument.GetFocusedShape();
+  if ((!focused || !focused->Selected()) && FDocument.GetSelectionCount() > 0)
+    FDocument.SetFocusedShape(FDocument.Selection(0));
   FHost.ShowShapeEditor();
   FHost.UpdateActionStates();
 }

@@ -130,7 +130,13 @@ void TMainPages::DocumentPageChanged(TdtpPage *Page) {
   }
   // An unloaded page with an up-to-date thumbnail stays unloaded.
   if (Page) FModel->UpdatePage(Page);
-  FModel->SyncRowCount();
+  {
+    // Rows removed move the list's current row: that is no choice of the user's.
+    const bool syncing = FSyncing;
+    FSyncing = true;
+    FModel->SyncRowCount();
+    FSyncing = syncing;
+  }
   SyncTabs();
 }
 

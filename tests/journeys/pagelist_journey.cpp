@@ -5,6 +5,7 @@
 #include "editorsteps.h"
 #include "journey.h"
 
+#include "app/layers.h"
 #include "app/pagelist.h"
 #include "app/panelhost.h"
 #include "engine/document/document.h"
@@ -362,29 +363,45 @@ TEST(Journeys, TheShapeTabFollowsTheSelection) {
     std::function<void()> Act;
     const char *Panel;
   } steps[] = {
-      {"a rectangle drawn", [&] { draw("Add Rectangle", 20, 20); }, "frpolygonshape"},
-      {"a curved text drawn while the rectangle is selected", [&] { draw("Add Curved Text", 20, 70); }, "frcurvedtext"},
+      {"a rectangle drawn", [&] { draw("Add Rectangle", 5, 5); }, "frpolygonshape"},
+      {"a curved text drawn while the rectangle is selected", [&] { draw("Add Curved Text", 5, 40); }, "frcurvedtext"},
       {"the rectangle clicked", [&] { clickOn(0); }, "frpolygonshape"},
-      {"an outline text drawn while the rectangle is selected", [&] { draw("Add Text", 90, 20); }, "frcurvedtext"},
+      {"an outline text drawn while the rectangle is selected", [&] { draw("Add Text", 60, 5); }, "frcurvedtext"},
       {"the rectangle clicked again", [&] { clickOn(0); }, "frpolygonshape"},
       {"the curved text clicked", [&] { clickOn(1); }, "frcurvedtext"},
-      {"a month grid drawn while the text is selected", [&] { draw("Calendar Square", 90, 60); }, "frcalendarsqshape"},
+      {"a month grid drawn while the text is selected", [&] { draw("Calendar Square", 60, 40); }, "frcalendarsqshape"},
       {"the rectangle clicked after the grid", [&] { clickOn(0); }, "frpolygonshape"},
       {"everything selected with Ctrl+A", [&] { j.Shortcut(QKeySequence(Qt::CTRL | Qt::Key_A)); }, nullptr},
       {"the grid deleted", [&] {
+         j.Click(PageSurface(j), OnPage(j, 140, 85)); // beside the shapes: none selected
          clickOn(3);
+         ASSERT_EQ(doc.GetSelectionCount(), 1);
          j.PressKey(PageSurface(j), Qt::Key_Delete);
          j.Settle(100);
          clickOn(0);
        }, "frpolygonshape"},
       {"the delete undone", [&] { Undo(j); }, nullptr},
-      {"a text shape drawn while a shape is selected", [&] { draw("Add Text Shape", 20, 120); }, nullptr},
-      {"a wavy text drawn", [&] { draw("Add Wavy Text", 90, 120); }, nullptr},
-      {"a star drawn", [&] { draw("Add Star", 150, 20); }, nullptr},
-      {"a vertical calendar drawn", [&] { draw("Calendar Vertical", 150, 80); }, nullptr},
+      {"a text shape drawn while a shape is selected", [&] { draw("Add Text Shape", 5, 72); }, nullptr},
+      {"a wavy text drawn", [&] { draw("Add Wavy Text", 60, 72); }, nullptr},
+      {"a star drawn", [&] { draw("Add Star", 115, 5); }, nullptr},
+      {"a vertical calendar drawn", [&] { draw("Calendar Vertical", 115, 40); }, nullptr},
       {"the next shape chosen with Tab", [&] { j.PressKey(PageSurface(j), Qt::Key_Tab); }, nullptr},
       {"and the next", [&] { j.PressKey(PageSurface(j), Qt::Key_Tab); }, nullptr},
       {"the rectangle clicked last", [&] { clickOn(0); }, "frpolygonshape"},
+      {"the curved text chosen on the Layers tab, then the Shape tab", [&] {
+         QWidget *layers = EditTab(j, QStringLiteral("Layers"));
+         ASSERT_TRUE(layers);
+         j.Settle(100);
+         // A row per shape in page order: the second is the curved text's.
+         QList<TLayerComponent *> rows;
+         for (QFrame *f : j.Visible<QFrame>(layers))
+           if (auto *r = dynamic_cast<TLayerComponent *>(f)) rows << r;
+         ASSERT_EQ(rows.size(), doc.GetShapeCount());
+         TLayerComponent *row = rows[1];
+         j.Click(row, QPoint(row->width() / 2, row->height() / 2));
+         ASSERT_TRUE(doc.Shapes(1)->Selected());
+         ASSERT_TRUE(EditTab(j, QStringLiteral("Shape")));
+       }, "frcurvedtext"},
   };
   for (const auto &s : steps) {
     SCOPED_TRACE(s.Step);
