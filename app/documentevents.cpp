@@ -1,5 +1,7 @@
 #include "app/documentevents.h"
 
+#include "app/pagelist.h"
+
 #include "engine/document/document.h"
 #include "engine/document/documentbracket.h"
 #include "engine/document/documentcontrol.h"
@@ -18,6 +20,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -168,6 +171,8 @@ void TDocumentEvents::DocumentFocusShape(TdtpShape *Shape) {
       FHost.RefreshLayerRows();
   }
   FState.InsertPending = false;
+  // The panels follow the focused shape, however the focus moved.
+  FHost.ShowShapeEditor();
   FHost.PrepareToolbarEffects();
   FHost.UpdateActionStates();
 }
@@ -177,6 +182,11 @@ void TDocumentEvents::DocumentSelectionChanged() {
   const int count = FDocument.GetShapeCount();
   if (TdtpShape *top = count > 0 ? FDocument.Shapes(count - 1) : nullptr)
     if (top->Selected() && FDocument.GetFocusedShape() != top) FDocument.SetFocusedShape(top);
+  // A selection made without the pointer (the Layers tab) leaves the focus on a shape it
+  // deselected: the first selected shape takes it, so that its panel shows.
+  TdtpShape *focused = FDocument.GetFocusedShape();
+  if ((!focused || !focused->Selected()) && FDocument.GetSelectionCount() > 0)
+    FDocument.SetFocusedShape(FDocument.Selection(0));
   FHost.ShowShapeEditor();
   FHost.UpdateActionStates();
 }
@@ -284,6 +294,7 @@ TdtpCropBitmap *TDocumentEvents::SwapTarget(int X, int Y) const {
 void TDocumentEvents::DocumentMouseDown(bool Right, uint8_t Shift, int X, int Y) {
   (void)Shift;
   FState.LastMouseDownPoint = TPoint{X, Y};
+  FPressUndoCount = FDocument.UndoCount();
   FState.CropDragMode = false;
   FPopupRemoved = false;
   if (!Right) return;
@@ -363,7 +374,12 @@ void TDocumentEvents::PlaceToolbar(TdtpShape &Shape, int X, int Y) {
   const TFloatPoint corner = page ? page->ShapeToScreen(TFloatPoint{box.Left, box.Top})
                                   : FDocument.DocToScreen(TFloatPoint{box.Left, box.Top});
   const QPoint place(int(corner.X), int(corner.Y) - bar->ToolbarHeight() - 5);
-  const QPoint global = control->mapToGlobal(place);
+  // Kept on the view, clear of the panels and the browser around it.
+  QWidget *view = control->viewport();
+  const QRect area(view->mapToGlobal(QPoint(0, 0)), view->size());
+  QPoint global = view->mapToGlobal(place);
+  global.setX(std::max(area.left(), std::min(global.x(), area.right() + 1 - bar->ToolbarWidth())));
+  global.setY(std::max(area.top(), std::min(global.y(), area.bottom() + 1 - bar->ToolbarHeight())));
   if (Y > place.y() - 10 && Y < place.y() + 90) {
     if (!FState.ToolbarShown) {
       if (bar == FHost.PictureToolbar()) FHost.PrepareToolbarEffects();
@@ -409,9 +425,11 @@ void TDocumentEvents::DocumentStartDrag() {
   // The drag runs its own loop: it starts once the engine's mouse handling has returned.
   QTimer::singleShot(0, control, [this, control, index] {
     FDocument.ResetMouseState();
+    // The drag carries the shapes as they were: the move made on the page before it is undone.
+    if (FDocument.UndoCount() > FPressUndoCount) FDocument.Undo();
     auto *drag = new QDrag(control);
     auto *data = new QMimeData;
-    data->setData(QStringLiteral("application/x-orvatia-shape"), QByteArray::number(index));
+    WriteDragOf(*data, ShapeMimeType, *control, std::max(index, 0));
     drag->setMimeData(data);
     drag->setDragCursor(ScreenCursor(101).pixmap(), Qt::CopyAction);
     drag->setDragCursor(ScreenCursor(102).pixmap(), Qt::MoveAction);

@@ -27,6 +27,7 @@ public:
   virtual bool Showing() const = 0;
   virtual void HideToolbar() = 0;
   virtual int ToolbarHeight() const = 0;
+  virtual int ToolbarWidth() const { return 0; }
 };
 
 // The state the insert and file commands share with the handlers.
@@ -120,6 +121,8 @@ private:
   bool FCropGroup = false;
   bool FSnapping = false;
   bool FPopupRemoved = false;
+  // The undo count when the left button went down: what a move on the page recorded since.
+  int FPressUndoCount = 0;
   TPoint FStartPoint{0, 0}, FLastDragPoint{0, 0};
   TRect FStartCrop{0, 0, 0, 0};
 

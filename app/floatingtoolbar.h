@@ -63,6 +63,7 @@ public:
   void HideToolbar() override { hide(); }
   // Before its first showing a window has no size of its own yet: its layout's says it.
   int ToolbarHeight() const override { return testAttribute(Qt::WA_Resized) || isVisible() ? height() : sizeHint().height(); }
+  int ToolbarWidth() const override { return testAttribute(Qt::WA_Resized) || isVisible() ? width() : sizeHint().width(); }
 
   int Alpha() const { return FAlpha; }
   bool Dimming() const { return FDimming; }

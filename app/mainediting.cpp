@@ -148,6 +148,7 @@ TMainEditing::TMainEditing(TfrmMain &Main)
   CreateActions();
   CreateMenus();
   CreateInsertActions();
+  CreateToolButtons();
   CreatePopup();
   FEvents = std::make_unique<TDocumentEvents>(FDocument, *this, FState);
   QTabWidget *tabs = FMain.EditPages();
@@ -322,6 +323,32 @@ void TMainEditing::CreateInsertActions() {
     tools->addWidget(add);
     tools->addAction(shape);
   }
+}
+
+void TMainEditing::CreateToolButtons() {
+  auto *tools = FMain.findChild<QToolBar *>(QStringLiteral("ToolBar1"));
+  if (!tools) return;
+  auto button = [this, tools](const char *Name, const char *Action) -> QToolButton * {
+    QAction *a = Act(Action);
+    if (!a) return nullptr;
+    auto *b = new QToolButton(tools);
+    b->setObjectName(QString::fromLatin1(Name));
+    b->setDefaultAction(a);
+    tools->addWidget(b);
+    return b;
+  };
+  tools->addSeparator();
+  button("ToolButton9", "acShapeDelete");
+  button("ToolButton5", "acUndo");
+  button("ToolButton6", "acRedo");
+  tools->addSeparator();
+  if (QToolButton *align = button("ToolButton20", "acAlign")) {
+    align->setMenu(FMain.findChild<QMenu *>(QStringLiteral("mniAlign2")));
+    align->setPopupMode(QToolButton::MenuButtonPopup);
+  }
+  tools->addSeparator();
+  button("ToolButton13", "acZoomMinus");
+  button("ToolButton14", "acZoomPlus");
 }
 
 void TMainEditing::CreateMenus() {

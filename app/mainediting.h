@@ -126,5 +126,8 @@ private:
   void CreateMenus();
   void CreatePopup();
   void CreateInsertActions();
+  // The delete, undo, redo, align (with the alignments in its drop-down) and zoom buttons of
+  // ToolBar1; each shows its action's caption as its hint and follows its enabled state.
+  void CreateToolButtons();
   QAction *Act(const char *Name) const;
 };

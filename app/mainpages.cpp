@@ -130,7 +130,13 @@ void TMainPages::DocumentPageChanged(TdtpPage *Page) {
   }
   // An unloaded page with an up-to-date thumbnail stays unloaded.
   if (Page) FModel->UpdatePage(Page);
-  FModel->SyncRowCount();
+  {
+    // Rows removed move the list's current row: that is no choice of the user's.
+    const bool syncing = FSyncing;
+    FSyncing = true;
+    FModel->SyncRowCount();
+    FSyncing = syncing;
+  }
   SyncTabs();
 }
 
@@ -169,8 +175,9 @@ void TMainPages::sTabPages1Change(int Index) {
 
 bool TMainPages::lvThumbsDragOver(const QMimeData *Data, QObject *Source) {
   if (!Data) return false;
-  if (Data->hasFormat(QString::fromLatin1(PageMimeType))) return Source == FList;
-  if (Data->hasFormat(QString::fromLatin1(ShapeMimeType))) return Source == FDocument.Control();
+  if (Data->hasFormat(QString::fromLatin1(PageMimeType))) return DraggedNumber(*Data, PageMimeType, *FList, Source) >= 0;
+  if (Data->hasFormat(QString::fromLatin1(ShapeMimeType)))
+    return FDocument.Control() && DraggedNumber(*Data, ShapeMimeType, *FDocument.Control(), Source) >= 0;
   return IsReadablePicture(FirstDroppedFile(Data));
 }
 
@@ -206,15 +213,13 @@ bool TMainPages::lvThumbsDragDrop(const QMimeData *Data, QPoint Point, Qt::Keybo
   const bool copy = Modifiers & Qt::ControlModifier;
   const int target = FList->TargetRow(Point);
   if (Data->hasFormat(QString::fromLatin1(PageMimeType))) {
-    if (Source != FList) return false;
-    bool ok = false;
-    const int from = Data->data(QString::fromLatin1(PageMimeType)).toInt(&ok);
-    if (!ok) return false;
+    const int from = DraggedNumber(*Data, PageMimeType, *FList, Source);
+    if (from < 0) return false;
     DropPage(from, target, copy);
     return true;
   }
   if (Data->hasFormat(QString::fromLatin1(ShapeMimeType))) {
-    if (Source != FDocument.Control()) return false;
+    if (!FDocument.Control() || DraggedNumber(*Data, ShapeMimeType, *FDocument.Control(), Source) < 0) return false;
     DropShapes(target, copy);
     return true;
   }

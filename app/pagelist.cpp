@@ -4,6 +4,7 @@
 #include "engine/document/page.h"
 #include "platform/ui/screencursors.h"
 
+#include <QCoreApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QFont>
@@ -25,6 +26,29 @@ QPixmap PagePlaceholder(int Width, int Height) {
   painter.setPen(Qt::black);
   painter.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("?"));
   return pixmap;
+}
+
+namespace {
+
+QByteArray DragMark(const QObject &Owner) {
+  return QByteArray::number(QCoreApplication::applicationPid()) + ' ' + QByteArray::number(quintptr(&Owner), 16);
+}
+
+} // namespace
+
+void WriteDragOf(QMimeData &Data, const char *Type, const QObject &Owner, int Number) {
+  Data.setData(QString::fromLatin1(Type), DragMark(Owner) + ' ' + QByteArray::number(Number));
+}
+
+int DraggedNumber(const QMimeData &Data, const char *Type, const QObject &Owner, const QObject *Source) {
+  const QString type = QString::fromLatin1(Type);
+  if (!Data.hasFormat(type)) return -1;
+  const QList<QByteArray> parts = Data.data(type).split(' ');
+  bool ok = false;
+  int number = -1;
+  if (parts.size() == 3 && DragMark(Owner) == parts[0] + ' ' + parts[1]) number = parts[2].toInt(&ok);
+  else if (parts.size() == 1 && Source == &Owner) number = parts[0].toInt(&ok);
+  return ok && number >= 0 ? number : -1;
 }
 
 // ---- Model -------------------------------------------------------------------------------
@@ -137,6 +161,8 @@ TPageListView::TPageListView(QWidget *Parent) : QListView(Parent) {
   setAcceptDrops(true);
   setDropIndicatorShown(false);
   setDragDropMode(QAbstractItemView::DragDrop);
+  // Drops come to the viewport, which a static movement had closed to them.
+  viewport()->setAcceptDrops(true);
   setSpacing(4);
   setWordWrap(true);
 }
@@ -160,7 +186,9 @@ void TPageListView::startDrag(Qt::DropActions) {
   const QModelIndex current = currentIndex();
   if (!current.isValid() || !model()) return;
   auto *drag = new QDrag(this);
-  drag->setMimeData(model()->mimeData({current}));
+  auto *data = new QMimeData;
+  WriteDragOf(*data, PageMimeType, *this, current.row());
+  drag->setMimeData(data);
   drag->setDragCursor(ScreenCursor(101).pixmap(), Qt::CopyAction);
   drag->setDragCursor(ScreenCursor(102).pixmap(), Qt::MoveAction);
   drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);

@@ -5,6 +5,7 @@
 #include "engine/shapes/effectshape.h"
 #include "panels/framebase.h"
 #include "panels/panelfactory.h"
+#include "platform/core/finally.h"
 
 #include <QLayout>
 
@@ -93,6 +94,20 @@ void TEditPanelHost::Show(QPointer<TfrBase> &Panel, QString &Class, const QStrin
 }
 
 void TEditPanelHost::ShowShapeEditor(bool EffectTilesShowing) {
+  if (FShowing) {
+    FShowAgain = true;
+    return;
+  }
+  FShowing = true;
+  TFinally done([this] { FShowing = false; });
+  // A few passes at most: a binding that always reported a change would not end otherwise.
+  for (int pass = 0; pass < 3 && (pass == 0 || FShowAgain); ++pass) {
+    FShowAgain = false;
+    ShowPanels(EffectTilesShowing);
+  }
+}
+
+void TEditPanelHost::ShowPanels(bool EffectTilesShowing) {
   TdtpShape *shape = CurrentShape();
   if (!shape) {
     Drop(FShapePanel, FShapeClass);

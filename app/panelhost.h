@@ -37,12 +37,16 @@ public:
   TdtpShape *CurrentShape() const;
 
 private:
+  void ShowPanels(bool EffectTilesShowing);
   TdtpDocument &FDocument;
   const TPanelFactory &FFactory;
   QWidget &FShapeTab;
   QWidget &FEffectTab;
   QPointer<TfrBase> FShapePanel, FEffectPanel;
   QString FShapeClass, FEffectClass;
+  // A refresh asked for while one runs (a panel's binding reports a change of focus) runs
+  // after it instead of inside it.
+  bool FShowing = false, FShowAgain = false;
 
   void Show(QPointer<TfrBase> &Panel, QString &Class, const QString &Wanted, QWidget &Tab);
   static void Drop(QPointer<TfrBase> &Panel, QString &Class);

@@ -20,6 +20,9 @@ TfrmTextSettings::TfrmTextSettings(TToolbarHost &Host, QWidget *Parent) : TFloat
   cbbFontName = new TRecentFontComboBox(FHost.RecentFontsFile(), this);
   cbbFontName->setObjectName(QStringLiteral("cbbFontName"));
   cbbFontName->setMaxVisibleItems(12);
+  // As wide as a usual font name, not the longest one installed: the bar fits a small page view.
+  cbbFontName->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  cbbFontName->setMinimumContentsLength(14);
   layout->addWidget(cbbFontName);
   edFontHeightPts = new QDoubleSpinBox(this);
   edFontHeightPts->setObjectName(QStringLiteral("edFontHeightPts"));

@@ -436,6 +436,8 @@ void TdtpDocument::SetCurrentPageIndex(int Value) {
 void TdtpDocument::AfterPageRemoved(int Index) {
   SetModified(true);
   PageChangedFrom(Index);
+  // With no page after it the count still changed: the last page reports it.
+  if (Index >= PageCount() && PageCount() > 0) DoPageChanged(Pages(PageCount() - 1));
   if (Index < FCurrentPageIndex || FCurrentPageIndex > PageCount() - 1)
     FCurrentPageIndex = std::max(FCurrentPageIndex - 1, 0);
   if (GetCurrentPage() != FAttachedPage) {

@@ -185,6 +185,14 @@ TEST_F(MainPagesTest, PagesDraggedInTheListMoveOrWithCtrlCopy) {
   const QPoint third = list.visualRect(Pages().Model().index(2, 0)).center();
   auto data = dragOf(0);
   EXPECT_FALSE(Pages().lvThumbsDragOver(data.get(), nullptr)); // not from this list
+  // A drag marked by another list (another window's) is refused; one marked by this list is
+  // taken without Qt naming its source.
+  QListView other;
+  QMimeData foreign, own;
+  WriteDragOf(foreign, PageMimeType, other, 0);
+  WriteDragOf(own, PageMimeType, list, 0);
+  EXPECT_FALSE(Pages().lvThumbsDragOver(&foreign, nullptr));
+  EXPECT_TRUE(Pages().lvThumbsDragOver(&own, nullptr));
   EXPECT_TRUE(Pages().lvThumbsDragOver(data.get(), &list));
   EXPECT_TRUE(Pages().lvThumbsDragDrop(data.get(), third, Qt::ControlModifier, &list));
   EXPECT_EQ(Names(), QStringLiteral("Page 1 Page 2 Page 3 Page 1"));

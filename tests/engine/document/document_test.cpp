@@ -193,6 +193,17 @@ TEST_F(DocumentTest, SameIndexDeleteRunsThePageChangeSteps) {
   EXPECT_EQ(out->Document(), nullptr);
 }
 
+TEST_F(DocumentTest, DeletingTheLastPagesReportsTheNewCount) {
+  // With page 1 current nothing after the deleted pages is left to report them.
+  Doc.SetPageCount(3);
+  Doc.SetCurrentPageIndex(0);
+  std::vector<int> counts;
+  Doc.OnPageChanged = [&](TdtpDocument *, TdtpPage *) { counts.push_back(Doc.PageCount()); };
+  Doc.DeletePage(2);
+  Doc.DeletePage(1);
+  EXPECT_EQ(counts, (std::vector<int>{2, 1}));
+}
+
 TEST_F(DocumentTest, CopyAndMovePages) {
   Doc.SetPageCount(3);
   for (int i = 0; i < 3; ++i)
