@@ -745,6 +745,46 @@ QByteArray BigEndian32(uint32_t V) {
 }
 } // namespace
 
+// Files as writers that break the rules make them: a palette index past a two-entry palette
+// (libpng's documented rule: such pixels are opaque black), and image data whose chunk
+// checksum is wrong, used when zlib's own check of the data holds (a damaged checksum
+// alone), refused when it fails as well; a palette with a wrong checksum is refused.
+TEST(PngReader, PaletteIndexPastThePaletteAndBadChecksums) {
+  // 4 x 1, 8-bit indices 0, 1, 2, 200; palette red, green; tRNS makes green half clear.
+  const QByteArray Rows("\0\0\x01\x02\xC8", 5);
+  QByteArray Z(int(compressBound(uLong(Rows.size()))), '\0');
+  uLongf ZLength = uLongf(Z.size());
+  ASSERT_EQ(compress(reinterpret_cast<Bytef *>(Z.data()), &ZLength, reinterpret_cast<const Bytef *>(Rows.constData()),
+                     uLong(Rows.size())),
+            Z_OK);
+  Z.resize(qsizetype(ZLength));
+  const QByteArray Head = QByteArray("\x89PNG\r\n\x1A\n", 8) +
+                          Chunk("IHDR", BigEndian32(4) + BigEndian32(1) + QByteArray("\x08\x03\0\0\0", 5));
+  const QByteArray Palette = Chunk("PLTE", QByteArray("\xFF\0\0\0\xFF\0", 6)) + Chunk("tRNS", QByteArray("\xFF\x80", 2));
+  auto BadCrc = [](QByteArray C) {
+    C[C.size() - 1] = char(C[C.size() - 1] ^ 0x55);
+    return C;
+  };
+  const QByteArray Good = Head + Palette + Chunk("IDAT", Z) + Chunk("IEND", QByteArray());
+  const TBitmap32 B = Decode(Good);
+  ASSERT_EQ(B.Width(), 4);
+  EXPECT_EQ(B.Pixel(0, 0).ARGB, TColor32::FromChannels(255, 0, 0).ARGB);
+  EXPECT_EQ(B.Pixel(1, 0).ARGB, TColor32::FromChannels(0, 255, 0, 128).ARGB);
+  EXPECT_EQ(B.Pixel(2, 0).ARGB, TColor32::FromChannels(0, 0, 0).ARGB);
+  EXPECT_EQ(B.Pixel(3, 0).ARGB, TColor32::FromChannels(0, 0, 0).ARGB);
+
+  const TBitmap32 Checksum = Decode(Head + Palette + BadCrc(Chunk("IDAT", Z)) + Chunk("IEND", QByteArray()));
+  ASSERT_EQ(Checksum.Width(), 4);
+  EXPECT_EQ(Checksum.Pixel(1, 0).ARGB, B.Pixel(1, 0).ARGB);
+  QByteArray Damaged = Z;
+  Damaged[Damaged.size() - 1] = char(Damaged[Damaged.size() - 1] ^ 0x55); // zlib's own check
+  EXPECT_EQ(DecodeError(Head + Palette + BadCrc(Chunk("IDAT", Damaged)) + Chunk("IEND", QByteArray())),
+            QStringLiteral("Picture data is corrupted"));
+  EXPECT_EQ(DecodeError(Head + BadCrc(Chunk("PLTE", QByteArray("\xFF\0\0\0\xFF\0", 6))) + Chunk("IDAT", Z) +
+                        Chunk("IEND", QByteArray())),
+            QStringLiteral("Picture data is corrupted"));
+}
+
 TEST(PixelCap, HugeHeadersAreRefusedBeforeAllocating) {
   // A PNG claiming 60000 x 60000 pixels with a few bytes of data.
   const QByteArray Png = QByteArray("\x89PNG\r\n\x1A\n", 8) +
