@@ -1,0 +1,224 @@
+#!/usr/bin/env python3
+"""Decodes the picture files of the shared peer corpora as the program loads a photo and
+compares them with the reference decodes.
+
+  tools/check-corpus.py [--shared DIR] [--tool build/tools/orvdecode] [--only TEXT]
+
+peer-corpus/pictures: every file of LIST.tsv against ref/NAME.png.
+peer-corpus2: every picture of LIST.tsv against the size and mean RGBA its reference_gave
+column names; where it names no figures but ImageMagick decoded the file, against
+ImageMagick's own decode (`convert`, when installed).
+
+Each file is printed as
+  same       the size matches, no channel differs by more than 1 level on average
+  close      the size matches (or only the resolution differs: "scaled"), no channel differs by
+             more than 8 levels on average
+  different  decoded, but another size or more than 8 levels on average in some channel
+  refused    the program gives an error (its message is shown); "expected" when the
+             references refuse the file too
+  decoded    decoded where no reference figures exist to compare with (or the references
+             refuse the file: "program-only")
+  failed     the decoder crashed or did not finish within the time limit
+followed by a summary per corpus. Without the shared folder it says so and exits 0.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+from collections import Counter
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PROJECT = os.path.dirname(HERE)
+SAME, CLOSE = 1.0, 8.0
+TIMEOUT = 120
+
+
+def find_shared():
+    folder = PROJECT
+    while True:
+        candidate = os.path.join(folder, "shared")
+        if os.path.isdir(os.path.join(candidate, "peer-corpus")):
+            return candidate
+        parent = os.path.dirname(folder)
+        if parent == folder:
+            return None
+        folder = parent
+
+
+def decode(tool, picture, reference=None):
+    """The facts orvdecode prints, as a dict; 'failed' holds the reason when it failed."""
+    args = [tool, picture] + ([reference] if reference else [])
+    try:
+        run = subprocess.run(args, capture_output=True, text=True, timeout=TIMEOUT,
+                             env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+    except subprocess.TimeoutExpired:
+        return {"failed": "did not finish within %d s" % TIMEOUT}
+    if run.returncode != 0:
+        return {"failed": "exit %d %s" % (run.returncode, run.stderr.strip()[-200:])}
+    facts = {"warnings": []}
+    for line in run.stdout.splitlines():
+        key, _, rest = line.partition(" ")
+        if key in ("decoded", "reference"):
+            v = rest.split()
+            facts[key] = (int(v[0]), int(v[1]), [float(x) for x in v[2:6]])
+        elif key == "diff":
+            v = rest.split()
+            facts["diff"] = (float(v[0]), int(v[1]), "scaled" in v[2:])
+        elif key == "refused":
+            facts["refused"] = rest
+        elif key == "warning":
+            facts["warnings"].append(rest)
+    return facts
+
+
+def describe(facts):
+    if "refused" in facts:
+        return facts["refused"]
+    w, h, m = facts["decoded"]
+    text = "%dx%d mean RGBA [%s]" % (w, h, ", ".join("%.1f" % x for x in m))
+    for warning in facts.get("warnings", []):
+        text += "; warning: " + warning
+    return text
+
+
+def by_reference_picture(facts):
+    if "failed" in facts:
+        return "failed", facts["failed"]
+    if "refused" in facts:
+        return "refused", facts["refused"]
+    rw, rh, _ = facts["reference"]
+    text = describe(facts)
+    if "diff" not in facts:
+        return "different", text + "; the reference is %dx%d" % (rw, rh)
+    worst, largest, scaled = facts["diff"]
+    text += "; worst mean difference %.2f, largest %d" % (worst, largest)
+    if scaled:
+        text += "; scaled to the reference's %dx%d" % (rw, rh)
+    if worst <= SAME and not scaled:
+        return "same", text
+    if worst <= CLOSE:
+        return "close", text
+    return "different", text
+
+
+def check_peer_corpus(shared, tool, only):
+    folder = os.path.join(shared, "peer-corpus", "pictures")
+    results = []
+    with open(os.path.join(folder, "LIST.tsv"), encoding="utf-8") as f:
+        rows = [line.rstrip("\n").split("\t") for line in f][1:]
+    for row in rows:
+        name = row[0]
+        if only and only not in name:
+            continue
+        reference = os.path.join(folder, "ref", name + ".png")
+        if not os.path.exists(reference):
+            results.append((name, "different", "no reference picture"))
+            continue
+        cls, text = by_reference_picture(decode(tool, os.path.join(folder, name), reference))
+        results.append((name, cls, text))
+    return results
+
+
+FIGURES = re.compile(r"(\d+)x(\d+), mean RGBA \[([-\d., ]+)\]")
+
+
+def check_peer_corpus2(shared, tool, only):
+    folder = os.path.join(shared, "peer-corpus2")
+    results = []
+    with open(os.path.join(folder, "LIST.tsv"), encoding="utf-8") as f:
+        header, *rows = [line.rstrip("\n").split("\t") for line in f]
+    column = {name: i for i, name in enumerate(header)}
+    convert = shutil.which("convert")
+    for row in rows:
+        name, gave = row[column["file"]], row[column["reference_gave"]]
+        if not name.startswith("pictures/") or (only and only not in name):
+            continue
+        path = os.path.join(folder, name)
+        short = name[len("pictures/"):]
+        if gave.startswith("refused"):
+            facts = decode(tool, path)
+            if "failed" in facts:
+                results.append((short, "failed", facts["failed"]))
+            elif "refused" in facts:
+                results.append((short, "refused", facts["refused"] + " (expected: " + gave + ")"))
+            else:
+                results.append((short, "decoded", describe(facts) + " (program-only: " + gave + ")"))
+            continue
+        figures = FIGURES.search(gave)
+        if not figures and "ImageMagick" in gave and convert:
+            with tempfile.TemporaryDirectory() as tmp:
+                reference = os.path.join(tmp, "reference.png")
+                made = subprocess.run([convert, path + "[0]", "PNG32:" + reference], capture_output=True,
+                                      timeout=TIMEOUT)
+                if made.returncode == 0 and os.path.exists(reference):
+                    cls, text = by_reference_picture(decode(tool, path, reference))
+                    results.append((short, cls, text + " (against ImageMagick's decode)"))
+                    continue
+        facts = decode(tool, path)
+        if "failed" in facts:
+            results.append((short, "failed", facts["failed"]))
+            continue
+        if "refused" in facts:
+            results.append((short, "refused", facts["refused"]))
+            continue
+        text = describe(facts)
+        if not figures:
+            results.append((short, "decoded", text + " (no reference figures: " + gave + ")"))
+            continue
+        w, h, m = facts["decoded"]
+        rw, rh = int(figures.group(1)), int(figures.group(2))
+        rm = [float(x) for x in figures.group(3).split(",")]
+        worst = max(abs(a - b) for a, b in zip(m, rm))
+        text += "; the reference %dx%d [%s], worst mean difference %.2f" % (
+            rw, rh, ", ".join("%.1f" % x for x in rm), worst)
+        if (w, h) != (rw, rh):
+            results.append((short, "different", text))
+        elif worst <= SAME:
+            results.append((short, "same", text))
+        elif worst <= CLOSE:
+            results.append((short, "close", text))
+        else:
+            results.append((short, "different", text))
+    return results
+
+
+def report(title, results):
+    print("== %s: %d files" % (title, len(results)))
+    for name, cls, text in results:
+        print("%-9s %s: %s" % (cls, name, text))
+    counts = Counter(cls for _, cls, _ in results)
+    print("-- %s: %s" % (title, ", ".join("%s %d" % (k, counts[k]) for k in
+                                          ("same", "close", "different", "refused", "decoded", "failed")
+                                          if counts[k])))
+    return counts
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--shared", help="the shared folder holding peer-corpus and peer-corpus2")
+    parser.add_argument("--tool", default=os.path.join(PROJECT, "build", "tools", "orvdecode"))
+    parser.add_argument("--only", help="check only files whose name holds this text")
+    args = parser.parse_args()
+    shared = args.shared or find_shared()
+    if not shared or not os.path.isdir(os.path.join(shared, "peer-corpus")):
+        print("no shared folder with the peer corpora: nothing to check")
+        return 0
+    if not os.access(args.tool, os.X_OK):
+        print("the decoder %s is not built (cmake --build build --target orvdecode)" % args.tool)
+        return 1
+    first = report("peer-corpus", check_peer_corpus(shared, args.tool, args.only))
+    second = {}
+    if os.path.isdir(os.path.join(shared, "peer-corpus2")):
+        second = report("peer-corpus2", check_peer_corpus2(shared, args.tool, args.only))
+    held = first["same"] + first["close"]
+    print("== peer-corpus: %d of %d hold; peer-corpus2: %d different, %d failed" % (
+        held, sum(first.values()), second.get("different", 0), second.get("failed", 0)))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
