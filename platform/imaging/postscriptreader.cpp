@@ -93,6 +93,9 @@ void TPostScriptReader::Read(TBitmap32 &Bitmap, int MinWidth, int MinHeight) {
                 << QStringLiteral("<</Install {%1 %2 translate}>> setpagedevice").arg(-FBox.left()).arg(-FBox.top());
   }
   Arguments << QStringLiteral("-f") << In;
+  // A picture with a bounding box need not end its page (its importer does, as for an EPS):
+  // a page is ended after it, and only the first page is written.
+  if (Boxed) Arguments << QStringLiteral("-c") << QStringLiteral("showpage");
   RunPictureProgram(Program, Arguments, Folder.path(), FTimeoutMs);
   QFile OutFile(Out);
   if (!OutFile.open(QIODevice::ReadOnly)) Corrupted();

@@ -1073,8 +1073,8 @@ TEST(PostScriptVariants, EpsPsAndTheirLimits) {
       {"US letter", "%!PS-Adobe-3.0\n%%BoundingBox: 0 0 612 792\n%%EndComments\n<</PageSize [595 842]>> setpagedevice\n"
                     "0 0 1 setrgbcolor 600 780 12 12 rectfill showpage\n",
        2550, 3300, QPoint(2545, 5), QPoint(2400, 200), Rgba(0, 0, 255)},
-      {"box off the origin", "%!PS-Adobe-2.0\r%%BoundingBox: 36 36 108 72\r%%EndComments\r"
-                             "1 0 0 setrgbcolor 36 36 36 36 rectfill showpage\r",
+      {"box off the origin, no showpage", "%!PS-Adobe-2.0\r%%BoundingBox: 36 36 108 72\r%%EndComments\r"
+                                          "1 0 0 setrgbcolor 36 36 36 36 rectfill\r",
        300, 150, QPoint(50, 75), QPoint(250, 75), Rgba(255, 0, 0)},
   };
   for (const TPageCase &T : Pages) {
