@@ -65,7 +65,7 @@ TSavePictureRequest PageExportRequest(TOutputServices &Services, int Dpi, bool T
   r.DefaultExtension = Transparent ? QStringLiteral(".png") : QStringLiteral(".jpg");
   r.FilterIndex = WritableFilterIndex(r.DefaultExtension);
   r.Params.FileType = Transparent ? TPictureFormat::pfPng : TPictureFormat::pfJpeg;
-  r.Params.Jpeg.Density = r.Params.Png.Density = Dpi;
+  r.Params.Jpeg.Density = r.Params.Png.Density = r.Params.Resolution = Dpi;
   r.Params.Pdf.PageWidth = PagePixels(W, 72);
   r.Params.Pdf.PageHeight = PagePixels(H, 72);
   r.Params.Pdf.Resolution = Dpi;

@@ -16,6 +16,8 @@ uint32_t U16(const uint8_t *P) { return uint32_t(P[0]) | uint32_t(P[1]) << 8; }
 uint32_t U32(const uint8_t *P) { return U16(P) | U16(P + 2) << 16; }
 
 enum : uint32_t { biRgb = 0, biRle8 = 1, biRle4 = 2, biBitFields = 3, biJpeg = 4, biPng = 5, biAlphaBitFields = 6 };
+// OS/2 2.x's 24-bit run-length coding (its number 4), renumbered here apart from JPEG.
+constexpr uint32_t biRle24 = 0x100;
 
 bool KnownHeaderSize(uint32_t S) { return S == 12 || S == 16 || S == 40 || S == 52 || S == 56 || S == 64 || S == 108 || S == 124; }
 
@@ -49,9 +51,12 @@ THeaders ReadHeaders(const QByteArray &Bytes) {
     H.Width = int32_t(U32(I + 4)), H.Height = int32_t(U32(I + 8)), H.Bits = int(U16(I + 14));
     if (H.HeaderSize >= 20) H.Compression = U32(I + 16);
     if (H.HeaderSize >= 36) H.Colours = U32(I + 32);
-    // OS/2 2.x headers (16 and 64 bytes) number Huffman 1D and 24-bit RLE as 3 and 4.
-    if ((H.HeaderSize == 16 || H.HeaderSize == 64) && (H.Compression == 3 || H.Compression == 4)) Unsupported();
-    if (H.HeaderSize >= 52)
+    // OS/2 2.x headers (16 and 64 bytes) number Huffman 1D and 24-bit RLE as 3 and 4, and
+    // hold no masks.
+    const bool Os2v2 = H.HeaderSize == 16 || H.HeaderSize == 64;
+    if (Os2v2 && H.Compression == 3) Unsupported();
+    if (Os2v2 && H.Compression == 4) H.Compression = biRle24;
+    if (!Os2v2 && H.HeaderSize >= 52)
       for (int K = 0; K < (H.HeaderSize >= 56 ? 4 : 3); ++K)
         H.Masks[K] = U32(I + 40 + 4 * K);
     else if (H.Compression == biBitFields || H.Compression == biAlphaBitFields) {
@@ -129,8 +134,10 @@ void TBmpReader::Read(TBitmap32 &Bitmap, int, int) {
     TPictureReader::Open(&Embedded)->Read(Bitmap);
     return;
   }
-  const bool Rle = H.Compression == biRle8 || H.Compression == biRle4;
-  if ((H.Compression == biRle8 && H.Bits != 8) || (H.Compression == biRle4 && H.Bits != 4)) Corrupted();
+  const bool Rle = H.Compression == biRle8 || H.Compression == biRle4 || H.Compression == biRle24;
+  if ((H.Compression == biRle8 && H.Bits != 8) || (H.Compression == biRle4 && H.Bits != 4) ||
+      (H.Compression == biRle24 && H.Bits != 24))
+    Corrupted();
   if (!Rle && H.Compression != biRgb && H.Compression != biBitFields && H.Compression != biAlphaBitFields) Unsupported();
   if (H.Bits != 1 && H.Bits != 2 && H.Bits != 4 && H.Bits != 8 && H.Bits != 16 && H.Bits != 24 && H.Bits != 32)
     Corrupted();
@@ -160,16 +167,25 @@ void TBmpReader::Read(TBitmap32 &Bitmap, int, int) {
     Bitmap.SetSize(W, Rows);
     int X = 0, Y = 0;
     int64_t At = PixelsAt;
-    auto Put = [&](int Index) {
-      if (X < W && Y < Rows) Bitmap.ScanLine(TopDown ? Y : Rows - 1 - Y)[X] = Palette[size_t(Index)];
+    auto PutColour = [&](TColor32 C) {
+      if (X < W && Y < Rows) Bitmap.ScanLine(TopDown ? Y : Rows - 1 - Y)[X] = C;
       ++X;
     };
-    const bool Four = H.Compression == biRle4;
+    auto Put = [&](int Index) { PutColour(Palette[size_t(Index)]); };
+    const bool Four = H.Compression == biRle4, Rgb = H.Compression == biRle24;
+    auto Bgr = [](const uint8_t *P) { return TColor32::FromChannels(P[2], P[1], P[0]); };
     while (true) {
       if (At + 2 > N) Corrupted();
       const int Count = B[At], Code = B[At + 1];
       At += 2;
-      if (Count > 0) {
+      if (Count > 0 && Rgb) {
+        // A run: the count, then the colour as blue, green, red.
+        if (At + 2 > N) Corrupted();
+        const TColor32 C = Bgr(B + At - 1);
+        At += 2;
+        for (int K = 0; K < Count; ++K)
+          PutColour(C);
+      } else if (Count > 0) {
         for (int K = 0; K < Count; ++K)
           Put(Four ? (K & 1 ? Code & 15 : Code >> 4) : Code);
       } else if (Code == 0) {
@@ -181,10 +197,12 @@ void TBmpReader::Read(TBitmap32 &Bitmap, int, int) {
         X += B[At], Y += B[At + 1];
         At += 2;
       } else {
-        const int64_t Bytes = Four ? (Code + 1) / 2 : Code;
+        // Literal pixels, padded to a whole 16-bit word.
+        const int64_t Bytes = Four ? (Code + 1) / 2 : Rgb ? 3 * Code : Code;
         if (At + Bytes > N) Corrupted();
         for (int K = 0; K < Code; ++K)
-          Put(Four ? (K & 1 ? B[At + K / 2] & 15 : B[At + K / 2] >> 4) : B[At + K]);
+          if (Rgb) PutColour(Bgr(B + At + 3 * K));
+          else Put(Four ? (K & 1 ? B[At + K / 2] & 15 : B[At + K / 2] >> 4) : B[At + K]);
         At += (Bytes + 1) & ~int64_t(1);
       }
       if (Y >= Rows) break;

@@ -22,10 +22,127 @@ int ReadFromDevice(GifFileType *Gif, GifByteType *Into, int Length) {
 }
 
 TColor32 Opaque(const GifColorType &C) { return TColor32::FromChannels(C.Red, C.Green, C.Blue, 255); }
+
+// GIF's LZW for the first codes' widths that giflib refuses (9 to 11 bits: codes are 12 bits
+// wide from the start, as some writers make them). Reads the data sub-blocks from the
+// stream, which stands after the code size byte.
+class TWideLzw {
+public:
+  TWideLzw(QIODevice *Device, int MinBits)
+      : FDevice(Device), FMinBits(MinBits), FClear(1 << MinBits), FEnd(FClear + 1) {
+    Reset();
+  }
+
+  // The next Count indices (truncated to 8 bits); false when the data ends before them.
+  bool Get(GifPixelType *Into, int Count) {
+    for (int I = 0; I < Count; ++I) {
+      while (FStack.empty())
+        if (!Step()) return false;
+      Into[I] = GifPixelType(FStack.back());
+      FStack.pop_back();
+    }
+    return true;
+  }
+
+private:
+  static constexpr int MaxCodes = 4096;
+  QIODevice *FDevice;
+  int FMinBits, FClear, FEnd, FBits = 0, FNext = 0, FOld = -1;
+  uint32_t FBuffer = 0;
+  int FBuffered = 0, FBlockLeft = 0;
+  bool FDone = false;
+  uint16_t FPrefix[MaxCodes] = {};
+  uint16_t FSuffix[MaxCodes] = {};
+  std::vector<uint16_t> FStack; // a code's string, last first
+
+  void Reset() {
+    FBits = FMinBits + 1, FNext = FClear + 2, FOld = -1;
+  }
+
+  int Byte() {
+    while (FBlockLeft == 0) {
+      char Size = 0;
+      if (FDone || FDevice->read(&Size, 1) != 1 || Size == 0) {
+        FDone = true;
+        return -1;
+      }
+      FBlockLeft = uint8_t(Size);
+    }
+    char C = 0;
+    if (FDevice->read(&C, 1) != 1) {
+      FDone = true;
+      return -1;
+    }
+    --FBlockLeft;
+    return uint8_t(C);
+  }
+
+  int Code() {
+    while (FBuffered < FBits) {
+      const int B = Byte();
+      if (B < 0) return -1;
+      FBuffer |= uint32_t(B) << FBuffered;
+      FBuffered += 8;
+    }
+    const int C = int(FBuffer & ((1u << FBits) - 1));
+    FBuffer >>= FBits;
+    FBuffered -= FBits;
+    return C;
+  }
+
+  uint16_t First(int C) const {
+    while (C > FEnd)
+      C = FPrefix[C];
+    return uint16_t(C);
+  }
+
+  void Push(int C) {
+    while (C > FEnd) {
+      FStack.push_back(FSuffix[C]);
+      C = FPrefix[C];
+    }
+    FStack.push_back(uint16_t(C));
+  }
+
+  // Decodes one code onto the stack; false at the end of the data.
+  bool Step() {
+    const int C = Code();
+    if (C < 0 || C == FEnd) return false;
+    if (C == FClear) {
+      Reset();
+      return true;
+    }
+    if (FOld < 0) {
+      if (C > FEnd) return false;
+      Push(C);
+      FOld = C;
+      return true;
+    }
+    uint16_t Head;
+    if (C < FNext && (C < FClear || C > FEnd)) {
+      Head = First(C);
+      Push(C);
+    } else if (C == FNext) {
+      Head = First(FOld);
+      FStack.push_back(Head);
+      Push(FOld);
+    } else {
+      return false;
+    }
+    if (FNext < MaxCodes) {
+      FPrefix[FNext] = uint16_t(FOld), FSuffix[FNext] = Head;
+      ++FNext;
+      if (FNext == (1 << FBits) && FBits < 12) ++FBits;
+    }
+    FOld = C;
+    return true;
+  }
+};
 } // namespace
 
 struct TGifReader::TState {
   GifFileType *Gif = nullptr;
+  std::unique_ptr<TWideLzw> Lzw; // for a first code width giflib refuses
   int TransparentIndex = NO_TRANSPARENT_COLOR;
   bool Read = false;
   ~TState() {
@@ -45,7 +162,15 @@ TGifReader::TGifReader(QIODevice *Stream) : FState(std::make_unique<TState>()) {
     if (DGifGetRecordType(Gif, &Type) == GIF_ERROR) Corrupted();
     switch (Type) {
     case IMAGE_DESC_RECORD_TYPE:
-      if (DGifGetImageDesc(Gif) == GIF_ERROR) Corrupted();
+      if (DGifGetImageDesc(Gif) == GIF_ERROR) {
+        // giflib stops after the code size byte when it is above 8; up to 11 still gives
+        // codes of at most 12 bits, which other readers decode.
+        char CodeSize = 0;
+        if (Gif->Image.Width <= 0 || Gif->Image.Height <= 0 || Stream->isSequential() || Stream->pos() < 1 ||
+            !Stream->seek(Stream->pos() - 1) || Stream->read(&CodeSize, 1) != 1 || CodeSize < 9 || CodeSize > 11)
+          Corrupted();
+        FState->Lzw = std::make_unique<TWideLzw>(Stream, CodeSize);
+      }
       Found = true;
       break;
     case EXTENSION_RECORD_TYPE: {
@@ -141,7 +266,8 @@ void TGifReader::Read(TBitmap32 &Bitmap, int MinWidth, int MinHeight) {
 
   std::vector<GifPixelType> Line(size_t(std::max(Frame.Width, 1)));
   auto Decode = [&](GifPixelType *Into) {
-    if (DGifGetLine(Gif, Into, Frame.Width) == GIF_ERROR) Corrupted();
+    if (FState->Lzw ? !FState->Lzw->Get(Into, Frame.Width) : DGifGetLine(Gif, Into, Frame.Width) == GIF_ERROR)
+      Corrupted();
   };
   int Y = 0;
   for (; Y < Top; ++Y)

@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QIODevice>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -16,6 +17,15 @@ uint32_t U32(const uint8_t *P) { return U16(P) | U16(P + 2) << 16; }
 uint32_t Be32(const uint8_t *P) { return uint32_t(P[0]) << 24 | uint32_t(P[1]) << 16 | uint32_t(P[2]) << 8 | P[3]; }
 
 bool IsPng(const uint8_t *P, int64_t N) { return N >= 33 && std::memcmp(P, "\x89PNG\r\n\x1A\n", 8) == 0; }
+
+// The bytes a bitmap entry needs: header, palette, colours and mask.
+int64_t DibEntryBytes(const uint8_t *P) {
+  const int64_t HeaderSize = U32(P), W = int32_t(U32(P + 4)), H = int32_t(U32(P + 8)) / 2;
+  const int Bits = int(U16(P + 14));
+  if (W <= 0 || H <= 0 || W > 65536 || H > 65536 || Bits > 64) return 0;
+  const int64_t Colours = Bits <= 8 ? (U32(P + 32) ? std::min<uint32_t>(U32(P + 32), 256) : 1u << Bits) : 0;
+  return HeaderSize + 4 * Colours + ((W * Bits + 31) / 32 * 4 + (W + 31) / 32 * 4) * H;
+}
 
 // Size and depth of an entry from its own header (the directory's bytes may be 0 for 256 or
 // wrong); false for an entry that is neither PNG nor a bitmap.
@@ -44,10 +54,16 @@ TIcoReader::TIcoReader(QIODevice *Stream) {
   int BestDepth = -1;
   for (int I = 0; I < Count; ++I) {
     const uint8_t *E = B + 6 + 16 * I;
-    const int64_t Size = U32(E + 8), Offset = U32(E + 12);
+    int64_t Size = U32(E + 8);
+    const int64_t Offset = U32(E + 12);
     int64_t W = 0, H = 0;
     int Depth = 0;
-    if (Offset < 6 || Size <= 0 || Offset + Size > N || !EntryShape(B + Offset, Size, W, H, Depth)) continue;
+    if (Offset < 6 || Offset >= N) continue;
+    // Writers get the length of bitmap entries wrong (too short, even 8 for a cursor): a
+    // bitmap entry takes what its header needs, as far as the file goes.
+    if (!IsPng(B + Offset, N - Offset) && N - Offset >= 40 && U32(B + Offset) >= 40 && U32(B + Offset) <= 124)
+      Size = std::max(Size, std::min(DibEntryBytes(B + Offset), N - Offset));
+    if (Size <= 0 || Offset + Size > N || !EntryShape(B + Offset, Size, W, H, Depth)) continue;
     if (W * H > BestW * BestH || (W * H == BestW * BestH && Depth > BestDepth)) {
       BestW = W, BestH = H, BestDepth = Depth;
       FEntry = Offset, FEntrySize = Size;

@@ -6,7 +6,11 @@
 #include "platform/imaging/pictureerror.h"
 
 #include <QFileInfo>
+#include <QImage>
 #include <QImageWriter>
+
+#include <algorithm>
+#include <cmath>
 
 const std::vector<TPictureFileType> &PictureFileTypes() {
   using F = TPictureFormat;
@@ -50,6 +54,13 @@ bool HasWriterOptions(TPictureFormat Format) {
   return Format == TPictureFormat::pfJpeg || Format == TPictureFormat::pfPng;
 }
 
+namespace {
+bool HasTransparency(const TBitmap32 &Bitmap) {
+  const TColor32 *P = Bitmap.Bits();
+  return std::any_of(P, P + Bitmap.CellCount(), [](TColor32 C) { return C.A() != 255; });
+}
+} // namespace
+
 void TImageEnIO::SaveToFile(const QString &FileName, const TBitmap32 &Bitmap) const {
   TPictureFormat Format = PictureFormatOfFileName(FileName);
   if (Format == TPictureFormat::pfUnknown)
@@ -59,15 +70,19 @@ void TImageEnIO::SaveToFile(const QString &FileName, const TBitmap32 &Bitmap) co
   QSaveFile File(FileName);
   if (!File.open(QIODevice::WriteOnly))
     throw EPictureError(PictureMessages::WriteFailed());
+  const bool Alpha = HasTransparency(Bitmap);
   switch (Format) {
   case TPictureFormat::pfJpeg:
     WriteJpeg(&File, Bitmap, Params.Jpeg);
     break;
-  case TPictureFormat::pfPng:
-    WritePng(&File, Bitmap, Params.Png);
+  case TPictureFormat::pfPng: {
+    TPngWriteSettings Png = Params.Png;
+    Png.Alpha = Png.Alpha && Alpha;
+    WritePng(&File, Bitmap, Png);
     break;
+  }
   case TPictureFormat::pfJp2:
-    WriteJp2(&File, Bitmap, true);
+    WriteJp2(&File, Bitmap, Alpha, Params.Resolution);
     break;
   case TPictureFormat::pfPdf:
     WritePdfPicture(&File, Bitmap, Params.Pdf);
@@ -79,8 +94,17 @@ void TImageEnIO::SaveToFile(const QString &FileName, const TBitmap32 &Bitmap) co
     const QString Suffix = QFileInfo(FileName).suffix().toLower();
     if (Format == TPictureFormat::pfPnm && (Suffix == u"pgm" || Suffix == u"pbm"))
       Name = Suffix.toLatin1();
+    // Qt's writers record the image's dots per metre (TIFF in whole inches when they give a
+    // whole number of dots per inch) and write alpha only for a format that has it.
+    QImage Image = Bitmap.AsQImage();
+    if (!Alpha) Image = Image.convertToFormat(QImage::Format_RGB32);
+    if (Params.Resolution > 0) {
+      const int PerMetre = int(std::lround(Params.Resolution / 0.0254));
+      Image.setDotsPerMeterX(PerMetre);
+      Image.setDotsPerMeterY(PerMetre);
+    }
     QImageWriter Writer(&File, Name);
-    if (!Writer.write(Bitmap.AsQImage()))
+    if (!Writer.write(Image))
       throw EPictureError(PictureMessages::WriteFailed());
     break;
   }

@@ -21,6 +21,9 @@ struct TIOParams {
   TJpegWriteSettings Jpeg;
   TPngWriteSettings Png;
   TPdfWriteSettings Pdf;
+  // Pixels per inch recorded by TIFF, BMP and JPEG 2000 (JPEG, PNG and PDF keep theirs in
+  // their own settings; PNM has no field for it); 0 records none.
+  int Resolution = 0;
 };
 
 // One file type of the picture dialogs, in the imaging layer's order.
@@ -44,7 +47,9 @@ public:
   TIOParams Params;
 
   // Writes the bitmap in the format of the file name's extension, else Params.FileType,
-  // through a temporary file renamed over the old one once complete. Raises EPictureError
+  // through a temporary file renamed over the old one once complete. An opaque bitmap is
+  // written without alpha in every format; one with transparency keeps it where the format
+  // (and for PNG, Params.Png.Alpha) allows. Raises EPictureError
   // "Unable to write picture" (the old file then stays as it was) or "Unsupported picture
   // format: %1" for a format that cannot be written.
   void SaveToFile(const QString &FileName, const TBitmap32 &Bitmap) const;

@@ -4,9 +4,11 @@
 #include "platform/gfx/bitmap32.h"
 #include "platform/imaging/pictureerror.h"
 
+#include <QBuffer>
 #include <QIODevice>
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include <openjpeg.h>
 
@@ -98,12 +100,17 @@ TJp2Reader::TJp2Reader(QIODevice *Stream) : FState(std::make_unique<TState>()) {
   if (!opj_setup_decoder(S->Codec, &P) || !opj_read_header(S->Stream, S->Codec, &S->Image) || !S->Image)
     throw EPictureError(PictureMessages::Corrupted());
   const opj_image_t *I = S->Image;
-  if (I->x1 <= I->x0 || I->y1 <= I->y0 || I->numcomps < 1 || I->numcomps > 4)
-    throw EPictureError(PictureMessages::Corrupted());
+  if (I->x1 <= I->x0 || I->y1 <= I->y0 || I->numcomps < 1) throw EPictureError(PictureMessages::Corrupted());
+  // More than four components need a JP2's channel definitions to say which are colour and
+  // which opacity; a bare code stream does not say.
+  if (I->numcomps > 4 && (F == TPictureFormat::pfJ2k || I->numcomps > 16))
+    throw EPictureError(PictureMessages::Unsupported(QStringLiteral("JPEG 2000 of %1 components").arg(I->numcomps)));
   for (OPJ_UINT32 C = 0; C < I->numcomps; ++C)
     if (I->comps[C].prec < 1 || I->comps[C].prec > 16 || I->comps[C].dx < 1 || I->comps[C].dy < 1)
       throw EPictureError(PictureMessages::Corrupted());
   CheckPictureSize(int64_t(I->x1) - I->x0, int64_t(I->y1) - I->y0);
+  // The decoder holds four bytes a sample: more than four components count as more pixels.
+  CheckPictureSize((int64_t(I->x1) - I->x0) * ((I->numcomps + 3) / 4), int64_t(I->y1) - I->y0);
   if (opj_codestream_info_v2_t *Info = opj_get_cstr_info(S->Codec)) {
     if (Info->m_default_tile_info.tccp_info)
       S->Levels = int(std::max<OPJ_UINT32>(Info->m_default_tile_info.tccp_info[0].numresolutions, 1));
@@ -123,21 +130,43 @@ void TJp2Reader::Read(TBitmap32 &Bitmap, int MinWidth, int MinHeight) {
       !opj_decode(S->Codec, S->Stream, S->Image) || !opj_end_decompress(S->Codec, S->Stream))
     throw EPictureError(PictureMessages::Corrupted());
   const opj_image_t *I = S->Image;
-  const opj_image_comp_t *C0 = &I->comps[0];
-  const int W = int(C0->w), H = int(C0->h);
+  // The picture's size is the image area's (at the resolution decoded), not that of its
+  // first component, which may be subsampled.
+  const int64_t Scale = int64_t(1) << FLastReduction;
+  auto Reduced = [Scale](OPJ_UINT32 V) { return (int64_t(V) + Scale - 1) / Scale; };
+  const int W = int(Reduced(I->x1) - Reduced(I->x0)), H = int(Reduced(I->y1) - Reduced(I->y0));
+  if (W <= 0 || H <= 0) throw EPictureError(PictureMessages::Corrupted());
   CheckPictureSize(W, H);
   const int N = int(I->numcomps);
   for (int C = 0; C < N; ++C)
     if (!I->comps[C].data || I->comps[C].w == 0 || I->comps[C].h == 0)
       throw EPictureError(PictureMessages::Corrupted());
-  // Two or four components carry alpha last; one or two are grey.
-  const bool Grey = N <= 2;
-  const bool HasAlpha = N == 2 || N == 4;
-  const bool Ycc =
-      !Grey && (I->color_space == OPJ_CLRSPC_SYCC ||
-                (I->color_space != OPJ_CLRSPC_SRGB && (I->comps[1].dx > C0->dx || I->comps[2].dx > C0->dx)));
-  if (I->color_space == OPJ_CLRSPC_CMYK || I->color_space == OPJ_CLRSPC_EYCC)
-    throw EPictureError(PictureMessages::Unsupported(QStringLiteral("JPEG 2000 colour space")));
+  // The colour components in order and the opacity: a JP2's channel definitions mark
+  // opacity (openjpeg orders the colours by them); without any, the last of two or four
+  // components is alpha. One colour component is grey, four CMYK.
+  const bool Cmyk = I->color_space == OPJ_CLRSPC_CMYK;
+  std::vector<int> Colours;
+  int AlphaAt = -1;
+  for (int C = 0; C < N; ++C)
+    if (I->comps[C].alpha) {
+      if (AlphaAt < 0) AlphaAt = C;
+    } else {
+      Colours.push_back(C);
+    }
+  if (AlphaAt < 0 && N <= 4 && (N == 2 || N == 4) && !(Cmyk && N == 4)) AlphaAt = N - 1, Colours.pop_back();
+  const size_t Wanted = Cmyk ? 4 : Colours.size() >= 3 ? 3 : 1;
+  if (Colours.size() < Wanted) throw EPictureError(PictureMessages::Corrupted());
+  Colours.resize(Wanted);
+  for (int C : Colours)
+    if (I->comps[C].w == 0 || I->comps[C].h == 0) throw EPictureError(PictureMessages::Corrupted());
+  const bool Grey = Wanted == 1;
+  const bool HasAlpha = AlphaAt >= 0;
+  // e-sYCC differs from sYCC only in the range of its chroma, which the signed samples carry.
+  const opj_image_comp_t &First = I->comps[Colours[0]];
+  const bool Ycc = !Grey && !Cmyk &&
+                   (I->color_space == OPJ_CLRSPC_SYCC || I->color_space == OPJ_CLRSPC_EYCC ||
+                    (I->color_space != OPJ_CLRSPC_SRGB &&
+                     (I->comps[Colours[1]].dx > First.dx || I->comps[Colours[2]].dx > First.dx)));
   Bitmap.SetSize(W, H);
   ParallelRows(0, H, [&](int Y) {
     TColor32 *Row = Bitmap.ScanLine(Y);
@@ -151,22 +180,79 @@ void TJp2Reader::Read(TBitmap32 &Bitmap, int MinWidth, int MinHeight) {
     for (int X = 0; X < W; ++X) {
       uint8_t R, G, B;
       if (Grey) {
-        R = G = B = Sample(0, X);
+        R = G = B = Sample(Colours[0], X);
+      } else if (Cmyk) {
+        // Without a profile, as ImageMagick's own transform: each ink and black taken away.
+        const int K = 255 - Sample(Colours[3], X);
+        R = uint8_t((255 - Sample(Colours[0], X)) * K / 255);
+        G = uint8_t((255 - Sample(Colours[1], X)) * K / 255);
+        B = uint8_t((255 - Sample(Colours[2], X)) * K / 255);
       } else if (Ycc) {
-        const double Yv = Sample(0, X), Cb = Sample(1, X) - 128.0, Cr = Sample(2, X) - 128.0;
+        const double Yv = Sample(Colours[0], X), Cb = Sample(Colours[1], X) - 128.0, Cr = Sample(Colours[2], X) - 128.0;
         R = uint8_t(std::clamp(Yv + 1.402 * Cr + 0.5, 0.0, 255.0));
         G = uint8_t(std::clamp(Yv - 0.344136 * Cb - 0.714136 * Cr + 0.5, 0.0, 255.0));
         B = uint8_t(std::clamp(Yv + 1.772 * Cb + 0.5, 0.0, 255.0));
       } else {
-        R = Sample(0, X), G = Sample(1, X), B = Sample(2, X);
+        R = Sample(Colours[0], X), G = Sample(Colours[1], X), B = Sample(Colours[2], X);
       }
-      Row[X] = TColor32::FromChannels(R, G, B, HasAlpha ? Sample(N - 1, X) : 255);
+      Row[X] = TColor32::FromChannels(R, G, B, HasAlpha ? Sample(AlphaAt, X) : 255);
     }
   });
 }
 
-void WriteJp2(QIODevice *Stream, const TBitmap32 &Bitmap, bool Alpha) {
+namespace {
+uint32_t Be32(const char *P) {
+  const auto *B = reinterpret_cast<const uint8_t *>(P);
+  return uint32_t(B[0]) << 24 | uint32_t(B[1]) << 16 | uint32_t(B[2]) << 8 | B[3];
+}
+
+void PutBe(QByteArray &Into, uint64_t V, int Bytes) {
+  for (int I = Bytes - 1; I >= 0; --I)
+    Into.append(char(V >> (8 * I)));
+}
+
+// Adds a resolution box holding a capture resolution of Dpi (in pixels per metre, as
+// Dpi x 50 / 127 x 10^2) at the end of the file's header box; false when there is none.
+bool AddResolutionBox(QByteArray &File, int Dpi) {
+  int Exponent = 2, Numerator = Dpi * 50;
+  while (Numerator > 65535 && Exponent < 6)
+    Numerator = (Numerator + 5) / 10, ++Exponent;
+  QByteArray Box;
+  PutBe(Box, 26, 4);
+  Box.append("res ");
+  PutBe(Box, 18, 4);
+  Box.append("resc");
+  for (int K = 0; K < 2; ++K)
+    PutBe(Box, uint32_t(std::min(Numerator, 65535)), 2), PutBe(Box, 127, 2);
+  Box.append(char(Exponent)).append(char(Exponent));
+  for (qsizetype At = 0; At + 8 <= File.size();) {
+    const uint32_t Length = Be32(File.constData() + At);
+    if (Length < 8 || At + Length > File.size()) return false;
+    if (File.mid(At + 4, 4) == "jp2h") {
+      File.insert(At + Length, Box);
+      QByteArray NewLength;
+      PutBe(NewLength, Length + uint32_t(Box.size()), 4);
+      File.replace(At, 4, NewLength);
+      return true;
+    }
+    At += Length;
+  }
+  return false;
+}
+} // namespace
+
+void WriteJp2(QIODevice *Stream, const TBitmap32 &Bitmap, bool Alpha, int Dpi) {
   if (!Stream || Bitmap.Empty()) throw EPictureError(PictureMessages::WriteFailed());
+  if (Dpi > 0) {
+    // Encoded in memory first: the box goes inside the header box that openjpeg writes.
+    QBuffer Memory;
+    Memory.open(QIODevice::WriteOnly);
+    WriteJp2(&Memory, Bitmap, Alpha);
+    QByteArray File = Memory.buffer();
+    if (!AddResolutionBox(File, Dpi) || Stream->write(File) != File.size())
+      throw EPictureError(PictureMessages::WriteFailed());
+    return;
+  }
   const int W = Bitmap.Width(), H = Bitmap.Height(), N = Alpha ? 4 : 3;
   opj_image_cmptparm_t Parms[4];
   std::memset(Parms, 0, sizeof Parms);

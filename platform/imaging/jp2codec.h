@@ -30,5 +30,6 @@ private:
 };
 
 // Writes the bitmap losslessly as a JP2 file (RGB, or RGBA when Alpha is set) at the
-// stream's position. Raises EPictureError "Unable to write picture" on failure.
-void WriteJp2(QIODevice *Stream, const TBitmap32 &Bitmap, bool Alpha);
+// stream's position, with a capture resolution box of Dpi pixels per inch when Dpi is
+// positive. Raises EPictureError "Unable to write picture" on failure.
+void WriteJp2(QIODevice *Stream, const TBitmap32 &Bitmap, bool Alpha, int Dpi = 0);

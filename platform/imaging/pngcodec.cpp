@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
+#include <cstring>
 #include <vector>
 
 #include <png.h>
@@ -19,6 +20,13 @@
 namespace {
 void PngError(png_structp Png, png_const_charp) { png_longjmp(Png, 1); }
 void PngWarning(png_structp, png_const_charp) {}
+
+// Reading: warnings pass, except zlib's own check of the image data failing, which the
+// reader then refuses (see TPngReader::Read).
+void PngReadWarning(png_structp Png, png_const_charp Message) {
+  if (Message && (std::strstr(Message, "data check") || std::strstr(Message, "damaged LZ stream")))
+    *static_cast<bool *>(png_get_error_ptr(Png)) = true;
+}
 
 void PngRead(png_structp Png, png_bytep Data, size_t Length) {
   auto *Device = static_cast<QIODevice *>(png_get_io_ptr(Png));
@@ -37,6 +45,7 @@ void PngFlush(png_structp) {}
 struct TPngReader::TState {
   png_structp Png = nullptr;
   png_infop Info = nullptr;
+  bool DataCheckFailed = false; // set by PngReadWarning
   // Here rather than in the reader, so that a constructor that raises releases it too.
   ~TState() {
     if (Png) png_destroy_read_struct(&Png, Info ? &Info : nullptr, nullptr);
@@ -57,6 +66,11 @@ bool GuardedDecode(TPngReader::TState *S, png_bytep *Rows, png_uint_32 Width) {
   png_structp Png = S->Png;
   png_infop Info = S->Info;
   if (setjmp(png_jmpbuf(Png))) return false;
+  // Image data whose chunk checksum is wrong is used when zlib's own check of it holds
+  // (writers that damage the checksum alone are met): the header and palette were read with
+  // their checksums enforced.
+  // (libpng keeps zlib's check on; setting its ignore-Adler option, even to off, drops it.)
+  png_set_crc_action(Png, PNG_CRC_WARN_USE, PNG_CRC_NO_CHANGE);
   const int Type = png_get_color_type(Png, Info);
   png_set_expand(Png); // palette to RGB, grey below 8 bits to 8, tRNS to alpha
   png_set_scale_16(Png);
@@ -74,7 +88,7 @@ bool GuardedDecode(TPngReader::TState *S, png_bytep *Rows, png_uint_32 Width) {
 
 TPngReader::TPngReader(QIODevice *Stream) : FState(std::make_unique<TState>()) {
   TState *S = FState.get();
-  S->Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+  S->Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &S->DataCheckFailed, PngError, PngReadWarning);
   if (S->Png) S->Info = png_create_info_struct(S->Png);
   if (!S->Png || !S->Info) throw EPictureError(PictureMessages::Corrupted());
   png_set_read_fn(S->Png, Stream, PngRead);
@@ -103,7 +117,7 @@ void TPngReader::Read(TBitmap32 &Bitmap, int, int) {
   std::vector<png_bytep> Rows(size_t(FInfo.Height));
   for (int Y = 0; Y < FInfo.Height; ++Y)
     Rows[size_t(Y)] = reinterpret_cast<png_bytep>(Bitmap.ScanLine(Y));
-  if (!GuardedDecode(FState.get(), Rows.data(), png_uint_32(FInfo.Width)))
+  if (!GuardedDecode(FState.get(), Rows.data(), png_uint_32(FInfo.Width)) || FState->DataCheckFailed)
     throw EPictureError(PictureMessages::Corrupted());
   ApplyPictureColorProfile(Bitmap, FInfo.ColorProfile);
 }

@@ -49,9 +49,13 @@ TPostScriptReader::TPostScriptReader(QIODevice *Stream, int TimeoutMs) : FTimeou
   }
   if (!FBytes.startsWith("%!")) Corrupted();
   FBox = BoundingBox(FBytes);
-  // An EPS is drawn to its bounding box: without one it cannot be placed.
-  const qsizetype LineEnd = FBytes.indexOf('\n');
-  if (FBox.isEmpty() && FBytes.left(LineEnd < 0 ? 256 : LineEnd).contains("EPSF")) Corrupted();
+  // An EPS (its header line names the EPSF version) is drawn to its bounding box: without
+  // one it cannot be placed. Other PostScript is a page of the box's size, or A4.
+  qsizetype LineEnd = FBytes.indexOf('\n');
+  const qsizetype Return = FBytes.indexOf('\r');
+  if (Return >= 0 && (LineEnd < 0 || Return < LineEnd)) LineEnd = Return;
+  FEps = FBytes.left(LineEnd < 0 ? 256 : LineEnd).contains("EPSF");
+  if (FBox.isEmpty() && FEps) Corrupted();
   const double W = FBox.isEmpty() ? A4Width : FBox.width(), H = FBox.isEmpty() ? A4Height : FBox.height();
   const QSize Size = VectorPictureSize(W / 72, H / 72);
   FInfo.Format = TPictureFormat::pfPostScript;
@@ -63,8 +67,8 @@ void TPostScriptReader::Read(TBitmap32 &Bitmap, int MinWidth, int MinHeight) {
   const QString Program = QStandardPaths::findExecutable(QStringLiteral("gs"));
   if (Program.isEmpty()) throw EPictureError(PictureMessages::Unsupported(PictureFormatName(TPictureFormat::pfPostScript)));
   const QSize Size = ReducedVectorSize(QSize(FInfo.Width, FInfo.Height), MinWidth, MinHeight);
-  const bool Eps = !FBox.isEmpty();
-  const double W = Eps ? FBox.width() : A4Width, H = Eps ? FBox.height() : A4Height;
+  const bool Boxed = !FBox.isEmpty();
+  const double W = Boxed ? FBox.width() : A4Width, H = Boxed ? FBox.height() : A4Height;
   QTemporaryDir Folder;
   if (!Folder.isValid()) Corrupted();
   const QString In = Folder.filePath(QStringLiteral("in.ps")), Out = Folder.filePath(QStringLiteral("out.png"));
@@ -76,14 +80,22 @@ void TPostScriptReader::Read(TBitmap32 &Bitmap, int MinWidth, int MinHeight) {
                            QStringLiteral("-dLastPage=1"), QStringLiteral("-dTextAlphaBits=4"),
                            QStringLiteral("-dGraphicsAlphaBits=4"),
                            QStringLiteral("-r%1x%2").arg(Size.width() * 72.0 / W, 0, 'f', 4).arg(Size.height() * 72.0 / H, 0, 'f', 4)};
-  if (Eps) {
+  Arguments << QStringLiteral("-sOutputFile=") + Out;
+  if (FEps) {
     Arguments << QStringLiteral("-sDEVICE=pngalpha") << QStringLiteral("-dEPSCrop");
   } else {
-    // The page keeps the size asked for, whatever the document sets.
+    // The page keeps the size asked for, whatever the document sets (Ghostscript crops only
+    // an EPS to its box: a page's box is moved to the corner here).
     Arguments << QStringLiteral("-sDEVICE=png16m") << QStringLiteral("-dFIXEDMEDIA")
               << QStringLiteral("-dDEVICEWIDTHPOINTS=%1").arg(W) << QStringLiteral("-dDEVICEHEIGHTPOINTS=%1").arg(H);
+    if (Boxed && (FBox.left() != 0 || FBox.top() != 0))
+      Arguments << QStringLiteral("-c")
+                << QStringLiteral("<</Install {%1 %2 translate}>> setpagedevice").arg(-FBox.left()).arg(-FBox.top());
   }
-  Arguments << QStringLiteral("-sOutputFile=") + Out << QStringLiteral("-f") << In;
+  Arguments << QStringLiteral("-f") << In;
+  // A picture with a bounding box need not end its page (its importer does, as for an EPS):
+  // a page is ended after it, and only the first page is written.
+  if (Boxed) Arguments << QStringLiteral("-c") << QStringLiteral("showpage");
   RunPictureProgram(Program, Arguments, Folder.path(), FTimeoutMs);
   QFile OutFile(Out);
   if (!OutFile.open(QIODevice::ReadOnly)) Corrupted();

@@ -1,9 +1,9 @@
 #pragma once
 // TPostScriptReader: PostScript and EPS pictures (also EPS with a DOS preview header) through
 // Ghostscript's program, run with an argument vector, -dSAFER (no file access from the
-// document) and a time limit. An EPS is rendered to its bounding box on a transparent ground;
-// other PostScript as its first page on white paper, at the size the document asks for (A4
-// when it names none). The size is the picture at VectorPictureDpi, checked against the pixel
+// document) and a time limit. An EPS (the header line names EPSF) is rendered to its bounding
+// box on a transparent ground; other PostScript as its first page on white paper, the size of
+// its bounding box (the box's corner at the page's) or A4 when it gives none. The size is the picture at VectorPictureDpi, checked against the pixel
 // cap; a smaller size asked for is rendered directly.
 
 #include "platform/imaging/picturereader.h"
@@ -28,5 +28,6 @@ public:
 private:
   QByteArray FBytes; // the PostScript part
   QRectF FBox;       // in points; empty for a page without a bounding box
+  bool FEps = false; // the header line names EPSF: drawn cropped to the box on a transparent ground
   int FTimeoutMs;
 };

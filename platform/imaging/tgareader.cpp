@@ -101,19 +101,23 @@ void TTgaReader::Read(TBitmap32 &Bitmap, int, int) {
   const int64_t Size = FBytes.size();
   const THeader H = ReadHeader(B);
 
-  // The 2.0 extension area may say that the alpha bits hold nothing (0, 1, 2) or
-  // premultiplied alpha (4).
+  // The 2.0 extension area may say that the alpha bits hold data to ignore (1, 2) or
+  // premultiplied alpha (4). Its "no alpha" (0) is what writers leave in an area they fill
+  // with zeros, also beside alpha they mean, as other readers take it.
   int AlphaKind = 3;
   if (Size >= HeaderSize + FooterSize && std::memcmp(B + Size - 18, "TRUEVISION-XFILE.", 18) == 0) {
     const int64_t Extension = U32(B + Size - FooterSize);
     if (Extension >= HeaderSize && Extension + 495 <= Size - FooterSize && U16(B + Extension) >= 495)
       AlphaKind = B[Extension + 494];
   }
-  const bool UseAlpha = H.AlphaBits() > 0 && AlphaKind >= 3;
+  // 32-bit pixels carry alpha in their fourth byte also when the descriptor declares no
+  // alpha bits, as many writers leave it (all zero then means opaque, below).
+  const bool AlphaMeant = AlphaKind != 1 && AlphaKind != 2;
+  const bool UseAlpha = (H.AlphaBits() > 0 || (H.Kind() == 2 && H.Bits == 32)) && AlphaMeant;
   const bool Premultiplied = UseAlpha && AlphaKind == 4;
 
   // A 32-bit colour map carries alpha unless the extension area says otherwise.
-  const bool MapAlpha = AlphaKind >= 3 && (H.MapBits == 32 || UseAlpha);
+  const bool MapAlpha = AlphaMeant && (H.MapBits == 32 || UseAlpha);
   int64_t At = HeaderSize + H.IdLength;
   std::vector<TColor32> Map;
   if (H.MapType == 1) {

@@ -56,6 +56,47 @@ TEST_F(PageExportTest, TransparentPngIsClearOffTheShapes) {
   EXPECT_FALSE(S.Doc.IsPrinting());
 }
 
+// Every format with a resolution field records the chosen one, and an export on white has no
+// alpha in any format; a transparent one keeps it.
+TEST_F(PageExportTest, EachFormatRecordsTheResolutionAndAlphaOnlyWhenTransparent) {
+  struct TRow {
+    const char *Name;
+    bool Transparent;
+    bool Alpha;
+  } rows[] = {{"page.tif", false, false}, {"page.bmp", false, false}, {"page.png", false, false},
+              {"page.jp2", false, false}, {"page.ppm", false, false}, {"clear.tif", true, true},
+              {"clear.png", true, true},  {"clear.jp2", true, true}};
+  // A small page keeps the encoders quick.
+  S.Doc.GetCurrentPage()->SetDocWidth(60);
+  S.Doc.GetCurrentPage()->SetDocHeight(50);
+  const QSize size(PagePixels(60, 300), PagePixels(50, 300));
+  for (const TRow &r : rows) {
+    SCOPED_TRACE(r.Name);
+    D.SaveName = File(r.Name);
+    ASSERT_TRUE(r.Transparent ? ExportPageImageTransparent(S, D, 300) : ExportPageImage(S, D, 300));
+    QFile file(D.SaveName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    if (D.SaveName.endsWith(QStringLiteral(".jp2"))) {
+      // The header box: the component count, and the capture resolution as 15000 / 127 x 10^2
+      // pixels a metre.
+      const qsizetype ihdr = bytes.indexOf("ihdr");
+      ASSERT_GT(ihdr, 0);
+      EXPECT_EQ((uchar(bytes[ihdr + 12]) << 8) | uchar(bytes[ihdr + 13]), r.Alpha ? 4 : 3);
+      const qsizetype resc = bytes.indexOf("resc");
+      ASSERT_GT(resc, bytes.indexOf("jp2h"));
+      EXPECT_LT(resc, bytes.indexOf("jp2c"));
+      EXPECT_EQ(bytes.mid(resc + 4, 10), QByteArray("\x3A\x98\x00\x7F\x3A\x98\x00\x7F\x02\x02", 10));
+      continue;
+    }
+    const QImage image = QImage::fromData(bytes);
+    ASSERT_EQ(image.size(), size);
+    EXPECT_EQ(image.hasAlphaChannel(), r.Alpha);
+    if (!D.SaveName.endsWith(QStringLiteral(".ppm"))) EXPECT_NEAR(image.dotsPerMeterX() * 0.0254, 300, 0.5);
+    if (!D.SaveName.endsWith(QStringLiteral(".ppm"))) EXPECT_NEAR(image.dotsPerMeterY() * 0.0254, 300, 0.5);
+  }
+}
+
 TEST_F(PageExportTest, PdfPageInPointsWithItsCreator) {
   const QString pdfinfo = FindTool("pdfinfo");
   ASSERT_FALSE(pdfinfo.isEmpty()) << "poppler-utils missing";

@@ -239,3 +239,50 @@ TEST(GifReader, DamagedFilesRaise) {
   // A screen with no picture at all.
   EXPECT_EQ(ReadError(Write({30, 20, 1, true, {}})), QStringLiteral("Picture data is corrupted"));
 }
+
+// Writers that start the codes at 12 bits (a minimum code size of 9 to 11, which giflib
+// refuses): a screen of 5 x 3 from four colours, coded as such a writer lays it out, with a
+// string from the table and one made by the code being defined (1 2 1, "KwKwK"), the rest
+// literal codes; interlaced, rows 0 and 2 come in the first passes, row 1 last.
+TEST(GifReader, TwelveBitFirstCodes) {
+  const GifByteType Colours[4][3] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+  auto File = [&](int MinBits, bool Interlace, const std::vector<int> &Codes) {
+    QByteArray F("GIF89a\x05\0\x03\0\x81\0\0", 13);
+    for (const auto &C : Colours)
+      F.append(reinterpret_cast<const char *>(C), 3);
+    F.append("\x2C\0\0\0\0\x05\0\x03\0", 9).append(char(Interlace ? 0x40 : 0)).append(char(MinBits));
+    QByteArray Data;
+    uint32_t Bits = 0;
+    int Count = 0;
+    for (int Code : Codes) {
+      Bits |= uint32_t(Code) << Count;
+      for (Count += 12; Count >= 8; Count -= 8, Bits >>= 8)
+        Data.append(char(Bits & 0xFF));
+    }
+    if (Count > 0) Data.append(char(Bits & 0xFF));
+    F.append(char(Data.size())).append(Data).append('\0').append(';');
+    return F;
+  };
+  const int Clear = 2048, End = 2049;
+  // 1 2 "12" "121", then literals.
+  const std::vector<int> Codes = {Clear, 1, 2, 2050, 2052, 0, 0, 0, 0, 3, 3, 3, 3, End};
+  const int Rows[3][5] = {{1, 2, 1, 2, 1}, {2, 1, 0, 0, 0}, {0, 3, 3, 3, 3}};
+  for (bool Interlace : {false, true}) {
+    SCOPED_TRACE(Interlace ? "interlaced" : "progressive");
+    const TBitmap32 B = Read(File(11, Interlace, Codes));
+    ASSERT_EQ(B.Width(), 5);
+    ASSERT_EQ(B.Height(), 3);
+    for (int Y = 0; Y < 3; ++Y)
+      for (int X = 0; X < 5; ++X) {
+        // Interlaced, the decoded rows land on screen rows 0, 2, 1.
+        const int *Row = Rows[Interlace ? (Y == 0 ? 0 : Y == 2 ? 1 : 2) : Y];
+        const GifByteType *C = Colours[Row[X]];
+        EXPECT_EQ(B.Pixel(X, Y).ARGB, TColor32::FromChannels(C[0], C[1], C[2]).ARGB) << X << "," << Y;
+      }
+  }
+  // Cut before its last codes, or with a code past the table, it raises.
+  const QByteArray Whole = File(11, false, Codes);
+  EXPECT_EQ(ReadError(Whole.left(Whole.size() - 12)), QStringLiteral("Picture data is corrupted"));
+  EXPECT_EQ(ReadError(File(11, false, {Clear, 1, 4000, End})), QStringLiteral("Picture data is corrupted"));
+  EXPECT_EQ(ReadError(File(12, false, Codes)), QStringLiteral("Picture data is corrupted"));
+}

@@ -19,13 +19,17 @@
 #include <gtest/gtest.h>
 
 #include <csetjmp>
+#include <functional>
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include <jpeglib.h>
 #include <png.h>
 #include <zlib.h>
+
+#include <openjpeg.h>
 
 void PrintTo(const QString &S, std::ostream *Out) { *Out << '"' << S.toStdString() << '"'; }
 
@@ -728,6 +732,73 @@ TEST(Jp2Codec, LosslessRoundTripAndReducedReads) {
 }
 
 namespace {
+// A lossless JPEG 2000 file (Codec J2K or JP2) of W x H from components of the given
+// subsampling, samples from Value(component, x, y) on each component's own grid; Alpha marks
+// components as opacity (openjpeg writes the JP2's channel definitions from it).
+QByteArray OpenJpegFile(OPJ_CODEC_FORMAT Codec, int W, int H, const std::vector<int> &Dx, const std::vector<int> &Alpha,
+                        const std::function<int(int, int, int)> &Value) {
+  std::vector<opj_image_cmptparm_t> Parms(Dx.size());
+  for (size_t C = 0; C < Dx.size(); ++C) {
+    std::memset(&Parms[C], 0, sizeof Parms[C]);
+    Parms[C].dx = OPJ_UINT32(Dx[C]), Parms[C].dy = 1, Parms[C].prec = 8;
+    Parms[C].w = OPJ_UINT32((W + Dx[C] - 1) / Dx[C]), Parms[C].h = OPJ_UINT32(H);
+  }
+  opj_image_t *Image = opj_image_create(OPJ_UINT32(Dx.size()), Parms.data(), Dx.size() >= 3 ? OPJ_CLRSPC_SRGB : OPJ_CLRSPC_GRAY);
+  Image->x1 = OPJ_UINT32(W), Image->y1 = OPJ_UINT32(H);
+  for (size_t C = 0; C < Dx.size(); ++C) {
+    Image->comps[C].alpha = OPJ_UINT16(Alpha[C]);
+    for (OPJ_UINT32 Y = 0; Y < Image->comps[C].h; ++Y)
+      for (OPJ_UINT32 X = 0; X < Image->comps[C].w; ++X)
+        Image->comps[C].data[Y * Image->comps[C].w + X] = Value(int(C), int(X), int(Y));
+  }
+  opj_cparameters_t P;
+  opj_set_default_encoder_parameters(&P);
+  P.numresolution = 1;
+  QByteArray Bytes;
+  QBuffer Buffer(&Bytes);
+  Buffer.open(QIODevice::WriteOnly);
+  opj_codec_t *Encoder = opj_create_compress(Codec);
+  opj_stream_t *Out = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE);
+  opj_stream_set_user_data(Out, &Buffer, nullptr);
+  opj_stream_set_write_function(Out, [](void *B, OPJ_SIZE_T N, void *U) {
+    return OPJ_SIZE_T(static_cast<QBuffer *>(U)->write(static_cast<const char *>(B), qint64(N)));
+  });
+  opj_stream_set_seek_function(Out, [](OPJ_OFF_T To, void *U) { return OPJ_BOOL(static_cast<QBuffer *>(U)->seek(To)); });
+  opj_stream_set_skip_function(Out, [](OPJ_OFF_T N, void *U) {
+    auto *B = static_cast<QBuffer *>(U);
+    return B->seek(B->pos() + N) ? N : OPJ_OFF_T(-1);
+  });
+  const bool Ok = opj_setup_encoder(Encoder, &P, Image) && opj_start_compress(Encoder, Image, Out) &&
+                  opj_encode(Encoder, Out) && opj_end_compress(Encoder, Out);
+  EXPECT_TRUE(Ok);
+  opj_stream_destroy(Out);
+  opj_destroy_codec(Encoder);
+  opj_image_destroy(Image);
+  return Bytes;
+}
+} // namespace
+
+// Files as other encoders make them: a code stream whose grey is subsampled beside a full
+// alpha (the picture is the image area's size, not the first component's), and a JP2 whose
+// channel definitions name the opacity among five components.
+TEST(Jp2Codec, SubsampledComponentsAndChannelDefinitions) {
+  const TBitmap32 Grey = Decode(OpenJpegFile(OPJ_CODEC_J2K, 5, 2, {2, 1}, {0, 0}, [](int C, int X, int) {
+    return C == 0 ? 40 * (X + 1) : 200;
+  }));
+  ASSERT_EQ(Grey.Width(), 5);
+  ASSERT_EQ(Grey.Height(), 2);
+  EXPECT_EQ(Grey.Pixel(4, 1).ARGB, TColor32::FromChannels(120, 120, 120, 200).ARGB);
+  const TBitmap32 Five = Decode(OpenJpegFile(OPJ_CODEC_JP2, 3, 2, {1, 1, 1, 1, 1}, {0, 0, 0, 1, 0}, [](int C, int X, int Y) {
+    return C == 3 ? 100 + Y : C == 4 ? 7 : 10 * C + X;
+  }));
+  ASSERT_EQ(Five.Width(), 3);
+  EXPECT_EQ(Five.Pixel(2, 1).ARGB, TColor32::FromChannels(2, 12, 22, 101).ARGB);
+  // A bare code stream of five components cannot say which are colour: refused as such.
+  EXPECT_EQ(DecodeError(OpenJpegFile(OPJ_CODEC_J2K, 3, 2, {1, 1, 1, 1, 1}, {0, 0, 0, 0, 0}, [](int, int, int) { return 1; })),
+            QStringLiteral("Unsupported picture format: JPEG 2000 of 5 components"));
+}
+
+namespace {
 QByteArray Chunk(const char *Type, const QByteArray &Data) {
   QByteArray C;
   const uint32_t L = uint32_t(Data.size());
@@ -744,6 +815,46 @@ QByteArray BigEndian32(uint32_t V) {
   return B.append(char(V >> 24)).append(char(V >> 16)).append(char(V >> 8)).append(char(V));
 }
 } // namespace
+
+// Files as writers that break the rules make them: a palette index past a two-entry palette
+// (libpng's documented rule: such pixels are opaque black), and image data whose chunk
+// checksum is wrong, used when zlib's own check of the data holds (a damaged checksum
+// alone), refused when it fails as well; a palette with a wrong checksum is refused.
+TEST(PngReader, PaletteIndexPastThePaletteAndBadChecksums) {
+  // 4 x 1, 8-bit indices 0, 1, 2, 200; palette red, green; tRNS makes green half clear.
+  const QByteArray Rows("\0\0\x01\x02\xC8", 5);
+  QByteArray Z(int(compressBound(uLong(Rows.size()))), '\0');
+  uLongf ZLength = uLongf(Z.size());
+  ASSERT_EQ(compress(reinterpret_cast<Bytef *>(Z.data()), &ZLength, reinterpret_cast<const Bytef *>(Rows.constData()),
+                     uLong(Rows.size())),
+            Z_OK);
+  Z.resize(qsizetype(ZLength));
+  const QByteArray Head = QByteArray("\x89PNG\r\n\x1A\n", 8) +
+                          Chunk("IHDR", BigEndian32(4) + BigEndian32(1) + QByteArray("\x08\x03\0\0\0", 5));
+  const QByteArray Palette = Chunk("PLTE", QByteArray("\xFF\0\0\0\xFF\0", 6)) + Chunk("tRNS", QByteArray("\xFF\x80", 2));
+  auto BadCrc = [](QByteArray C) {
+    C[C.size() - 1] = char(C[C.size() - 1] ^ 0x55);
+    return C;
+  };
+  const QByteArray Good = Head + Palette + Chunk("IDAT", Z) + Chunk("IEND", QByteArray());
+  const TBitmap32 B = Decode(Good);
+  ASSERT_EQ(B.Width(), 4);
+  EXPECT_EQ(B.Pixel(0, 0).ARGB, TColor32::FromChannels(255, 0, 0).ARGB);
+  EXPECT_EQ(B.Pixel(1, 0).ARGB, TColor32::FromChannels(0, 255, 0, 128).ARGB);
+  EXPECT_EQ(B.Pixel(2, 0).ARGB, TColor32::FromChannels(0, 0, 0).ARGB);
+  EXPECT_EQ(B.Pixel(3, 0).ARGB, TColor32::FromChannels(0, 0, 0).ARGB);
+
+  const TBitmap32 Checksum = Decode(Head + Palette + BadCrc(Chunk("IDAT", Z)) + Chunk("IEND", QByteArray()));
+  ASSERT_EQ(Checksum.Width(), 4);
+  EXPECT_EQ(Checksum.Pixel(1, 0).ARGB, B.Pixel(1, 0).ARGB);
+  QByteArray Damaged = Z;
+  Damaged[Damaged.size() - 1] = char(Damaged[Damaged.size() - 1] ^ 0x55); // zlib's own check
+  EXPECT_EQ(DecodeError(Head + Palette + BadCrc(Chunk("IDAT", Damaged)) + Chunk("IEND", QByteArray())),
+            QStringLiteral("Picture data is corrupted"));
+  EXPECT_EQ(DecodeError(Head + BadCrc(Chunk("PLTE", QByteArray("\xFF\0\0\0\xFF\0", 6))) + Chunk("IDAT", Z) +
+                        Chunk("IEND", QByteArray())),
+            QStringLiteral("Picture data is corrupted"));
+}
 
 TEST(PixelCap, HugeHeadersAreRefusedBeforeAllocating) {
   // A PNG claiming 60000 x 60000 pixels with a few bytes of data.

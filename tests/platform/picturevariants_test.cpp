@@ -209,8 +209,9 @@ QByteArray TgaFile(const TTgaCase &T, const TPixels &P, int MapFirst = 3) {
 
 // The picture the case must give of the source.
 TPixels TgaExpected(const TTgaCase &T, TPixels P) {
-  const bool AlphaBits = (T.Descriptor & 15) > 0;
-  const bool Alpha = AlphaBits && (T.ExtensionAlpha < 0 || T.ExtensionAlpha >= 3);
+  const bool AlphaBits = (T.Descriptor & 15) > 0 || ((T.Type & 7) == 2 && T.Bits == 32);
+  const bool Meant = T.ExtensionAlpha != 1 && T.ExtensionAlpha != 2;
+  const bool Alpha = AlphaBits && Meant;
   const int ColourBits = (T.Type & 7) == 1 ? T.MapBits : T.Bits;
   for (auto &Row : P)
     for (TColor32 &C : Row) {
@@ -218,7 +219,7 @@ TPixels TgaExpected(const TTgaCase &T, TPixels P) {
       else if (ColourBits <= 16)
         C = Rgba(FiveTo8(Five(C.R())), FiveTo8(Five(C.G())), FiveTo8(Five(C.B())),
                  ColourBits == 16 && Alpha ? (C.A() >= 128 ? 255 : 0) : 255);
-      else if (ColourBits == 24 || !((T.Type & 7) == 1 ? T.ExtensionAlpha < 0 || T.ExtensionAlpha >= 3 : Alpha))
+      else if (ColourBits == 24 || !((T.Type & 7) == 1 ? Meant : Alpha))
         C = Rgba(C.R(), C.G(), C.B());
     }
   return P;
@@ -231,8 +232,10 @@ TEST(TgaVariants, EachVariantGivesItsPicture) {
       {"true colour 24, bottom-right", 2, 24, 0x10},
       {"true colour 24, top-right, footer", 2, 24, 0x30, 0, true},
       {"true colour 32 with alpha", 2, 32, 0x08},
-      {"true colour 32, alpha bits not declared", 2, 32, 0x00},
-      {"true colour 32, extension says no alpha", 2, 32, 0x08, 0, true, 0},
+      {"true colour 32, alpha bits not declared (alpha kept)", 2, 32, 0x00},
+      {"true colour 32, extension says alpha to ignore", 2, 32, 0x08, 0, true, 1},
+      // An extension area left zero ("no alpha") beside alpha the pixels mean, as writers make it.
+      {"true colour 32, extension area of zeros", 2, 32, 0x08, 0, true, 0},
       {"true colour 32, extension says useful alpha", 2, 32, 0x28, 0, true, 3},
       {"true colour 16, no alpha bits", 2, 16, 0x00},
       {"true colour 16 with its alpha bit", 2, 16, 0x21},
@@ -246,6 +249,11 @@ TEST(TgaVariants, EachVariantGivesItsPicture) {
       {"colour-mapped, 16-bit map with alpha bit", 1, 8, 0x01, 16},
       {"run-length true colour 24", 10, 24, 0x00},
       {"run-length true colour 32, top-left, footer", 10, 32, 0x28, 0, true},
+      // As common writers lay them out: alpha in every pixel, no alpha bits declared, an
+      // extension area of zeros.
+      {"run-length true colour 32, no alpha bits, bottom-left", 10, 32, 0x00, 0, true, 0},
+      {"run-length true colour 32, no alpha bits, bottom-right", 10, 32, 0x10, 0, true, 0},
+      {"run-length true colour 32, no alpha bits, top-right", 10, 32, 0x30, 0, true, 0},
       {"run-length true colour 16", 10, 16, 0x20},
       {"run-length grey 8", 11, 8, 0x20},
       {"run-length grey 16 with alpha", 11, 16, 0x08},
@@ -918,6 +926,19 @@ TEST(BmpVariants, RunLengthCodesWithDeltaAndEndOfLine) {
   const QByteArray Alternating("\x04\x12\x00\x01", 4);
   EXPECT_EQ(MaxDiff(Decode(RleBmp(4, Alternating)), {{None, None, None, None}, {None, None, None, None}, {C1, C2, C1, C2}}), 0);
   ExpectBoundedRefusal("codes cut before the end of picture", RleBmp(8, Rle8.left(10)), PictureMessages::Corrupted());
+
+  // OS/2 2.x's 24-bit coding (64-byte header, compression 4): runs and literal pixels as blue,
+  // green, red, literals padded to a word; the same picture.
+  auto Bgr = [](TColor32 C) { return TBytes().Le(C.B(), 1).Le(C.G(), 1).Le(C.R(), 1).B; };
+  TBytes Rle24;
+  Rle24.Le(0, 1).Le(3, 1).Raw(Bgr(C1) + Bgr(C2) + Bgr(C3)).Le(0, 1).Le(1, 1).Raw(Bgr(C1)).Le(0, 2);
+  Rle24.Le(0, 1).Le(2, 1).Le(2, 1).Le(1, 1).Le(1, 1).Raw(Bgr(C0)).Le(1, 1).Raw(Bgr(C3)).Le(0, 1).Le(1, 1);
+  TBytes Os2;
+  Os2.Le(64, 4).Le(4, 4).Le(3, 4).Le(1, 2).Le(24, 2).Le(4, 4).Le(Rle24.B.size(), 4).Raw(QByteArray(40, '\0'));
+  const QByteArray Rle24File =
+      TBytes().Raw("BM").Le(14 + 64 + Rle24.B.size(), 4).Le(0, 4).Le(14 + 64, 4).Raw(Os2.B).Raw(Rle24.B).B;
+  EXPECT_EQ(MaxDiff(Decode(Rle24File), Expected), 0);
+  ExpectBoundedRefusal("24-bit codes cut", Rle24File.left(Rle24File.size() - 6), PictureMessages::Corrupted());
 }
 
 TEST(BmpVariants, DamagedAndHostileFilesAreRefused) {
@@ -1065,6 +1086,31 @@ TEST(IcoVariants, TheLargestDeepestEntryWithItsMask) {
   ExpectBoundedRefusal("a PNG entry of 16 million x 16 million", IcoFile(1, {PngBomb}), PictureMessages::TooLarge());
 }
 
+// Writers that get a bitmap entry's length wrong: an icon saying half its bytes, cursors with
+// a mask saying 8, as made by icon editors; each is read as its header says, mask and all.
+TEST(IcoVariants, BitmapEntriesWithAWrongLength) {
+  struct TCase {
+    const char *Name;
+    int Type, W, H, Bits;
+    int Length; // the length field; -2 for half the entry
+  } Cases[] = {{"icon of 4 bits, half its length", 1, 32, 32, 4, -2},
+               {"cursor of 1 bit, length 8", 2, 1, 4, 1, 8},
+               {"cursor of 8 bits, length 8", 2, 1, 4, 8, 8}};
+  for (const TCase &T : Cases) {
+    SCOPED_TRACE(T.Name);
+    TPixels Expected;
+    const QByteArray Entry = IcoBitmap(T.W, T.H, T.Bits, false, &Expected);
+    QByteArray File = IcoFile(T.Type, {Entry});
+    const uint32_t Length = T.Length == -2 ? uint32_t(Entry.size() / 2) : uint32_t(T.Length);
+    for (int K = 0; K < 4; ++K)
+      File[14 + K] = char(Length >> (8 * K));
+    QString Error;
+    const TBitmap32 B = Decode(File, &Error);
+    ASSERT_EQ(Error, QString());
+    EXPECT_EQ(MaxDiff(B, Expected), 0);
+  }
+}
+
 // ---- PBM, PGM, PPM ----
 TEST(PnmVariants, PlainAndRawFilesGiveTheirPictures) {
   const TColor32 K = Rgba(0, 0, 0), Wh = Rgba(255, 255, 255);
@@ -1137,6 +1183,38 @@ TEST(PostScriptVariants, EpsPsAndTheirLimits) {
   EXPECT_EQ(Page.Height(), 3508);
   EXPECT_EQ(Page.Pixel(100, 3400), Rgba(0, 0, 255));
   EXPECT_EQ(Page.Pixel(1000, 1000), Rgba(255, 255, 255));
+
+  // A page with a bounding box but no EPSF header is a page of the box's size on white, its
+  // box's corner at the page's, and the size read first is the size decoded: a US-letter page
+  // (asking for A4 itself) keeps its right and top edges; a box off the origin is moved.
+  struct TPageCase {
+    const char *Name;
+    QByteArray Ps;
+    int Width, Height;
+    QPoint Coloured, White; // a pixel of the colour drawn, one left white
+    TColor32 Colour;
+  };
+  const TPageCase Pages[] = {
+      {"US letter", "%!PS-Adobe-3.0\n%%BoundingBox: 0 0 612 792\n%%EndComments\n<</PageSize [595 842]>> setpagedevice\n"
+                    "0 0 1 setrgbcolor 600 780 12 12 rectfill showpage\n",
+       2550, 3300, QPoint(2545, 5), QPoint(2400, 200), Rgba(0, 0, 255)},
+      {"box off the origin, no showpage", "%!PS-Adobe-2.0\r%%BoundingBox: 36 36 108 72\r%%EndComments\r"
+                                          "1 0 0 setrgbcolor 36 36 36 36 rectfill\r",
+       300, 150, QPoint(50, 75), QPoint(250, 75), Rgba(255, 0, 0)},
+  };
+  for (const TPageCase &T : Pages) {
+    SCOPED_TRACE(T.Name);
+    QBuffer In;
+    In.setData(T.Ps);
+    In.open(QIODevice::ReadOnly);
+    const std::unique_ptr<TPictureReader> Reader = TPictureReader::Open(&In);
+    EXPECT_EQ(QSize(Reader->Info().Width, Reader->Info().Height), QSize(T.Width, T.Height));
+    TBitmap32 Out;
+    Reader->Read(Out);
+    ASSERT_EQ(QSize(Out.Width(), Out.Height()), QSize(T.Width, T.Height));
+    EXPECT_EQ(Out.Pixel(T.Coloured.x(), T.Coloured.y()), T.Colour);
+    EXPECT_EQ(Out.Pixel(T.White.x(), T.White.y()), Rgba(255, 255, 255));
+  }
 
   // A document that reads a file of the system is stopped by -dSAFER; one that never ends,
   // by the time limit; a bounding box past the cap is refused before Ghostscript runs.
