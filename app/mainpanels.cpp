@@ -51,6 +51,7 @@ QString TMainPanels::TabCaption(const QString &Name) {
 }
 
 QString TMainPanels::TranslatedConstant(const QString &Name) { return FMain.Lang().Constant(Name); }
+QString TMainPanels::TranslatedText(const QString &English) { return FMain.Lang().Text(English); }
 
 void TMainPanels::TranslatePanel(QWidget *Panel, const QString &Section) { FDialogs.TranslateForm(Panel, Section); }
 

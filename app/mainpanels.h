@@ -20,6 +20,7 @@ public:
   QString ActionCaption(const QString &Name) override;
   QString TabCaption(const QString &Name) override;
   QString TranslatedConstant(const QString &Name) override;
+  QString TranslatedText(const QString &English) override;
   void TranslatePanel(QWidget *Panel, const QString &Section) override;
   QString FolderSetting(const QString &Key) override;
   void SetFolderSetting(const QString &Key, const QString &Folder) override;

@@ -40,6 +40,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTranslator>
 #include <QLockFile>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -101,6 +102,39 @@ public:
 private:
   bool &FFlag;
   bool FOld;
+};
+
+// Every window that shows takes the texts of the current language: dialogs and message
+// boxes set their English texts as they are made.
+class TWindowTranslator : public QObject {
+public:
+  explicit TWindowTranslator(const TLangManager &Lang) : FLang(Lang) {}
+
+protected:
+  bool eventFilter(QObject *Watched, QEvent *Event) override {
+    if (Event->type() == QEvent::Show && Watched->isWidgetType() && static_cast<QWidget *>(Watched)->isWindow())
+      FLang.TranslateForm(Watched);
+    return false;
+  }
+
+private:
+  const TLangManager &FLang;
+};
+
+// The texts the program's widgets take through tr() as they are made or refreshed, in the
+// current language: the language file's [Texts] keyed by the English text.
+class TTextTranslator : public QTranslator {
+public:
+  explicit TTextTranslator(const TLangManager &Lang) : FLang(Lang) {}
+  bool isEmpty() const override { return false; }
+  QString translate(const char *, const char *SourceText, const char *, int) const override {
+    const QString english = QString::fromUtf8(SourceText);
+    const QString text = FLang.Text(english);
+    return text == english ? QString() : text;
+  }
+
+private:
+  const TLangManager &FLang;
 };
 
 } // namespace
@@ -173,6 +207,10 @@ TfrmMain::TfrmMain(const TProgramFolders &Folders, std::unique_ptr<TMainDialogs>
   }
   FSkins.SetSkinName(Settings.Themes);
   ApplyLanguage();
+  FWindowTranslator = std::make_unique<TWindowTranslator>(FLang);
+  qApp->installEventFilter(FWindowTranslator.get());
+  FTextTranslator = std::make_unique<TTextTranslator>(FLang);
+  QCoreApplication::installTranslator(FTextTranslator.get());
   if (TdtpPage *page = doc.Pages(0))
     page->SetName(FLang.Constant(QStringLiteral("strStrona")) + QStringLiteral(" 1"));
   UIFormatSettings = FLang.Locale();
@@ -703,11 +741,11 @@ void TfrmMain::ApplyLanguage() {
   FLang.TranslateForm(this);
   // The image browser's tabs have no names of their own: constants, in the tabs' order.
   if (auto *tabs = findChild<QTabBar *>(QStringLiteral("sPageControl1"))) {
-    static const char *const names[] = {"strTabPhotos", "strTabFrames", "strTabBackgrounds", "strTabMask", "strTabCliparts", "strTabTextFX"};
-    for (int i = 0; i < tabs->count() && i < int(std::size(names)); ++i) {
-      const QString caption = FLang.Constant(QString::fromLatin1(names[i]));
-      if (!caption.isEmpty()) tabs->setTabText(i, caption);
-    }
+    const QString captions[] = {FLang.Constant(QStringLiteral("strTabPhotos")),      FLang.Constant(QStringLiteral("strTabFrames")),
+                                FLang.Constant(QStringLiteral("strTabBackgrounds")), FLang.Constant(QStringLiteral("strTabMask")),
+                                FLang.Constant(QStringLiteral("strTabCliparts")),    FLang.Constant(QStringLiteral("strTabTextFX"))};
+    for (int i = 0; i < tabs->count() && i < int(std::size(captions)); ++i)
+      if (!captions[i].isEmpty()) tabs->setTabText(i, captions[i]);
   }
   if (FLibrary) {
     const QString unreadable = FLang.Constant(QStringLiteral("strUnreadablePicture"));

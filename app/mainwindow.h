@@ -35,6 +35,7 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QLockFile;
+class QTranslator;
 class QMenu;
 class QPushButton;
 class QRadioButton;
@@ -200,6 +201,10 @@ private:
   std::unique_ptr<QLockFile> FInstanceLock;
   std::unique_ptr<TProjectHold> FProjectHold;
   TLangManager FLang;
+  // Translates each window of the program as it shows (the dialogs' own English texts).
+  std::unique_ptr<QObject> FWindowTranslator;
+  // Gives tr() the texts of the current language.
+  std::unique_ptr<QTranslator> FTextTranslator;
   TSkinManager FSkins;
   std::unique_ptr<TdtpDocument> FDocument;
   std::unique_ptr<TOptionsManager> FOptions;

@@ -211,7 +211,7 @@ bool TProjectFiles::LoadProjectFile(const QString &Name) {
     FDocument.SetAutoPageUpdate(false);
   }
   if (FDocument.PageCount() > 0) {
-    TellFailedPages(Name, QStringLiteral("strPagesDamaged"),
+    TellFailedPages(Name, FHost.Constant(QStringLiteral("strPagesDamaged")),
                     QStringLiteral("Pages of the project \"%s\" could not be read: %s. They are shown as damaged; "
                                    "saving keeps what the file holds for them."),
                     TMsgDlgType::mtWarning);
@@ -302,19 +302,18 @@ bool TProjectFiles::SaveProjectFile(const QString &Name) {
   FDocument.SetModified(false);
   FHost.RefreshCaptionAndState();
   FHost.ShowElapsedTime();
-  TellFailedPages(Name, QStringLiteral("strPagesKept"),
+  TellFailedPages(Name, FHost.Constant(QStringLiteral("strPagesKept")),
                   QStringLiteral("\"%s\" was saved. Pages %s could not be read when the project was opened: the "
                                  "file keeps what it held for them, unchanged."),
                   TMsgDlgType::mtInformation);
   return true;
 }
 
-void TProjectFiles::TellFailedPages(const QString &Name, const QString &Constant, const QString &Fallback,
+void TProjectFiles::TellFailedPages(const QString &Name, const QString &Translated, const QString &Fallback,
                                     TMsgDlgType Type) {
   const QString failed = FailedPageNumbers(FDocument);
   if (failed.isEmpty()) return;
-  QString text = FHost.Constant(Constant);
-  if (text.isEmpty()) text = Fallback;
+  QString text = Translated.isEmpty() ? Fallback : Translated;
   FHost.ProjectMessage(FormatTemplate(text, {QFileInfo(Name).fileName(), failed}), Type, mbOK);
 }
 

@@ -99,9 +99,9 @@ private:
   TsdStorage FProjectStorage;
 
   void ResetToNewDocument();
-  // The message (Constant, else Fallback: "%s" the file name, then the page numbers) when pages
+  // The message (Translated, else Fallback: "%s" the file name, then the page numbers) when pages
   // of the document could not be read.
-  void TellFailedPages(const QString &Name, const QString &Constant, const QString &Fallback, TMsgDlgType Type);
+  void TellFailedPages(const QString &Name, const QString &Translated, const QString &Fallback, TMsgDlgType Type);
 };
 
 // The signature of a storage container file.

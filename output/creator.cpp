@@ -204,9 +204,9 @@ void TfrmCreator::FormShow() {
   sPageControl1->setCurrentIndex(0);
   while (Wizard1->CurrIndex() > 0) Wizard1->PriorPage();
   Wizard1->PriorPage();
-  const std::pair<QPushButton *, std::pair<const char *, const char *>> captions[] = {
-      {sBitBtn1, {"strBtnBack", "Back"}}, {sBitBtn2, {"strBtnNext", "Next"}}, {sBitBtn3, {"strBtnCancel", "Cancel"}}};
-  for (const auto &[button, text] : captions) button->setText(OrDefault(FHost.Translate(QString::fromLatin1(text.first)), text.second));
+  sBitBtn1->setText(OrDefault(FHost.Translate(QStringLiteral("strBtnBack")), "Back"));
+  sBitBtn2->setText(OrDefault(FHost.Translate(QStringLiteral("strBtnNext")), "Next"));
+  sBitBtn3->setText(OrDefault(FHost.Translate(QStringLiteral("strBtnCancel")), "Cancel"));
   sBitBtn4->setText(OrDefault(FHost.ActionHint(QStringLiteral("acFileOpen")), "Open"));
   setWindowTitle(OrDefault(FHost.Translate(QStringLiteral("strDesignWizard")), "Design wizard"));
   UpdateCaption();

@@ -130,11 +130,10 @@ TfrmPaper::TfrmPaper(TOutputServices &Services, TPaperDatabase &Database, QWidge
   const QString caption = FServices.Translate(QStringLiteral("dlgaddformat"));
   setWindowTitle(caption.isEmpty() ? QStringLiteral("Paper") : caption);
   FModel = new TPaperTableModel(Database, this);
-  const char *titles[4] = {"dlgname", "dlgwidth", "dlgheight", "dlgunits"};
-  for (int i = 0; i < 4; ++i) {
-    const QString t = FServices.Translate(QString::fromLatin1(titles[i]));
-    if (!t.isEmpty()) FModel->Titles[i] = t;
-  }
+  const QString titles[4] = {FServices.Translate(QStringLiteral("dlgname")), FServices.Translate(QStringLiteral("dlgwidth")),
+                             FServices.Translate(QStringLiteral("dlgheight")), FServices.Translate(QStringLiteral("dlgunits"))};
+  for (int i = 0; i < 4; ++i)
+    if (!titles[i].isEmpty()) FModel->Titles[i] = titles[i];
   auto *layout = new QVBoxLayout(this);
   sDBGrid1 = new QTableView(this);
   sDBGrid1->setModel(FModel);

@@ -199,7 +199,7 @@ void TfrEffect::FillAvailableList() {
   GetEffectClassNames(&Names, &Classes);
   lbAvailable->clear();
   for (int i = 0; i < Names.size(); ++i) {
-    auto *Item = new QListWidgetItem(EffectDisplayName(Names[i]), lbAvailable);
+    auto *Item = new QListWidgetItem(FServices.TranslatedText(EffectDisplayName(Names[i])), lbAvailable);
     Item->setData(Qt::UserRole, Names[i]);
   }
 }
@@ -213,7 +213,7 @@ void TfrEffect::FillInstalledList() {
   for (int i = 0; i < FEffectShape->EffectCount(); ++i) {
     TdtpEffect *E = FEffectShape->GetEffects(i);
     if (E->Category() == QLatin1String("Hidden")) continue;
-    auto *Item = new QListWidgetItem(EffectDisplayName(E->ClassName()), clbInstalled);
+    auto *Item = new QListWidgetItem(FServices.TranslatedText(EffectDisplayName(E->ClassName())), clbInstalled);
     Item->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(E)));
     Item->setFlags(Item->flags() | Qt::ItemIsUserCheckable);
     Item->setCheckState(E->Enabled() ? Qt::Checked : Qt::Unchecked);

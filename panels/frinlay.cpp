@@ -71,6 +71,7 @@ void TfrInlay::UpdateControls() {
     return;
   }
   if (!pnlEffectName->text().startsWith(QLatin1String("  "))) pnlEffectName->setText(QStringLiteral("  ") + pnlEffectName->text());
-  lbEnabled->setText(FServices.TranslatedConstant(FEffect->Enabled() ? QStringLiteral("Enabled") : QStringLiteral("Disabled")));
+  lbEnabled->setText(FEffect->Enabled() ? FServices.TranslatedConstant(QStringLiteral("Enabled"))
+                                         : FServices.TranslatedConstant(QStringLiteral("Disabled")));
   FBinding->Refill();
 }

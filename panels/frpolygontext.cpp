@@ -177,13 +177,12 @@ void TfrPolygonText::symbolbuttonClick() {
     FSymbolDialog = std::make_unique<TmxSymbolDialog>(this);
     FSymbolDialog->OnInsertSymbol = [this](int Code) { mxSymbolDlg1InsertSymbol(Code); };
   }
-  auto Caption = [this](const char *Constant, const std::function<void(const QString &)> &Set) {
-    const QString T = FServices.TranslatedConstant(QString::fromLatin1(Constant));
+  auto Caption = [](const QString &T, const std::function<void(const QString &)> &Set) {
     if (!T.isEmpty()) Set(T);
   };
-  Caption("symInsert", [this](const QString &T) { FSymbolDialog->InsertButton->setText(T); });
-  Caption("SymCaption", [this](const QString &T) { FSymbolDialog->setWindowTitle(T); });
-  Caption("strBtnOk", [this](const QString &T) { FSymbolDialog->CloseButton->setText(T); });
+  Caption(FServices.TranslatedConstant(QStringLiteral("symInsert")), [this](const QString &T) { FSymbolDialog->InsertButton->setText(T); });
+  Caption(FServices.TranslatedConstant(QStringLiteral("SymCaption")), [this](const QString &T) { FSymbolDialog->setWindowTitle(T); });
+  Caption(FServices.TranslatedConstant(QStringLiteral("strBtnOk")), [this](const QString &T) { FSymbolDialog->CloseButton->setText(T); });
   if (TdtpPolygonText *First = FirstOutlineText()) FSymbolDialog->SetFontName(First->GetFontName());
   FSymbolDialog->open();
 }

@@ -320,17 +320,16 @@ void TfrTextBaseShape::UpdateControls() {
   if (FKeyInputHeld && FKeyInputHeld != Document()) HoldKeyInput(false);
   TfrShape::UpdateControls();
   if (ShapeCount() == 0) return;
-  auto Caption = [this](QWidget *W, const char *Constant) {
-    const QString T = FServices.TranslatedConstant(QString::fromLatin1(Constant));
+  auto Caption = [](QWidget *W, const QString &T) {
     if (T.isEmpty()) return;
     if (auto *G = qobject_cast<QGroupBox *>(W))
       G->setTitle(T);
     else if (auto *L = qobject_cast<QLabel *>(W))
       L->setText(T);
   };
-  Caption(sGroutline, "dlgoutline");
-  Caption(sGroutline->findChild<QLabel *>(QStringLiteral("sLabel2")), "dlgcolor");
-  Caption(sGroutline->findChild<QLabel *>(QStringLiteral("sLabel3")), "dlgwidth");
+  Caption(sGroutline, FServices.TranslatedConstant(QStringLiteral("dlgoutline")));
+  Caption(sGroutline->findChild<QLabel *>(QStringLiteral("sLabel2")), FServices.TranslatedConstant(QStringLiteral("dlgcolor")));
+  Caption(sGroutline->findChild<QLabel *>(QStringLiteral("sLabel3")), FServices.TranslatedConstant(QStringLiteral("dlgwidth")));
 
   const std::vector<TdtpTextBaseShape *> Texts = TextShapes();
   if (!Texts.empty()) {

@@ -33,6 +33,9 @@ public:
   virtual QString TabCaption(const QString &Name) = 0;
   // The translated constant Name ("efects", "Enabled"); empty when the language has none.
   virtual QString TranslatedConstant(const QString &Name) = 0;
+  // A fixed English text (an effect's name) in the current language; the text itself when
+  // the language has none.
+  virtual QString TranslatedText(const QString &English) = 0;
   // Translates Panel and its children (keyed by objectName) from the language section.
   virtual void TranslatePanel(QWidget *Panel, const QString &Section) = 0;
   // A folder setting of the options ("spframe", ...), ending with "/".

@@ -130,7 +130,13 @@ template <class T> struct TPropertyBinding<T>::TState : QObject {
     double V = ControlValue;
     if (Row.Filter) {
       const double Before = V;
-      if (!Row.Filter(V)) return;
+      if (!Row.Filter(V)) {
+        // A refused value leaves the control showing the property.
+        const std::vector<T *> List = Targets(Row);
+        if (!List.empty() && Row.Get && dynamic_cast<TsDecimalSpinEdit *>(Row.Control))
+          Show(Row, Position(Row, Row.Get(*List[0])));
+        return;
+      }
       if (V != Before) Show(Row, V);
     }
     const double Value = Row.ToValue ? Row.ToValue(V) : V;
@@ -251,6 +257,11 @@ template <class T> struct TPropertyBinding<T>::TState : QObject {
       } else if (Event->type() == QEvent::FocusOut) {
         // Leaving the edit does not apply typed text, and does not keep waiting for it; a
         // btExit edit applies a value that changed otherwise.
+        if (Typing && !Exit) {
+          // The edit takes a number beyond its limits as it loses focus; that is typed text too.
+          const QSignalBlocker Block(Spin);
+          Spin->interpretText();
+        }
         if (Exit && !Typing && S.Pending) ApplyShown(Index, Spin);
         S.Pending = false;
         Typing = false;

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -108,6 +109,22 @@ void TLangManager::SetLanguageIndex(int Index) {
   FCurrent = Index == 0 ? nullptr : std::make_unique<TMemIniFile>(FLanguages[size_t(Index)].FileName);
 }
 
+QString TLangManager::Text(const QString &English) const {
+  if (!FCurrent || English.isEmpty()) return English;
+  const QString section = QStringLiteral("Texts");
+  const qsizetype tab = English.indexOf(QLatin1Char('\t'));
+  const QString head = tab < 0 ? English : English.left(tab);
+  const QString key = head.trimmed();
+  const QString rest = tab < 0 ? QString() : English.mid(tab);
+  if (key.isEmpty()) return English;
+  if (FCurrent->ValueExists(section, key)) return FCurrent->ReadString(section, key, head) + rest;
+  // A fixed message with what it is about after its colon: "File not Found: a.xml".
+  const qsizetype colon = head.indexOf(QLatin1String(": "));
+  if (colon > 0 && FCurrent->ValueExists(section, head.left(colon + 1)))
+    return FCurrent->ReadString(section, head.left(colon + 1), QString()) + head.mid(colon + 1) + rest;
+  return English;
+}
+
 QString TLangManager::Constant(const QString &Name) const {
   const QString section = QStringLiteral("Constants");
   if (FCurrent && FCurrent->ValueExists(section, Name)) return FCurrent->ReadString(section, Name, QString());
@@ -128,27 +145,99 @@ void TLangManager::TranslateForm(QObject *Form) const {
       w->setWindowTitle(w->property(BuiltinCaption).toString());
     }
   }
+  if (auto *w = qobject_cast<QWidget *>(Form); w && w->isWindow()) TranslateText(w, TextTitle);
   QList<QObject *> objects = Form->findChildren<QObject *>();
   objects.prepend(Form);
   for (QObject *o : objects) {
     const QString name = o->objectName();
-    if (name.isEmpty()) continue;
+    // Editable lists hold what a person typed or chose (fonts, years): never translated.
+    if (auto *box = qobject_cast<QComboBox *>(o); box && !box->isEditable()) TranslateItems(box);
     QString text;
-    if (GetCaption(o, text)) {
-      if (!o->property(BuiltinCaption).isValid()) o->setProperty(BuiltinCaption, text);
+    const bool captioned = GetCaption(o, text);
+    if (name.isEmpty()) {
+      if (captioned) {
+        TranslateText(o, TextCaption);
+        TranslateText(o, TextToolTip);
+      }
+      continue;
+    }
+    if (captioned) {
       const QString key = name + QStringLiteral(".Caption");
-      QString value = o->property(BuiltinCaption).toString();
-      if (FCurrent && FCurrent->ValueExists(section, key)) value = FCurrent->ReadString(section, key, value);
-      else if (FBuiltin->ValueExists(section, key)) value = FBuiltin->ReadString(section, key, value);
-      if (value != text) SetCaption(o, value);
+      const bool current = FCurrent && FCurrent->ValueExists(section, key);
+      if (!current && !FBuiltin->ValueExists(section, key) && !o->property(BuiltinCaption).isValid()) {
+        TranslateText(o, TextCaption);
+      } else {
+        if (!o->property(BuiltinCaption).isValid()) o->setProperty(BuiltinCaption, text);
+        QString value = o->property(BuiltinCaption).toString();
+        if (current) value = FCurrent->ReadString(section, key, value);
+        else if (FBuiltin->ValueExists(section, key)) value = FBuiltin->ReadString(section, key, value);
+        else value = Text(value);
+        if (value != text) SetCaption(o, value);
+      }
+    }
+    const QString key = name + QStringLiteral(".Hint");
+    const bool currentHint = FCurrent && FCurrent->ValueExists(section, key);
+    if (!currentHint && !FBuiltin->ValueExists(section, key) && !o->property(BuiltinHint).isValid()) {
+      TranslateText(o, TextToolTip);
+      continue;
     }
     if (!o->property(BuiltinHint).isValid()) o->setProperty(BuiltinHint, GetHint(o));
-    const QString key = name + QStringLiteral(".Hint");
     QString hint = o->property(BuiltinHint).toString();
-    if (FCurrent && FCurrent->ValueExists(section, key)) hint = FCurrent->ReadString(section, key, hint);
+    if (currentHint) hint = FCurrent->ReadString(section, key, hint);
     else if (FBuiltin->ValueExists(section, key)) hint = FBuiltin->ReadString(section, key, hint);
     if (hint != GetHint(o)) SetHint(o, hint);
   }
+}
+
+void TLangManager::TranslateItems(QComboBox *Box) const {
+  // As TranslateText, for the items of a list the program fills with fixed English texts:
+  // a list holding any other item (a name from a file, a number) is data and left alone.
+  QStringList now;
+  for (int i = 0; i < Box->count(); ++i) now << Box->itemText(i);
+  const QVariant kept = Box->property("orvTextItems");
+  if (!kept.isValid() || now != Box->property("orvTextItemsShown").toStringList()) {
+    if (!FCurrent || now.isEmpty()) return;
+    for (const QString &t : now)
+      if (!t.trimmed().isEmpty() && !FCurrent->ValueExists(QStringLiteral("Texts"), t.trimmed())) return;
+    Box->setProperty("orvTextItems", now);
+  }
+  const QStringList english = Box->property("orvTextItems").toStringList();
+  QStringList shown;
+  for (const QString &t : english) shown << Text(t);
+  Box->setProperty("orvTextItemsShown", shown);
+  for (int i = 0; i < Box->count() && i < shown.size(); ++i)
+    if (Box->itemText(i) != shown[i]) Box->setItemText(i, shown[i]);
+}
+
+void TLangManager::TranslateText(QObject *O, TTextKind Kind) const {
+  // The English text is kept beside the control together with the text set from it; a text
+  // the program set since then is its new English text.
+  const char *english = Kind == TextCaption ? "orvTextCaption" : Kind == TextTitle ? "orvTextTitle" : "orvTextTip";
+  const char *shown = Kind == TextCaption ? "orvTextCaptionShown" : Kind == TextTitle ? "orvTextTitleShown" : "orvTextTipShown";
+  auto *w = qobject_cast<QWidget *>(O);
+  QString now;
+  if (Kind == TextCaption) {
+    if (!GetCaption(O, now)) return;
+  } else if (Kind == TextTitle) {
+    if (!w) return;
+    now = w->windowTitle();
+  } else {
+    now = GetHint(O);
+  }
+  const QVariant kept = O->property(english);
+  if (!kept.isValid() || now != O->property(shown).toString()) {
+    if (now.isEmpty() || (!kept.isValid() && Text(now) == now)) return;
+    O->setProperty(english, now);
+  }
+  const QString value = Text(O->property(english).toString());
+  O->setProperty(shown, value);
+  if (value == now) return;
+  if (Kind == TextCaption)
+    SetCaption(O, value);
+  else if (Kind == TextTitle)
+    w->setWindowTitle(value);
+  else
+    SetHint(O, value);
 }
 
 QString FormatTemplate(const QString &Template, std::initializer_list<QVariant> Args) {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class QComboBox;
 class QObject;
 class QWidget;
 
@@ -49,11 +50,22 @@ public:
 
   // The constant in the current language, else the built-in text, else empty.
   QString Constant(const QString &Name) const;
+  // A built-in English text (a caption the program sets itself, a fixed message) in the current
+  // language: the language's [Texts] section is keyed by the English text; else the text itself.
+  // A menu's "\tShortcut" part is kept, and so is what follows the colon of a fixed message
+  // ("File not Found: a.xml") when the language names the part up to the colon.
+  QString Text(const QString &English) const;
   // Sets the captions and hints of Form's children (and of Form) from the form's section.
-  // The texts found before the first call are the built-in ones.
+  // The texts found before the first call are the built-in ones. A caption the section does
+  // not name (and that of an unnamed control) is looked up by its text in [Texts].
   void TranslateForm(QObject *Form) const;
 
 private:
+  enum TTextKind { TextCaption, TextTitle, TextToolTip };
+  // Translates one text of O through [Texts] (see Text), and back when the language changes.
+  void TranslateText(QObject *O, TTextKind Kind) const;
+  void TranslateItems(QComboBox *Box) const;
+
   std::vector<TLanguageInfo> FLanguages;
   std::unique_ptr<TMemIniFile> FBuiltin;
   std::unique_ptr<TMemIniFile> FCurrent; // nil for language 0

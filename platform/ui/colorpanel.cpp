@@ -13,6 +13,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPen>
 #include <QToolButton>
 
 QString PanelPaletteName;
@@ -31,6 +33,27 @@ const QStringList &StandardPanelColors() {
       QStringLiteral("CCFFFF"), QStringLiteral("99CCFF"), QStringLiteral("CC99FF"), QStringLiteral("FFFFFF")};
   return Colors;
 }
+
+namespace {
+
+// The screen picker's picture: a pipette.
+QIcon PipetteIcon() {
+  QPixmap Picture(20, 20);
+  Picture.fill(Qt::transparent);
+  QPainter P(&Picture);
+  P.setRenderHint(QPainter::Antialiasing);
+  P.setPen(QPen(QColor(40, 40, 40), 1.4));
+  P.setBrush(QColor(235, 235, 235));
+  // Glass tube from the tip at the lower left to the bulb at the upper right.
+  const QPointF Tube[] = {{2, 18}, {3.5, 14}, {11, 6.5}, {13.5, 9}, {6, 16.5}};
+  P.drawPolygon(Tube, 5);
+  P.setBrush(QColor(40, 40, 40));
+  P.drawLine(QPointF(10, 5), QPointF(15, 10));
+  P.drawEllipse(QPointF(15.5, 4.5), 3, 3);
+  return QIcon(Picture);
+}
+
+} // namespace
 
 TsColorPanel::TsColorPanel(QWidget *Parent) : QFrame(Parent) {
   resize(233, 95);
@@ -54,6 +77,9 @@ TsColorPanel::TsColorPanel(QWidget *Parent) : QFrame(Parent) {
   sSpeedButton1->setObjectName(QStringLiteral("picker"));
   sSpeedButton1->setGeometry(190, 67, 37, 23);
   sSpeedButton1->setAutoRaise(true);
+  sSpeedButton1->setIcon(PipetteIcon());
+  sSpeedButton1->setIconSize(QSize(18, 18));
+  sSpeedButton1->setToolTip(QStringLiteral("Pick a colour from the screen"));
   sSpeedButton1->setEnabled(ScreenPickerAvailable());
   SelectedPanel = new QFrame(this);
   SelectedPanel->setObjectName(QStringLiteral("select"));

@@ -39,6 +39,7 @@ public:
   QString ActionCaption(const QString &Name) override { return Name + QStringLiteral(" caption"); }
   QString TabCaption(const QString &Name) override { return Name == QLatin1String("tsShape") ? QStringLiteral("Shape") : Name; }
   QString TranslatedConstant(const QString &Name) override { return Name; }
+  QString TranslatedText(const QString &English) override { return English; }
   void TranslatePanel(QWidget *, const QString &Section) override { Translated.push_back(Section); }
   QString FolderSetting(const QString &Key) override {
     const auto It = Folders.find(Key);

@@ -31,7 +31,8 @@ protected:
     QDir().mkpath(Dir.filePath(QStringLiteral("lang")));
     Write(Dir.filePath(QStringLiteral("lang/Polski.lng")),
           "[Header]\nLangID=1045\nName=Polski\nLocale=pl_PL\n[Constants]\nwarning=9\nsave=Zapisać?\n"
-          "[frmTest]\nfrmTest.Caption=Okno\nlbTitle.Caption=Tytuł\nacGo.Hint=Idź\n");
+          "[frmTest]\nfrmTest.Caption=Okno\nlbTitle.Caption=Tytuł\nacGo.Hint=Idź\n"
+          "[Texts]\nAdd=Dodaj\nSearch=Szukaj\nFind pictures=Szukaj zdjęć\nCalendar Settings=Ustawienia kalendarza\nFile not Found:=Nie znaleziono pliku:\n");
     Write(Dir.filePath(QStringLiteral("lang/broken.lng")), "no header at all\n");
   }
   QTemporaryDir Dir;
@@ -84,6 +85,43 @@ TEST_F(LangManagerTest, TranslatesAFormAndRestoresItsBuiltInTexts) {
   EXPECT_EQ(other.windowTitle(), QStringLiteral("Project 2"));
   EXPECT_EQ(title->text(), QStringLiteral("Title"));
   EXPECT_EQ(go->toolTip(), QStringLiteral("Go on"));
+}
+
+TEST_F(LangManagerTest, TranslatesTextsWithoutNamesByTheirEnglish) {
+  TLangManager lang(Dir.filePath(QStringLiteral("builtin.lng")));
+  lang.ScanForLangFiles(Dir.filePath(QStringLiteral("lang")));
+  QWidget form;
+  form.setWindowTitle(QStringLiteral("Calendar Settings"));
+  auto *add = new QLabel(QStringLiteral("Add"), &form);
+  auto *named = new QLabel(QStringLiteral("Search"), &form);
+  named->setObjectName(QStringLiteral("lbSearch"));
+  named->setToolTip(QStringLiteral("Find pictures"));
+  auto *value = new QLabel(QStringLiteral("12"), &form);
+  auto *menu = new QAction(QStringLiteral("Add\tCtrl+A"), &form);
+  EXPECT_EQ(lang.Text(QStringLiteral("Add")), QStringLiteral("Add")) << "English has no texts of its own";
+  lang.SetLanguageID(1045);
+  EXPECT_EQ(lang.Text(QStringLiteral("Add")), QStringLiteral("Dodaj"));
+  EXPECT_EQ(lang.Text(QStringLiteral("Unknown")), QStringLiteral("Unknown"));
+  EXPECT_EQ(lang.Text(QStringLiteral("File not Found: /a/b.xml")), QStringLiteral("Nie znaleziono pliku: /a/b.xml"));
+  EXPECT_EQ(lang.Text(QStringLiteral("Search: x")), QStringLiteral("Search: x")) << "only a key with its colon";
+  lang.TranslateForm(&form);
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Ustawienia kalendarza"));
+  EXPECT_EQ(add->text(), QStringLiteral("Dodaj"));
+  EXPECT_EQ(named->text(), QStringLiteral("Szukaj"));
+  EXPECT_EQ(named->toolTip(), QStringLiteral("Szukaj zdjęć"));
+  EXPECT_EQ(value->text(), QStringLiteral("12"));
+  EXPECT_EQ(menu->text(), QStringLiteral("Dodaj\tCtrl+A"));
+  // A text the program sets later is its English text from then on.
+  add->setText(QStringLiteral("Search"));
+  lang.TranslateForm(&form);
+  EXPECT_EQ(add->text(), QStringLiteral("Szukaj"));
+  lang.SetLanguageIndex(0);
+  lang.TranslateForm(&form);
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Calendar Settings"));
+  EXPECT_EQ(add->text(), QStringLiteral("Search"));
+  EXPECT_EQ(named->text(), QStringLiteral("Search"));
+  EXPECT_EQ(named->toolTip(), QStringLiteral("Find pictures"));
+  EXPECT_EQ(menu->text(), QStringLiteral("Add\tCtrl+A"));
 }
 
 } // namespace
