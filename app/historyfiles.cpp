@@ -68,6 +68,16 @@ void THistoryFiles::AddFile(const QString &FileName) {
   RebuildMenu();
 }
 
+QStringList THistoryFiles::ListedFiles() const {
+  const TMemIniFile ini(IniFile);
+  QStringList files;
+  for (int n = 1; n <= FMaxItems + 1; ++n) {
+    const QString v = ini.ReadString(IniKey, QString::number(n), QString());
+    if (!v.trimmed().isEmpty()) files << v;
+  }
+  return files;
+}
+
 void THistoryFiles::RebuildMenu() {
   if (!FParentMenu) {
     Error(QStringLiteral("ParentMenu not assigned"));

@@ -46,6 +46,8 @@ public:
   // and do not are skipped in the menu (the file keeps them until the next AddFile).
   void RebuildMenu();
 
+  // Every name the ini file lists, those of files that are gone included, in list order.
+  QStringList ListedFiles() const;
   // The names shown, in menu order, and the created file items.
   const QStringList &Files() const { return FFiles; }
   QList<QAction *> Items() const;

@@ -23,6 +23,7 @@
 #include "engine/pixels/effectdefaults.h"
 #include "platform/core/folders.h"
 #include "platform/core/inifile.h"
+#include "platform/core/replacefile.h"
 #include "platform/ui/colorselectex.h"
 #include "platform/ui/fadein.h"
 #include "platform/ui/screencursors.h"
@@ -32,6 +33,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -152,6 +154,10 @@ TfrmMain::TfrmMain(const TProgramFolders &Folders, std::unique_ptr<TMainDialogs>
 
   FDocument = std::make_unique<TdtpDocument>(this);
   FProject = std::make_unique<TProjectFiles>(*FDocument, *this, Settings);
+  FProject->TemplateFolders = {FFolders.ProjectsFolder + QStringLiteral("Templates/"),
+                               FFolders.ProgramFolder + QStringLiteral("templates/"),
+                               FFolders.ProgramFolder + QStringLiteral("new/"),
+                               FFolders.ProgramFolder + QStringLiteral("newblank/")};
   FProgress = std::make_unique<TfrmProgress>();
   CreateActions();
   CreateMenus();
@@ -660,7 +666,19 @@ void TfrmMain::LoadSettings() {
     cbbResampleMethod->setCurrentIndex(Settings.ResampleMethod);
   }
   HistoryFiles.RebuildMenu();
+  RemoveStaleSaveTemporaries();
   ApplySettingsToDocument();
+}
+
+// What saves killed by the end of their process left beside the recent projects, and in the
+// projects folder where a first save goes.
+void TfrmMain::RemoveStaleSaveTemporaries() {
+  QStringList folders{QDir::cleanPath(FFolders.ProjectsFolder)};
+  for (const QString &file : HistoryFiles.ListedFiles()) {
+    const QString folder = QFileInfo(file).absolutePath();
+    if (QFileInfo(file).isAbsolute() && !folders.contains(folder)) folders << folder;
+  }
+  for (const QString &folder : folders) TReplacingFile::RemoveStaleTemporariesIn(folder);
 }
 
 void TfrmMain::GatherSettings() {
@@ -937,8 +955,9 @@ void TfrmMain::FillPageTabs() { FPages->Refresh(); }
 
 bool TfrmMain::OpenProjectFile(const QString &FileName) {
   if (!ConfirmOpenHeld(FileName)) return false;
-  // Held from the start of the load on, so that an instance opening it meanwhile is told.
-  if (FProject->LoadMode != QStringLiteral("nowy")) FProjectHold->Hold(FileName);
+  // Held from the start of the load on, so that an instance opening it meanwhile is told; a
+  // template is never saved, so nobody holds it.
+  if (!OpensUntitled(FileName)) FProjectHold->Hold(FileName);
   FDocument->SetPagesVisible(false);
   {
     TWaitCursor cursor;
@@ -954,8 +973,12 @@ bool TfrmMain::OpenProjectFile(const QString &FileName) {
   return true;
 }
 
+bool TfrmMain::OpensUntitled(const QString &FileName) const {
+  return FProject->LoadMode == QStringLiteral("nowy") || FProject->IsTemplate(FileName);
+}
+
 bool TfrmMain::ConfirmOpenHeld(const QString &FileName) {
-  if (FProject->LoadMode == QStringLiteral("nowy") || !FProjectHold->HeldElsewhere(FileName)) return true;
+  if (OpensUntitled(FileName) || !FProjectHold->HeldElsewhere(FileName)) return true;
   QString text = FLang.Constant(QStringLiteral("strProjectHeld"));
   if (text.isEmpty())
     text = QStringLiteral("The project \"%s\" is open in another Orvatia window. Changes saved in one window can "
@@ -1027,7 +1050,18 @@ bool TfrmMain::acFileSaveAsExecute() {
   QString name = FDialogs->ChooseSaveAsName(this, folder, preset);
   if (name.isEmpty()) return false;
   if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".ovp");
+  if (!ConfirmSaveOverHeld(name)) return false;
   return SaveProjectFile(name);
+}
+
+bool TfrmMain::ConfirmSaveOverHeld(const QString &FileName) {
+  if (!FProjectHold->HeldElsewhere(FileName)) return true;
+  QString text = FLang.Constant(QStringLiteral("strProjectHeldSave"));
+  if (text.isEmpty())
+    text = QStringLiteral("The project \"%s\" is open in another Orvatia window. Saving here replaces the file that "
+                          "window works on, and its next save replaces yours. Save it here anyway?");
+  return LocalizedMessageDlg(FormatTemplate(text, {QFileInfo(FileName).fileName()}), TMsgDlgType::mtWarning,
+                             mbYes | mbNo) == mrYes;
 }
 
 void TfrmMain::acExitExecute() { close(); }

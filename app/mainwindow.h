@@ -283,6 +283,11 @@ private:
   // The question before a project that another running instance holds is opened: true when it
   // is not held, when it opens as a new unnamed project, or when the user answers Yes.
   bool ConfirmOpenHeld(const QString &FileName);
+  // Whether opening FileName begins an unnamed project (a template).
+  bool OpensUntitled(const QString &FileName) const;
+  // Asked before a Save As onto a project another instance holds: true to save.
+  bool ConfirmSaveOverHeld(const QString &FileName);
+  void RemoveStaleSaveTemporaries();
   void ApplyRenderDpiText();
 
 public:

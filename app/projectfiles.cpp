@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cstring>
@@ -121,6 +122,21 @@ void TProjectFiles::ReadProject(TdtpDocument &Document, TsdStorage &Storage, con
   LoadDocumentFrom(Document, InflateZlib(f, MaxInflatedSize));
 }
 
+// A folder and its files under another spelling (a relative path, a link) are the same.
+bool TProjectFiles::IsTemplate(const QString &Name) const {
+  if (Name.isEmpty()) return false;
+  const QFileInfo file(Name);
+  const QString canonical = file.canonicalFilePath();
+  const QString path = QDir::cleanPath(canonical.isEmpty() ? file.absoluteFilePath() : canonical);
+  for (const QString &folder : TemplateFolders) {
+    if (folder.isEmpty()) continue;
+    const QFileInfo dir(folder);
+    const QString root = QDir::cleanPath(dir.canonicalFilePath().isEmpty() ? dir.absoluteFilePath() : dir.canonicalFilePath());
+    if (path.startsWith(root + QLatin1Char('/'))) return true;
+  }
+  return false;
+}
+
 void TProjectFiles::ResetToNewDocument() {
   auto undo = UndoSuspension(FDocument);
   FDocument.RemoveAllPages();
@@ -144,6 +160,10 @@ bool TProjectFiles::LoadProjectFile(const QString &Name) {
   calendar.HolidaysEditedInProject = false;
   calendar.TableEditedInProject[etHoliday] = calendar.TableEditedInProject[etImiona] = false;
   calendar.YearShift = 0;
+  calendar.ProposedYear = 0;
+  const bool fromTemplate = LoadMode == QStringLiteral("nowy") || IsTemplate(Name);
+  // The year of the calendar settings (the current one before any was chosen).
+  const int chosenYear = calendar.Year != 0 ? calendar.Year : QDate::currentDate().year();
   std::exception_ptr error;
   {
     auto update = UpdateBracket(FDocument);
@@ -159,6 +179,7 @@ bool TProjectFiles::LoadProjectFile(const QString &Name) {
     } catch (...) {
       error = std::current_exception();
     }
+    if (fromTemplate) calendar.ProposedYear = chosenYear;
     // A project read in part keeps what was read.
     if (FDocument.PageCount() > 0) {
       FHost.ShowElapsedTime();
@@ -172,7 +193,7 @@ bool TProjectFiles::LoadProjectFile(const QString &Name) {
         FSettings.PaperOrientation = orientation;
         FSettings.PaperCustomName = custom;
       }
-      if (LoadMode == QStringLiteral("nowy")) FileName.clear();
+      if (fromTemplate) FileName.clear();
       else FHost.AddRecentFile(Name);
       if (LoadMode != QStringLiteral("style")) {
         FDocument.ZoomTo100();
@@ -198,6 +219,8 @@ bool TProjectFiles::LoadProjectFile(const QString &Name) {
           }
         });
         calendar.ManyCalendars = calendars > 1 || FDocument.PageCount() > 1;
+        // Reading the pages marked them; from here a mark is a change of the open's own.
+        FDocument.SetModified(false);
         try {
           FHost.AfterProjectLoaded();
         } catch (const std::exception &) {
@@ -206,6 +229,12 @@ bool TProjectFiles::LoadProjectFile(const QString &Name) {
       }
       FDocument.CompareVersion();
     }
+    // The pages the calendar step changed (the year, the month names) are written by the next
+    // save although the project reads as unmodified.
+    FChangedByOpen.clear();
+    if (LoadMode != QStringLiteral("style"))
+      for (int i = 0; i < FDocument.PageCount(); ++i)
+        if (TdtpPage *page = FDocument.Pages(i); page && page->Modified()) FChangedByOpen.insert(page);
     FDocument.SetModified(false);
     FDocument.ClearUndo();
     FDocument.SetAutoPageUpdate(false);
@@ -273,6 +302,9 @@ bool TProjectFiles::SaveProjectFile(const QString &Name) {
           photo->SetStorageMode(FSettings.Storage && !photo->ModifiedEditor() ? TdtpStorageMode::smExternal
                                                                              : TdtpStorageMode::smEmbedded);
       });
+      // Only pages still in the document are marked: the set is never read through.
+      for (int i = 0; i < FDocument.PageCount(); ++i)
+        if (TdtpPage *page = FDocument.Pages(i); page && FChangedByOpen.count(page)) page->SetModified(true);
       FProjectStorage.Clear();
       FDocument.SetFontEmbedding(false);
       FDocument.CompareVersion();
@@ -297,6 +329,7 @@ bool TProjectFiles::SaveProjectFile(const QString &Name) {
                          TMsgDlgType::mtError, mbOK);
     return false;
   }
+  FChangedByOpen.clear();
   FHost.AddRecentFile(Name);
   FileName = Name;
   FDocument.SetModified(false);

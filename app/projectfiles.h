@@ -13,11 +13,13 @@
 #include <QSize>
 #include <QString>
 #include <memory>
+#include <unordered_set>
 
 class QByteArray;
 class QIODevice;
 class QWidget;
 class TdtpDocument;
+class TdtpPage;
 class TfrmProgress;
 class TXmlNode;
 
@@ -69,6 +71,12 @@ public:
   // What the next open is for: "loadnew", "creator", "creatornew", "nowy" (a new project from a
   // template: stays unnamed, not remembered), "style" (objects only) or empty.
   QString LoadMode;
+  // The folders of templates (the shipped ones and the user's "Templates"). A project read from
+  // one of them, or from a folder below, is begun from a template whatever the LoadMode: it
+  // stays unnamed (its first save asks for a name, so the template never changes), is not
+  // remembered, and the calendar settings propose the year chosen before, not the template's.
+  QStringList TemplateFolders;
+  bool IsTemplate(const QString &FileName) const;
 
   // Reads the file into the document. When nothing could be read the message box says so,
   // the document is an unnamed one-page document again and the result is false.
@@ -97,6 +105,9 @@ private:
   TProjectFilesHost &FHost;
   TProgramSettings &FSettings;
   TsdStorage FProjectStorage;
+  // The pages the open changed (its calendar step), kept for the next save; compared with the
+  // document's pages only, never dereferenced.
+  std::unordered_set<const TdtpPage *> FChangedByOpen;
 
   void ResetToNewDocument();
   // The message (Translated, else Fallback: "%s" the file name, then the page numbers) when pages

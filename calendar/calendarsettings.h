@@ -29,6 +29,9 @@ public:
   int MonthIndex = 0;
   int NewRecordYear;
   int Year = 0;
+  // The year the next showing of the calendar settings dialog proposes in place of Year, 0 for
+  // none: a project begun from a template proposes the year chosen before, not the template's.
+  int ProposedYear = 0;
   int YearShift = 0;
   bool ManyCalendars = false;
   bool Cancelled = false;

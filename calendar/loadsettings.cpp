@@ -239,7 +239,9 @@ void TfrmLoadSettings::LanguageChanged() {
 void TfrmLoadSettings::SelectYearMonthDay() {
   const TCalendarSettings &Settings = FContext.Settings;
   const QSignalBlocker BlockYear(FYear), BlockMonth(FMonth), BlockDays(FDays);
-  const int Year = Settings.Year != 0 ? Settings.Year : QDate::currentDate().year();
+  const int Year = Settings.ProposedYear != 0 ? Settings.ProposedYear
+                   : Settings.Year != 0       ? Settings.Year
+                                              : QDate::currentDate().year();
   SelectText(FYear, QString::number(Year));
   // A stored year outside the list selects the current year.
   if (FYear->currentIndex() < 0)
@@ -333,12 +335,16 @@ int TfrmLoadSettings::SelectedFirstDayIndex() const { return FDays->currentIndex
 void TfrmLoadSettings::done(int Result) {
   TCalendarSettings &Settings = FContext.Settings;
   const int Y = SelectedYear();
-  Settings.NewRecordYear = Y;
-  Settings.YearShift = Y - Settings.Year;
-  Settings.Year = Y;
-  Settings.MonthIndex = SelectedMonthIndex();
   if (Result != QDialog::Accepted && !Settings.Cancelled)
     CancelClicked(); // closed by the window's own button or Esc
+  // Cancelling a proposed year leaves the project's: its calendars still show that.
+  if (!Settings.Cancelled || Settings.ProposedYear == 0) {
+    Settings.NewRecordYear = Y;
+    Settings.YearShift = Y - Settings.Year;
+    Settings.Year = Y;
+  }
+  Settings.ProposedYear = 0;
+  Settings.MonthIndex = SelectedMonthIndex();
   if (Settings.Cancelled) {
     // The tables this showing changed get their sets of before back.
     for (TSetKind Kind : {skHoliday, skNameDay}) {

@@ -110,22 +110,23 @@ void TPaperFormatPanel::UpdatePaperSizeLabels() {
     }
     FFormats[I]->setText(Caption);
   }
-  // No paper-table format chosen yet: there is no size to show.
-  if (CustomPaperWidth <= 0 || CustomPaperHeight <= 0) {
-    FLPaperName->clear();
-    return;
-  }
-  const QString W = SizeText(CustomPaperWidth, Decimals), H = SizeText(CustomPaperHeight, Decimals);
+  FLPaperName->setText(PageSizeText());
+}
+
+// The page's size, whichever format gave it.
+QString TPaperFormatPanel::PageSizeText() const {
+  const float PW = FDocument.PageWidth(), PH = FDocument.PageHeight();
+  if (!(PW > 0) || !(PH > 0))
+    return QString();
+  const int Decimals = UnitDecimals[FDisplayUnit];
+  const QString W = SizeText(PW, Decimals), H = SizeText(PH, Decimals);
   switch (FDisplayUnit) {
   case 1:
-    FLPaperName->setText(W + QStringLiteral("mm x ") + H + QStringLiteral("mm"));
-    break;
+    return W + QStringLiteral("mm x ") + H + QStringLiteral("mm");
   case 0:
-    FLPaperName->setText(W + QStringLiteral("cm x ") + H + QStringLiteral("cm"));
-    break;
+    return W + QStringLiteral("cm x ") + H + QStringLiteral("cm");
   default:
-    FLPaperName->setText(W + u'"' + QStringLiteral(" x ") + H + u'"');
-    break;
+    return W + u'"' + QStringLiteral(" x ") + H + u'"';
   }
 }
 
@@ -254,6 +255,9 @@ bool TPaperFormatPanel::ApplyPaperFormat(bool KeepShapes) {
   FDocument.ZoomToFit();
   FDocument.SetPagesVisible(true);
   PressButtons();
+  // A paper-table format is named with its stored size; any other shows the page's.
+  if (Applied && Format != 7)
+    FLPaperName->setText(PageSizeText());
   if (Applied)
     FLabHeight->setText(QString::number(Pixels300(FDocument.PageWidth())) + QStringLiteral(" x ") +
                         QString::number(Pixels300(FDocument.PageHeight())));

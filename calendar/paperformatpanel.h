@@ -48,7 +48,7 @@ public:
   // none of that size the names are emptied, no button is pressed and the pages keep their
   // size. True when a format was found.
   bool TakeNamesFromPageSize();
-  // The captions of sformat1 .. sformat6 and sLPaperName in the display unit.
+  // The captions of sformat1 .. sformat6 in the display unit, and sLPaperName: the page's size.
   void UpdatePaperSizeLabels();
   // Refills sPaperName from the paper table.
   void RefillPaperNames();
@@ -63,6 +63,7 @@ public:
 
 private:
   QString SizeText(float Millimetres, int Decimals) const;
+  QString PageSizeText() const;
   void PressButtons();
   bool ApplyCustomFormat();
   void RescaleShapes(float W0, float H0);

@@ -3,16 +3,22 @@
 #include "output/outputdialogs.h"
 
 #include <QFileDialog>
+#include <QPageLayout>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 
 bool TOutputDialogs::PrintDialog(QWidget *Parent, QPrinter &Printer, int PageCount, int &FromPage, int &ToPage) {
+  const QPageLayout before = Printer.pageLayout();
   QPrintDialog dialog(&Printer, Parent);
   dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
   dialog.setMinMax(1, std::max(1, PageCount));
   dialog.setFromTo(1, std::max(1, PageCount));
   if (dialog.exec() != QDialog::Accepted) return false;
+  // The dialog lists only standard sizes and puts one of them in place of a sheet of the
+  // page's own size: that sheet is kept.
+  if (before.pageSize().id() == QPageSize::Custom && !before.pageSize().isEquivalentTo(Printer.pageLayout().pageSize()))
+    Printer.setPageLayout(before);
   FromPage = ToPage = 0;
   if (Printer.printRange() == QPrinter::PageRange) FromPage = Printer.fromPage(), ToPage = Printer.toPage();
   if (Printer.outputFormat() == QPrinter::PdfFormat && Printer.outputFileName().isEmpty()) {

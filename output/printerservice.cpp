@@ -2,6 +2,8 @@
 
 #include "output/printerservice.h"
 
+#include <QMarginsF>
+#include <QPageLayout>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -35,6 +37,7 @@ void TPrinterService::SetPrinterIndex(int Index) {
 
 void TPrinterService::ResetDeviceMode() {
   FDevice.reset();
+  PaperChosen = false;
   const QPrinterInfo info = IsPdf() ? QPrinterInfo() : QPrinterInfo::printerInfo(PrinterName());
   if (info.isNull()) {
     // The PDF output, or a queue the system no longer lists: PDF at 300 dpi on A4.
@@ -56,6 +59,12 @@ QString TPrinterService::DriverName() const {
 
 void TPrinterService::ApplyPageOrientation(float PageWidth, float PageHeight) {
   FPrinter->setPageOrientation(PageHeight >= PageWidth ? QPageLayout::Portrait : QPageLayout::Landscape);
+}
+
+void TPrinterService::ApplyPageSize(float PageWidth, float PageHeight) {
+  if (!IsPdf() || PaperChosen || !(PageWidth > 0) || !(PageHeight > 0)) return ApplyPageOrientation(PageWidth, PageHeight);
+  const QPageSize size(QSizeF(PageWidth, PageHeight), QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
+  FPrinter->setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter));
 }
 
 int TPrinterService::Dpi() const { return FPrinter->resolution(); }

@@ -49,6 +49,12 @@ public:
 
   // Portrait when the page is at least as high as it is wide, else landscape.
   void ApplyPageOrientation(float PageWidth, float PageHeight);
+  // The PDF output's sheet is the page's own size (mm, no margins) until a paper is chosen for
+  // it (PaperChosen: its settings file or the page setup); queues keep their paper. Otherwise
+  // as ApplyPageOrientation.
+  void ApplyPageSize(float PageWidth, float PageHeight);
+  // Set once the current printer's paper came from the person; cleared by ResetDeviceMode.
+  bool PaperChosen = false;
 
   // The geometry in device pixels: dpi, the sheet (PW x PH, at 0, 0) and the printable area
   // (HR x VR at the printing offset) on it.

@@ -127,4 +127,5 @@ void LoadPrinterSetup(TPrinterService &Printers, const QString &FileName) {
   ApplyPrinterDeviceMode(check, mode);
   Printers.SetPrinterIndex(index);
   ApplyPrinterDeviceMode(Printers.Printer(), mode);
+  Printers.PaperChosen = true;
 }

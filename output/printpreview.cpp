@@ -332,7 +332,7 @@ void TfrmPrint::UpdatePreview() {
   const int index = FPrinters.IndexOf(labprinter1->text());
   if (index >= 0) FPrinters.SetPrinterIndex(index);
   sg1->setValue(20);
-  if (TdtpPage *current = doc.GetCurrentPage()) FPrinters.ApplyPageOrientation(current->DocWidth(), current->DocHeight());
+  if (TdtpPage *current = doc.GetCurrentPage()) FPrinters.ApplyPageSize(current->DocWidth(), current->DocHeight());
   sg1->setValue(30);
   TPrintGeometryInput in = GeometryInput();
   if (TdtpPage *current = doc.GetCurrentPage()) in.PageWidth = current->DocWidth(), in.PageHeight = current->DocHeight();
@@ -394,6 +394,7 @@ void TfrmPrint::sSpeedButton2Click() {
   if (index < 0) return;
   FPrinters.SetPrinterIndex(index);
   if (!FDialogs.PageSetupDialog(this, FPrinters.Printer())) return;
+  FPrinters.PaperChosen = true;
   repaint();
   try {
     SavePrinterSetup(FPrinters, TPrinterService::SetupFileName(FServices.SettingsFolder(), labprinter1->text()));
@@ -522,6 +523,8 @@ void PrintCurrentPage(TOutputServices &Services, TPrinterService &Printers, TOut
     if (file.isEmpty()) return;
     Printers.Printer().setOutputFileName(file);
   }
+  if (TdtpPage *current = doc.GetCurrentPage(); current && Printers.IsPdf())
+    Printers.ApplyPageSize(current->DocWidth(), current->DocHeight());
   Printers.Printer().setDocName(QStringLiteral("Orvatia"));
   TPrinterDevice *old = doc.Printer();
   doc.SetPrinter(&Printers);

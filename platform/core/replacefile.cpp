@@ -20,6 +20,18 @@ QString Prefix(const QFileInfo &Target) { return QStringLiteral(".") + Target.fi
 
 bool ProcessRuns(long Pid) { return Pid > 0 && (::kill(pid_t(Pid), 0) == 0 || errno == EPERM); }
 
+// The process id of a temporary's name ".<name>.<pid>.saving" with a name of at least one
+// character; 0 when the name has another form.
+long TemporaryPid(const QString &Name) {
+  if (!Name.startsWith(QLatin1Char('.')) || !Name.endsWith(Suffix)) return 0;
+  const qsizetype end = Name.size() - Suffix.size();
+  const qsizetype dot = Name.lastIndexOf(QLatin1Char('.'), end - 1);
+  if (dot < 2 || dot + 1 >= end || end - dot - 1 > 18) return 0;
+  for (qsizetype i = dot + 1; i < end; ++i)
+    if (Name.at(i).unicode() < '0' || Name.at(i).unicode() > '9') return 0;
+  return Name.mid(dot + 1, end - dot - 1).toLong();
+}
+
 } // namespace
 
 TReplacingFile::TReplacingFile(const QString &Target) : FTarget(QFileInfo(Target).absoluteFilePath()) {
@@ -48,6 +60,16 @@ void TReplacingFile::RemoveStaleTemporaries(const QString &Target) {
     const long pid = f.Name.mid(prefix.size(), f.Name.size() - prefix.size() - Suffix.size()).toLong(&ok);
     if (ok && pid != long(::getpid()) && !ProcessRuns(pid)) QFile::remove(folder + QStringLiteral("/") + f.Name);
   }
+}
+
+int TReplacingFile::RemoveStaleTemporariesIn(const QString &Folder) {
+  const QString folder = QDir(Folder).absolutePath();
+  int removed = 0;
+  for (const TFolderFile &f : ListFolderFiles(folder, [](const QString &Name) { return TemporaryPid(Name) > 0; })) {
+    const long pid = TemporaryPid(f.Name);
+    if (pid != long(::getpid()) && !ProcessRuns(pid) && QFile::remove(folder + QStringLiteral("/") + f.Name)) ++removed;
+  }
+  return removed;
 }
 
 bool TReplacingFile::Open() {

@@ -30,6 +30,9 @@ public:
   static QString TemporaryFor(const QString &Target);
   // Deletes the temporaries of Target left by processes that no longer run.
   static void RemoveStaleTemporaries(const QString &Target);
+  // Deletes every temporary in Folder (".<name>.<pid>.saving", pid all digits) left by a process
+  // that no longer runs, whatever its target; other files stay. The number deleted.
+  static int RemoveStaleTemporariesIn(const QString &Folder);
 
 private:
   QString FTarget, FTemporary;

@@ -21,11 +21,13 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/resource.h>
@@ -46,7 +48,11 @@ public:
     return QString();
   }
   void AddRecentFile(const QString &FileName) override { Recent << FileName; }
-  void AfterProjectLoaded() override { ++AfterLoads; }
+  void AfterProjectLoaded() override {
+    ++AfterLoads;
+    if (OnAfterLoad) OnAfterLoad();
+  }
+  std::function<void()> OnAfterLoad;
   QStringList Messages, Recent;
   int Answer = mrOk;
   int AfterLoads = 0;
@@ -404,6 +410,62 @@ TEST_F(ProjectFilesTest, LoadModes) {
   EXPECT_EQ(Host.AfterLoads, 1) << "the document settings and the calendar dialog are skipped";
   // Pages read only when they are first shown record no undo either.
   ExpectLoadedDocument();
+}
+
+// A project in a templates folder (or below it, or reached through a link) opens as a new
+// unnamed project in every load mode, kept out of the recent files, and the calendar settings
+// propose the year chosen before (the current one when none was) instead of the template's.
+TEST_F(ProjectFilesTest, AProjectInATemplatesFolderOpensUnnamed) {
+  BuildDocument();
+  Settings.Calendar.Year = Settings.Calendar.NewRecordYear = 2016;
+  ASSERT_TRUE(QDir().mkpath(Path("Templates/sub")));
+  ASSERT_TRUE(QDir().mkpath(Path("TemplatesOther")));
+  for (const char *name : {"Templates/a.ovp", "Templates/sub/b.ovp", "TemplatesOther/c.ovp", "d.ovp"})
+    ASSERT_TRUE(Files->SaveProjectFile(Path(name))) << name;
+  ASSERT_TRUE(QFile::link(Path("Templates"), Path("linked")));
+  Files->TemplateFolders = {Path("Templates") + QStringLiteral("/"), Path("missing/")};
+  const int current = QDate::currentDate().year();
+  struct TCase {
+    const char *Name, *Mode;
+    int Chosen;
+    bool Template;
+  } Cases[] = {{"Templates/a.ovp", "loadnew", 2027, true}, {"Templates/sub/b.ovp", "", 0, true},
+               {"linked/a.ovp", "", 2030, true},           {"TemplatesOther/c.ovp", "", 2027, false},
+               {"d.ovp", "loadnew", 2027, false},          {"d.ovp", "nowy", 2028, true}};
+  for (const TCase &c : Cases) {
+    Host.Recent.clear();
+    Files->LoadMode = QString::fromLatin1(c.Mode);
+    Settings.Calendar.Year = c.Chosen;
+    ASSERT_TRUE(Files->LoadProjectFile(Path(c.Name))) << c.Name;
+    EXPECT_EQ(Files->IsTemplate(Path(c.Name)), c.Template && QString::fromLatin1(c.Mode) != u"nowy") << c.Name;
+    EXPECT_EQ(Files->FileName.isEmpty(), c.Template) << c.Name;
+    EXPECT_EQ(Host.Recent.isEmpty(), c.Template) << c.Name;
+    EXPECT_EQ(Settings.Calendar.Year, 2016) << c.Name << ": the project's own year, for the shift";
+    EXPECT_EQ(Settings.Calendar.ProposedYear, c.Template ? (c.Chosen ? c.Chosen : current) : 0) << c.Name;
+  }
+  EXPECT_FALSE(Files->IsTemplate(QString()));
+  EXPECT_FALSE(Files->IsTemplate(Path("Templates")));
+}
+
+// What the calendar step changes while a project opens (a year shifted, say) leaves the project
+// unmodified yet is written by the next save, also on pages the person did not touch.
+TEST_F(ProjectFilesTest, ChangesOfTheOpenAreKeptByTheNextSave) {
+  BuildDocument();
+  const QString name = Path("shifted.ovp");
+  ASSERT_TRUE(Files->SaveProjectFile(name));
+  Host.OnAfterLoad = [this] {
+    Doc.LoadPages();
+    Doc.Pages(1)->GetShapes(0)->SetBounds(70, 80, 25, 25);
+  };
+  ASSERT_TRUE(Files->LoadProjectFile(name));
+  Host.OnAfterLoad = nullptr;
+  EXPECT_FALSE(Doc.Modified());
+  EXPECT_FALSE(Doc.Pages(0)->Modified()) << "an unchanged page keeps its stored stream";
+  ASSERT_TRUE(Files->SaveProjectFile(Path("again.ovp")));
+  ASSERT_TRUE(Files->LoadProjectFile(Path("again.ovp")));
+  Doc.LoadPages();
+  EXPECT_FLOAT_EQ(Doc.Pages(1)->GetShapes(0)->DocLeft(), 70);
+  EXPECT_FLOAT_EQ(Doc.Pages(1)->GetShapes(0)->DocTop(), 80);
 }
 
 TEST_F(ProjectFilesTest, TheSaveQuestionNamesTheFile) {

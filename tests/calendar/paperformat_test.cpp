@@ -175,13 +175,24 @@ TEST_F(PaperFormatTest, PaperTableFormats) {
   Paper->Append({0, QStringLiteral("Zero"), 0, 21, QStringLiteral("cm")});
   Panel = MakePanel();
   Panel->RefillPaperNames();
-  EXPECT_EQ(Text("sLPaperName"), QString()) << "no paper-table format chosen yet";
+  EXPECT_EQ(Text("sLPaperName"), QStringLiteral("152.4mm x 101.6mm")) << "the page's size";
   Panel->PaperCustomName = QStringLiteral("A5");
   Panel->FormatClicked(QStringLiteral("sformat7"));
   EXPECT_FLOAT_EQ(Doc.PageWidth(), 148);
   EXPECT_FLOAT_EQ(Doc.PageHeight(), 210);
   EXPECT_EQ(Text("sLPaperName"), QStringLiteral("A5 14.8 x 21"));
   EXPECT_FLOAT_EQ(Panel->CustomPaperWidth, 148);
+  // A photo format after it: the label shows the page's size, not the paper-table format's.
+  Panel->FormatClicked(QStringLiteral("sformat2"));
+  EXPECT_EQ(Text("sLPaperName"), QStringLiteral("152.4mm x 101.6mm"));
+  Panel->SetDisplayUnit(0);
+  EXPECT_EQ(Text("sLPaperName"), QStringLiteral("15.24cm x 10.16cm"));
+  Panel->OrientationClicked(QStringLiteral("sori2"));
+  EXPECT_EQ(Text("sLPaperName"), QStringLiteral("10.16cm x 15.24cm"));
+  Panel->OrientationClicked(QStringLiteral("sori1"));
+  Panel->SetDisplayUnit(1);
+  Panel->PaperCustomName = QStringLiteral("A5");
+  Panel->FormatClicked(QStringLiteral("sformat7"));
 
   // A zero width is refused and the format kept.
   Panel->findChild<QComboBox *>(QStringLiteral("sPaperName"))->setCurrentText(QStringLiteral("Zero"));

@@ -123,6 +123,24 @@ TEST_F(SettingsDialogTest, SetChoicesAndCancel) {
   EXPECT_EQ(Settings.NewRecordYear, 2020);
 }
 
+// A project begun from a template: the dialog proposes the year chosen before; Apply shifts the
+// calendars from the template's year, Cancel leaves the project's year as its calendars show it.
+TEST_F(SettingsDialogTest, AProposedYearShiftsFromTheProjectsYear) {
+  for (const bool Apply : {true, false}) {
+    Settings.Year = Settings.NewRecordYear = 2016;
+    Settings.ProposedYear = 2029;
+    Settings.YearShift = 0;
+    TfrmLoadSettings Dialog(Context(), nullptr);
+    Dialog.show();
+    EXPECT_EQ(Dialog.SelectedYear(), 2029);
+    Dialog.findChild<QPushButton *>(Apply ? QStringLiteral("sBitBtn1") : QStringLiteral("sBitBtn2"))->click();
+    EXPECT_EQ(Settings.ProposedYear, 0) << Apply;
+    EXPECT_EQ(Settings.Year, Apply ? 2029 : 2016) << Apply;
+    EXPECT_EQ(Settings.YearShift, Apply ? 13 : 0) << Apply;
+    EXPECT_EQ(Settings.NewRecordYear, Apply ? 2029 : 2016) << Apply;
+  }
+}
+
 TEST_F(SettingsDialogTest, EditedHolidaysAskBeforeTheyAreReplaced) {
   TfrmLoadSettings Dialog(Context(), nullptr);
   Dialog.show();

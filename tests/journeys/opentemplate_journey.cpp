@@ -54,7 +54,8 @@ TEST(Journeys, OpenTheTwelveMonthTemplate) {
   j.Settle(400);
   j.Shot(QStringLiteral("opened"));
 
-  EXPECT_TRUE(j.Caption().contains(QStringLiteral("Calendar 12 months"))) << j.Caption().toStdString();
+  EXPECT_FALSE(j.Caption().contains(QStringLiteral("Calendar 12 months"))) << "a template opens untitled: "
+                                                                           << j.Caption().toStdString();
   EXPECT_EQ(j.PageTabs().size(), 12) << j.PageTabs().join(QStringLiteral(", ")).toStdString();
   TdtpDocument &doc = j.Main().Document();
   ASSERT_EQ(doc.PageCount(), 12);

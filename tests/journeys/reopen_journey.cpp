@@ -77,8 +77,8 @@ TEST(Journeys, SaveAsQuitAndOpenAgain) {
   j.WhenModal(QStringLiteral("Save As"), [&](QWidget &d) { j.TypeFileName(d, name); });
   ASSERT_TRUE(j.ChooseMenu({file, MenuText(j, "acFileSaveAs", "Save As...")}));
   ASSERT_TRUE(j.WaitForModals());
-  // The dialog opens in the folder of the project it saves, beside the template.
-  const QString saved = j.DocumentsFolder() + QStringLiteral("Orvatia/Templates/") + name + QStringLiteral(".ovp");
+  // A calendar begun from a template is untitled: the dialog opens in the projects folder.
+  const QString saved = j.DocumentsFolder() + QStringLiteral("Orvatia/") + name + QStringLiteral(".ovp");
   ASSERT_TRUE(QFileInfo(saved).isFile()) << saved.toStdString();
   j.Shot(QStringLiteral("saved"));
   const TSeen before = Look(j);

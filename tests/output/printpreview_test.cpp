@@ -123,6 +123,44 @@ TEST_F(PrintPreviewTest, PreviewShowsTheSheetAndPagesTwoToThreePrintCentredOnThe
   again.FormCloseQuery();
 }
 
+// A small page printed to PDF: the sheet is the page's own size until a paper is chosen for
+// the PDF output in its settings; then that paper, with the page centred on it.
+TEST_F(PrintPreviewTest, ThePdfSheetIsThePagesOwnSizeUntilAPaperIsChosen) {
+  for (int p = 0; p < S.Doc.PageCount(); ++p) {
+    S.Doc.Pages(p)->SetPageWidth(152.4f);
+    S.Doc.Pages(p)->SetPageHeight(101.6f);
+  }
+  TfrmPrint form(S, Printers, *Catalog, D);
+  form.FormShow();
+  EXPECT_EQ(form.SettingsLabel(), QStringLiteral("300 DPI  152.4x101.6"));
+  ASSERT_NE(form.Geometry(), nullptr);
+  EXPECT_EQ(form.PreviewImage().size(), QSize(900, 600)) << "the sheet at 150 dpi is the page";
+  form.btnPrintClick();
+  QString info = RunTool(FindTool("pdfinfo"), {D.PdfFile});
+  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+432(\\.\\d+)? x 288(\\.\\d+)? pts"))))
+      << info.toStdString();
+  // The block lies 20 mm from the sheet's left edge: the page fills the sheet.
+  QImage printed = Raster(1);
+  ASSERT_FALSE(printed.isNull());
+  EXPECT_NEAR(FirstColumn(printed, qRound(45 / 25.4 * 50), false), 20 / 25.4 * 50, 1.0);
+
+  // A4 chosen in the PDF output's settings: kept, and the page printed centred on it.
+  D.OnPageSetup = [](QPrinter &P) {
+    P.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF()));
+  };
+  form.sSpeedButton2Click();
+  EXPECT_EQ(form.SettingsLabel(), QStringLiteral("300 DPI  297x209.9"));
+  QFile::remove(D.PdfFile);
+  form.btnPrintClick();
+  info = RunTool(FindTool("pdfinfo"), {D.PdfFile});
+  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+84[12](\\.\\d+)? x 59[45]")))) << info.toStdString();
+  printed = Raster(1);
+  ASSERT_FALSE(printed.isNull());
+  EXPECT_NEAR(FirstColumn(printed, qRound((45 + (210 - 101.6) / 2) / 25.4 * 50), false),
+              (20 + (297 - 152.4) / 2) / 25.4 * 50, 1.5);
+  form.FormCloseQuery();
+}
+
 TEST_F(PrintPreviewTest, ColourManagementConvertsForThePrinterAndLeavesTheDocumentAsItWas) {
   // One shape already carries a CMYK effect of its own.
   TdtpEffectShape *shape = dynamic_cast<TdtpEffectShape *>(S.Doc.Pages(2)->GetShapes(0));
