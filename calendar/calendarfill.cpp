@@ -12,8 +12,8 @@
 #include "engine/document/page.h"
 #include "engine/photos/cropbitmap.h"
 #include "engine/pictures/bitmapresource.h"
-#include "engine/storage/xmlfactory.h"
 #include "engine/text/polygontext.h"
+#include "platform/xml/xmlvalues.h"
 
 namespace {
 
@@ -95,11 +95,67 @@ void CapHeight(TdtpShape &Shape, float PageHeight) {
     Shape.SetDocHeight(PageHeight);
 }
 
-// The shape as filed, to tell whether the fill changed it.
-QByteArray StateOf(TdtpShape &Shape) {
-  const std::unique_ptr<TNativeXml> Xml = CreateXmlDocument(QStringLiteral("shape"));
-  Shape.SaveToXml(Xml->Root());
-  return Xml->WriteToString();
+// The name lists of the names language, the same for every calendar of one fill.
+struct TNameLists {
+  QStringList MonthName, MonthShortName, DayName, DayShortName;
+};
+
+TNameLists NameListsOf(const TEventTables &Tables, TNamesLanguage Language) {
+  TNameLists Names;
+  for (size_t J = 0; J < Tables.Language.size(); ++J) {
+    const TLanguageRow &Row = Tables.Language[J];
+    (J < 12 ? Names.MonthName : Names.DayName) << Row.Long[Language];
+    (J < 12 ? Names.MonthShortName : Names.DayShortName) << Row.Short[Language];
+  }
+  return Names;
+}
+
+// Gives the calendar the lists; false when it held them already.
+bool SetNameLists(TCalendarData &Data, const TNameLists &Names) {
+  if (Data.MonthName == Names.MonthName && Data.MonthShortName == Names.MonthShortName &&
+      Data.DayName == Names.DayName && Data.DayShortName == Names.DayShortName)
+    return false;
+  Data.MonthName = Names.MonthName;
+  Data.MonthShortName = Names.MonthShortName;
+  Data.DayName = Names.DayName;
+  Data.DayShortName = Names.DayShortName;
+  return true;
+}
+
+// The entries hold the rows, in their order, as FillEntries adds them.
+bool HoldsRows(const THolidays &Entries, const std::vector<TEventRow> &Rows) {
+  if (size_t(Entries.Count()) != Rows.size())
+    return false;
+  for (size_t I = 0; I < Rows.size(); ++I) {
+    const THoliday &Entry = *Entries.GetHoliday(int(I));
+    const TEventRow &Row = Rows[I];
+    if (Entry.Day != TDay(Row.Day) || Entry.Month != TMonth(Row.Month) || Entry.Year != TYear(Row.Year) ||
+        Entry.Yearly != Row.Oty || Entry.Opis != Row.Opis || Entry.Plik != Row.Plik)
+      return false;
+  }
+  return true;
+}
+
+// The values of a calendar that the fill sets through its setters, with what a capped height
+// scales (cells and fonts) and a relayout sizes; lengths as a file keeps them, so that a cap
+// that moves the height by a rounding error changes nothing.
+struct TFilledValues {
+  bool ModifiedHoliday;
+  uint16_t Year, Month;
+  uint8_t FirstDayOfWeekByte;
+  QStringList Lengths;
+  bool operator==(const TFilledValues &) const = default;
+};
+
+TFilledValues FilledValuesOf(const TdtpTextNewBaseShape &Calendar) {
+  TFilledValues Values{Calendar.ModifiedHoliday(), Calendar.GetYear(), Calendar.GetMonth(),
+                       Calendar.GetFirstDayOfWeekByte(), {}};
+  for (const float Length : {Calendar.DocLeft(), Calendar.DocTop(), Calendar.DocWidth(), Calendar.DocHeight(),
+                             Calendar.GetCellWidth(), Calendar.GetCellHeight()})
+    Values.Lengths << XmlFloatToString(Length);
+  for (int Set = 0; Set < CalendarFontSetCount; ++Set)
+    Values.Lengths << XmlFloatToString(Calendar.GetFontSetHeight(TCalendarFontSet(Set)));
+  return Values;
 }
 
 // Marks a calendar whose lists or entries changed, so that it repaints and its page is saved.
@@ -115,6 +171,7 @@ void ApplyCalendarSettings(TCalendarContext &Context, int Year, int Month, uint8
   TCalendarSettings &Settings = Context.Settings;
   const TProgressDetach Detach(Document);
   const TEventTables Tables = ReadTables(Context.Events, true);
+  const TNameLists Names = NameListsOf(Tables, Settings.NamesLanguage);
   {
     const TBracket Undo([&] { Document.BeginUndo(); }, [&] { Document.EndUndo(); });
     const int Pages = Document.PageCount();
@@ -126,7 +183,7 @@ void ApplyCalendarSettings(TCalendarContext &Context, int Year, int Month, uint8
           TdtpTextNewBaseShape &C = *Calendar.Shape;
           // A calendar the fill leaves as it was keeps its caches and its page's thumbnail
           // (a reopened project repaints nothing and decodes no picture for it).
-          const QByteArray Before = StateOf(C);
+          const TFilledValues Before = FilledValuesOf(C);
           if (!Settings.HolidaysEditedInProject)
             C.SetModifiedHoliday(false);
           CapHeight(C, Page->GetPageHeight());
@@ -135,14 +192,21 @@ void ApplyCalendarSettings(TCalendarContext &Context, int Year, int Month, uint8
           if (Month != 13)
             C.SetMonth(uint16_t(Month));
           C.SetFirstDayOfWeekByte(FirstDay);
-          FillNames(*Calendar.Data, Tables, Settings.NamesLanguage);
+          bool Changed = !(FilledValuesOf(C) == Before);
+          Changed = SetNameLists(*Calendar.Data, Names) || Changed;
+
           if (!C.ModifiedHoliday()) {
-            FillEntries(*Calendar.Data, Tables);
+            if (!(HoldsRows(Calendar.Data->Holidays, Tables.Holiday) && HoldsRows(Calendar.Data->Imiona, Tables.Imiona))) {
+              FillEntries(*Calendar.Data, Tables);
+              Changed = true;
+            }
             // Entries the person imported or typed stay with the project when it is reopened.
-            if (Settings.TablesEditedInProject())
+            if (Settings.TablesEditedInProject()) {
               C.SetModifiedHoliday(true);
+              Changed = true;
+            }
           }
-          if (StateOf(C) != Before)
+          if (Changed)
             MarkChanged(C);
         } else if (auto *Photo = dynamic_cast<TdtpCropBitmap *>(Shape)) {
           if (Photo->Image() && Photo->Image()->IsMissing())

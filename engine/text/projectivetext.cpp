@@ -245,6 +245,12 @@ void TdtpProjectiveText::SaveToXml(TXmlNode *Node) {
   TdtpTransFormText::SaveToXml(Node);
 }
 
+std::vector<float> TdtpProjectiveText::BendValues() const {
+  std::vector<float> values;
+  for (const TFloatPoint &p : FPoints) values.insert(values.end(), {p.X, p.Y});
+  return values;
+}
+
 void TdtpProjectiveText::TransformTextPolygon(TFixed W, TFixed H) {
   if (W <= 0 || H <= 0) return;
   const TFixedPoint p0 = ToFixed(FPoints[0]), p1 = ToFixed(FPoints[1]);

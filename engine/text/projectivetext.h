@@ -46,6 +46,7 @@ protected:
   // The text box (W x H, 16.16 mm) mapped bilinearly onto the corners; outline edges stay
   // straight chords.
   void TransformTextPolygon(TFixed W, TFixed H) override;
+  std::vector<float> BendValues() const override;
 
 private:
   // The corners, the box and the font height as one text, and back; false for a text that

@@ -128,8 +128,17 @@ void TdtpTransFormText::SetupFontRenderer(TdtpFontRenderer &Renderer) {
   if (FSubdivideEdges) Renderer.EdgeStep = 1.0;
 }
 
+TdtpTransFormText::TBuildInputs TdtpTransFormText::BuildInputs() const {
+  return {FText,           FFont,        FFont->FName,     FFont->FStyle,    FFontHeight,
+          FCharacterSpacing, FWordSpacing, FUseKerning,      FSubdivideEdges,  FFitToBentBounds,
+          FTransformMethod, BendValues()};
+}
+
 void TdtpTransFormText::BuildTextPolygon() {
   if (!HasFont()) return;
+  TBuildInputs inputs = BuildInputs();
+  if (FBuiltFrom == inputs) return;
+  FBuiltFrom = std::move(inputs);
   FGlyphPolygon.Clear();
   TdtpFontRenderer renderer(FFont);
   SetupFontRenderer(renderer);
@@ -144,6 +153,8 @@ void TdtpTransFormText::BuildTextPolygon() {
   }
   const TFixed h = Round(FTextHeight * FixedScale);
   TransformTextPolygon(w, h);
+  // A bend may decide the fit itself; the next build compares with the fit it left.
+  FBuiltFrom->FitToBentBounds = FFitToBentBounds;
   if (!FFitToBentBounds) return;
 
   int64_t left = 0, top = 0, right = 0, bottom = 0;
@@ -200,6 +211,15 @@ void TdtpTransFormText::SetPropertyByName(const QString &Name, const QString &Va
 }
 
 void TdtpTransFormText::LoadFromXml(TXmlNode *Node) {
+  // The stored method is in place before the base lays the text out, so that the load builds
+  // the polygon once; the setter below then finds it set.
+  if (Node) {
+    const uint8_t method = uint8_t(Node->ReadInteger(kTransformMethod, 0));
+    if (method != FTransformMethod) {
+      FTransformMethod = method;
+      FSubdivideEdges = method == 0;
+    }
+  }
   TdtpPolygonText::LoadFromXml(Node);
   if (Node) SetTransformMethod(uint8_t(Node->ReadInteger(kTransformMethod, 0)));
 }
@@ -254,6 +274,11 @@ void TdtpCurvedText::SetPropertyByName(const QString &Name, const QString &Value
 }
 
 void TdtpCurvedText::LoadFromXml(TXmlNode *Node) {
+  // Likewise the stored angle.
+  if (Node) {
+    const float angle = float(Node->ReadFloat(kCurveAngle, FCurveAngle));
+    if (std::isfinite(angle)) FCurveAngle = angle;
+  }
   TdtpTransFormText::LoadFromXml(Node);
   if (Node) SetCurveAngle(float(Node->ReadFloat(kCurveAngle, FCurveAngle)));
 }
@@ -335,6 +360,11 @@ void TdtpWavyText::SaveToXml(TXmlNode *Node) {
   if (!Node) return;
   FWaveX->SaveToXml(Node->NodeNew(kWaveX));
   FWaveY->SaveToXml(Node->NodeNew(kWaveY));
+}
+
+std::vector<float> TdtpWavyText::BendValues() const {
+  return {FWaveX->WaveLength(), FWaveX->WaveShift(), FWaveX->Amplitude(),
+          FWaveY->WaveLength(), FWaveY->WaveShift(), FWaveY->Amplitude()};
 }
 
 void TdtpWavyText::TransformTextPolygon(TFixed W, TFixed H) {

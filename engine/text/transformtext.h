@@ -8,6 +8,8 @@
 #include "engine/text/polygontext.h"
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 class TXmlNode;
 class TdtpWavyText;
@@ -87,7 +89,8 @@ public:
   const TdtpGlyphPlacementList &Placements() const { return FPlacements; }
 
   // Renders the whole text (one line; line breaks render as characters) into the glyph
-  // polygon in 16.16 mm, bends it and sets TextWidth and TextHeight. Nothing without a font.
+  // polygon in 16.16 mm, bends it and sets TextWidth and TextHeight. Nothing without a font;
+  // nothing either when the polygon was built from the same values (a load relayouts often).
   virtual void BuildTextPolygon();
 
   void SetupFontRenderer(TdtpFontRenderer &Renderer) override;
@@ -110,12 +113,31 @@ protected:
     (void)H;
   }
 
+  // The values of the subclass's bend, for telling whether the built polygon is up to date.
+  virtual std::vector<float> BendValues() const { return {}; }
+
   uint8_t FTransformMethod = 0;
   bool FSubdivideEdges = false;
   bool FFitToBentBounds = false;
   double FTextWidth = 0;
   double FTextHeight = 0;
   TdtpGlyphPlacementList FPlacements;
+
+private:
+  // What the glyph polygon, TextWidth, TextHeight and the placements were built from.
+  struct TBuildInputs {
+    QString Text;
+    const TdtpFont *Font = nullptr;
+    QString FontName;
+    uint8_t FontStyle = 0;
+    float FontHeight = 0, CharacterSpacing = 0, WordSpacing = 0;
+    bool UseKerning = false, SubdivideEdges = false, FitToBentBounds = false;
+    uint8_t TransformMethod = 0;
+    std::vector<float> Bend;
+    bool operator==(const TBuildInputs &) const = default;
+  };
+  TBuildInputs BuildInputs() const;
+  std::optional<TBuildInputs> FBuiltFrom;
 };
 
 class TdtpCurvedText : public TdtpTransFormText {
@@ -136,6 +158,7 @@ public:
 
 protected:
   void TransformTextPolygon(TFixed W, TFixed H) override;
+  std::vector<float> BendValues() const override { return {FCurveAngle}; }
 
   float FCurveAngle = 0;
 };
@@ -155,6 +178,7 @@ public:
 
 protected:
   void TransformTextPolygon(TFixed W, TFixed H) override;
+  std::vector<float> BendValues() const override;
 
   std::unique_ptr<TWaveTransform> FWaveY;
   std::unique_ptr<TWaveTransform> FWaveX;

@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <optional>
 
 namespace {
 struct TFaceKey {
-  QString Family; // lower case
+  QString Family; // lower case for registered files, as asked for fontconfig matches
   uint8_t Style;  // gsBold | gsItalic
   bool operator<(const TFaceKey &O) const { return Family != O.Family ? Family < O.Family : Style < O.Style; }
 };
@@ -214,6 +216,30 @@ bool MatchFontFile(const QString &Family, uint8_t Style, TFontFile &File, uint8_
   FcFontSetDestroy(set);
   return ok;
 }
+
+// fontconfig's answer for a family and style, asked once per process: a match substitutes
+// the pattern and sorts every installed font. Failures are kept too.
+bool MatchFontFileOnce(const QString &Family, uint8_t Style, TFontFile &File, uint8_t &Found) {
+  struct TMatch {
+    TFontFile File;
+    uint8_t Found = 0;
+  };
+  static std::mutex Lock;
+  static std::map<TFaceKey, std::optional<TMatch>> Matches;
+  const TFaceKey key{Family, Style};
+  const std::lock_guard<std::mutex> guard(Lock);
+  auto it = Matches.find(key);
+  if (it == Matches.end()) {
+    TMatch match;
+    std::optional<TMatch> result;
+    if (MatchFontFile(Family, Style, match.File, match.Found)) result = match;
+    it = Matches.emplace(key, std::move(result)).first;
+  }
+  if (!it->second) return false;
+  File = it->second->File;
+  Found = it->second->Found;
+  return true;
+}
 } // namespace
 
 std::unique_ptr<TGlyphFace> TGlyphContext::CreateFace(const QString &Family, uint8_t Style) {
@@ -237,7 +263,7 @@ std::unique_ptr<TGlyphFace> TGlyphContext::CreateFace(const QString &Family, uin
         have = true;
       }
     }
-    if (!have && !MatchFontFile(Family, Style, file, found)) return nullptr;
+    if (!have && !MatchFontFileOnce(Family, Style, file, found)) return nullptr;
   }
   FT_Face face;
   QByteArray path = file.Path.toLocal8Bit();

@@ -25,6 +25,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class CalendarFillTest : public ::testing::Test {
@@ -308,4 +310,71 @@ TEST_F(CalendarFillTest, AFillThatChangesNothingKeepsThePagesAndThumbnails) {
   }
   ApplyCalendarSettings(C, 2016, 3, 2);
   EXPECT_TRUE(Doc.Pages(0)->ThumbnailOutOfDate()) << "the page of the calendars";
+}
+
+// After the project was saved and opened again, a fill of the same settings changes nothing;
+// new names or entries in the events database redraw the calendars, once.
+TEST_F(CalendarFillTest, AFillAfterReopeningRedrawsOnlyWhatTheTablesChanged) {
+  Doc.SetCurrentPageIndex(0);
+  Doc.SetPageHeight(297); // the calendars fit: no height is capped
+  Events->ReplaceRows(etHoliday, {TEventRow{0, 24, 12, 2016, QStringLiteral("Eve\nand night"),
+                                            QStringLiteral("/photos/eve.jpg"), true}});
+  Settings.YearShift = 0;
+  Settings.NamesLanguage = nlCustom;
+  TCalendarContext First = Context();
+  ApplyCalendarSettings(First, 2016, 13, 2);
+  const QString File = Home.filePath(QStringLiteral("project.ovz"));
+  Doc.SaveToFile(File);
+  TdtpDocument Reopened;
+  Reopened.LoadFromFile(File);
+  TCalendarContext C{Reopened, *Events, Settings, Host};
+  // The fill after the thumbnails were made, and which pages it left out of date.
+  Reopened.SetCurrentPageIndex(0);
+  auto FillRedraws = [&] {
+    for (int I = 0; I < Reopened.PageCount(); ++I) Reopened.Pages(I)->GetThumbnail();
+    Reopened.SetModified(false);
+    ApplyCalendarSettings(C, 2016, 13, 2);
+    std::vector<bool> OutOfDate;
+    for (int I = 0; I < Reopened.PageCount(); ++I) OutOfDate.push_back(Reopened.Pages(I)->ThumbnailOutOfDate());
+    return OutOfDate;
+  };
+  // The calendars are on the first page of three.
+  const std::vector<bool> None{false, false, false}, Redrawn{true, false, false};
+  EXPECT_EQ(FillRedraws(), None) << "reopened";
+  EXPECT_FALSE(Reopened.Modified());
+
+  const struct {
+    const char *Name;
+    std::function<void()> Change;
+  } Changes[] = {
+      {"names language", [&] { Settings.NamesLanguage = nlEnglish; }},
+      {"a name of the language", [&] {
+         TLanguageRow Row = Events->LanguageRows()[0];
+         Row.Long[nlEnglish] = QStringLiteral("Jan.");
+         Events->SetLanguageRow(0, Row);
+       }},
+      {"holiday text", [&] {
+         Events->ReplaceRows(etHoliday, {TEventRow{0, 24, 12, 2016, QStringLiteral("Eve"),
+                                                   QStringLiteral("/photos/eve.jpg"), true}});
+       }},
+      {"holiday only this year", [&] {
+         Events->ReplaceRows(etHoliday, {TEventRow{0, 24, 12, 2016, QStringLiteral("Eve"),
+                                                   QStringLiteral("/photos/eve.jpg"), false}});
+       }},
+      {"name day added", [&] {
+         Events->ReplaceRows(etImiona, {TEventRow{0, 6, 12, 2016, QStringLiteral("Mikołaja"), QString(), false},
+                                        TEventRow{0, 7, 12, 2016, QStringLiteral("Ambrożego"), QString(), false}});
+       }},
+  };
+  for (const auto &Change : Changes) {
+    Change.Change();
+    EXPECT_EQ(FillRedraws(), Redrawn) << Change.Name;
+    EXPECT_TRUE(Reopened.Modified()) << Change.Name;
+    EXPECT_EQ(FillRedraws(), None) << Change.Name << ", filled again";
+  }
+  const auto *Filled = dynamic_cast<TdtpCalendarShape *>(Reopened.Pages(0)->GetShapes(0));
+  ASSERT_TRUE(Filled);
+  EXPECT_EQ(Filled->CalendarData().Imiona.Count(), 2);
+  EXPECT_FALSE(Filled->CalendarData().Holidays.GetHoliday(0)->Yearly);
+  EXPECT_EQ(Filled->CalendarData().MonthName.value(0), QStringLiteral("Jan."));
 }
