@@ -54,6 +54,10 @@ def find_shared():
 def decode(tool, picture, reference=None):
     """The facts orvdecode prints, as a dict; 'failed' holds the reason when it failed."""
     args = [tool, picture] + ([reference] if reference else [])
+    # PostScript references are rendered on white: the program's transparent ground is laid on
+    # white paper before the comparison.
+    if reference and os.path.splitext(picture)[1].lower() in (".eps", ".ps"):
+        args.append("--over-white")
     try:
         run = subprocess.run(args, capture_output=True, text=True, timeout=TIMEOUT,
                              env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))

@@ -1,4 +1,4 @@
-// orvdecode PICTURE [REFERENCE.png]: decodes a picture file as the program loads a photo
+// orvdecode PICTURE [REFERENCE.png [--over-white]]: decodes a picture file as the program loads a photo
 // (through LoadBitmap32FromStream, at full size) and prints one line per fact:
 //   decoded W H R G B A     the size and the mean of each channel (not premultiplied)
 //   warning MESSAGE         a message the loader gives with the picture
@@ -8,7 +8,8 @@
 //   diff WORST MAX [scaled] the worst mean absolute difference of a channel and the largest
 //                           single difference; colours are compared only where a pixel is not
 //                           transparent in both. A decode of another size with the same aspect
-//                           is scaled to the reference's size first ("scaled").
+//                           is scaled to the reference's size first ("scaled"). With
+//                           --over-white the decode is laid on white before the comparison.
 // orvdecode --srgb-profile FILE writes the sRGB ICC profile the readers convert to.
 // With ORVDECODE_SAVE set to a file name, the decode is also written there as PNG.
 // Used by check-corpus.py; one picture per run, so that a crash or a hang stays with its file.
@@ -20,6 +21,7 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QImage>
 
 #include <array>
@@ -95,8 +97,8 @@ int main(int argc, char **argv) {
     const QByteArray Profile = SrgbProfileBytes();
     return !Profile.isEmpty() && Out.open(QIODevice::WriteOnly) && Out.write(Profile) == Profile.size() ? 0 : 1;
   }
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: orvdecode PICTURE [REFERENCE.png]\n");
+  if (argc < 2 || argc > 4) {
+    std::fprintf(stderr, "usage: orvdecode PICTURE [REFERENCE.png [--over-white]]\n");
     return 2;
   }
   QFile File(QString::fromLocal8Bit(argv[1]));
@@ -116,7 +118,16 @@ int main(int argc, char **argv) {
   } catch (const Exception &E) {
     std::printf("refused %s\n", E.Message().toUtf8().constData());
   }
-  if (argc == 3) {
+  if (argc == 4 && std::strcmp(argv[3], "--over-white") == 0 && !Decoded.isNull()) {
+    // Laid on white paper, as a PostScript renderer without alpha draws the picture.
+    QImage Paper(Decoded.size(), QImage::Format_RGBA8888);
+    Paper.fill(Qt::white);
+    QPainter Painter(&Paper);
+    Painter.drawImage(0, 0, Decoded.convertToFormat(QImage::Format_ARGB32));
+    Painter.end();
+    Decoded = Paper;
+  }
+  if (argc == 3 || argc == 4) {
     QImage Reference(QString::fromLocal8Bit(argv[2]));
     if (Reference.isNull()) {
       std::fprintf(stderr, "cannot read the reference %s\n", argv[2]);
