@@ -39,7 +39,7 @@
 // the dialogs and menus open on top of it, as on a screen. Each modal dialog is also shot
 // before its steps run. Without the variable nothing is written.
 
-#include "app/mainwindow.h"
+#include "app/window/mainwindow.h"
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
@@ -64,7 +64,12 @@ class TMemIniFile;
 class TJourney {
 public:
   // How long a modal dialog may stay open unhandled, or after its steps ran.
+#ifdef ORV_SLOW_CHECKS
+  // Under the sanitizers a page's CMYK export alone takes longer than that.
+  int ModalTimeoutMs = 120000;
+#else
   int ModalTimeoutMs = 15000;
+#endif
 
   // Makes the temporary HOME, XDG and documents folders and points the environment at them;
   // the first journey of the process also creates the application, starts the engine and

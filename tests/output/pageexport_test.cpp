@@ -92,8 +92,10 @@ TEST_F(PageExportTest, EachFormatRecordsTheResolutionAndAlphaOnlyWhenTransparent
     const QImage image = QImage::fromData(bytes);
     ASSERT_EQ(image.size(), size);
     EXPECT_EQ(image.hasAlphaChannel(), r.Alpha);
-    if (!D.SaveName.endsWith(QStringLiteral(".ppm"))) EXPECT_NEAR(image.dotsPerMeterX() * 0.0254, 300, 0.5);
-    if (!D.SaveName.endsWith(QStringLiteral(".ppm"))) EXPECT_NEAR(image.dotsPerMeterY() * 0.0254, 300, 0.5);
+    if (!D.SaveName.endsWith(QStringLiteral(".ppm"))) {
+      EXPECT_NEAR(image.dotsPerMeterX() * 0.0254, 300, 0.5);
+      EXPECT_NEAR(image.dotsPerMeterY() * 0.0254, 300, 0.5);
+    }
   }
 }
 
