@@ -1,9 +1,9 @@
 // The program: the application object, the engine and the registries, the main window and
 // the message loop.
 
-#include "app/exceptionhandler.h"
-#include "app/mainwindow.h"
-#include "app/programfolders.h"
+#include "app/program/exceptionhandler.h"
+#include "app/window/mainwindow.h"
+#include "app/program/folders.h"
 #include "calendar/calendar.h"
 #include "effects/effects.h"
 #include "engine/engine.h"

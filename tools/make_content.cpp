@@ -7,7 +7,7 @@
 // files are written by the program's own writers from shapes with effects, and their previews
 // rendered by it. Every run writes the same files.
 
-#include "app/insertcommands.h"
+#include "app/editing/insertcommands.h"
 #include "calendar/calendar.h"
 #include "effects/beveleffect.h"
 #include "effects/coloreffects.h"

@@ -1,9 +1,9 @@
 // Drops onto the document view: the drag-over rule as a table, and drops by synthesised
 // QDropEvents on the main window offscreen, each undone by one Undo.
 
-#include "app/documentdrops.h"
-#include "app/mainediting.h"
-#include "app/mainlibrary.h"
+#include "app/drops/documentdrops.h"
+#include "app/editing/editing.h"
+#include "app/library/imagelibrary.h"
 #include "effects/frameeffect.h"
 #include "effects/maskeffect.h"
 #include "effects/stylefiles.h"

@@ -1,9 +1,9 @@
 // The edit panel host's panel classes and binding, the Effect tab's categories, and the
 // document's event handlers on a view: arrow keys, snapping, crop drags.
 
-#include "app/documentevents.h"
-#include "app/effecttab.h"
-#include "app/panelhost.h"
+#include "app/editing/documentevents.h"
+#include "app/editing/effecttab.h"
+#include "app/window/panelhost.h"
 #include "engine/document/document.h"
 #include "engine/document/documentcontrol.h"
 #include "engine/document/page.h"

@@ -1,9 +1,9 @@
 // Editing from the main window without the window: the action states as a table and the
 // commands on an engine document with a faked host.
 
-#include "app/actionstates.h"
+#include "app/window/actionstates.h"
 #include "tests/app/apptestenv.h"
-#include "app/maincommands.h"
+#include "app/editing/commands.h"
 #include "calendar/calendar.h"
 #include "effects/effects.h"
 #include "engine/document/document.h"

@@ -1,6 +1,6 @@
 // Recent files: the ini list and its menu items.
 
-#include "app/historyfiles.h"
+#include "app/program/historyfiles.h"
 #include "platform/core/inifile.h"
 
 #include <QApplication>

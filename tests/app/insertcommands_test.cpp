@@ -1,8 +1,8 @@
 // The insert commands' set-up of each new shape, the backgrounds, and object files written
 // and read back, damaged ones included.
 
-#include "app/documentevents.h"
-#include "app/insertcommands.h"
+#include "app/editing/documentevents.h"
+#include "app/editing/insertcommands.h"
 #include "calendar/calendarlistshape.h"
 #include "calendar/calendarshape.h"
 #include "engine/document/document.h"

@@ -2,8 +2,8 @@
 // the toggles applying every row to its shape, the "tlo" exception, shortened captions, and
 // rows rebuilt when they are out of step with the page.
 
-#include "app/layers.h"
-#include "app/mainlayers.h"
+#include "app/pages/layers.h"
+#include "app/pages/layerstab.h"
 #include "engine/document/document.h"
 #include "engine/document/page.h"
 #include "engine/photos/cropbitmap.h"

@@ -2,10 +2,10 @@
 // and small layouts, the page toolbar, and the browser's bottom row with the scan gauge and the
 // folder label placed freely. The application comes from the window tests' environment.
 
-#include "app/mainediting.h"
-#include "app/mainlayout.h"
-#include "app/mainlibrary.h"
-#include "app/pagepictures.h"
+#include "app/editing/editing.h"
+#include "app/window/layout.h"
+#include "app/library/imagelibrary.h"
+#include "app/window/pagepictures.h"
 #include "library/imagebrowser.h"
 #include "tests/app/windowtestkit.h"
 

@@ -2,8 +2,8 @@
 // model and tabs kept in step (also after Undo), the list's choice of page, renaming, and the
 // drops on the list (pages, shapes from the view, picture files).
 
-#include "app/mainpages.h"
-#include "app/pagelist.h"
+#include "app/pages/pages.h"
+#include "app/pages/pagelist.h"
 #include "engine/document/document.h"
 #include "engine/document/documentcontrol.h"
 #include "engine/document/page.h"

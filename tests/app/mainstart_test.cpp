@@ -2,10 +2,10 @@
 // projects it is given, the shipped templates copied for Open, and the design wizard building
 // a project from a shipped template with three photos and a background.
 
-#include "app/maindialogs.h"
-#include "app/mainstart.h"
-#include "app/mainwindow.h"
-#include "app/progresswindow.h"
+#include "app/window/dialogs.h"
+#include "app/output/assistants.h"
+#include "app/window/mainwindow.h"
+#include "app/program/progresswindow.h"
 #include "output/templates.h"
 #include "output/wizard.h"
 #include "tests/app/apptestenv.h"

@@ -1,8 +1,8 @@
 // The options manager and the program's settings table: type codes, defaults of an empty
 // file, limits after reading, unknown entries kept.
 
-#include "app/optionsmanager.h"
-#include "app/programsettings.h"
+#include "app/program/optionsmanager.h"
+#include "app/program/settings.h"
 #include "platform/core/inifile.h"
 
 #include <QFile>

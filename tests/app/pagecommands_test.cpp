@@ -1,6 +1,6 @@
 // The page commands on an engine document with a faked page list and message box.
 
-#include "app/pagecommands.h"
+#include "app/pages/pagecommands.h"
 #include "tests/app/apptestenv.h"
 #include "engine/document/document.h"
 #include "engine/document/page.h"

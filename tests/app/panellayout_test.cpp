@@ -1,8 +1,8 @@
 // Every shape panel placed in the main window's edit column at the program's first window
 // size: each control it shows has a size and lies inside the column, none cut off on the right.
 
-#include "app/mainediting.h"
-#include "app/panelhost.h"
+#include "app/editing/editing.h"
+#include "app/window/panelhost.h"
 #include "engine/document/document.h"
 #include "engine/shapes/shape.h"
 #include "panels/framebase.h"

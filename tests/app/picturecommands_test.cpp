@@ -2,8 +2,8 @@
 // swapping and replacing pictures with their undo, the transform-mode switch, choosing an
 // effect and the menu's captions.
 
-#include "app/effectsmenu.h"
-#include "app/picturecommands.h"
+#include "app/editing/effectsmenu.h"
+#include "app/editing/picturecommands.h"
 #include "effects/blureffects.h"
 #include "effects/coloreffects.h"
 #include "effects/shadoweffect.h"

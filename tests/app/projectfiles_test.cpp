@@ -1,7 +1,7 @@
 // Project files on a real document: the round trip, the older forms, files that are no
 // project, saves that fail and the load modes.
 
-#include "app/projectfiles.h"
+#include "app/program/projectfiles.h"
 #include "tests/app/apptestenv.h"
 #include "calendar/calendar.h"
 #include "calendar/calendarshape.h"

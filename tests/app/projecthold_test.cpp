@@ -1,7 +1,7 @@
 // Projects held by a running window, as a second window sees them: spellings of one file, the
 // own hold, moving and releasing a hold, and a folder where no lock can be written.
 
-#include "app/projecthold.h"
+#include "app/program/projecthold.h"
 
 #include <QDir>
 #include <QFile>

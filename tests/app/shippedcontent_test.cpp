@@ -1,7 +1,7 @@
 // The content shipped in the program folder: every picture of the browser's tabs and of the
 // texture dialog reads, every frame has its mask, and every style, text effect and object
 // reads back into effects and shapes.
-#include "app/insertcommands.h"
+#include "app/editing/insertcommands.h"
 #include "effects/stylefiles.h"
 #include "engine/document/document.h"
 #include "engine/photos/cropbitmap.h"

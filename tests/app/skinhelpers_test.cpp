@@ -1,8 +1,8 @@
 // The main window's drawing and layout helpers: the soft picture shadow, a view's skin
 // background and the browser panel's size by layout.
 
-#include "app/browserlayout.h"
-#include "app/skinhelpers.h"
+#include "app/library/browserlayout.h"
+#include "app/window/skinhelpers.h"
 #include "engine/document/rsruler.h"
 #include "library/thumbnailgrid.h"
 #include "tests/app/apptestenv.h"

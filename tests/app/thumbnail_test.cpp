@@ -1,7 +1,7 @@
 // Page thumbnails of real projects: the shipped templates as a full-resolution render would
 // show them, a page too large for a full render, and a page that cannot be drawn.
 
-#include "app/projectfiles.h"
+#include "app/program/projectfiles.h"
 #include "tests/app/apptestenv.h"
 #include "engine/document/document.h"
 #include "engine/document/page.h"

@@ -1,8 +1,8 @@
 // The floating text and picture toolbars: the fade, the size clamp, the year list, the shadow's
 // place, one undo step per click and the quarter turn that survives reopening.
 
-#include "app/imagesettings.h"
-#include "app/textsettings.h"
+#include "app/editing/imagesettings.h"
+#include "app/editing/textsettings.h"
 #include "tests/app/apptestenv.h"
 
 #include "effects/coloreffects.h"

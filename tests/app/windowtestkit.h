@@ -2,9 +2,9 @@
 // A main window for the shell's tests offscreen: its folders in a temporary directory, the
 // dialogs given (the real ones by default), no pauses in the progress window.
 
-#include "app/maindialogs.h"
-#include "app/mainwindow.h"
-#include "app/progresswindow.h"
+#include "app/window/dialogs.h"
+#include "app/window/mainwindow.h"
+#include "app/program/progresswindow.h"
 #include "platform/core/folders.h"
 
 #include <QTemporaryDir>

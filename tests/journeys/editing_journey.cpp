@@ -10,7 +10,7 @@
 #include "engine/shapes/polygonshape.h"
 #include "engine/shapes/shape.h"
 #include "engine/text/textbaseshape.h"
-#include "app/layers.h"
+#include "app/pages/layers.h"
 #include "platform/ui/colorgrid.h"
 #include "platform/ui/colorpanel.h"
 #include "effects/gradbuilder.h"

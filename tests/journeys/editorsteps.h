@@ -4,7 +4,7 @@
 
 #include "journey.h"
 
-#include "app/mainwindow.h"
+#include "app/window/mainwindow.h"
 #include "engine/document/document.h"
 #include "engine/document/documentcontrol.h"
 #include "engine/document/page.h"

@@ -1,7 +1,7 @@
 #include "journey.h"
 
-#include "app/exceptionhandler.h"
-#include "app/programfolders.h"
+#include "app/program/exceptionhandler.h"
+#include "app/program/folders.h"
 #include "calendar/calendar.h"
 #include "effects/effects.h"
 #include "engine/document/document.h"

@@ -5,9 +5,9 @@
 #include "editorsteps.h"
 #include "journey.h"
 
-#include "app/layers.h"
-#include "app/pagelist.h"
-#include "app/panelhost.h"
+#include "app/pages/layers.h"
+#include "app/pages/pagelist.h"
+#include "app/window/panelhost.h"
 #include "engine/document/document.h"
 #include "engine/document/documentcontrol.h"
 #include "engine/document/page.h"

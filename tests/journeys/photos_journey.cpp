@@ -3,7 +3,7 @@
 
 #include "editorsteps.h"
 
-#include "app/pagelist.h"
+#include "app/pages/pagelist.h"
 #include "engine/document/page.h"
 #include "engine/photos/cropbitmap.h"
 #include "library/thumbnailgrid.h"

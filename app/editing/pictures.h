@@ -1,0 +1,57 @@
+#pragma once
+// TMainPictures: the main window's picture commands and Effects menu. It creates the actions
+// acSwapImage, acLoadFromFile (edit pop-up), acToolHistogram, acToolAutoLevels (Tools menu
+// mniTools1) and acSelectEffects with the menu "Efekty", one item per listed effect class,
+// and runs them through TPictureCommands and SelectEffectForFocusedShape.
+
+#include "app/editing/effectdialoghost.h"
+#include "app/editing/picturecommands.h"
+
+#include <QObject>
+#include <memory>
+
+class QComboBox;
+class QMenu;
+class TfrmMain;
+
+class TMainPictures : public QObject, public TPictureCommandsHost {
+public:
+  explicit TMainPictures(TfrmMain &Main);
+  ~TMainPictures() override;
+
+  TPictureCommands &Commands() { return *FCommands; }
+  TEffectDialogHost &EffectDialogs() { return FDialogs; }
+  QMenu *EffectsMenu() const { return FEffects; }
+
+  // Build appends one item per listed effect class to "Efekty" (with ForToolbar: fills Box
+  // instead, its first item the Effect tab's caption); Retitle gives "Efekty" the Effect
+  // tab's caption; Enable enables the items exactly while one shape is selected.
+  void BuildEffectMenu(bool Build, bool Retitle, bool ForToolbar, bool Enable, QComboBox *Box = nullptr);
+  // acSelectEffectsExecute for an effect class: the effect added or found on the focused
+  // shape and shown selected on the Effect tab.
+  void SelectEffect(const QString &ClassName);
+  // The toolbar box's choice: item 0 does nothing, item i chooses "Efekty" item i - 1 and the
+  // box shows its first item again.
+  void EffectBoxChosen(QComboBox &Box);
+
+  // TPictureCommandsHost
+  std::unique_ptr<TdtpPictureOpenDialog> CreatePictureOpenDialog() override;
+  QString PictureFolder(const QString &Key) override;
+  float PictureLoadDpi() override;
+  void ShowHistogram(TdtpShape &Shape) override;
+  void Fade() override;
+  void UpdateActionStates() override;
+  void ShowMessage(const QString &Text) override;
+
+protected:
+  // A click on the status label sLabel5 switches the transform mode.
+  bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+private:
+  TfrmMain &FMain;
+  TMainEffectDialogs FDialogs;
+  std::unique_ptr<TPictureCommands> FCommands;
+  QMenu *FEffects = nullptr;
+
+  QString EffectTabCaption() const;
+};
