@@ -11,9 +11,11 @@
 #include "engine/storage/sdstorage.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
+#include <QProcess>
 #include <QString>
 #include <functional>
 
@@ -129,5 +131,35 @@ inline void ChooseTemplate(TJourney &J, const QString &Tile) {
     ASSERT_TRUE(J.ClickItem(grid, Tile));
   });
 }
+
+#ifdef ORV_PROGRAM
+// The program itself in a process of its own, started offscreen on Project; it then waits in
+// its Calendar Settings dialog with the project open. Killed when the object goes.
+class TFirstInstance {
+public:
+  explicit TFirstInstance(const QString &Project) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    Process.setProcessEnvironment(env);
+    Process.setProgram(QStringLiteral(ORV_PROGRAM));
+    Process.setArguments({Project});
+    Process.start();
+  }
+  ~TFirstInstance() {
+    Process.kill();
+    Process.waitForFinished(30000);
+  }
+  TFirstInstance(const TFirstInstance &) = delete;
+  TFirstInstance &operator=(const TFirstInstance &) = delete;
+
+  // Whether it holds the project within 90 s: its lock file among J's settings.
+  bool Holds(TJourney &J) {
+    const QString holds = J.HomeFolder() + QStringLiteral("/.local/share/Denvarik/Orvatia/open/");
+    return J.WaitFor([&] { return !QDir(holds).entryList({QStringLiteral("*.lock")}, QDir::Files).isEmpty(); }, 90000);
+  }
+
+  QProcess Process;
+};
+#endif
 
 } // namespace journeyfixture

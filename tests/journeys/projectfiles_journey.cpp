@@ -239,21 +239,10 @@ TEST(Journeys, SaveAsOntoAProjectAnotherWindowHoldsAsksFirst) {
   WriteProject(project, 2);
   const QByteArray saved = ReadAll(project);
 
-  QProcess first;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  first.setProcessEnvironment(env);
-  first.setProgram(QStringLiteral(ORV_PROGRAM));
-  first.setArguments({project});
-  first.start();
-  ASSERT_TRUE(first.waitForStarted(30000)) << first.errorString().toStdString();
-  TFinally end([&first] {
-    first.kill();
-    first.waitForFinished(30000);
-  });
-  const QString holds = j.HomeFolder() + QStringLiteral("/.local/share/Denvarik/Orvatia/open/");
-  ASSERT_TRUE(j.WaitFor([&] { return !QDir(holds).entryList({QStringLiteral("*.lock")}, QDir::Files).isEmpty(); }, 90000))
-      << "the first instance never held the project: " << first.readAllStandardError().toStdString();
+  TFirstInstance first(project);
+  ASSERT_TRUE(first.Process.waitForStarted(30000)) << first.Process.errorString().toStdString();
+  ASSERT_TRUE(first.Holds(j)) << "the first instance never held the project: "
+                              << first.Process.readAllStandardError().toStdString();
 
   ToTheEditor(j, QString());
   CopyThePage(j);

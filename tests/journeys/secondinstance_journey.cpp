@@ -46,23 +46,11 @@ TEST(Journeys, ASecondInstanceWhileTheFirstHoldsTheProject) {
 
   // The first instance: the program itself, started on the project (it then waits in its
   // Calendar Settings dialog, the project open).
-  QProcess first;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  first.setProcessEnvironment(env);
-  first.setProgram(QStringLiteral(ORV_PROGRAM));
-  first.setArguments({project});
-  first.start();
-  ASSERT_TRUE(first.waitForStarted(30000)) << first.errorString().toStdString();
-  TFinally end([&first] {
-    first.kill();
-    first.waitForFinished(30000);
-  });
-  const QString holds = j.HomeFolder() + QStringLiteral("/.local/share/Denvarik/Orvatia/open/");
-  ASSERT_TRUE(j.WaitFor(
-      [&] { return !QDir(holds).entryList({QStringLiteral("*.lock")}, QDir::Files).isEmpty(); }, 90000))
-      << "the first instance never held the project: " << first.readAllStandardError().toStdString();
-  ASSERT_EQ(first.state(), QProcess::Running);
+  TFirstInstance first(project);
+  ASSERT_TRUE(first.Process.waitForStarted(30000)) << first.Process.errorString().toStdString();
+  ASSERT_TRUE(first.Holds(j)) << "the first instance never held the project: "
+                              << first.Process.readAllStandardError().toStdString();
+  ASSERT_EQ(first.Process.state(), QProcess::Running);
 
   // This window starts while the first runs: a second instance, which leaves the image index alone.
   j.Start();
@@ -117,8 +105,8 @@ TEST(Journeys, ASecondInstanceWhileTheFirstHoldsTheProject) {
 
   // The first instance ended without closing: what it left behind holds nothing, and the
   // project opens again without a question.
-  first.kill();
-  ASSERT_TRUE(first.waitForFinished(30000));
+  first.Process.kill();
+  ASSERT_TRUE(first.Process.waitForFinished(30000));
   OpenByFileMenu(j, project);
   ApplyCalendarSettings(j);
   ASSERT_TRUE(j.ChooseMenu({file, open}));
