@@ -107,6 +107,29 @@ void TLangManager::SetLanguageIndex(int Index) {
   if (Index < 0 || Index >= LanguageCount()) Index = 0;
   FIndex = Index;
   FCurrent = Index == 0 ? nullptr : std::make_unique<TMemIniFile>(FLanguages[size_t(Index)].FileName);
+  FTemplates.clear();
+  FTemplateOrders.clear();
+  if (!FCurrent) return;
+  static const QRegularExpression Placeholder(QStringLiteral("%[1-9]"));
+  const QString section = QStringLiteral("Texts");
+  for (const QString &key : FCurrent->ReadSection(section)) {
+    if (!key.contains(Placeholder)) continue;
+    // Each %N takes what stands in its place; the rest of the key must stand as it is.
+    QString pattern;
+    qsizetype at = 0;
+    for (auto it = Placeholder.globalMatch(key); it.hasNext();) {
+      const QRegularExpressionMatch m = it.next();
+      pattern += QRegularExpression::escape(key.mid(at, m.capturedStart() - at)) + QStringLiteral("(.*?)");
+      at = m.capturedEnd();
+    }
+    pattern += QRegularExpression::escape(key.mid(at));
+    QRegularExpression expression(QRegularExpression::anchoredPattern(pattern),
+                                  QRegularExpression::DotMatchesEverythingOption);
+    QStringList order;
+    for (auto it = Placeholder.globalMatch(key); it.hasNext();) order << it.next().captured();
+    FTemplates.emplace_back(expression, FCurrent->ReadString(section, key, QString()));
+    FTemplateOrders.push_back(order);
+  }
 }
 
 QString TLangManager::Text(const QString &English) const {
@@ -118,10 +141,35 @@ QString TLangManager::Text(const QString &English) const {
   const QString rest = tab < 0 ? QString() : English.mid(tab);
   if (key.isEmpty()) return English;
   if (FCurrent->ValueExists(section, key)) return FCurrent->ReadString(section, key, head) + rest;
+  // A message of several lines (a question, then the error behind it): each line on its own.
+  if (head.contains(QLatin1Char('\n'))) {
+    QStringList lines = head.split(QLatin1Char('\n'));
+    for (QString &line : lines) line = Text(line);
+    return lines.join(QLatin1Char('\n')) + rest;
+  }
   // A fixed message with what it is about after its colon: "File not Found: a.xml".
   const qsizetype colon = head.indexOf(QLatin1String(": "));
   if (colon > 0 && FCurrent->ValueExists(section, head.left(colon + 1)))
     return FCurrent->ReadString(section, head.left(colon + 1), QString()) + head.mid(colon + 1) + rest;
+  for (size_t i = 0; i < FTemplates.size(); ++i) {
+    const QRegularExpressionMatch m = FTemplates[i].first.match(head);
+    if (!m.hasMatch()) continue;
+    // The values go where their numbers stand in the translation, in one pass, so that a
+    // value holding "%2" stays as it is.
+    const QStringList &order = FTemplateOrders[i];
+    const QString &translation = FTemplates[i].second;
+    QString out;
+    static const QRegularExpression Placeholder(QStringLiteral("%[1-9]"));
+    qsizetype at = 0;
+    for (auto it = Placeholder.globalMatch(translation); it.hasNext();) {
+      const QRegularExpressionMatch p = it.next();
+      out += translation.mid(at, p.capturedStart() - at);
+      const qsizetype n = order.indexOf(p.captured());
+      out += n < 0 ? p.captured() : m.captured(int(n) + 1);
+      at = p.capturedEnd();
+    }
+    return out + translation.mid(at) + rest;
+  }
   return English;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/core/inifile.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <QString>
 #include <QVariant>
 #include <initializer_list>
@@ -53,7 +54,9 @@ public:
   // A built-in English text (a caption the program sets itself, a fixed message) in the current
   // language: the language's [Texts] section is keyed by the English text; else the text itself.
   // A menu's "\tShortcut" part is kept, and so is what follows the colon of a fixed message
-  // ("File not Found: a.xml") when the language names the part up to the colon.
+  // ("File not Found: a.xml") when the language names the part up to the colon. A message that
+  // carries values ("Cannot open file \"a.ovp\"") is found by a key with %1, %2... in their
+  // places, and the values go into the same places of the translation.
   QString Text(const QString &English) const;
   // Sets the captions and hints of Form's children (and of Form) from the form's section.
   // The texts found before the first call are the built-in ones. A caption the section does
@@ -69,6 +72,10 @@ private:
   std::vector<TLanguageInfo> FLanguages;
   std::unique_ptr<TMemIniFile> FBuiltin;
   std::unique_ptr<TMemIniFile> FCurrent; // nil for language 0
+  // The keys of the current language's [Texts] with values in them, as patterns, and their
+  // translations.
+  std::vector<std::pair<QRegularExpression, QString>> FTemplates;
+  std::vector<QStringList> FTemplateOrders; // the placeholders of each key, in their order
   int FIndex = 0;
 };
 

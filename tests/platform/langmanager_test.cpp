@@ -32,7 +32,8 @@ protected:
     Write(Dir.filePath(QStringLiteral("lang/Polski.lng")),
           "[Header]\nLangID=1045\nName=Polski\nLocale=pl_PL\n[Constants]\nwarning=9\nsave=Zapisać?\n"
           "[frmTest]\nfrmTest.Caption=Okno\nlbTitle.Caption=Tytuł\nacGo.Hint=Idź\n"
-          "[Texts]\nAdd=Dodaj\nSearch=Szukaj\nFind pictures=Szukaj zdjęć\nCalendar Settings=Ustawienia kalendarza\nFile not Found:=Nie znaleziono pliku:\n");
+          "[Texts]\nAdd=Dodaj\nSearch=Szukaj\nFind pictures=Szukaj zdjęć\nCalendar Settings=Ustawienia kalendarza\nFile not Found:=Nie znaleziono pliku:\n"
+          "Cannot open file \"%1\"=Nie można otworzyć pliku „%1”\nPage %1 of %2 (%3)=(%3) strona %1 z %2\n");
     Write(Dir.filePath(QStringLiteral("lang/broken.lng")), "no header at all\n");
   }
   QTemporaryDir Dir;
@@ -104,6 +105,12 @@ TEST_F(LangManagerTest, TranslatesTextsWithoutNamesByTheirEnglish) {
   EXPECT_EQ(lang.Text(QStringLiteral("Unknown")), QStringLiteral("Unknown"));
   EXPECT_EQ(lang.Text(QStringLiteral("File not Found: /a/b.xml")), QStringLiteral("Nie znaleziono pliku: /a/b.xml"));
   EXPECT_EQ(lang.Text(QStringLiteral("Search: x")), QStringLiteral("Search: x")) << "only a key with its colon";
+  // Messages with values: the values go to their places in the translation, as they are.
+  EXPECT_EQ(lang.Text(QStringLiteral("Cannot open file \"/a/b c.ovp\"")), QStringLiteral("Nie można otworzyć pliku „/a/b c.ovp”"));
+  EXPECT_EQ(lang.Text(QStringLiteral("Page 2 of 12 (%1 x.ovp)")), QStringLiteral("(%1 x.ovp) strona 2 z 12"));
+  EXPECT_EQ(lang.Text(QStringLiteral("Cannot open file a.ovp")), QStringLiteral("Cannot open file a.ovp")) << "the fixed words must stand";
+  EXPECT_EQ(lang.Text(QStringLiteral("Add\nCannot open file \"a.ovp\"")), QStringLiteral("Dodaj\nNie można otworzyć pliku „a.ovp”"))
+      << "each line of a message";
   lang.TranslateForm(&form);
   EXPECT_EQ(form.windowTitle(), QStringLiteral("Ustawienia kalendarza"));
   EXPECT_EQ(add->text(), QStringLiteral("Dodaj"));
