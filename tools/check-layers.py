@@ -7,9 +7,9 @@ of the layers below it.
 
 app/: the folders listed in APP, from the bottom up (folders of one rank may not use each other);
 the files directly in app/ (main.cpp) stand above them all. The main window (`TfrmMain`) and its
-parts (the `TMain*` classes, each in the folder of its concern) reach one another through the
-window, so a file of a part (its header's class is one, or it defines members of one) may include
-the header of any other part; every other include follows the order.
+components (the `TMain*` classes, each in the folder of its concern) reach one another through the
+window, so a file of a component (its header's class is one, or it defines members of one) may
+include the header of any other component; every other include follows the order.
 
 Usage: check-layers.py [engine|app]... (both when none is named).
 """
@@ -21,8 +21,8 @@ ENGINE = [["pixels"], ["storage"], ["pictures"], ["shapes"], ["text"], ["photos"
 APP = [["program"], ["window"], ["editing"], ["drops"], ["pages"], ["library", "output", "calendar"]]
 
 root = pathlib.Path(__file__).resolve().parent.parent
-part_class = re.compile(r"^class (TfrmMain|TMain\w+)\b[^;]*$", re.M)
-part_member = re.compile(r"^[^\s/#].*\b(TfrmMain|TMain\w+)::", re.M)
+component_class = re.compile(r"^class (TfrmMain|TMain\w+)\b[^;]*$", re.M)
+component_member = re.compile(r"^[^\s/#].*\b(TfrmMain|TMain\w+)::", re.M)
 
 
 def check(folder, layers):
@@ -32,18 +32,18 @@ def check(folder, layers):
     base = root / folder
 
     def place(relative):
-        parts = relative.split("/")
-        if len(parts) == 1:
+        steps = relative.split("/")
+        if len(steps) == 1:
             return top, ""
-        if parts[0] not in ranks:
-            return None, parts[0]
-        return ranks[parts[0]], parts[0]
+        if steps[0] not in ranks:
+            return None, steps[0]
+        return ranks[steps[0]], steps[0]
 
-    parts = set()
+    components = set()
     if folder == "app":
         for header in base.rglob("*.h"):
-            if part_class.search(header.read_text(encoding="utf-8")):
-                parts.add(header.relative_to(base).with_suffix("").as_posix())
+            if component_class.search(header.read_text(encoding="utf-8")):
+                components.add(header.relative_to(base).with_suffix("").as_posix())
 
     failures, unknown = [], []
     for path in sorted(base.rglob("*")):
@@ -55,7 +55,7 @@ def check(folder, layers):
             unknown.append(f"{folder}/{relative}")
             continue
         text = path.read_text(encoding="utf-8")
-        is_part = relative.rsplit(".", 1)[0] in parts or bool(part_member.search(text))
+        is_component = relative.rsplit(".", 1)[0] in components or bool(component_member.search(text))
         for number, line in enumerate(text.splitlines(), 1):
             m = include.match(line)
             if not m:
@@ -64,7 +64,7 @@ def check(folder, layers):
             if target is None:
                 unknown.append(f"{folder}/{relative}:{number}: {folder}/{m.group(1)}")
                 continue
-            if is_part and m.group(1).rsplit(".", 1)[0] in parts:
+            if is_component and m.group(1).rsplit(".", 1)[0] in components:
                 continue
             if target > own or (target == own and target_folder != own_folder):
                 failures.append(f"{folder}/{relative}:{number}: includes {folder}/{m.group(1)}, "

@@ -42,7 +42,7 @@ QSize DecodedPictureSize(int Width, int Height, float Dpi, float WidthMm, float 
 // A valid MaxSize also bounds the result, the aspect kept. With KeepReducedSize a picture the
 // reader already decoded reduced, at most twice the size on each side, is kept at that size
 // instead of being resampled (for pictures that are stretched when shown). Warning, when
-// given, receives the reader's warning of a picture decoded only in part (empty for none).
+// given, receives the reader's warning of a picture decoded incompletely (empty for none).
 void LoadBitmap32FromStream(TBitmap32 *Bitmap, QIODevice *Stream, float Dpi, float HeightMm, float WidthMm,
                             QSize MaxSize = QSize(), bool KeepReducedSize = false, QString *Warning = nullptr);
 

@@ -35,7 +35,7 @@ struct TErrorManager {
   std::jmp_buf Jump;
   // The entropy decoder ran out of data inside a segment and padded it.
   bool PaddedData;
-  // The decoder met damaged data and went on (the picture is shown in part).
+  // The decoder met damaged data and went on (what decodes is shown).
   bool Damaged;
 };
 

@@ -103,6 +103,14 @@ int TLangManager::IndexOfID(int LangID) const {
 
 void TLangManager::SetLanguageID(int LangID) { SetLanguageIndex(std::max(0, IndexOfID(LangID))); }
 
+namespace {
+// Where a value stands in a text of the language file: %1 to %9.
+const QRegularExpression &Placeholder() {
+  static const QRegularExpression expression(QStringLiteral("%[1-9]"));
+  return expression;
+}
+} // namespace
+
 void TLangManager::SetLanguageIndex(int Index) {
   if (Index < 0 || Index >= LanguageCount()) Index = 0;
   FIndex = Index;
@@ -110,7 +118,7 @@ void TLangManager::SetLanguageIndex(int Index) {
   FTemplates.clear();
   FTemplateOrders.clear();
   if (!FCurrent) return;
-  static const QRegularExpression Placeholder(QStringLiteral("%[1-9]"));
+  const QRegularExpression &Placeholder = ::Placeholder();
   const QString section = QStringLiteral("Texts");
   for (const QString &key : FCurrent->ReadSection(section)) {
     if (!key.contains(Placeholder)) continue;
@@ -159,9 +167,8 @@ QString TLangManager::Text(const QString &English) const {
     const QStringList &order = FTemplateOrders[i];
     const QString &translation = FTemplates[i].second;
     QString out;
-    static const QRegularExpression Placeholder(QStringLiteral("%[1-9]"));
     qsizetype at = 0;
-    for (auto it = Placeholder.globalMatch(translation); it.hasNext();) {
+    for (auto it = Placeholder().globalMatch(translation); it.hasNext();) {
       const QRegularExpressionMatch p = it.next();
       out += translation.mid(at, p.capturedStart() - at);
       const qsizetype n = order.indexOf(p.captured());

@@ -53,8 +53,8 @@ public:
   QString Constant(const QString &Name) const;
   // A built-in English text (a caption the program sets itself, a fixed message) in the current
   // language: the language's [Texts] section is keyed by the English text; else the text itself.
-  // A menu's "\tShortcut" part is kept, and so is what follows the colon of a fixed message
-  // ("File not Found: a.xml") when the language names the part up to the colon. A message that
+  // A menu's "\tShortcut" is kept, and so is what follows the colon of a fixed message
+  // ("File not Found: a.xml") when the language names the text up to the colon. A message that
   // carries values ("Cannot open file \"a.ovp\"") is found by a key with %1, %2... in their
   // places, and the values go into the same places of the translation.
   QString Text(const QString &English) const;
