@@ -157,14 +157,19 @@ void TBmpReader::Read(TBitmap32 &Bitmap, int, int) {
     }
     PaletteAt += Count * EntryBytes;
   }
-  Palette.resize(256, TColor32::FromChannels(0, 0, 0));
+  // Indices past the palette have no colour of their own; each is the grey of its value, so
+  // that the shapes they draw stay apart (one colour for all would merge them into a blot).
+  for (size_t I = Palette.size(); I < 256; ++I)
+    Palette.push_back(TColor32::FromChannels(uint8_t(I), uint8_t(I), uint8_t(I)));
   const int64_t PixelsAt = H.PixelOffset >= 0 ? H.PixelOffset : PaletteAt;
   if (PixelsAt > N) Corrupted();
 
   if (Rle) {
-    // Every pixel starts transparent: what the codes skip stays so.
+    // What the codes skip (deltas, ends of lines and of the picture) keeps the value a zeroed
+    // bitmap has: palette entry 0, black for 24 bits, opaque.
     if (N - PixelsAt < 2) Corrupted();
-    Bitmap.SetSize(W, Rows);
+    Bitmap.SetSizeUninitialised(W, Rows);
+    Bitmap.Clear(H.Compression == biRle24 ? TColor32::FromChannels(0, 0, 0) : Palette[0]);
     int X = 0, Y = 0;
     int64_t At = PixelsAt;
     auto PutColour = [&](TColor32 C) {
