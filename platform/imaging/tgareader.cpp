@@ -115,9 +115,13 @@ void TTgaReader::Read(TBitmap32 &Bitmap, int, int) {
   const bool AlphaMeant = AlphaKind != 1 && AlphaKind != 2;
   const bool UseAlpha = (H.AlphaBits() > 0 || (H.Kind() == 2 && H.Bits == 32)) && AlphaMeant;
   const bool Premultiplied = UseAlpha && AlphaKind == 4;
+  // A 16-bit colour has room for one alpha bit: the top bit counts when the descriptor declares
+  // exactly one. Another count (such as 8) does not describe it and leaves its meaning unknown
+  // (readers split on such files between the bit and its inverse): the colours are shown opaque.
+  const bool Alpha16 = H.AlphaBits() == 1;
 
   // A 32-bit colour map carries alpha unless the extension area says otherwise.
-  const bool MapAlpha = AlphaMeant && (H.MapBits == 32 || UseAlpha);
+  const bool MapAlpha = AlphaMeant && (H.MapBits == 32 || (UseAlpha && (H.MapBits != 16 || Alpha16)));
   int64_t At = HeaderSize + H.IdLength;
   std::vector<TColor32> Map;
   if (H.MapType == 1) {
@@ -140,7 +144,7 @@ void TTgaReader::Read(TBitmap32 &Bitmap, int, int) {
     case 3:
       return TColor32::FromChannels(P[0], P[0], P[0], PixelBytes == 2 && UseAlpha ? P[1] : 255);
     default:
-      return Colour(P, H.Bits, UseAlpha);
+      return Colour(P, H.Bits, UseAlpha && (H.Bits != 16 || Alpha16));
     }
   };
 

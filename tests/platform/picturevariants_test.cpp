@@ -217,8 +217,9 @@ TPixels TgaExpected(const TTgaCase &T, TPixels P) {
     for (TColor32 &C : Row) {
       if ((T.Type & 7) == 3) C = Rgba(C.R(), C.R(), C.R(), T.Bits == 16 && Alpha ? C.A() : 255);
       else if (ColourBits <= 16)
+        // A 16-bit colour's alpha bit counts when the descriptor declares one alpha bit.
         C = Rgba(FiveTo8(Five(C.R())), FiveTo8(Five(C.G())), FiveTo8(Five(C.B())),
-                 ColourBits == 16 && Alpha ? (C.A() >= 128 ? 255 : 0) : 255);
+                 ColourBits == 16 && Meant && (T.Descriptor & 15) == 1 ? (C.A() >= 128 ? 255 : 0) : 255);
       else if (ColourBits == 24 || !((T.Type & 7) == 1 ? Meant : Alpha))
         C = Rgba(C.R(), C.G(), C.B());
     }
@@ -239,6 +240,8 @@ TEST(TgaVariants, EachVariantGivesItsPicture) {
       {"true colour 32, extension says useful alpha", 2, 32, 0x28, 0, true, 3},
       {"true colour 16, no alpha bits", 2, 16, 0x00},
       {"true colour 16 with its alpha bit", 2, 16, 0x21},
+      // Eight alpha bits declared for 16-bit pixels: the top bit's meaning is unknown.
+      {"true colour 16, eight alpha bits declared: opaque", 2, 16, 0x08},
       {"true colour 15", 2, 15, 0x00},
       {"true colour with an unused colour map and an id field", 2, 24, 0x20, 24, false, -1, 7},
       {"grey 8", 3, 8, 0x00},
@@ -247,6 +250,7 @@ TEST(TgaVariants, EachVariantGivesItsPicture) {
       {"colour-mapped, 16-bit indices into a 32-bit map", 1, 16, 0x28, 32},
       {"colour-mapped, 15-bit map, top-left", 1, 8, 0x20, 15},
       {"colour-mapped, 16-bit map with alpha bit", 1, 8, 0x01, 16},
+      {"colour-mapped, 16-bit map, eight alpha bits declared: opaque", 1, 8, 0x08, 16},
       {"run-length true colour 24", 10, 24, 0x00},
       {"run-length true colour 32, top-left, footer", 10, 32, 0x28, 0, true},
       // As common writers lay them out: alpha in every pixel, no alpha bits declared, an
@@ -653,6 +657,7 @@ struct TPcxCase {
   const char *Name;
   int Bits, Planes, Version = 5, Encoding = 1;
   bool Palette256 = true;
+  int LinePad = 0; // bytes a line holds beyond the even count its width needs
 };
 
 constexpr int PcxW = 13, PcxH = 4;
@@ -665,7 +670,7 @@ TColor32 PcxHeaderColour(int I) { return Rgba(I * 16, 255 - I * 16, (I * 40) & 0
 TColor32 PcxBigColour(int I) { return Rgba(I, (I * 7) & 0xFF, 255 - I); }
 
 QByteArray PcxFile(const TPcxCase &T, TPixels *Expected) {
-  const int LineBytes = ((PcxW * T.Bits + 7) / 8 + 1) & ~1;
+  const int LineBytes = (((PcxW * T.Bits + 7) / 8 + 1) & ~1) + T.LinePad;
   TBytes F;
   F.Le(0x0A, 1).Le(T.Version, 1).Le(T.Encoding, 1).Le(T.Bits, 1).Le(0, 2).Le(0, 2).Le(PcxW - 1, 2).Le(PcxH - 1, 2);
   F.Le(72, 2).Le(72, 2);
@@ -739,6 +744,9 @@ TEST(PcxVariants, EachVariantGivesItsPicture) {
       {"1 bit in 4 planes: the header's 16 colours", 1, 4},
       {"1 bit in 3 planes", 1, 3},
       {"1 bit in 4 planes of version 3: the EGA colours", 1, 4, 3},
+      // Each plane of a line takes the header's bytes per line, not the width's.
+      {"1 bit in 4 planes, lines longer than the width", 1, 4, 5, 1, true, 2},
+      {"24 bits in three planes, lines longer than the width", 8, 3, 5, 1, true, 4},
       {"2 bits: the header's first four colours", 2, 1},
       {"4 bits in one plane", 4, 1},
       {"8 bits with the 256-colour palette", 8, 1},
@@ -910,21 +918,51 @@ TEST(BmpVariants, EachVariantGivesItsPicture) {
   ExpectVariants<TBmpCase>(Cases, BmpFile);
 }
 
+TEST(BmpVariants, IndicesPastThePaletteAreTheGreyOfTheirValue) {
+  // Writers that cut the palette to the colours they count leave some pixels past it; each such
+  // index shows as the grey of its value, so that the shapes they draw stay apart.
+  struct TCase {
+    TBmpCase Bmp;
+    std::vector<int> TopRow; // indices written over the start of the top row
+  };
+  const TCase Cases[] = {
+      {{"8 bits, a palette of five", 40, 8, 0, 5}, {5, 130, 255, 4}},
+      {{"4 bits, an OS/2 palette of six", 12, 4, 0, 6}, {6, 9, 15, 5}},
+  };
+  for (const TCase &T : Cases) {
+    SCOPED_TRACE(T.Bmp.Name);
+    TPixels Expected;
+    QByteArray File = BmpFile(T.Bmp, &Expected);
+    // Bottom-up rows: the top row is the last stored.
+    const int Stride = (BmpW * T.Bmp.Bits + 31) / 32 * 4, PerByte = 8 / T.Bmp.Bits;
+    char *Top = File.data() + File.size() - Stride;
+    for (size_t X = 0; X < T.TopRow.size(); ++X) {
+      const int Index = T.TopRow[X], Shift = 8 - T.Bmp.Bits * (int(X) % PerByte + 1);
+      char &Byte = Top[X / size_t(PerByte)];
+      Byte = char((uint8_t(Byte) & ~(((1 << T.Bmp.Bits) - 1) << Shift)) | Index << Shift);
+      Expected[0][X] = Index < T.Bmp.Colours ? BmpPaletteColour(Index) : Rgba(Index, Index, Index);
+    }
+    EXPECT_EQ(MaxDiff(Decode(File), Expected), 0);
+  }
+}
+
 TEST(BmpVariants, RunLengthCodesWithDeltaAndEndOfLine) {
   const TColor32 C0 = BmpPaletteColour(0), C1 = BmpPaletteColour(1), C2 = BmpPaletteColour(2), C3 = BmpPaletteColour(3);
-  const TColor32 None = Rgba(0, 0, 0, 0);
+  // Pixels the codes skip keep what a zeroed bitmap holds, as a DIB section shows them: palette
+  // entry 0, opaque (black for 24 bits).
+  const TColor32 Skipped = C0, Black = Rgba(0, 0, 0);
   // Bottom row: an absolute run of 1, 2, 3 (padded to a word), a run of one 1, end of line.
   // Middle row: a delta of two right and one up skips the rest of it and the start of the top
-  // row, whose last two pixels are 0 and 3; end of picture.
-  const QByteArray Rle8("\x00\x03\x01\x02\x03\x00\x01\x01\x00\x00\x00\x02\x02\x01\x01\x00\x01\x03\x00\x01", 20);
-  const TPixels Expected = {{None, None, C0, C3}, {None, None, None, None}, {C1, C2, C3, C1}};
+  // row, whose last two pixels are 1 and 3; end of picture.
+  const QByteArray Rle8("\x00\x03\x01\x02\x03\x00\x01\x01\x00\x00\x00\x02\x02\x01\x01\x01\x01\x03\x00\x01", 20);
+  const TPixels Expected = {{Skipped, Skipped, C1, C3}, {Skipped, Skipped, Skipped, Skipped}, {C1, C2, C3, C1}};
   EXPECT_EQ(MaxDiff(Decode(RleBmp(8, Rle8)), Expected), 0);
   // The same picture in RLE4: runs alternate the two nibbles of their byte.
-  const QByteArray Rle4("\x00\x03\x12\x30\x01\x10\x00\x00\x00\x02\x02\x01\x02\x03\x00\x01", 16);
+  const QByteArray Rle4("\x00\x03\x12\x30\x01\x10\x00\x00\x00\x02\x02\x01\x02\x13\x00\x01", 16);
   EXPECT_EQ(MaxDiff(Decode(RleBmp(4, Rle4)), Expected), 0);
   // A run alternating 1 and 2 over the whole bottom row, then the end of picture.
   const QByteArray Alternating("\x04\x12\x00\x01", 4);
-  EXPECT_EQ(MaxDiff(Decode(RleBmp(4, Alternating)), {{None, None, None, None}, {None, None, None, None}, {C1, C2, C1, C2}}), 0);
+  EXPECT_EQ(MaxDiff(Decode(RleBmp(4, Alternating)), {{Skipped, Skipped, Skipped, Skipped}, {Skipped, Skipped, Skipped, Skipped}, {C1, C2, C1, C2}}), 0);
   ExpectBoundedRefusal("codes cut before the end of picture", RleBmp(8, Rle8.left(10)), PictureMessages::Corrupted());
 
   // OS/2 2.x's 24-bit coding (64-byte header, compression 4): runs and literal pixels as blue,
@@ -932,12 +970,12 @@ TEST(BmpVariants, RunLengthCodesWithDeltaAndEndOfLine) {
   auto Bgr = [](TColor32 C) { return TBytes().Le(C.B(), 1).Le(C.G(), 1).Le(C.R(), 1).B; };
   TBytes Rle24;
   Rle24.Le(0, 1).Le(3, 1).Raw(Bgr(C1) + Bgr(C2) + Bgr(C3)).Le(0, 1).Le(1, 1).Raw(Bgr(C1)).Le(0, 2);
-  Rle24.Le(0, 1).Le(2, 1).Le(2, 1).Le(1, 1).Le(1, 1).Raw(Bgr(C0)).Le(1, 1).Raw(Bgr(C3)).Le(0, 1).Le(1, 1);
+  Rle24.Le(0, 1).Le(2, 1).Le(2, 1).Le(1, 1).Le(1, 1).Raw(Bgr(C1)).Le(1, 1).Raw(Bgr(C3)).Le(0, 1).Le(1, 1);
   TBytes Os2;
   Os2.Le(64, 4).Le(4, 4).Le(3, 4).Le(1, 2).Le(24, 2).Le(4, 4).Le(Rle24.B.size(), 4).Raw(QByteArray(40, '\0'));
   const QByteArray Rle24File =
       TBytes().Raw("BM").Le(14 + 64 + Rle24.B.size(), 4).Le(0, 4).Le(14 + 64, 4).Raw(Os2.B).Raw(Rle24.B).B;
-  EXPECT_EQ(MaxDiff(Decode(Rle24File), Expected), 0);
+  EXPECT_EQ(MaxDiff(Decode(Rle24File), {{Black, Black, C1, C3}, {Black, Black, Black, Black}, {C1, C2, C3, C1}}), 0);
   ExpectBoundedRefusal("24-bit codes cut", Rle24File.left(Rle24File.size() - 6), PictureMessages::Corrupted());
 }
 
