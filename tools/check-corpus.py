@@ -4,7 +4,10 @@ compares them with the reference decodes.
 
   tools/check-corpus.py [--shared DIR] [--tool build/tools/orvdecode] [--only TEXT]
 
-peer-corpus/pictures: every file of LIST.tsv against ref/NAME.png.
+peer-corpus/pictures: every file of LIST.tsv against ref/NAME.png, but for the files of
+FAULTY_REFERENCES, whose reference a fault of the Pillow that made it spoils: those are compared
+with ImageMagick's own decode (`convert`, when installed) and the fault is named. A file of
+DISPUTED is compared as any other; its line names why the program's picture differs.
 peer-corpus2: every picture of LIST.tsv against the size and mean RGBA its reference_gave
 column names; where it names no figures but ImageMagick decoded the file, against
 ImageMagick's own decode (`convert`, when installed). A CMYK or Lab picture that carries its
@@ -37,6 +40,30 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 PROJECT = os.path.dirname(HERE)
 SAME, CLOSE = 1.0, 8.0
 TIMEOUT = 120
+
+
+# Pillow's reference pictures that a fault of the Pillow version that made them spoils (each
+# shown by decoding the file by hand: the faulty reading gives the reference pixel for pixel).
+DELTA_TWICE = "Pillow's reference reads the two bytes of each run-length delta twice, losing the codes after it"
+FAULTY_REFERENCES = {
+    "bmp/g/pal4rle.bmp": "Pillow's reference drops the last pixel of every 4-bit absolute run of odd length",
+    "bmp/q/pal4rletrns.bmp": DELTA_TWICE + " and drops the last pixel of every 4-bit absolute run of odd length",
+    "bmp/q/pal8rletrns.bmp": DELTA_TWICE,
+    "bmp/b/badrle.bmp": DELTA_TWICE,
+    "p_4_planes.pcx": "Pillow's reference takes each plane of a line as wide as the picture, not the header's "
+                      "bytes per line",
+    "mask_1.cur": "Pillow's reference leaves out the cursor's AND mask",
+    "mask_L.cur": "Pillow's reference leaves out the cursor's AND mask",
+    "16_bit_binary.pgm": "Pillow's reference clips the 16-bit samples at 255 instead of scaling them by the maxval",
+}
+# Files where the program's picture is meant to differ from every reference.
+DISPUTED = {
+    "10ct_32bit_128.tiff": "floating-point samples from -3.14 to 3.14: the program spreads their range over black "
+                           "to white, Pillow's reference clips them to 0..255 (nearly black), ImageMagick refuses",
+    "16_bit_binary_pgm.tiff": "32-bit integer samples from 0 to 65535: the program spreads their range (the picture "
+                              "of 16_bit_binary.pgm), Pillow's reference clips them at 255, ImageMagick scales them by "
+                              "the whole 32-bit range (black)",
+}
 
 
 def find_shared():
@@ -124,7 +151,21 @@ def check_peer_corpus(shared, tool, only):
         if not os.path.exists(reference):
             results.append((name, "different", "no reference picture"))
             continue
-        cls, text = by_reference_picture(decode(tool, os.path.join(folder, name), reference))
+        picture = os.path.join(folder, name)
+        convert = shutil.which("convert")
+        if name in FAULTY_REFERENCES and convert:
+            with tempfile.TemporaryDirectory() as tmp:
+                magick = os.path.join(tmp, "reference.png")
+                made = subprocess.run([convert, picture + "[0]", "PNG32:" + magick], capture_output=True,
+                                      timeout=TIMEOUT)
+                if made.returncode == 0 and os.path.exists(magick):
+                    cls, text = by_reference_picture(decode(tool, picture, magick))
+                    results.append((name, cls, text + " (against ImageMagick's decode: " +
+                                    FAULTY_REFERENCES[name] + ")"))
+                    continue
+        cls, text = by_reference_picture(decode(tool, picture, reference))
+        if name in DISPUTED:
+            text += " (" + DISPUTED[name] + ")"
         results.append((name, cls, text))
     return results
 
@@ -237,13 +278,17 @@ def main():
     if not os.access(args.tool, os.X_OK):
         print("the decoder %s is not built (cmake --build build --target orvdecode)" % args.tool)
         return 1
-    first = report("peer-corpus", check_peer_corpus(shared, args.tool, args.only))
+    results = check_peer_corpus(shared, args.tool, args.only)
+    first = report("peer-corpus", results)
+    magick = sum(1 for name, cls, text in results if cls in ("same", "close") and name in FAULTY_REFERENCES and
+                 "(against ImageMagick's decode:" in text)
     second = {}
     if os.path.isdir(os.path.join(shared, "peer-corpus2")):
         second = report("peer-corpus2", check_peer_corpus2(shared, args.tool, args.only))
     held = first["same"] + first["close"]
-    print("== peer-corpus: %d of %d hold; peer-corpus2: %d different, %d failed" % (
-        held, sum(first.values()), second.get("different", 0), second.get("failed", 0)))
+    print("== peer-corpus: %d of %d hold (%d of them against ImageMagick's decode, Pillow's reference being faulty); "
+          "peer-corpus2: %d different, %d failed" % (
+              held, sum(first.values()), magick, second.get("different", 0), second.get("failed", 0)))
     return 0
 
 
