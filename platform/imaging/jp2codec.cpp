@@ -8,6 +8,7 @@
 #include <QIODevice>
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include <openjpeg.h>
@@ -36,6 +37,12 @@ OPJ_BOOL StreamSeek(OPJ_OFF_T To, void *User) {
 
 void Quiet(const char *, void *) {}
 
+// The decoder's first error message, kept to say why a picture is refused.
+void KeepFirstError(const char *Message, void *User) {
+  auto *First = static_cast<QString *>(User);
+  if (First->isEmpty() && Message) *First = QString::fromUtf8(Message).trimmed();
+}
+
 opj_stream_t *CreateStream(QIODevice *Device, bool Input) {
   opj_stream_t *S = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, Input ? OPJ_TRUE : OPJ_FALSE);
   if (!S) return nullptr;
@@ -61,6 +68,7 @@ uint8_t To8Bit(OPJ_INT32 V, const opj_image_comp_t &C) {
 } // namespace
 
 struct TJp2Reader::TState {
+  QString FirstError;
   QIODevice *Device = nullptr;
   opj_stream_t *Stream = nullptr;
   opj_codec_t *Codec = nullptr;
@@ -72,6 +80,34 @@ struct TJp2Reader::TState {
     if (Stream) opj_stream_destroy(Stream);
   }
 };
+
+QString Jp2RefusalMessage(const QString &LibraryMessage, bool InHeader) {
+  // The first matching kind names the refusal; the library's words are never shown.
+  struct TKind {
+    std::initializer_list<const char *> Words;
+    QString (*Message)();
+  };
+  static const TKind Kinds[] = {
+      {{"not enough memory", "cannot allocate memory", "memory error"}, &PictureMessages::TooLarge},
+      {{"stream too short", "not enough bytes", "stream error", "end of stream", "end of the stream",
+        "inconsistent with stream length", "truncated"},
+       &Jp2Messages::Truncated},
+      {{"not support", "unsupported", "cannot take in charge", "cannot handle", "above int_max"},
+       &Jp2Messages::Unsupported},
+      {{"siz marker", "soc marker", "cod marker", "coc marker", "qcd marker", "qcc marker", "rgn marker", "poc marker",
+        "crg marker", "tlm marker", "plm marker", "ppm marker", "mct marker", "mcc marker", "mco marker", "spcod",
+        "sqcd", "numresolutions", "number of resolutions", "number of layers", "number of tiles", "invalid values for comp",
+        "invalid marker size", "marker id was expected", "precinct size", "tile width", "tile height", "signature",
+        "ftyp", "ihdr", "jp2 header", "box", "pclr", "cmap", "colr", "component index", "component number"},
+       &Jp2Messages::BadHeader},
+  };
+  const QString Text = LibraryMessage.toLower();
+  if (!Text.isEmpty())
+    for (const TKind &Kind : Kinds)
+      for (const char *Word : Kind.Words)
+        if (Text.contains(QLatin1String(Word))) return Kind.Message();
+  return InHeader ? Jp2Messages::BadHeader() : PictureMessages::Corrupted();
+}
 
 int ChooseJp2Reduction(int Width, int Height, int Levels, int MinWidth, int MinHeight) {
   if (MinWidth <= 0 || MinHeight <= 0) return 0;
@@ -92,13 +128,13 @@ TJp2Reader::TJp2Reader(QIODevice *Stream) : FState(std::make_unique<TState>()) {
   S->Codec = opj_create_decompress(F == TPictureFormat::pfJ2k ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);
   S->Stream = CreateStream(Stream, true);
   if (!S->Codec || !S->Stream) throw EPictureError(PictureMessages::Corrupted());
-  opj_set_error_handler(S->Codec, Quiet, nullptr);
+  opj_set_error_handler(S->Codec, KeepFirstError, &S->FirstError);
   opj_set_warning_handler(S->Codec, Quiet, nullptr);
   opj_set_info_handler(S->Codec, Quiet, nullptr);
   opj_dparameters_t P;
   opj_set_default_decoder_parameters(&P);
   if (!opj_setup_decoder(S->Codec, &P) || !opj_read_header(S->Stream, S->Codec, &S->Image) || !S->Image)
-    throw EPictureError(PictureMessages::Corrupted());
+    throw EPictureError(Jp2RefusalMessage(S->FirstError, true));
   const opj_image_t *I = S->Image;
   if (I->x1 <= I->x0 || I->y1 <= I->y0 || I->numcomps < 1) throw EPictureError(PictureMessages::Corrupted());
   // More than four components need a JP2's channel definitions to say which are colour and
@@ -128,7 +164,7 @@ void TJp2Reader::Read(TBitmap32 &Bitmap, int MinWidth, int MinHeight) {
   FLastReduction = ChooseJp2Reduction(FInfo.Width, FInfo.Height, S->Levels, MinWidth, MinHeight);
   if ((FLastReduction > 0 && !opj_set_decoded_resolution_factor(S->Codec, OPJ_UINT32(FLastReduction))) ||
       !opj_decode(S->Codec, S->Stream, S->Image) || !opj_end_decompress(S->Codec, S->Stream))
-    throw EPictureError(PictureMessages::Corrupted());
+    throw EPictureError(Jp2RefusalMessage(S->FirstError, false));
   const opj_image_t *I = S->Image;
   // The picture's size is the image area's (at the resolution decoded), not that of its
   // first component, which may be subsampled.

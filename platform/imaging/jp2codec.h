@@ -4,6 +4,7 @@
 
 #include "platform/imaging/picturereader.h"
 
+#include <QString>
 #include <memory>
 
 class QIODevice;
@@ -14,9 +15,23 @@ class TBitmap32;
 // MinWidth or MinHeight is not positive.
 int ChooseJp2Reduction(int Width, int Height, int Levels, int MinWidth, int MinHeight);
 
+// Why a JPEG 2000 picture is refused, in the program's own words.
+namespace Jp2Messages {
+inline QString Truncated() { return QStringLiteral("The JPEG 2000 code stream is truncated"); }
+inline QString Unsupported() { return QStringLiteral("The JPEG 2000 picture uses a feature that is not supported"); }
+inline QString BadHeader() { return QStringLiteral("The JPEG 2000 header is damaged"); }
+} // namespace Jp2Messages
+
+// The fixed message for a JPEG 2000 refusal whose first OpenJPEG error was LibraryMessage
+// (empty when the library told none): a cut code stream, an unsupported feature, a damaged
+// header, a picture too large for memory; otherwise a damaged header when the header could not
+// be read (InHeader) and "Picture data is corrupted" when the pixels could not.
+QString Jp2RefusalMessage(const QString &LibraryMessage, bool InHeader);
+
 class TJp2Reader : public TPictureReader {
 public:
-  // Reads the header at the stream's position; raises EPictureError.
+  // Reads the header at the stream's position; raises EPictureError (a refusal by the library
+  // with Jp2RefusalMessage).
   explicit TJp2Reader(QIODevice *Stream);
   ~TJp2Reader() override;
   void Read(TBitmap32 &Bitmap, int MinWidth = 0, int MinHeight = 0) override;

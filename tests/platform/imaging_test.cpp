@@ -781,6 +781,55 @@ QByteArray OpenJpegFile(OPJ_CODEC_FORMAT Codec, int W, int H, const std::vector<
 // Files as other encoders make them: a code stream whose grey is subsampled beside a full
 // alpha (the picture is the image area's size, not the first component's), and a JP2 whose
 // channel definitions name the opacity among five components.
+// A refused JPEG 2000 picture says why in the program's words, from OpenJPEG's first error:
+// damaged files of the program's own writer, then the library's messages as it words them.
+TEST(Jp2Codec, RefusalsSayWhyInTheProgramsWords) {
+  const QByteArray Jp2 = Encode([&](QIODevice *D) { WriteJp2(D, Pattern(64, 48, false), false); });
+  const QByteArray CodeStream = Jp2.mid(Jp2.indexOf("jp2c") + 4);
+  const qsizetype Siz = CodeStream.indexOf(QByteArray("\xFF\x51", 2));
+  const qsizetype FirstTile = CodeStream.indexOf(QByteArray("\xFF\x90", 2));
+  ASSERT_GT(Siz, 0);
+  ASSERT_GT(FirstTile, Siz);
+  auto Changed = [](QByteArray B, qsizetype At, std::initializer_list<char> Bytes) {
+    for (char C : Bytes) B[At++] = C;
+    return B;
+  };
+  const struct {
+    const char *Name;
+    QByteArray File;
+    QString Error;
+  } Files[] = {
+      {"cut inside its SIZ marker", CodeStream.left(Siz + 12), Jp2Messages::Truncated()},
+      {"cut before its first tile", CodeStream.left(FirstTile), Jp2Messages::Truncated()},
+      // The SIZ marker's component count (after Lsiz, Rsiz and eight 32-bit sizes) set to 0.
+      {"no components", Changed(CodeStream, Siz + 2 + 2 + 2 + 32, {0, 0}), Jp2Messages::BadHeader()},
+      // The tile width (the fifth 32-bit size) set to 0.
+      {"tiles of no width", Changed(CodeStream, Siz + 2 + 2 + 2 + 16, {0, 0, 0, 0}), Jp2Messages::BadHeader()},
+  };
+  for (const auto &F : Files) EXPECT_EQ(DecodeError(F.File), F.Error) << F.Name;
+
+  const struct {
+    const char *Message;
+    bool InHeader;
+    QString Error;
+  } Messages[] = {
+      {"Stream too short, expected SOT\n", false, Jp2Messages::Truncated()},
+      {"Tile part length size inconsistent with stream length\n", false, Jp2Messages::Truncated()},
+      {"Not enough bytes to read Nppm\n", true, Jp2Messages::Truncated()},
+      {"Cannot take in charge multiple MCT markers\n", true, Jp2Messages::Unsupported()},
+      {"Error reading SPCod SPCoc element. Unsupported Mixed HT code-block style found\n", true,
+       Jp2Messages::Unsupported()},
+      {"Error with SIZ marker: illegal tile offset\n", true, Jp2Messages::BadHeader()},
+      {"Error with JP Signature : bad magic number\n", true, Jp2Messages::BadHeader()},
+      {"Not enough memory to decode tile\n", false, PictureMessages::TooLarge()},
+      {"Failed to decode the codestream in the JP2 file\n", false, PictureMessages::Corrupted()},
+      {"Failed to decode the codestream in the JP2 file\n", true, Jp2Messages::BadHeader()},
+      {"", false, PictureMessages::Corrupted()},
+  };
+  for (const auto &M : Messages)
+    EXPECT_EQ(Jp2RefusalMessage(QString::fromLatin1(M.Message), M.InHeader), M.Error) << M.Message;
+}
+
 TEST(Jp2Codec, SubsampledComponentsAndChannelDefinitions) {
   const TBitmap32 Grey = Decode(OpenJpegFile(OPJ_CODEC_J2K, 5, 2, {2, 1}, {0, 0}, [](int C, int X, int) {
     return C == 0 ? 40 * (X + 1) : 200;
