@@ -5,6 +5,9 @@
 
 #include <QBuffer>
 #include <QIODevice>
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <mutex>
 
 #include <dcmtk/config/osconfig.h>
@@ -24,6 +27,11 @@
 struct TDicomReader::TState {
   QByteArray Bytes;
   DcmFileFormat File;
+  // For a data set the toolkit refuses: the first frame of its encapsulated pixel data, found
+  // in the bytes, and the program's reader of it.
+  QByteArray Frame;
+  QBuffer FrameBuffer;
+  std::unique_ptr<TPictureReader> FrameReader;
 };
 
 namespace {
@@ -86,7 +94,7 @@ bool LengthsFitIn(DcmItem &Set, size_t FileSize) {
 // The first frame of a JPEG or JPEG 2000 data set, decoded by the program's own reader (the
 // toolkit has no JPEG 2000 codec, and its JPEG codec refuses some files). False when the data
 // set holds no such frame.
-bool ReadEncapsulatedFrame(DcmDataset &Data, TBitmap32 &Bitmap) {
+bool ReadEncapsulatedFrame(DcmDataset &Data, TBitmap32 &Bitmap, QString &Warning) {
   const E_TransferSyntax Xfer = Data.getOriginalXfer();
   if (Xfer != EXS_JPEG2000LosslessOnly && Xfer != EXS_JPEG2000 && Xfer != EXS_JPEGProcess1 &&
       Xfer != EXS_JPEGProcess2_4 && Xfer != EXS_JPEGProcess14SV1 && Xfer != EXS_JPEGProcess14)
@@ -113,10 +121,73 @@ bool ReadEncapsulatedFrame(DcmDataset &Data, TBitmap32 &Bitmap) {
   const TPictureFormat Format = DetectPictureFormat(&Buffer);
   if (Format != TPictureFormat::pfJpeg && Format != TPictureFormat::pfJp2 && Format != TPictureFormat::pfJ2k)
     throw EPictureError(PictureMessages::Corrupted());
-  TPictureReader::Open(&Buffer)->Read(Bitmap);
+  const std::unique_ptr<TPictureReader> Reader = TPictureReader::Open(&Buffer);
+  Reader->Read(Bitmap);
+  Warning = Reader->Info().Warning;
   return true;
 }
+
+uint32_t Le32(const char *At) {
+  const auto *B = reinterpret_cast<const unsigned char *>(At);
+  return uint32_t(B[0]) | uint32_t(B[1]) << 8 | uint32_t(B[2]) << 16 | uint32_t(B[3]) << 24;
+}
+
+// A fragment that starts a picture of its own: a JPEG's start of image, a JPEG 2000 code
+// stream's start or a JP2 file's signature box.
+bool StartsPicture(const char *At, size_t Size) {
+  static const char Jp2Signature[] = "\0\0\0\x0CjP  ";
+  return (Size >= 2 && At[0] == '\xFF' && (At[1] == '\xD8' || At[1] == '\x4F')) ||
+         (Size >= 8 && std::memcmp(At, Jp2Signature, 8) == 0);
+}
 } // namespace
+
+QByteArray FindEncapsulatedFrame(const QByteArray &File) {
+  const char *D = File.constData();
+  const size_t N = size_t(File.size());
+  // The items begin after the pixel data's tag, its "OB" (or "OW", "UN") and two zero bytes in
+  // explicit VR or nothing in implicit VR, and the undefined length. The last such element is
+  // the picture's (an icon's pixel data stands before it).
+  static const char Tag[] = "\xE0\x7F\x10\x00";
+  static const char Undefined[] = "\xFF\xFF\xFF\xFF";
+  static const char Item[] = "\xFE\xFF\x00\xE0";
+  static const char End[] = "\xFE\xFF\xDD\xE0";
+  size_t Items = 0;
+  for (qsizetype At = File.indexOf(QByteArray::fromRawData(Tag, 4)); At >= 0;
+       At = File.indexOf(QByteArray::fromRawData(Tag, 4), At + 1)) {
+    size_t Q = size_t(At) + 4;
+    if (N - Q >= 4 && (std::memcmp(D + Q, "OB\0\0", 4) == 0 || std::memcmp(D + Q, "OW\0\0", 4) == 0 ||
+                       std::memcmp(D + Q, "UN\0\0", 4) == 0))
+      Q += 4;
+    if (N - Q >= 8 && std::memcmp(D + Q, Undefined, 4) == 0 && std::memcmp(D + Q + 4, Item, 4) == 0) Items = Q + 4;
+  }
+  if (Items == 0) return {};
+  // Item 0: the offset table, one 32-bit offset a frame from the first fragment's item.
+  size_t Q = Items;
+  if (N - Q < 8) return {};
+  const uint32_t TableLength = Le32(D + Q + 4);
+  if (TableLength % 4 != 0 || TableLength > N - Q - 8) return {};
+  const char *Table = D + Q + 8;
+  Q += 8 + TableLength;
+  const size_t FirstFragment = Q;
+  // With the offsets of two frames the first ends where the second begins.
+  const size_t FrameEnd = TableLength >= 8 ? size_t(Le32(Table + 4)) : SIZE_MAX;
+  if (TableLength >= 8 && Le32(Table) != 0) return {};
+  QByteArray Frame;
+  while (N - Q >= 8 && Q - FirstFragment < FrameEnd) {
+    if (std::memcmp(D + Q, End, 4) == 0 || std::memcmp(D + Q, Item, 4) != 0) break;
+    const uint32_t Length = Le32(D + Q + 4);
+    if (Length == 0xFFFFFFFFu) return {};
+    // A fragment cut short by the end of the file gives what it holds.
+    const size_t Have = std::min<size_t>(Length, N - Q - 8);
+    const char *Bytes = D + Q + 8;
+    // Without offsets a frame ends where a fragment begins a picture of its own.
+    if (TableLength < 8 && !Frame.isEmpty() && StartsPicture(Bytes, Have)) break;
+    Frame.append(Bytes, qsizetype(Have));
+    if (Have < Length) break;
+    Q += 8 + Have;
+  }
+  return Frame;
+}
 
 TDicomReader::TDicomReader(QIODevice *Stream) : FState(std::make_unique<TState>()) {
   if (!Stream) throw EPictureError(PictureMessages::Corrupted());
@@ -129,24 +200,47 @@ TDicomReader::TDicomReader(QIODevice *Stream) : FState(std::make_unique<TState>(
   file.transferEnd();
   DcmDataset *data = file.getDataset();
   Uint16 rows = 0, columns = 0;
+  FInfo.Format = TPictureFormat::pfDicom;
   if (read.bad() || !data || data->findAndGetUint16(DCM_Rows, rows).bad() ||
       data->findAndGetUint16(DCM_Columns, columns).bad() || !data->tagExists(DCM_PixelData) ||
       !LengthsFitIn(*data, size_t(FState->Bytes.size())) ||
-      (file.getMetaInfo() && !LengthsFitIn(*file.getMetaInfo(), size_t(FState->Bytes.size()))))
-    throw EPictureError(PictureMessages::Corrupted());
+      (file.getMetaInfo() && !LengthsFitIn(*file.getMetaInfo(), size_t(FState->Bytes.size())))) {
+    OpenFoundFrame();
+    return;
+  }
   CheckPictureSize(columns, rows);
-  FInfo.Format = TPictureFormat::pfDicom;
   FInfo.Width = columns;
   FInfo.Height = rows;
 }
 
 TDicomReader::~TDicomReader() = default;
 
-void TDicomReader::Read(TBitmap32 &Bitmap, int, int) {
+void TDicomReader::OpenFoundFrame() {
+  TState &S = *FState;
+  S.Frame = FindEncapsulatedFrame(S.Bytes);
+  S.FrameBuffer.setBuffer(&S.Frame);
+  S.FrameBuffer.open(QIODevice::ReadOnly);
+  const TPictureFormat Format = DetectPictureFormat(&S.FrameBuffer);
+  if (Format != TPictureFormat::pfJpeg && Format != TPictureFormat::pfJp2 && Format != TPictureFormat::pfJ2k)
+    throw EPictureError(PictureMessages::Corrupted());
+  S.FrameReader = TPictureReader::Open(&S.FrameBuffer);
+  FInfo.Width = S.FrameReader->Info().Width;
+  FInfo.Height = S.FrameReader->Info().Height;
+  FInfo.ColorProfile = S.FrameReader->Info().ColorProfile;
+}
+
+void TDicomReader::Read(TBitmap32 &Bitmap, int MinWidth, int MinHeight) {
+  if (FState->FrameReader) {
+    FState->FrameReader->Read(Bitmap, MinWidth, MinHeight);
+    FInfo.Width = Bitmap.Width();
+    FInfo.Height = Bitmap.Height();
+    FInfo.Warning = FState->FrameReader->Info().Warning;
+    return;
+  }
   DcmDataset *data = FState->File.getDataset();
   DicomImage image(&FState->File, data->getOriginalXfer(), CIF_UsePartialAccessToPixelData, 0, 1);
   if (image.getStatus() != EIS_Normal || image.getWidth() == 0 || image.getHeight() == 0) {
-    if (!ReadEncapsulatedFrame(*data, Bitmap)) throw EPictureError(PictureMessages::Corrupted());
+    if (!ReadEncapsulatedFrame(*data, Bitmap, FInfo.Warning)) throw EPictureError(PictureMessages::Corrupted());
     FInfo.Width = Bitmap.Width();
     FInfo.Height = Bitmap.Height();
     return;

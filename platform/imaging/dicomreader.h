@@ -3,7 +3,8 @@
 // pictures take the first window the file stores (else the range of their values) and their
 // polarity; colour pictures come as stored. JPEG and RLE compressed pixel data is decoded.
 // The size is read from the data set and checked against the pixel cap before any pixels
-// are rendered.
+// are rendered. A data set the toolkit cannot parse gives the first JPEG or JPEG 2000 frame
+// of its encapsulated pixel data, found in the bytes (FindEncapsulatedFrame).
 
 #include "platform/imaging/picturereader.h"
 
@@ -12,6 +13,13 @@
 
 class QIODevice;
 class TBitmap32;
+
+// The first frame of the last encapsulated pixel data element, (7FE0,0010) of undefined length,
+// in the bytes of a DICOM file: its fragments up to the offset table's second frame, or without
+// offsets up to a fragment that starts a picture of its own; a fragment cut short by the end of
+// the file gives what it holds. Every length is checked against the file; empty when none is
+// found or a length cannot be.
+QByteArray FindEncapsulatedFrame(const QByteArray &File);
 
 class TDicomReader : public TPictureReader {
 public:
@@ -27,4 +35,8 @@ public:
 
 private:
   std::unique_ptr<TState> FState;
+
+  // Opens the program's reader of the frame FindEncapsulatedFrame finds; raises "Picture data
+  // is corrupted" when there is no JPEG or JPEG 2000 frame.
+  void OpenFoundFrame();
 };

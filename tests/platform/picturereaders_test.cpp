@@ -4,6 +4,7 @@
 // small; each has a twin whose header claims a picture far over the pixel cap.
 #include "platform/gfx/bitmap32.h"
 #include "platform/imaging/jp2codec.h"
+#include "platform/imaging/jpegcodec.h"
 #include "platform/imaging/pictureerror.h"
 #include "platform/imaging/picturereader.h"
 #include "tests/engine/emfwriter.h"
@@ -485,6 +486,136 @@ TEST(LibraryReaders, DicomLengthsPastTheFileAreRefusedBeforeTheyAreSetAside) {
     EXPECT_LT(Clock.elapsed(), TimeBoundMs(2000));
     EXPECT_LT(LargestAllocation(), size_t(64) << 20);
   }
+}
+
+namespace {
+// A DICOM file whose meta information names Syntax, an explicit-VR transfer syntax, while its
+// data set is written in implicit VR, as some writers leave it; the toolkit cannot parse such a
+// data set. PixelData follows the pixel data's tag: its length and value as written.
+QByteArray MismatchedDicom(const char *Syntax, const QByteArray &PixelData, uint16_t W = 8, uint16_t H = 6) {
+  auto Explicit = [](TBytes &P, uint16_t Tag, const char *Vr, QByteArray Value) {
+    if (Value.size() % 2) Value.append('\0');
+    P.Le(2, 2).Le(Tag, 2).Raw(QByteArray(Vr, 2));
+    if (Vr[0] == 'O')
+      P.Le(0, 2).Le(uint64_t(Value.size()), 4);
+    else
+      P.Le(uint64_t(Value.size()), 2);
+    P.Raw(Value);
+  };
+  auto Implicit = [](TBytes &P, uint16_t Group, uint16_t Tag, QByteArray Value) {
+    if (Value.size() % 2) Value.append(' ');
+    P.Le(Group, 2).Le(Tag, 2).Le(uint64_t(Value.size()), 4).Raw(Value);
+  };
+  auto U16 = [](uint16_t V) { return TBytes().Le(V, 2).B; };
+  TBytes Meta, File;
+  Explicit(Meta, 1, "OB", QByteArray("\0\1", 2));
+  Explicit(Meta, 2, "UI", "1.2.840.10008.5.1.4.1.1.7");
+  Explicit(Meta, 3, "UI", "1.2.3.4");
+  Explicit(Meta, 0x10, "UI", Syntax);
+  File.Raw(QByteArray(128, '\0')).Raw("DICM");
+  Explicit(File, 0, "UL", TBytes().Le(uint64_t(Meta.B.size()), 4).B);
+  File.Raw(Meta.B);
+  Implicit(File, 8, 8, "DERIVED\\SECONDARY\\OTHER");
+  Implicit(File, 0x28, 2, U16(3));
+  Implicit(File, 0x28, 4, "RGB");
+  Implicit(File, 0x28, 0x10, U16(H));
+  Implicit(File, 0x28, 0x11, U16(W));
+  Implicit(File, 0x28, 0x100, U16(8));
+  return File.Le(0x7FE0, 2).Le(0x10, 2).Raw(PixelData).B;
+}
+
+// Encapsulated pixel data: the undefined length, the offset table's item, each fragment's item
+// (padded to an even length), the sequence's end.
+QByteArray Encapsulated(const std::vector<QByteArray> &Fragments, const std::vector<uint32_t> &Offsets = {}) {
+  TBytes P;
+  P.Le(0xFFFFFFFFu, 4).Le(0xFFFE, 2).Le(0xE000, 2).Le(uint64_t(Offsets.size() * 4), 4);
+  for (uint32_t O : Offsets) P.Le(O, 4);
+  for (QByteArray F : Fragments) {
+    if (F.size() % 2) F.append('\0');
+    P.Le(0xFFFE, 2).Le(0xE000, 2).Le(uint64_t(F.size()), 4).Raw(F);
+  }
+  return P.Le(0xFFFE, 2).Le(0xE0DD, 2).Le(0, 4).B;
+}
+
+// A W x H picture of the samples (brightened by Lift), as a JPEG of the program's encoder.
+QByteArray SampleJpeg(int W, int H, int Lift = 0) {
+  TBitmap32 B(W, H);
+  for (int Y = 0; Y < H; ++Y)
+    for (int X = 0; X < W; ++X)
+      B.Pixel(X, Y) = TColor32::FromChannels(uint8_t(std::min(255, Sample(X, Y, 0) + Lift)),
+                                             uint8_t(std::min(255, Sample(X, Y, 1) + Lift)),
+                                             uint8_t(std::min(255, Sample(X, Y, 2) + Lift)));
+  QByteArray Bytes;
+  QBuffer Out(&Bytes);
+  Out.open(QIODevice::WriteOnly);
+  WriteJpeg(&Out, B, TJpegWriteSettings{100, TJpegSubsampling::jss444, false});
+  return Bytes;
+}
+} // namespace
+
+// A data set the toolkit refuses still gives the first frame of its encapsulated pixel data:
+// found in the bytes with every length checked, decoded by the program's own readers.
+TEST(LibraryReaders, DicomTheToolkitRefusesGivesItsFirstEncapsulatedFrame) {
+  const QByteArray First = SampleJpeg(8, 6), Second = SampleJpeg(4, 4, 60);
+  const qsizetype FirstItem = 8 + First.size() + First.size() % 2;
+  QByteArray CodeStream;
+  {
+    TBitmap32 B(8, 6);
+    for (int Y = 0; Y < 6; ++Y)
+      for (int X = 0; X < 8; ++X)
+        B.Pixel(X, Y) = TColor32::FromChannels(Sample(X, Y, 0), Sample(X, Y, 1), Sample(X, Y, 2));
+    QByteArray Jp2;
+    QBuffer Out(&Jp2);
+    Out.open(QIODevice::WriteOnly);
+    WriteJp2(&Out, B, false);
+    CodeStream = Jp2.mid(Jp2.indexOf("jp2c") + 4);
+  }
+  const char *Jpeg = "1.2.840.10008.1.2.4.50", *Jpeg2000 = "1.2.840.10008.1.2.4.90";
+  const QByteArray Cut = MismatchedDicom(Jpeg, Encapsulated({First}));
+  struct TCase {
+    const char *Name;
+    QByteArray File;
+    QString Error; // empty: decodes to the first picture
+  } Cases[] = {
+      {"a JPEG frame", MismatchedDicom(Jpeg, Encapsulated({First})), {}},
+      {"a JPEG 2000 code stream", MismatchedDicom(Jpeg2000, Encapsulated({CodeStream})), {}},
+      {"one frame in two fragments", MismatchedDicom(Jpeg, Encapsulated({First.left(100), First.mid(100)})), {}},
+      {"two frames with offsets", MismatchedDicom(Jpeg, Encapsulated({First, Second}, {0, uint32_t(FirstItem)})), {}},
+      {"two frames without offsets", MismatchedDicom(Jpeg, Encapsulated({First, Second})), {}},
+      {"explicit VR pixel data", MismatchedDicom(Jpeg, QByteArray("OB\0\0", 4) + Encapsulated({First})), {}},
+      {"no encapsulated pixel data", MismatchedDicom(Jpeg, TBytes().Le(4, 4).Le(0, 4).B), PictureMessages::Corrupted()},
+      {"an offset table past the end",
+       MismatchedDicom(Jpeg, TBytes().Le(0xFFFFFFFFu, 4).Le(0xFFFE, 2).Le(0xE000, 2).Le(0x7FFFFFF0u, 4).Le(0, 8).B),
+       PictureMessages::Corrupted()},
+      {"a fragment of undefined length",
+       MismatchedDicom(Jpeg, TBytes().Le(0xFFFFFFFFu, 4).Le(0xFFFE, 2).Le(0xE000, 2).Le(0, 4).Le(0xFFFE, 2).Le(0xE000, 2)
+                                 .Le(0xFFFFFFFFu, 4).Raw(First).B),
+       PictureMessages::Corrupted()},
+      {"a fragment that is no picture", MismatchedDicom(Jpeg, Encapsulated({QByteArray(64, 'x')})),
+       PictureMessages::Corrupted()},
+      {"the first item cut off", MismatchedDicom(Jpeg, TBytes().Le(0xFFFFFFFFu, 4).Le(0xFFFE, 2).B),
+       PictureMessages::Corrupted()},
+  };
+  for (const TCase &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TBitmap32 B;
+    ASSERT_EQ(Decode(C.File, B), C.Error);
+    if (!C.Error.isEmpty()) continue;
+    ASSERT_EQ(QSize(B.Width(), B.Height()), QSize(8, 6));
+    for (int Y = 0; Y < 6; ++Y)
+      for (int X = 0; X < 8; ++X)
+        EXPECT_TRUE(Near(B.Pixel(X, Y), Sample(X, Y, 0), Sample(X, Y, 1), Sample(X, Y, 2), 12)) << X << "," << Y;
+  }
+  // A file cut inside its fragment shows what it holds, with the warning.
+  QByteArray Short = Cut.left(Cut.size() - 8 - 20);
+  QBuffer Buffer(&Short);
+  Buffer.open(QIODevice::ReadOnly);
+  const std::unique_ptr<TPictureReader> Reader = TPictureReader::Open(&Buffer);
+  EXPECT_EQ(Reader->Info().Width, 8);
+  TBitmap32 B;
+  Reader->Read(B);
+  EXPECT_EQ(Reader->Info().Warning, PictureMessages::Incomplete());
+  EXPECT_EQ(Reader->Info().Format, TPictureFormat::pfDicom);
 }
 
 TEST(LibraryReaders, EveryReaderHonoursTheCap) {
