@@ -11,6 +11,8 @@
 #include "effects/histogramdialog.h"
 #include "engine/document/document.h"
 #include "engine/photos/cropservices.h"
+#include "engine/pictures/resource.h"
+#include "platform/imaging/pictureerror.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -69,6 +71,21 @@ TMainPictures::TMainPictures(TfrmMain &Main)
   toolbars.OnFillEffects = [this](QComboBox *Box) { BuildEffectMenu(true, true, true, true, Box); };
   toolbars.OnEffectChosen = [this](QComboBox &Box) { EffectBoxChosen(Box); };
   if (auto *label = FMain.findChild<QWidget *>(QStringLiteral("sLabel5"))) label->installEventFilter(this);
+  // A decode may run on another thread and within a paint: the message waits for the event loop.
+  SetIncompletePictureHandler([this](const QString &FileName, const QString &Warning) {
+    QMetaObject::invokeMethod(
+        this, [this, FileName, Warning] { TellIncomplete(FileName, Warning); }, Qt::QueuedConnection);
+  });
+}
+
+void TMainPictures::TellIncomplete(const QString &FileName, const QString &Warning) {
+  if (FTelling.contains(FileName)) return;
+  FTelling.insert(FileName);
+  const QString text = Warning == PictureMessages::Incomplete()
+                           ? FMain.Lang().Constant(QStringLiteral("strPictureIncomplete"))
+                           : FMain.Lang().Text(Warning);
+  FMain.LocalizedMessageDlg(text, TMsgDlgType::mtWarning, mbOK);
+  FTelling.remove(FileName);
 }
 
 bool TMainPictures::eventFilter(QObject *Watched, QEvent *Event) {
@@ -78,6 +95,7 @@ bool TMainPictures::eventFilter(QObject *Watched, QEvent *Event) {
 }
 
 TMainPictures::~TMainPictures() {
+  SetIncompletePictureHandler(nullptr);
   FMain.Editing().OnActionStatesApplied = nullptr;
   TMainToolbars &toolbars = FMain.Editing().Toolbars();
   toolbars.OnFillEffects = nullptr;

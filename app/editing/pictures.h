@@ -2,12 +2,16 @@
 // TMainPictures: the main window's picture commands and Effects menu. It creates the actions
 // acSwapImage, acLoadFromFile (edit pop-up), acToolHistogram, acToolAutoLevels (Tools menu
 // mniTools1) and acSelectEffects with the menu "Efekty", one item per listed effect class,
-// and runs them through TPictureCommands and SelectEffectForFocusedShape.
+// and runs them through TPictureCommands and SelectEffectForFocusedShape. It is also the one
+// place that tells the person of a picture brought in incomplete (a cut or damaged file),
+// whichever command or drop brought it in.
 
 #include "app/editing/effectdialoghost.h"
 #include "app/editing/picturecommands.h"
 
 #include <QObject>
+#include <QSet>
+#include <QString>
 #include <memory>
 
 class QComboBox;
@@ -50,8 +54,13 @@ protected:
 private:
   TfrmMain &FMain;
   TMainEffectDialogs FDialogs;
+  // Files whose incomplete-picture message is open: the same file brought in again meanwhile
+  // (several placeholders at once) is not told twice.
+  QSet<QString> FTelling;
   std::unique_ptr<TPictureCommands> FCommands;
   QMenu *FEffects = nullptr;
 
   QString EffectTabCaption() const;
+  // The message box for a picture brought in that decoded only in part.
+  void TellIncomplete(const QString &FileName, const QString &Warning);
 };

@@ -22,7 +22,8 @@ void TdtpAllFormat::LoadFromStream(QIODevice *Stream, TBitmap32 *Bitmap, QSize M
                                    float HeightMm, float Dpi) {
   if (Page > 0) throw ERasterError(QStringLiteral("Requested non-existing page"));
   if (!Stream || !Stream->seek(0)) throw ERasterError(QStringLiteral("Stream to read/write is unassigned"));
-  LoadBitmap32FromStream(Bitmap, Stream, Dpi, HeightMm, WidthMm, MaxSize, KeepReducedSize());
+  FWarning.clear();
+  LoadBitmap32FromStream(Bitmap, Stream, Dpi, HeightMm, WidthMm, MaxSize, KeepReducedSize(), &FWarning);
   if (Bitmap) FWidth = Bitmap->Width(), FHeight = Bitmap->Height();
 }
 

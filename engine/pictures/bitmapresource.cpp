@@ -6,6 +6,7 @@
 #include "engine/pictures/raster.h"
 #include "engine/pictures/resourcethread.h"
 #include "engine/pixels/bitmapops.h"
+#include "platform/core/finally.h"
 #include "platform/imaging/picturereader.h"
 
 #include <algorithm>
@@ -17,7 +18,12 @@ float DecodeDpi(float Dpi) { return Dpi > 0 ? std::min(Dpi, 300.0f) : 0.0f; }
 
 std::unique_ptr<TBitmap32> TdtpBitmapResource::DecodeAt(float Dpi, bool ForView) {
   auto bitmap = std::make_unique<TBitmap32>();
-  LoadImage(&Data(), GetExtension(), bitmap.get(), Dpi, BitmapHeight, BitmapWidth, 0, QSize(4000, 4000), ForView);
+  QString warning;
+  {
+    const TFinally ended([&] { DecodeEnded(warning); });
+    LoadImage(&Data(), GetExtension(), bitmap.get(), Dpi, BitmapHeight, BitmapWidth, 0, QSize(4000, 4000), ForView,
+              &warning);
+  }
   if (Storage() == skExternal) {
     if (DecodeRotation == 90) RotateRight90(*bitmap);
     else if (DecodeRotation == 180) Rotate180(*bitmap);

@@ -64,6 +64,7 @@ void TdtpImageFiler::LoadBitmap(TBitmap32 *Bitmap) {
   if (!FRaster) throw ERasterError(QStringLiteral("Unknown raster format \"%1\"").arg(FExtension));
   const QSize Max(FMaxWidth, FMaxHeight);
   FRaster->SetKeepReducedSize(FKeepReducedSize);
+  FWarning.clear();
   if (FStream) {
     const qint64 Start = FStream->pos();
     FRaster->LoadFromStream(FStream, Bitmap, Max, FPageIndex, FWidth, FHeight, FDpi);
@@ -79,6 +80,7 @@ void TdtpImageFiler::LoadBitmap(TBitmap32 *Bitmap) {
     FByteCount = FRaster->ByteCount();
   }
   FPageCount = FRaster->PageCount();
+  FWarning = FRaster->Warning();
 }
 
 void TdtpImageFiler::SaveBitmap(TBitmap32 *Bitmap) {
@@ -101,7 +103,7 @@ void TdtpImageFiler::SaveBitmap(TBitmap32 *Bitmap) {
 }
 
 void LoadImage(QIODevice *Stream, const QString &Extension, TBitmap32 *Bitmap, float Dpi, float HeightMm, float WidthMm,
-               int Page, QSize MaxSize, bool KeepReducedSize) {
+               int Page, QSize MaxSize, bool KeepReducedSize, QString *Warning) {
   TdtpImageFiler Filer;
   Filer.SetKeepReducedSize(KeepReducedSize);
   Filer.SetExtension(Extension);
@@ -112,6 +114,7 @@ void LoadImage(QIODevice *Stream, const QString &Extension, TBitmap32 *Bitmap, f
   Filer.SetPageIndex(Page);
   if (int64_t(MaxSize.width()) * MaxSize.height() > 0) Filer.SetMaxSize(MaxSize);
   Filer.LoadBitmap(Bitmap);
+  if (Warning) *Warning = Filer.Warning();
 }
 
 void SaveImage(const QString &FileName, TBitmap32 *Bitmap) {

@@ -46,6 +46,8 @@ public:
   // The stream to read or write instead of the file; not owned.
   QIODevice *Stream() const { return FStream; }
   void SetStream(QIODevice *Stream) { FStream = Stream; }
+  // The last load's warning of a picture decoded only in part (TdtpRaster::Warning).
+  const QString &Warning() const { return FWarning; }
   // Bytes read or written by the last operation.
   int32_t ByteCount() const { return FByteCount; }
   // The chosen raster, owned by the filer; nullptr before a format was chosen.
@@ -77,15 +79,17 @@ private:
   std::unique_ptr<TdtpRaster> FRaster;
   QIODevice *FStream = nullptr;
   int32_t FByteCount = 0;
+  QString FWarning;
 
   void FindRaster();
 };
 
 // Loads a picture of the format the extension names (or, failing that, the stream's
 // content) from the stream's position. A MaxSize whose area is not positive keeps the
-// filer's default maximum.
+// filer's default maximum. Warning, when given, receives the warning of a picture decoded only
+// in part (empty for none).
 void LoadImage(QIODevice *Stream, const QString &Extension, TBitmap32 *Bitmap, float Dpi, float HeightMm, float WidthMm,
-               int Page, QSize MaxSize, bool KeepReducedSize = false);
+               int Page, QSize MaxSize, bool KeepReducedSize = false, QString *Warning = nullptr);
 // Saves a bitmap to a file in the format its extension names.
 void SaveImage(const QString &FileName, TBitmap32 *Bitmap);
 

@@ -9,6 +9,8 @@ bool DecodesToPicture(const QString &FileName, float Width, float Height, float 
     TdtpBitmapResource probe;
     probe.SetStorage(skExternal);
     probe.LoadFromFile(FileName, Width, Height, Dpi);
+    // The load that follows the trial tells of an incomplete picture.
+    probe.SilenceDecodeWarning();
     TdtpBitmapAccess picture(probe);
     return picture && !picture->Empty();
   } catch (const Exception &) {

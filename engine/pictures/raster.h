@@ -86,6 +86,9 @@ public:
   // than asked, instead of resampling it to the exact size (formats that reduce honour it).
   bool KeepReducedSize() const { return FKeepReducedSize; }
   void SetKeepReducedSize(bool Value) { FKeepReducedSize = Value; }
+  // The last load's warning of a picture decoded only in part (damaged or cut data); empty
+  // for a whole picture and for formats that do not tell.
+  const QString &Warning() const { return FWarning; }
 
 protected:
   uint16_t FFlags = 0;
@@ -94,6 +97,7 @@ protected:
   int32_t FHeight = 0;
   int32_t FPageCount = 1;
   int32_t FByteCount = 0;
+  QString FWarning;
 };
 
 // Adds a registration (extensions stored lower-cased, otherwise as given); a class that is

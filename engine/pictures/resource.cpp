@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <mutex>
 #include <vector>
 
 QString StorageKindName(TdtpStorageKind Kind) {
@@ -22,6 +23,19 @@ QString StorageKindName(TdtpStorageKind Kind) {
   case skEmbedded: return QStringLiteral("Embedded");
   }
   return QString();
+}
+
+namespace {
+std::mutex IncompleteHandlerLock;
+TIncompletePictureHandler &IncompleteHandler() {
+  static TIncompletePictureHandler Handler;
+  return Handler;
+}
+} // namespace
+
+void SetIncompletePictureHandler(TIncompletePictureHandler Handler) {
+  const std::lock_guard<std::mutex> lock(IncompleteHandlerLock);
+  IncompleteHandler() = std::move(Handler);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -201,6 +215,20 @@ void TdtpResource::Changed() {
   Flush();
 }
 
+void TdtpResource::SilenceDecodeWarning() {
+  TResourceGuard g(*this);
+  FTellDecodeWarning = false;
+}
+
+void TdtpResource::DecodeEnded(const QString &Warning) {
+  if (!FTellDecodeWarning) return;
+  FTellDecodeWarning = false;
+  if (Warning.isEmpty()) return;
+  // Called under the lock, so that a handler being removed is not running any more.
+  const std::lock_guard<std::mutex> lock(IncompleteHandlerLock);
+  if (const TIncompletePictureHandler &handler = IncompleteHandler()) handler(Filename, Warning);
+}
+
 void TdtpResource::FireLoaded() {
   if (OnLoaded) OnLoaded(this);
 }
@@ -350,6 +378,7 @@ void TdtpResource::Clear() {
   RelativeFilename.clear();
   BitmapWidth = BitmapHeight = BitmapDpi = 0;
   BitmapModified = DataModified = DataLoaded = false;
+  FTellDecodeWarning = false;
   DropDerived();
   if (FBitmap || FPicture) {
     FBitmap.reset();
@@ -372,6 +401,7 @@ void TdtpResource::LoadFromFile(const QString &FileName, float Width, float Heig
     DataModified = true;
     if (FStorage == skArchive) WriteArchive();
   }
+  FTellDecodeWarning = FData->size() > 0;
   FireLoaded();
   Changed();
 }

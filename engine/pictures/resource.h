@@ -29,6 +29,13 @@ enum TdtpStorageKind : uint8_t { skNone = 0, skExternal = 1, skArchive = 2, skEm
 // "None", "External", "Archive", "Embedded".
 QString StorageKindName(TdtpStorageKind Kind);
 
+// The program's one listener for pictures brought in incomplete: told, by the first decode
+// after TdtpResource::LoadFromFile, of the file name and the reader's warning when the picture
+// decoded only in part. Called on the thread that decodes, with the resource lock held; an
+// empty handler tells nobody. Thread-safe: setting a handler waits for a running call.
+using TIncompletePictureHandler = std::function<void(const QString &FileName, const QString &Warning)>;
+void SetIncompletePictureHandler(TIncompletePictureHandler Handler);
+
 class TdtpResource;
 
 // A decoded form that is no bitmap (a vector picture). The resource owns it as it owns a decoded
@@ -83,8 +90,12 @@ public:
 
   virtual void Clear();
   // Reads the file as External data; with Storage "Archive" the data goes to the archive.
-  // Dpi 90321 is stored as 150 and 600 as 0 (full resolution).
+  // Dpi 90321 is stored as 150 and 600 as 0 (full resolution). The first decode after it
+  // tells the incomplete-picture handler of a picture decoded only in part.
   void LoadFromFile(const QString &FileName, float Width, float Height, float Dpi);
+  // The next decode tells the incomplete-picture handler nothing (a trial load that keeps
+  // nothing, where the picture is brought in by another load).
+  void SilenceDecodeWarning();
   // Count bytes from the stream's position, or the whole stream when Count is 0.
   void LoadFromStream(QIODevice *Stream, const QString &Extension, qint64 Count);
   void SetStorage(TdtpStorageKind Kind);
@@ -187,6 +198,9 @@ protected:
   void DropData();
   // Drops the view bitmap and the shown picture (both made from the data or the decode).
   void DropDerived();
+  // A decode of the data ended with the reader's warning (empty for a whole picture or a
+  // failed decode): the first one after LoadFromFile tells the incomplete-picture handler.
+  void DecodeEnded(const QString &Warning);
   void Changed();
   void FireLoaded();
   void ReadExternal();
@@ -206,6 +220,8 @@ private:
   std::unique_ptr<TResourcePicture> FPicture;
   std::unique_ptr<TBitmap32> FViewBitmap;
   float FViewDpi = 0;
+  // A file was brought in whose first decode is still to come.
+  bool FTellDecodeWarning = false;
   struct TShown {
     TShownPictureKey Key;
     std::unique_ptr<TBitmap32> Pixels;

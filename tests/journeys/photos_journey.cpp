@@ -1,5 +1,6 @@
 // Photos on a page as a person adds them: Add Image with the picture dialog, the browser's
-// thumbnails dragged onto a template's placeholder, Replace Image, the crop dialog.
+// thumbnails dragged onto a template's placeholder, Replace Image, the crop dialog; a cut photo
+// told once as incomplete.
 
 #include "editorsteps.h"
 
@@ -18,6 +19,8 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScreen>
+#include <QToolBar>
+#include <QToolButton>
 #include <QtEndian>
 
 namespace {
@@ -418,5 +421,68 @@ TEST(Journeys, PhotoIntoThreePhotos) {
   EXPECT_TRUE(placeholders[0]->PictureSize().isEmpty() && placeholders[2]->PictureSize().isEmpty()) << "only the one under the drop";
   EXPECT_TRUE(Red(InShape(j, *placeholder, 0.1f, 0.5f))) << Text(InShape(j, *placeholder, 0.1f, 0.5f));
   EXPECT_TRUE(Blue(InShape(j, *placeholder, 0.9f, 0.5f))) << Text(InShape(j, *placeholder, 0.9f, 0.5f));
+  QuitWithoutSaving(j);
+}
+
+// A photo cut short in its file (the last 40% of its bytes missing), added through Insert, Add
+// Image and the picture dialog: the person is told once, in a box, that it is incomplete, and
+// the page shows what decodes. Zooming in and out shows it again without a second message.
+TEST(Journeys, AnIncompletePhotoIsToldOnce) {
+  TJourney j(QStringLiteral("incomplete_photo"));
+  ToTheEditor(j);
+  TdtpDocument &doc = j.Main().Document();
+  const QString cut = j.HomeFolder() + QStringLiteral("/Pictures/cut.jpg");
+  const QByteArray whole = JpegOf(Halves(QSize(600, 400), QColor(220, 30, 30), QColor(30, 60, 220), false));
+  ASSERT_TRUE(Write(cut, whole.left(whole.size() * 6 / 10)));
+
+  const QString text = j.Lng(QStringLiteral("strPictureIncomplete"));
+  ASSERT_FALSE(text.isEmpty());
+  int told = 0;
+  j.WhenModal(QStringLiteral("Open"), [&](QWidget &d) { ASSERT_TRUE(j.TypeFileName(d, cut)); });
+  j.WhenModal(QStringLiteral("Warning"), [&](QWidget &box) {
+    ++told;
+    QStringList shown;
+    for (QLabel *l : j.Visible<QLabel>(&box)) shown << l->text();
+    EXPECT_TRUE(shown.contains(text)) << shown.join(QStringLiteral(" | ")).toStdString();
+    j.Shot(QStringLiteral("incomplete"));
+    EXPECT_TRUE(j.ClickButton(&box, QStringLiteral("OK")));
+  });
+  const int before = doc.GetShapeCount();
+  ASSERT_TRUE(j.ChooseMenu({QStringLiteral("Insert"), QStringLiteral("Add Image")}));
+  ASSERT_TRUE(j.WaitForModals());
+  EXPECT_EQ(told, 1);
+  Drag(PageSurface(j), OnPage(j, 20, 15), OnPage(j, 80, 55));
+  j.Settle(200);
+  ASSERT_EQ(doc.GetShapeCount(), before + 1);
+  const TdtpShape &photo = *doc.Shapes(before);
+  EXPECT_TRUE(Red(InShape(j, photo, 0.5f, 0.2f))) << "the rows that decode show: " << Text(InShape(j, photo, 0.5f, 0.2f));
+
+  // Shown larger and smaller: decoded again as needed, told no more (another box would fail
+  // the journey as unexpected).
+  auto *tools = j.Main().findChild<QToolBar *>(QStringLiteral("ToolBar1"));
+  ASSERT_TRUE(tools);
+  auto button = [&](const QString &Hint) -> QToolButton * {
+    for (QToolButton *b : j.Visible<QToolButton>(tools))
+      if (TJourney::Plain(b->toolTip()) == Hint) return b;
+    ADD_FAILURE() << "no tool button \"" << Hint.toStdString() << "\"";
+    return nullptr;
+  };
+  QToolButton *zoomIn = button(QStringLiteral("Zoom In"));
+  QToolButton *zoomOut = button(QStringLiteral("Zoom out"));
+  ASSERT_TRUE(zoomIn && zoomOut);
+  const float zoom = doc.ZoomPercent();
+  for (int i = 0; i < 3; ++i) {
+    j.Click(zoomIn, QPoint(zoomIn->width() / 2, zoomIn->height() / 2));
+    j.Settle(150);
+  }
+  EXPECT_GT(doc.ZoomPercent(), zoom);
+  j.Shot(QStringLiteral("zoomed"));
+  for (int i = 0; i < 3; ++i) {
+    j.Click(zoomOut, QPoint(zoomOut->width() / 2, zoomOut->height() / 2));
+    j.Settle(150);
+  }
+  j.Settle(300);
+  EXPECT_TRUE(j.WaitForModals());
+  EXPECT_EQ(told, 1);
   QuitWithoutSaving(j);
 }

@@ -1,14 +1,17 @@
 #include "engine/pictures/bitmapresource.h"
 #include "engine/pictures/imagefiler.h"
+#include "engine/pictures/pictureprobe.h"
 #include "engine/pictures/rasterformats.h"
 #include "engine/storage/hckformat.h"
 #include "engine/storage/hckimageplugin.h"
+#include "platform/imaging/pictureerror.h"
 
 #include <QImageReader>
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -185,4 +188,68 @@ TEST_F(TBitmapResourceTest, QtReadsHckThroughThePlugin) {
   QImage img = reader.read();
   ASSERT_FALSE(img.isNull()) << reader.errorString().toStdString();
   EXPECT_EQ(img.pixel(2, 1), 0xFF0A141Eu);
+}
+
+// A picture file brought in cut short tells the program's listener once, at its first decode;
+// decoding it again (the screen's smaller decode, the full one after the memory was given
+// back, a copy of the resource) tells nothing; a trial load tells nothing; bringing the file in
+// again tells again; a whole picture never tells.
+TEST_F(TBitmapResourceTest, AnIncompletePictureBroughtInIsToldOnce) {
+  QTemporaryDir dir;
+  const QString cut = dir.filePath(QStringLiteral("cut.jpg")), whole = dir.filePath(QStringLiteral("whole.jpg"));
+  {
+    QImage img(400, 300, QImage::Format_RGB32);
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < 400; ++x) img.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
+    QByteArray bytes;
+    QBuffer b(&bytes);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, "JPEG", 90);
+    QFile c(cut), w(whole);
+    ASSERT_TRUE(c.open(QIODevice::WriteOnly) && w.open(QIODevice::WriteOnly));
+    c.write(bytes.left(bytes.size() / 2));
+    w.write(bytes);
+  }
+  QStringList told;
+  SetIncompletePictureHandler([&](const QString &File, const QString &Warning) { told << File + u'|' + Warning; });
+  const QString expected = QFileInfo(cut).absoluteFilePath() + u'|' + PictureMessages::Incomplete();
+
+  TdtpBitmapResource r;
+  r.LoadFromFile(cut, 100, 75, 300);
+  {
+    TResourceGuard g(r);
+    ASSERT_NE(r.ViewBitmap(50.8f), nullptr); // the screen's smaller decode comes first
+  }
+  EXPECT_EQ(told, QStringList{expected});
+  for (int again = 0; again < 2; ++again) {
+    {
+      TdtpBitmapAccess access(r);
+      ASSERT_TRUE(access);
+    }
+    r.Release(); // the memory given back; the next use decodes anew
+    TResourceGuard g(r);
+    ASSERT_NE(r.ViewBitmap(50.8f), nullptr);
+  }
+  TdtpBitmapResource copy;
+  copy.Assign(r);
+  {
+    TdtpBitmapAccess access(copy);
+    ASSERT_TRUE(access);
+  }
+  EXPECT_TRUE(DecodesToPicture(cut, 100, 75, 300));
+  EXPECT_EQ(told.size(), 1) << told.join(u',').toStdString();
+
+  r.LoadFromFile(cut, 0, 0, 0);
+  {
+    TdtpBitmapAccess access(r);
+    ASSERT_TRUE(access);
+  }
+  EXPECT_EQ(told, QStringList({expected, expected}));
+  r.LoadFromFile(whole, 0, 0, 0);
+  {
+    TdtpBitmapAccess access(r);
+    ASSERT_TRUE(access);
+  }
+  EXPECT_EQ(told.size(), 2);
+  SetIncompletePictureHandler(nullptr);
 }
