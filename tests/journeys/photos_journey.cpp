@@ -426,7 +426,8 @@ TEST(Journeys, PhotoIntoThreePhotos) {
 
 // A photo cut short in its file (the last 40% of its bytes missing), added through Insert, Add
 // Image and the picture dialog: the person is told once, in a box, that it is incomplete, and
-// the page shows what decodes. Zooming in and out shows it again without a second message.
+// the page shows what decodes. Zooming in and out shows it again without a second message;
+// loading the file again into the photo tells again.
 TEST(Journeys, AnIncompletePhotoIsToldOnce) {
   TJourney j(QStringLiteral("incomplete_photo"));
   ToTheEditor(j);
@@ -484,5 +485,18 @@ TEST(Journeys, AnIncompletePhotoIsToldOnce) {
   j.Settle(300);
   EXPECT_TRUE(j.WaitForModals());
   EXPECT_EQ(told, 1);
+
+  // The same file brought in again with the photo's Load image... (which tries the file before
+  // it replaces the picture): told once more, once.
+  j.WhenModal(QStringLiteral("Open"), [&](QWidget &d) { ASSERT_TRUE(j.TypeFileName(d, cut)); });
+  j.WhenModal(QStringLiteral("Warning"), [&](QWidget &box) {
+    ++told;
+    EXPECT_TRUE(j.ClickButton(&box, QStringLiteral("OK")));
+  });
+  ASSERT_TRUE(j.ClickButton(&j.Main(), QStringLiteral("Load image...")));
+  ASSERT_TRUE(j.WaitForModals());
+  j.Settle(300);
+  EXPECT_TRUE(j.WaitForModals());
+  EXPECT_EQ(told, 2);
   QuitWithoutSaving(j);
 }
