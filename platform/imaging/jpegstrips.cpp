@@ -8,6 +8,7 @@
 #include <cstdio> // jpeglib.h needs FILE
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include <jerror.h>
@@ -46,9 +47,9 @@ struct THuffman {
   // end (0x4000) when one of them ends the block. Where no second code fits, the first alone
   // in that form; 0: a longer code.
   uint16_t AcPair[1 << AcBits] = {};
-  // For AC tables, a code with its value's size: 0x8000 | (step << 9) | (size << 5) | bits, as
-  // in AcFast but with the value's size; 0: a longer code.
-  uint16_t AcSized[1 << AcBits] = {};
+  // For AC tables, a code with the bits of its value: (mask << 16) | 0x8000 | (step << 5) |
+  // bits, as in AcFast, where mask has as many one bits as the value; 0: a longer code.
+  uint32_t AcSized[1 << AcBits] = {};
 
   void BuildPairs() {
     for (uint32_t v = 0; v < (1u << AcBits); ++v) {
@@ -77,9 +78,9 @@ struct THuffman {
     return s ? r + 1 : r == 15 ? 16 : 0;
   }
 
-  static uint16_t AcSizedEntry(int Len, int Sym) {
+  static uint32_t AcSizedEntry(int Len, int Sym) {
     const int s = Sym & 15;
-    return uint16_t(0x8000 | (Step(Sym) << 9) | (s << 5) | (Len + s));
+    return (((1u << s) - 1) << 16) | 0x8000u | uint32_t(Step(Sym) << 5) | uint32_t(Len + s);
   }
 
   static uint16_t AcEntry(int Len, int Sym) { return uint16_t(0x8000 | (Step(Sym) << 8) | (Len + (Sym & 15))); }
@@ -154,10 +155,16 @@ struct TMark {
 struct TBlock {
   const THuffman *Dc, *Ac;
   int Comp; // position in the scan
-  // For a decode at 1/8: where the block's 2 x 2 inverse DCT terms go in an MCU's record, -1
-  // for a block of which only the DC value is taken.
-  int TermsAt = -1;
-  const uint16_t *Quant = nullptr; // its component's quantization table, natural order
+  // For a decode whose pixels come from the shares' decoding: where the block's samples go in an
+  // MCU's record (see ReducedTerms), Size x Size of them, -1 for a block of which only the DC
+  // value is taken.
+  int TermsAt = -1, Size = 0;
+  // For each zig-zag position, the place of its coefficient among those the inverse DCT reads
+  // (of the 8 x 8 rows and columns, see ReducedTerms), or a last place for those it does not
+  // read, with that place's column as a bit above (none for the last place); and the places'
+  // quantizers as libjpeg multiplies with them (16 bits), 0 at the last.
+  uint16_t Place[80] = {}; // place | column << 8
+  int16_t Quant[50] = {};
 };
 
 // The zig-zag order of the coefficients in natural order, with the decoder's extra entries
@@ -167,20 +174,87 @@ constexpr uint8_t Natural[80] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25,
                                  29, 22, 15, 23, 30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54,
                                  47, 55, 62, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63};
 
-// The 2 x 2 inverse DCT reads the coefficients of rows and columns 0, 1, 3, 5 and 7; TermIndex(N)
-// is the place of natural position N among those 25, -1 for the others.
-constexpr int8_t TermIndex(int N) {
-  constexpr int8_t at[8] = {0, 1, -1, 2, -1, 3, -1, 4};
-  return at[N / 8] < 0 || at[N % 8] < 0 ? int8_t(-1) : int8_t(at[N / 8] * 5 + at[N % 8]);
+// The places of the rows and columns of the coefficients that libjpeg's 2 x 2 inverse DCT reads
+// (0, 1, 3, 5, 7) and its 4 x 4 one (all but 4), -1 for the others.
+constexpr int8_t Read2[8] = {0, 1, -1, 2, -1, 3, -1, 4}, Read4[8] = {0, 1, 2, 3, -1, 4, 5, 6};
+
+// Sets Block up to leave its N x N samples' terms (N = 2 or 4) at At of an MCU's record, its
+// coefficients dequantized by Quant (natural order).
+void SetTerms(TBlock &Block, int N, const uint16_t *Quant, int At) {
+  const int8_t *read = N == 4 ? Read4 : Read2;
+  const int side = N == 4 ? 7 : 5, last = side * side;
+  Block.TermsAt = At;
+  Block.Size = N;
+  std::fill_n(Block.Quant, 50, int16_t(0));
+  for (int k = 0; k < 80; ++k) {
+    const int n = Natural[k], row = read[n >> 3], column = read[n & 7];
+    const bool kept = row >= 0 && column >= 0;
+    Block.Place[k] = uint16_t(kept ? (row * side + column) | (1u << (column + 8)) : last);
+    if (kept) Block.Quant[row * side + column] = int16_t(Quant[n]);
+  }
 }
 
-// TermIndex of each zig-zag position, with the decoder's extra entries.
-constexpr std::array<int8_t, 80> TermAt = [] {
-  std::array<int8_t, 80> t{};
-  for (int k = 0; k < 80; ++k)
-    t[size_t(k)] = TermIndex(Natural[k]);
-  return t;
-}();
+// Memory blocks kept from one decode for the next, at most Limit bytes of them: memory the
+// process has touched before takes no page faults, which cost a fresh decode much of its time.
+template <class T> class TBlockPool {
+public:
+  static TBlockPool &Instance() {
+    static TBlockPool pool;
+    return pool;
+  }
+
+  // A block of at least Capacity values; Capacity gets its size.
+  std::unique_ptr<T[]> Take(size_t &Capacity) {
+    {
+      std::lock_guard<std::mutex> lock(FLock);
+      auto best = FFree.end();
+      for (auto i = FFree.begin(); i != FFree.end(); ++i)
+        if (i->second >= Capacity && (best == FFree.end() || i->second < best->second)) best = i;
+      if (best != FFree.end()) {
+        std::unique_ptr<T[]> data = std::move(best->first);
+        Capacity = best->second;
+        FKept -= Capacity * sizeof(T);
+        FFree.erase(best);
+        return data;
+      }
+    }
+    return std::unique_ptr<T[]>(new T[Capacity]);
+  }
+
+  void Give(std::unique_ptr<T[]> Data, size_t Capacity) {
+    if (!Data) return;
+    std::lock_guard<std::mutex> lock(FLock);
+    if (FKept + Capacity * sizeof(T) > Limit) return;
+    FKept += Capacity * sizeof(T);
+    FFree.emplace_back(std::move(Data), Capacity);
+  }
+
+private:
+  static constexpr size_t Limit = size_t(16) << 20;
+  std::mutex FLock;
+  std::vector<std::pair<std::unique_ptr<T[]>, size_t>> FFree;
+  size_t FKept = 0; // bytes
+};
+
+// A block from the pool, given back at the end.
+template <class T> class TPooled {
+public:
+  TPooled() = default;
+  TPooled(const TPooled &) = delete;
+  TPooled &operator=(const TPooled &) = delete;
+  ~TPooled() { TBlockPool<T>::Instance().Give(std::move(FData), FCapacity); }
+  // Room for at least N values, the contents lost.
+  void Reset(size_t N) {
+    TBlockPool<T>::Instance().Give(std::move(FData), FCapacity);
+    FCapacity = N;
+    FData = TBlockPool<T>::Instance().Take(FCapacity);
+  }
+  T *get() const { return FData.get(); }
+
+private:
+  std::unique_ptr<T[]> FData;
+  size_t FCapacity = 0;
+};
 
 // The file's structure up to its entropy-coded data, and that data without its stuffed bytes.
 struct TJpegLayout {
@@ -195,14 +269,15 @@ struct TJpegLayout {
   int QuantOf[4] = {};   // each frame component's table
   int ScanFrame[4] = {}; // the frame component of each scan component
   TBlock Blocks[10];
-  // The values an MCU leaves in a record for a decode at 1/8: each block's DC predictor
-  // (relative to the decoder's start), the 2 x 2 terms of the blocks that have them, and last
-  // 1 when a term did not fit in 32 bits (0 otherwise).
+  // The values an MCU leaves in a record for a decode at 1/8 or 2/8, 16 bits each: each
+  // block's DC predictor (relative to the decoder's start; libjpeg keeps it in 16 bits), the
+  // terms of the blocks that have them (ReducedTerms), and last 1 when a block's terms could
+  // differ from libjpeg's (0 otherwise).
   int RecordSize = 0;
   int BlockCount = 0, ScanComponents = 0;
   int McusPerRow = 0, McuRows = 0, McuHeight = 0;
   size_t EntropyStart = 0, EntropyEnd = 0; // the entropy-coded data in the file
-  std::unique_ptr<uint8_t[]> Bits;         // that data unstuffed, Padding zero bytes behind
+  TPooled<uint8_t> Bits;                   // that data unstuffed, Padding zero bytes behind
   uint64_t DataBits = 0;
   size_t End = 0; // behind the end-of-image marker
 
@@ -213,7 +288,7 @@ struct TJpegLayout {
   // The bits are read through a 64-bit window that holds at least 57 of them after a load;
   // one symbol with its value takes at most 31, so the window is loaded again before a
   // symbol once more than 26 are used.
-  bool DecodeMcu(uint64_t &Pos, int32_t *Dc, int32_t *Record = nullptr) const {
+  bool DecodeMcu(uint64_t &Pos, int32_t *Dc, int16_t *Record = nullptr) const {
     // The data's address kept here: the compiler cannot tell that stores to Record leave it.
     const uint8_t *data = Bits.get();
     auto load = [data](uint64_t At) {
@@ -247,35 +322,19 @@ struct TJpegLayout {
         Dc[block.Comp] += v < (int32_t(1) << (sym - 1)) ? v - (int32_t(1) << sym) + 1 : v;
       }
       if (Record) {
-        Record[b] = Dc[block.Comp];
+        Record[b] = int16_t(Dc[block.Comp]); // libjpeg keeps the DC value in 16 bits
         if (block.TermsAt >= 0) {
-          // The values the 2 x 2 inverse DCT reads, decoded as libjpeg's loop stores them.
-          int32_t c[25] = {};
-          unsigned columns = 0; // the columns of c holding a value
-          const uint16_t *sized = block.Ac->AcSized;
-          for (int k = 1; k < 64;) {
-            refill();
-            uint16_t e = sized[window >> (64 - AcBits)];
-            if (!e) {
-              if (!block.Ac->Decode(uint32_t(window >> 32), len, sym)) return Failed(Pos, base + uint64_t(used));
-              e = THuffman::AcSizedEntry(len, sym);
-            }
-            const int bits = e & 31, s = (e >> 5) & 15, step = (e >> 9) & 31;
-            if (!step) {
-              skip(bits);
-              break;
-            }
-            k += step;
-            // The value, the last s of the bits, is that of the coefficient before k.
-            const int t = TermAt[size_t(k - 1)];
-            if (s && t >= 0) {
-              const int32_t v = int32_t(window >> (64 - bits)) & ((int32_t(1) << s) - 1);
-              c[t] = v < (int32_t(1) << (s - 1)) ? v - (int32_t(1) << s) + 1 : v;
-              columns |= 1u << (t % 5);
-            }
-            skip(bits);
-          }
-          if (!TwoByTwoTerms(c, columns, block.Quant, Record + block.TermsAt)) Record[RecordSize - 1] = 1;
+          // The coefficients the inverse DCT reads, dequantized, and a last place (DecodeKept).
+          int32_t c[50];
+          if (block.Size == 4) std::fill_n(c, 50, 0);
+          else std::fill_n(c, 26, 0);
+          unsigned columns = 0;    // the columns holding a value
+          uint32_t magnitudes = 0; // the values' magnitudes (less one for negative ones), or-ed
+          if (!DecodeKept(block, data, base, window, used, c, columns, magnitudes))
+            return Failed(Pos, base + uint64_t(used));
+          const bool fits = block.Size == 4 ? ReducedTerms<4>(c, columns, magnitudes, Record + block.TermsAt)
+                                            : ReducedTerms<2>(c, columns, magnitudes, Record + block.TermsAt);
+          if (!fits) Record[RecordSize - 1] = 1;
           continue;
         }
       }
@@ -306,35 +365,135 @@ struct TJpegLayout {
     return true;
   }
 
-  // libjpeg's 2 x 2 inverse DCT of the 25 values C (C[0], the DC value, left zero) up to its
-  // last descaling: output (x, y) is Limit(Descale((DC * Q[0] << 17) + Terms[2y + x], 20)).
-  // The DC value adds a multiple of 2^13 to the first pass's column 0, so that its rounding
-  // there is the same without it. false when a term does not fit in 32 bits.
-  // Columns has bit i set where column i of C holds a value; the others give zeros.
-  static bool TwoByTwoTerms(const int32_t *C, unsigned Columns, const uint16_t *Q, int32_t *Terms) {
-    constexpr int cols[5] = {0, 1, 3, 5, 7};
+  // The AC codes of a block whose record keeps terms, from the window (Window, with Used of its
+  // bits taken, loaded from Base): the coefficients the inverse DCT reads into their places in
+  // C (zero), dequantized, as libjpeg's loop stores them; the others go to the last place. A run
+  // of sixteen zeros stores a zero, where nothing was stored before. Columns gets the columns
+  // holding a value, Magnitudes the values' magnitudes (less one for negative ones) or-ed.
+  // false on a code not in the table, with the window at it. On its own, so that the compiler
+  // keeps the window in registers.
+  __attribute__((noinline)) static bool DecodeKept(const TBlock &Block, const uint8_t *Data, uint64_t &Base,
+                                                   uint64_t &Window, int &Used, int32_t *C, unsigned &Columns,
+                                                   uint32_t &Magnitudes) {
+    const uint32_t *sized = Block.Ac->AcSized;
+    const uint16_t *place = Block.Place - 1;
+    const int16_t *quant = Block.Quant;
+    uint64_t base = Base, w = Window;
+    int u = Used;
+    unsigned columns = 0;
+    uint32_t magnitudes = 0;
+    bool ok = true;
+    for (int k = 1; k < 64;) {
+      if (u > 26) {
+        base += uint64_t(u);
+        uint64_t v;
+        std::memcpy(&v, Data + (base >> 3), 8);
+        w = __builtin_bswap64(v) << (base & 7);
+        u = 0;
+      }
+      uint32_t e = sized[w >> (64 - AcBits)];
+      if (!e) {
+        int len, sym;
+        if (!Block.Ac->Decode(uint32_t(w >> 32), len, sym)) {
+          ok = false;
+          break;
+        }
+        e = THuffman::AcSizedEntry(len, sym);
+      }
+      const int bits = e & 31, step = (e >> 5) & 31;
+      if (!step) {
+        w <<= bits;
+        u += bits;
+        break;
+      }
+      k += step;
+      // The value, the last bits, is that of the coefficient before k; those of its size below
+      // half its range are negative (none for a run of sixteen zeros).
+      const int32_t mask = int32_t(e >> 16), raw = int32_t(w >> (64 - bits)) & mask;
+      const unsigned at = place[k];
+      const int32_t v = (raw > (mask >> 1) ? raw : raw - mask) * quant[at & 0xFF];
+      C[at & 0xFF] = v;
+      magnitudes |= uint32_t(v ^ (v >> 31));
+      columns |= at >> 8;
+      w <<= bits;
+      u += bits;
+    }
+    Base = base, Window = w, Used = u;
+    Columns = columns, Magnitudes = magnitudes;
+    return ok;
+  }
+
+  // One pass of libjpeg's N-point reduced inverse DCT (N = 2 or 4) over the values it reads of
+  // a column or row, V[0], V[Stride], ... (rows or columns 0, 1, 3, 5, 7 of 8, or all but 4),
+  // before descaling.
+  template <int N, class T> static void ReducedPass(const T *V, int Stride, T *Out) {
+    if constexpr (N == 2) {
+      const T even = V[0] * T(1 << 15);
+      const T odd = V[4 * Stride] * -5906 + V[3 * Stride] * 6967 + V[2 * Stride] * -10426 + V[Stride] * 29692;
+      Out[0] = even + odd, Out[1] = even - odd;
+    } else {
+      const T t0 = V[0] * T(1 << 14), t2 = V[2 * Stride] * 15137 + V[5 * Stride] * -6270;
+      const T t10 = t0 + t2, t12 = t0 - t2;
+      const T z1 = V[6 * Stride], z2 = V[4 * Stride], z3 = V[3 * Stride], z4 = V[Stride];
+      const T o0 = z1 * -1730 + z2 * 11893 + z3 * -17799 + z4 * 8697;
+      const T o2 = z1 * -4176 + z2 * -4926 + z3 * 7373 + z4 * 20995;
+      Out[0] = t10 + o2, Out[1] = t12 + o0, Out[2] = t12 - o0, Out[3] = t10 - o2;
+    }
+  }
+
+  // libjpeg's N x N inverse DCT (jpeg_idct_2x2, jpeg_idct_4x4) of the dequantized coefficients
+  // C that it reads (side x side of them, rows then columns, the DC value left zero) up to its
+  // last descaling, into A: output sample (x, y) is Limit((DQ + A[N y + x]) >> 3), where DQ is
+  // the DC value times its quantizer. The DC value adds DQ << 2 to the first pass's column 0
+  // and DQ << (17 or 16) to the second pass's outputs, multiples of their rounding steps, so
+  // that each rounding is the same without it. Columns has bit i set where column i of C
+  // holds a value, Magnitudes is the values' magnitudes or-ed (less one for negative ones).
+  // false where libjpeg's vector code, which multiplies and keeps the passes' results in 16
+  // bits, could give other pixels: a value or a first-pass result that does not fit with room
+  // for the DC value (up to 4095 in magnitude; larger ones the pixels' making refuses). Values
+  // up to 1024 (2 x 2) or 512 (4 x 4) in magnitude fit at every step in 32 bits, with that room.
+  template <int N> static bool ReducedTerms(const int32_t *C, unsigned Columns, uint32_t Magnitudes, int16_t *A) {
+    constexpr int side = N == 2 ? 5 : 7, shift1 = N == 2 ? 13 : 12, shift2 = N == 2 ? 20 : 19;
     if (!Columns) {
-      std::fill_n(Terms, 4, 0);
+      std::fill_n(A, N * N, int16_t(4));
       return true;
     }
-    int64_t w[2][5] = {};
-    for (int i = 0; i < 5; ++i) {
-      if (!(Columns & (1u << i))) continue;
-      // Coefficient times quantizer as libjpeg multiplies them, in 16 bits each.
-      auto z = [&](int Row, int RowAt) { return int64_t(C[RowAt * 5 + i]) * int16_t(Q[Row * 8 + cols[i]]); };
-      const int64_t even = z(0, 0) * (int64_t(1) << 15);
-      const int64_t odd = z(7, 4) * -5906 + z(5, 3) * 6967 + z(3, 2) * -10426 + z(1, 1) * 29692;
-      w[0][i] = int32_t((even + odd + (1 << 12)) >> 13);
-      w[1][i] = int32_t((even - odd + (1 << 12)) >> 13);
+    if (Magnitudes < (N == 2 ? 1024u : 512u)) {
+      int32_t w[N][side] = {}, out[N];
+      for (unsigned m = Columns; m; m &= m - 1) {
+        const int x = __builtin_ctz(m);
+        ReducedPass<N>(C + x, side, out);
+        for (int i = 0; i < N; ++i)
+          w[i][x] = (out[i] + (1 << (shift1 - 1))) >> shift1;
+      }
+      for (int y = 0; y < N; ++y) {
+        ReducedPass<N>(w[y], 1, out);
+        for (int x = 0; x < N; ++x)
+          A[N * y + x] = int16_t((out[x] + (1 << (shift2 - 1))) >> (shift2 - 3));
+      }
+      return true;
     }
+    if (Magnitudes > 32767) return false;
+    constexpr int64_t limit = int64_t(1) << 30;
     bool fits = true;
-    for (int y = 0; y < 2; ++y) {
-      const int64_t even = w[y][0] * (int64_t(1) << 15);
-      const int64_t odd = w[y][4] * -5906 + w[y][3] * 6967 + w[y][2] * -10426 + w[y][1] * 29692;
-      for (int x = 0; x < 2; ++x) {
-        const int64_t t = x ? even - odd : even + odd;
-        fits = fits && t >= INT32_MIN && t <= INT32_MAX;
-        Terms[2 * y + x] = int32_t(t);
+    int64_t w[N][side] = {}, out[N];
+    for (unsigned m = Columns; m; m &= m - 1) {
+      const int x = __builtin_ctz(m);
+      int64_t v[side];
+      for (int y = 0; y < side; ++y)
+        v[y] = C[y * side + x];
+      ReducedPass<N>(v, 1, out);
+      for (int i = 0; i < N; ++i) {
+        fits = fits && out[i] > -limit && out[i] < limit;
+        w[i][x] = (out[i] + (int64_t(1) << (shift1 - 1))) >> shift1;
+        fits = fits && w[i][x] >= -16383 && w[i][x] <= 16383;
+      }
+    }
+    for (int y = 0; y < N; ++y) {
+      ReducedPass<N>(w[y], 1, out);
+      for (int x = 0; x < N; ++x) {
+        fits = fits && out[x] > -limit && out[x] < limit;
+        A[N * y + x] = int16_t((out[x] + (int64_t(1) << (shift2 - 1))) >> (shift2 - 3));
       }
     }
     return fits;
@@ -521,7 +680,7 @@ void Unstuff(const uint8_t *Data, TJpegLayout &L, int Shares) {
   });
   for (int s = 0; s < Shares; ++s)
     kept[size_t(s) + 1] += kept[size_t(s)];
-  L.Bits.reset(new uint8_t[kept[size_t(Shares)] + Padding]);
+  L.Bits.Reset(kept[size_t(Shares)] + Padding);
   ParallelRows(0, Shares, [&](int S) {
     uint8_t *out = L.Bits.get() + kept[size_t(S)];
     each(size_t(S), [&](size_t A, size_t B) { out = std::copy(Data + A, Data + B, out); });
@@ -533,12 +692,18 @@ void Unstuff(const uint8_t *Data, TJpegLayout &L, int Shares) {
 // Records of MCUs one after another, in memory that grows as they come.
 class TRecords {
 public:
+  TRecords() = default;
+  TRecords(const TRecords &) = delete;
+  TRecords &operator=(const TRecords &) = delete;
+  ~TRecords() { TBlockPool<int16_t>::Instance().Give(std::move(FData), FCapacity); }
+
   // Room for one more record of N values.
-  int32_t *Next(size_t N) {
+  int16_t *Next(size_t N) {
     if (FUsed + N > FCapacity) {
-      const size_t capacity = std::max(FCapacity * 2, FUsed + N + 1024);
-      std::unique_ptr<int32_t[]> grown(new int32_t[capacity]);
+      size_t capacity = std::max(FCapacity * 2, FUsed + N + 1024);
+      std::unique_ptr<int16_t[]> grown = TBlockPool<int16_t>::Instance().Take(capacity);
       std::copy(FData.get(), FData.get() + FUsed, grown.get());
+      TBlockPool<int16_t>::Instance().Give(std::move(FData), FCapacity);
       FData = std::move(grown);
       FCapacity = capacity;
     }
@@ -549,10 +714,10 @@ public:
   void Reserve(size_t N) {
     if (N > FCapacity) Next(N - FUsed);
   }
-  const int32_t *Data() const { return FData.get(); }
+  const int16_t *Data() const { return FData.get(); }
 
 private:
-  std::unique_ptr<int32_t[]> FData;
+  std::unique_ptr<int16_t[]> FData;
   size_t FUsed = 0, FCapacity = 0;
 };
 
@@ -561,7 +726,7 @@ struct TShare {
   uint64_t Start = 0, Stop = 0;
   std::vector<TMark> Marks;  // MCU starts before Stop
   std::vector<uint64_t> Bad; // MCU starts whose decoding failed
-  // For a decode at 1/8: the records of the MCUs of Marks and of Extra, one after another.
+  // For a decode at 1/8 or 2/8: the records of the MCUs of Marks and of Extra, one after another.
   TRecords Records, ExtraRecords;
   uint64_t Pos = 0; // the first MCU start at or behind Stop
   int32_t Dc[4] = {};
@@ -621,7 +786,7 @@ struct TShare {
 // another, in order.
 struct TRecordRun {
   size_t First;           // the run's first MCU
-  const int32_t *Records; // its record
+  const int16_t *Records; // its record
   int32_t Base[4];        // the DC sums that make the run's predictors absolute
 };
 bool JoinShares(const TJpegLayout &L, const std::vector<TShare> &W, std::vector<TMark> &Rows, uint64_t &EndPos,
@@ -639,7 +804,7 @@ bool JoinShares(const TJpegLayout &L, const std::vector<TShare> &W, std::vector<
   if (Runs) Runs->clear();
   uint64_t last = 0; // the start of the last MCU
   // The picture's next MCUs from Marks, as many as it still has.
-  auto add = [&](const TMark *Marks, size_t Count, const int32_t *Records) {
+  auto add = [&](const TMark *Marks, size_t Count, const int16_t *Records) {
     Count = std::min(Count, expected - count);
     if (!Count) return;
     for (size_t i = (perRow - count % perRow) % perRow; i < Count; i += perRow) {
@@ -853,11 +1018,71 @@ bool VerticalContext(const uint8_t *Data, size_t Size, int Scale, bool &Context,
   return true;
 }
 
+// What the pixels made from MCU records share: a block's samples from its record, and
+// libjpeg's colour conversion.
+class TRecordPixels {
+protected:
+  void PrepareColour() {
+    for (int i = 0; i < 256; ++i) {
+      constexpr int32_t half = 1 << 15;
+      const int32_t x = i - 128;
+      FCrR[i] = (91881 * x + half) >> 16;
+      FCbB[i] = (116130 * x + half) >> 16;
+      FCrG[i] = -46802 * x;
+      FCbG[i] = -22554 * x + half;
+    }
+    for (int i = 0; i < 1024; ++i)
+      FClamp[i] = Clamp(i - 384);
+  }
+
+  // libjpeg's colour conversion of one pixel, with alpha 255.
+  void ToBgra(int Y, int Cb, int Cr, uint8_t *Out) const {
+    const uint8_t *clamp = FClamp + 384;
+    Out[0] = clamp[Y + FCbB[Cb]];
+    Out[1] = clamp[Y + ((FCbG[Cb] + FCrG[Cr]) >> 16)];
+    Out[2] = clamp[Y + FCrR[Cr]];
+    Out[3] = 255;
+  }
+
+  // A block's DC coefficient as libjpeg keeps it (16 bits), times its quantizer.
+  static int64_t Dequantized(const int16_t *Record, const int32_t *Base, int Comp, int32_t Q0, int Block) {
+    return int64_t(int16_t(Record[Block] + Base[Comp]) * int16_t(Q0));
+  }
+  // The 1 x 1 inverse DCT's sample of a dequantized DC value.
+  static uint8_t DcSample(int64_t Dq) { return Limit((Dq + 4) >> 3); }
+  // A reduced inverse DCT's sample of a dequantized DC value with its term from ReducedTerms;
+  // Ok is cleared where libjpeg's vector code could give another: a DC value beyond the room
+  // ReducedTerms left, or a sample beyond the range where its limit and the plain code's agree.
+  static uint8_t TermSample(int64_t Dq, int32_t Term, bool &Ok) {
+    const int64_t v = (Dq + Term) >> 3;
+    Ok = Ok && Dq >= -4095 && Dq <= 4095 && v >= -512 && v <= 511;
+    return Limit(v);
+  }
+
+  static uint8_t Clamp(int32_t V) { return uint8_t(std::clamp(V, 0, 255)); }
+  // libjpeg's limit after the inverse DCT: the value's low 10 bits, signed, centred.
+  static uint8_t Limit(int64_t V) {
+    const int32_t t = int32_t(V & 1023);
+    return Clamp(((t ^ 512) - 512) + 128);
+  }
+
+  // The run of records holding MCU I, from Run on.
+  static std::vector<TRecordRun>::const_iterator RunOf(const std::vector<TRecordRun> &Runs, size_t I) {
+    return std::upper_bound(Runs.begin(), Runs.end(), I, [](size_t At, const TRecordRun &Run) { return At < Run.First; }) -
+           1;
+  }
+
+private:
+  // libjpeg's tables (their values fit in 32 bits), and a sample from 384 more than its value.
+  int32_t FCrR[256], FCbB[256], FCrG[256], FCbG[256];
+  uint8_t FClamp[1024];
+};
+
 // A decode at 1/8 made from the MCU records: every block gives one sample from its DC value,
 // or 2 x 2 from its terms, which are repeated over the pixels they cover as libjpeg's
 // upsampling does at this scale, then turned into blue, green, red, alpha as libjpeg's
 // colour conversion does.
-class TEighthPlan {
+class TEighthPlan : TRecordPixels {
 public:
   // false when the layout is one this does not make (libjpeg then decodes the strips).
   bool Prepare(TJpegLayout &L, const int *Sizes, int ColorSpace) {
@@ -879,11 +1104,9 @@ public:
       p.FX = FMcuW / (p.H * p.Size), p.FY = FMcuH / (p.V * p.Size);
       p.First = at;
       p.Q0 = L.Quant[L.QuantOf[f]][0];
-      for (int b = 0; b < p.H * p.V; ++b) {
-        TBlock &block = L.Blocks[at + b];
-        block.Quant = L.Quant[L.QuantOf[f]];
-        block.TermsAt = p.Size == 2 ? L.BlockCount + 4 * terms++ : -1;
-      }
+      if (p.Size == 2)
+        for (int b = 0; b < p.H * p.V; ++b)
+          SetTerms(L.Blocks[at + b], 2, L.Quant[L.QuantOf[f]], L.BlockCount + 4 * terms++);
       p.Comp = s;
       at += p.H * p.V;
     }
@@ -894,19 +1117,12 @@ public:
       return p.H == H && p.V == H && p.Size == Size && p.FX == 1 && p.FY == 1;
     };
     F420 = !FGrey && FMcuW == 2 && FMcuH == 2 && plane(0, 2, 1) && plane(1, 1, 2) && plane(2, 1, 2);
-    for (int i = 0; i < 256; ++i) {
-      constexpr int64_t half = int64_t(1) << 15;
-      const int64_t x = i - 128;
-      FCrR[i] = int32_t((91881 * x + half) >> 16);
-      FCbB[i] = int32_t((116130 * x + half) >> 16);
-      FCrG[i] = -46802 * x;
-      FCbG[i] = -22554 * x + half;
-    }
+    PrepareColour();
     return true;
   }
 
   // MCU row R of Mcus into Pixels (Width x Height, blue, green, red, alpha); false when a term
-  // of the row did not fit its record.
+  // of the row did not fit its record or a sample could differ from libjpeg's.
   bool Row(const TJpegLayout &L, const std::vector<TRecordRun> &Runs, int R, uint8_t *Pixels, int Width,
            int Height) const {
     const int y0 = R * FMcuH, h = std::min(y0 + FMcuH, Height) - y0;
@@ -914,23 +1130,22 @@ public:
     uint8_t samples[3][16];
     const int planes = FGrey ? 1 : 3;
     const size_t first = size_t(R) * size_t(L.McusPerRow);
-    auto run = std::upper_bound(Runs.begin(), Runs.end(), first,
-                                [](size_t I, const TRecordRun &Run) { return I < Run.First; }) -
-               1;
+    auto run = RunOf(Runs, first);
+    bool ok = true;
     for (int m = 0; m < L.McusPerRow; ++m) {
       const size_t i = first + size_t(m);
       while (run + 1 != Runs.end() && run[1].First <= i)
         ++run;
-      const int32_t *record = run->Records + (i - run->First) * size_t(L.RecordSize);
+      const int16_t *record = run->Records + (i - run->First) * size_t(L.RecordSize);
       if (record[L.RecordSize - 1]) return false;
       const int x0 = m * FMcuW, w = std::min(x0 + FMcuW, Width) - x0;
       if (F420 && w == 2 && h == 2) {
         uint8_t *out = Pixels + (size_t(y0) * size_t(Width) + size_t(x0)) * 4;
-        Pixels420(L, record, run->Base, out, out + size_t(Width) * 4);
+        Pixels420(L, record, run->Base, out, out + size_t(Width) * 4, ok);
         continue;
       }
       for (int f = 0; f < planes; ++f)
-        Samples(L, FPlanes[f], record, run->Base, samples[f]);
+        Samples(L, FPlanes[f], record, run->Base, samples[f], ok);
       for (int y = 0; y < h; ++y) {
         uint8_t *out = Pixels + (size_t(y0 + y) * size_t(Width) + size_t(x0)) * 4;
         for (int x = 0; x < w; ++x, out += 4) {
@@ -944,7 +1159,7 @@ public:
         }
       }
     }
-    return true;
+    return ok;
   }
 
 private:
@@ -956,44 +1171,24 @@ private:
   // The common layout, colour with chroma halved both ways, written out: the 2 x 2 pixels of
   // one MCU, each from its own luma block and the chroma blocks' 2 x 2 terms, into the rows
   // Top and Bottom.
-  void Pixels420(const TJpegLayout &L, const int32_t *Record, const int32_t *Base, uint8_t *Top,
-                 uint8_t *Bottom) const {
+  void Pixels420(const TJpegLayout &L, const int16_t *Record, const int32_t *Base, uint8_t *Top, uint8_t *Bottom,
+                 bool &Ok) const {
     const TPlane &py = FPlanes[0], &pb = FPlanes[1], &pr = FPlanes[2];
-    const int32_t *cbTerms = Record + L.Blocks[pb.First].TermsAt, *crTerms = Record + L.Blocks[pr.First].TermsAt;
+    const int16_t *cbTerms = Record + L.Blocks[pb.First].TermsAt, *crTerms = Record + L.Blocks[pr.First].TermsAt;
     const int64_t cbq = Dequantized(Record, Base, pb, pb.First), crq = Dequantized(Record, Base, pr, pr.First);
     for (int i = 0; i < 4; ++i)
-      ToBgra(DcSample(Dequantized(Record, Base, py, py.First + i)), TermSample(cbq, cbTerms[i]),
-             TermSample(crq, crTerms[i]), (i < 2 ? Top : Bottom) + (i % 2) * 4);
+      ToBgra(DcSample(Dequantized(Record, Base, py, py.First + i)), TermSample(cbq, cbTerms[i], Ok),
+             TermSample(crq, crTerms[i], Ok), (i < 2 ? Top : Bottom) + (i % 2) * 4);
   }
 
-  // libjpeg's colour conversion of one pixel, with alpha 255.
-  void ToBgra(int Y, int Cb, int Cr, uint8_t *Out) const {
-    Out[0] = Clamp(Y + FCbB[Cb]);
-    Out[1] = Clamp(Y + int32_t((FCbG[Cb] + FCrG[Cr]) >> 16));
-    Out[2] = Clamp(Y + FCrR[Cr]);
-    Out[3] = 255;
-  }
-
-  // A block's DC coefficient as libjpeg keeps it (16 bits), times its quantizer.
-  static int64_t Dequantized(const int32_t *Record, const int32_t *Base, const TPlane &P, int Block) {
-    return int64_t(int16_t(Record[Block] + Base[P.Comp]) * int16_t(P.Q0));
-  }
-  // The 1 x 1 inverse DCT's sample of a dequantized DC value, and the 2 x 2 one's with a term.
-  static uint8_t DcSample(int64_t Dq) { return Limit((Dq + 4) >> 3); }
-  static uint8_t TermSample(int64_t Dq, int32_t Term) {
-    return Limit((Dq * (int64_t(1) << 17) + Term + (int64_t(1) << 19)) >> 20);
-  }
-
-  static uint8_t Clamp(int32_t V) { return uint8_t(std::clamp(V, 0, 255)); }
-  // libjpeg's limit after the inverse DCT: the value's low 10 bits, signed, centred.
-  static uint8_t Limit(int64_t V) {
-    const int32_t t = int32_t(V & 1023);
-    return Clamp(((t ^ 512) - 512) + 128);
+  static int64_t Dequantized(const int16_t *Record, const int32_t *Base, const TPlane &P, int Block) {
+    return TRecordPixels::Dequantized(Record, Base, P.Comp, P.Q0, Block);
   }
 
   // Plane P's samples of an MCU, each repeated over the FX x FY pixels it covers, into Out
   // (rows of FMcuW).
-  void Samples(const TJpegLayout &L, const TPlane &P, const int32_t *Record, const int32_t *Base, uint8_t *Out) const {
+  void Samples(const TJpegLayout &L, const TPlane &P, const int16_t *Record, const int32_t *Base, uint8_t *Out,
+               bool &Ok) const {
     auto fill = [&](int X, int Y, uint8_t V) {
       if (P.FX == 1 && P.FY == 1) {
         Out[Y * FMcuW + X] = V;
@@ -1010,19 +1205,235 @@ private:
           fill(bx * P.FX, by * P.FY, DcSample(dq));
           continue;
         }
-        const int32_t *terms = Record + L.Blocks[block].TermsAt;
+        const int16_t *terms = Record + L.Blocks[block].TermsAt;
         for (int i = 0; i < 4; ++i)
-          fill((bx * 2 + i % 2) * P.FX, (by * 2 + i / 2) * P.FY, TermSample(dq, terms[i]));
+          fill((bx * 2 + i % 2) * P.FX, (by * 2 + i / 2) * P.FY, TermSample(dq, terms[i], Ok));
       }
   }
 
   bool FGrey = false, F420 = false;
   int FMcuW = 1, FMcuH = 1;
   TPlane FPlanes[3];
-  int32_t FCrR[256], FCbB[256];
-  int64_t FCrG[256], FCbG[256];
 };
 
+// A decode at 2/8 made from the MCU records: every block gives 2 x 2 or 4 x 4 samples from its
+// reduced inverse DCT, a plane of half the pixels' width is widened as libjpeg's fancy
+// upsampling does (a triangle filter along the row), and the pixels are turned into blue,
+// green, red, alpha as libjpeg's colour conversion does. Planes that libjpeg upsamples
+// vertically or more than twice are not made here.
+class TQuarterPlan : TRecordPixels {
+public:
+  // false when the layout is one this does not make (libjpeg then decodes the strips).
+  bool Prepare(TJpegLayout &L, const int *Sizes, int ColorSpace) {
+    FGrey = ColorSpace == JCS_GRAYSCALE;
+    if (!(FGrey && L.ScanComponents == 1) && !(ColorSpace == JCS_YCbCr && L.ScanComponents == 3)) return false;
+    int hMax = 1, vMax = 1;
+    for (const TComponent &c : L.Components)
+      hMax = std::max(hMax, c.H), vMax = std::max(vMax, c.V);
+    FMcuW = FGrey ? 2 : 2 * hMax, FMcuH = FGrey ? 2 : 2 * vMax;
+    int at = 0, terms = 0;
+    for (int s = 0; s < L.ScanComponents; ++s) {
+      const int f = L.ScanFrame[s];
+      const TComponent &c = L.Components[size_t(f)];
+      TPlane &p = FPlanes[f];
+      p.H = FGrey ? 1 : c.H, p.V = FGrey ? 1 : c.V;
+      p.Size = Sizes[f];
+      if ((p.Size != 2 && p.Size != 4) || !L.QuantPresent[L.QuantOf[f]]) return false;
+      if (p.V * p.Size != FMcuH) return false;
+      p.UpX = FMcuW / (p.H * p.Size);
+      if ((p.UpX != 1 && p.UpX != 2) || p.UpX * p.H * p.Size != FMcuW) return false;
+      // libjpeg's width of the plane, whose last sample the upsampling repeats.
+      p.Width = int((int64_t(L.Width) * c.H * p.Size + hMax * 8 - 1) / (hMax * 8));
+      p.Fancy = p.UpX == 2 && p.Width > 2;
+      p.RowLength = L.McusPerRow * p.H * p.Size;
+      p.First = at;
+      p.Q0 = L.Quant[L.QuantOf[f]][0];
+      p.Comp = s;
+      for (int b = 0; b < p.H * p.V; ++b) {
+        SetTerms(L.Blocks[at + b], p.Size, L.Quant[L.QuantOf[f]], L.BlockCount + terms);
+        terms += p.Size * p.Size;
+      }
+      at += p.H * p.V;
+    }
+    if (at != L.BlockCount) return false;
+    L.RecordSize = L.BlockCount + terms + 1;
+    auto plane = [&](int F, int H, int Size) {
+      const TPlane &p = FPlanes[F];
+      return p.H == H && p.V == H && p.Size == Size && p.UpX == 1;
+    };
+    F420 = !FGrey && FMcuW == 4 && FMcuH == 4 && plane(0, 2, 2) && plane(1, 1, 4) && plane(2, 1, 4);
+    PrepareColour();
+    for (int i = 0; i < 1024; ++i)
+      FRange[i] = Clamp(i - 512 + 128);
+    return true;
+  }
+
+  // MCU row R of Mcus into Pixels (Width x Height, blue, green, red, alpha); false when a term
+  // of the row did not fit its record or a sample could differ from libjpeg's.
+  bool Row(const TJpegLayout &L, const std::vector<TRecordRun> &Runs, int R, uint8_t *Pixels, int Width,
+           int Height) const {
+    const int y0 = R * FMcuH, h = std::min(y0 + FMcuH, Height) - y0;
+    if (F420) return Row420(L, Runs, R, Pixels, Width, h);
+    const int planes = FGrey ? 1 : 3;
+    // Each plane's samples of the MCU row, h rows, then a row widened to the pixels.
+    std::vector<uint8_t> buffer;
+    uint8_t *rows[3], *wide[3];
+    size_t size = 0;
+    for (int f = 0; f < planes; ++f)
+      size += size_t(FPlanes[f].RowLength) * size_t(h + 2);
+    buffer.resize(size);
+    size = 0;
+    for (int f = 0; f < planes; ++f) {
+      rows[f] = buffer.data() + size;
+      wide[f] = rows[f] + size_t(FPlanes[f].RowLength) * size_t(h);
+      size += size_t(FPlanes[f].RowLength) * size_t(h + 2);
+    }
+    const size_t first = size_t(R) * size_t(L.McusPerRow);
+    auto run = RunOf(Runs, first);
+    // Set by a sample that libjpeg's vector code could make otherwise (see TermSample).
+    uint32_t bad = 0;
+    for (int m = 0; m < L.McusPerRow; ++m) {
+      const size_t i = first + size_t(m);
+      while (run + 1 != Runs.end() && run[1].First <= i)
+        ++run;
+      const int16_t *record = run->Records + (i - run->First) * size_t(L.RecordSize);
+      if (record[L.RecordSize - 1]) return false;
+      for (int f = 0; f < planes; ++f) {
+        const TPlane &p = FPlanes[f];
+        const int n = p.Size;
+        for (int by = 0; by < p.V; ++by) {
+          const int count = std::min(n, h - by * n); // the block's rows inside the picture
+          for (int bx = 0; bx < p.H && count > 0; ++bx) {
+            const int block = p.First + by * p.H + bx;
+            const int32_t dq = int32_t(Dequantized(record, run->Base, p.Comp, p.Q0, block));
+            const int16_t *terms = record + L.Blocks[block].TermsAt;
+            uint8_t *out = rows[f] + size_t(by * n) * size_t(p.RowLength) + size_t((m * p.H + bx) * n);
+            bad |= uint32_t(dq + 4095) > 8190u;
+            for (int y = 0; y < count; ++y, out += p.RowLength, terms += n)
+              for (int x = 0; x < n; ++x) {
+                const int32_t v = (dq + terms[x]) >> 3;
+                bad |= uint32_t(v + 512) > 1023u;
+                out[x] = FRange[(v + 512) & 1023];
+              }
+          }
+        }
+      }
+    }
+    for (int y = 0; y < h; ++y) {
+      const uint8_t *in[3];
+      for (int f = 0; f < planes; ++f) {
+        const TPlane &p = FPlanes[f];
+        in[f] = rows[f] + size_t(y) * size_t(p.RowLength);
+        if (p.UpX == 2) {
+          Widen(p, in[f], wide[f]);
+          in[f] = wide[f];
+        }
+      }
+      uint8_t *out = Pixels + size_t(y0 + y) * size_t(Width) * 4;
+      if (FGrey) {
+        for (int x = 0; x < Width; ++x, out += 4)
+          out[0] = out[1] = out[2] = in[0][x], out[3] = 255;
+      } else {
+        for (int x = 0; x < Width; ++x, out += 4)
+          ToBgra(in[0][x], in[1][x], in[2][x], out);
+      }
+    }
+    return !bad;
+  }
+
+private:
+  struct TPlane {
+    int H = 1, V = 1, Size = 2, UpX = 1, Width = 0, RowLength = 0, First = 0, Comp = 0;
+    bool Fancy = false;
+    int32_t Q0 = 0;
+  };
+
+  // The common layout, colour with chroma halved both ways, written out: MCU row R, H rows of
+  // it, MCU by MCU, each 4 x 4 pixels from its luma blocks' 2 x 2 and its chroma blocks' 4 x 4
+  // samples.
+  bool Row420(const TJpegLayout &L, const std::vector<TRecordRun> &Runs, int R, uint8_t *Pixels, int Width,
+              int H) const {
+    const size_t stride = size_t(Width) * 4, first = size_t(R) * size_t(L.McusPerRow);
+    uint8_t *row = Pixels + size_t(R) * 4 * stride;
+    auto run = RunOf(Runs, first);
+    uint32_t bad = 0;
+    for (int m = 0; m < L.McusPerRow; ++m) {
+      const size_t i = first + size_t(m);
+      while (run + 1 != Runs.end() && run[1].First <= i)
+        ++run;
+      const int16_t *record = run->Records + (i - run->First) * size_t(L.RecordSize);
+      if (record[L.RecordSize - 1]) return false;
+      const int w = std::min(4, Width - 4 * m);
+      if (w == 4 && H == 4) {
+        Pixels420(L, record, run->Base, row + size_t(m) * 16, stride, bad);
+        continue;
+      }
+      // An MCU at the right or bottom edge, cut to the picture.
+      uint8_t whole[4 * 4 * 4];
+      Pixels420(L, record, run->Base, whole, 16, bad);
+      for (int y = 0; y < H; ++y)
+        std::copy(whole + y * 16, whole + y * 16 + w * 4, row + size_t(y) * stride + size_t(m) * 16);
+    }
+    return !bad;
+  }
+
+  void Pixels420(const TJpegLayout &L, const int16_t *Record, const int32_t *Base, uint8_t *Out, size_t Stride,
+                 uint32_t &Bad) const {
+    const TPlane &py = FPlanes[0], &pb = FPlanes[1], &pr = FPlanes[2];
+    const int32_t cbq = int32_t(Dequantized(Record, Base, pb.Comp, pb.Q0, pb.First));
+    const int32_t crq = int32_t(Dequantized(Record, Base, pr.Comp, pr.Q0, pr.First));
+    const int16_t *cbTerms = Record + L.Blocks[pb.First].TermsAt, *crTerms = Record + L.Blocks[pr.First].TermsAt;
+    int32_t yq[4];
+    const int16_t *yTerms[4];
+    uint32_t dcs = uint32_t(cbq + 4095) | uint32_t(crq + 4095);
+    for (int b = 0; b < 4; ++b) {
+      yq[b] = int32_t(Dequantized(Record, Base, py.Comp, py.Q0, py.First + b));
+      yTerms[b] = Record + L.Blocks[py.First + b].TermsAt;
+      dcs |= uint32_t(yq[b] + 4095);
+    }
+    // Every DC value within 4095 of zero: all of them or-ed within 8191 of -4095.
+    uint32_t samples = 0;
+#pragma GCC unroll 4
+    for (int y = 0; y < 4; ++y) {
+      uint8_t *out = Out + size_t(y) * Stride;
+#pragma GCC unroll 4
+      for (int x = 0; x < 4; ++x, out += 4) {
+        const int b = (y >> 1) * 2 + (x >> 1), i = (y & 1) * 2 + (x & 1);
+        const int32_t vy = ((yq[b] + yTerms[b][i]) >> 3) + 512, vb = ((cbq + cbTerms[y * 4 + x]) >> 3) + 512,
+                      vr = ((crq + crTerms[y * 4 + x]) >> 3) + 512;
+        samples |= uint32_t(vy) | uint32_t(vb) | uint32_t(vr);
+        ToBgra(FRange[vy & 1023], FRange[vb & 1023], FRange[vr & 1023], out);
+      }
+    }
+    Bad |= (dcs > 8191u) | ((samples & ~1023u) != 0);
+  }
+
+  // A row of plane P (P.Width samples) at twice its width into Out, as libjpeg's upsampling
+  // does: each sample three quarters and its neighbour one, rounded alternately down and up,
+  // the first and the last kept; repeated where the plane is too narrow for that.
+  static void Widen(const TPlane &P, const uint8_t *In, uint8_t *Out) {
+    const int n = P.Width;
+    if (!P.Fancy) {
+      for (int i = 0; i < n; ++i)
+        Out[2 * i] = Out[2 * i + 1] = In[i];
+      return;
+    }
+    Out[0] = In[0];
+    Out[1] = uint8_t((In[0] * 3 + In[1] + 2) >> 2);
+    for (int i = 1; i < n - 1; ++i) {
+      const int v = In[i] * 3;
+      Out[2 * i] = uint8_t((v + In[i - 1] + 1) >> 2);
+      Out[2 * i + 1] = uint8_t((v + In[i + 1] + 2) >> 2);
+    }
+    Out[2 * n - 2] = uint8_t((In[n - 1] * 3 + In[n - 2] + 1) >> 2);
+    Out[2 * n - 1] = In[n - 1];
+  }
+
+  bool FGrey = false, F420 = false;
+  int FMcuW = 2, FMcuH = 2; // the pixels of an MCU
+  TPlane FPlanes[3];
+  uint8_t FRange[1024]; // a sample from 512 more than its value before the limit
+};
 } // namespace
 
 bool DecodeJpegInStrips(const uint8_t *Data, size_t Size, int Scale, uint8_t *Pixels, int Width, int Height,
@@ -1041,9 +1452,12 @@ bool DecodeJpegInStrips(const uint8_t *Data, size_t Size, int Scale, uint8_t *Pi
   int sizes[4] = {}, colorSpace = 0;
   if (pool < 2 || shares < 2 || strips < 2 || !VerticalContext(Data, Size, Scale, context, sizes, colorSpace))
     return false;
-  // At 1/8 the shares' decoding keeps what the pixels need, and libjpeg decodes nothing again.
+  // At 1/8 and 2/8 the shares' decoding keeps what the pixels need, and libjpeg decodes nothing
+  // again.
   TEighthPlan eighth;
-  const bool records = Scale == 1 && eighth.Prepare(L, sizes, colorSpace);
+  TQuarterPlan quarter;
+  const bool records =
+      (Scale == 1 && eighth.Prepare(L, sizes, colorSpace)) || (Scale == 2 && quarter.Prepare(L, sizes, colorSpace));
   Unstuff(Data, L, shares);
   const size_t bytes = size_t(L.DataBits / 8);
 
@@ -1063,7 +1477,11 @@ bool DecodeJpegInStrips(const uint8_t *Data, size_t Size, int Scale, uint8_t *Pi
     if (!JoinShares(L, w, rowMarks, endPos, &runs)) return false;
     std::vector<char> done(size_t(L.McuRows), 0);
     ParallelRows(
-        0, L.McuRows, [&](int R) { done[size_t(R)] = eighth.Row(L, runs, R, Pixels, Width, Height); },
+        0, L.McuRows,
+        [&](int R) {
+          done[size_t(R)] = Scale == 1 ? eighth.Row(L, runs, R, Pixels, Width, Height)
+                                       : quarter.Row(L, runs, R, Pixels, Width, Height);
+        },
         MinRowsFor(L.McusPerRow * L.BlockCount));
     if (std::find(done.begin(), done.end(), 0) != done.end()) return false;
     End = L.End;

@@ -10,10 +10,12 @@
 // the DC predictors of every MCU row. Each strip is then decoded by libjpeg from a stream of
 // its own: the file's tables and frame with the strip's height, one MCU row that sets the DC
 // predictors, and the strip's data moved to a byte boundary, with the MCU rows above and below
-// it where chroma is upsampled vertically (the rows that upsampling reads). At 1/8 the workers
-// keep what the pixels need while they decode (each block's DC value, and the terms of the 2 x 2
-// inverse DCT that libjpeg gives chroma there), so that the pixels are made from that with no
-// second decode. The pixels equal those of one decode of the whole file. There are several
+// it where chroma is upsampled vertically (the rows that upsampling reads). At 1/8 and 2/8 the
+// workers keep what the pixels need while they decode (each block's DC value, and the terms of
+// libjpeg's reduced 2 x 2 and 4 x 4 inverse DCTs of the blocks that have them), so that the
+// pixels are made from that with no second decode, upsampled and converted as libjpeg does; a
+// block whose values libjpeg's vector code could compute otherwise sends the file to one
+// decode. The pixels equal those of one decode of the whole file. There are several
 // shares and strips a worker, so that a worker held up by other work on the machine delays the
 // whole little.
 

@@ -51,6 +51,18 @@ QByteArray GreyJpeg(int W, int H) {
   return bytes;
 }
 
+// The file with other sampling factors in its frame: "HV" for each component, such as "12" for
+// one block across and two down. Sampling factors that give as many blocks an MCU and as many
+// MCUs leave a file that decodes cleanly (to other pixels): 4:2:2 relabelled 4:4:0 where the
+// sides are multiples of 16, 4:2:0 relabelled 4:1:1 where the width is a multiple of 32.
+QByteArray Resampled(QByteArray Bytes, const char *Factors) {
+  const qsizetype frame = Bytes.indexOf(QByteArray("\xFF\xC0", 2));
+  if (frame < 0) return {};
+  for (int c = 0; c < 3; ++c)
+    Bytes[frame + 11 + 3 * c] = char(((Factors[2 * c] - '0') << 4) | (Factors[2 * c + 1] - '0'));
+  return Bytes;
+}
+
 // The plain decode at Scale / 8: the reader without strips.
 TBitmap32 Plain(const QByteArray &Bytes, int Scale) {
   QByteArray copy = Bytes;
@@ -81,6 +93,7 @@ TEST(JpegStrips, PixelsEqualOneDecodeOfTheWholeFile) {
     bool Optimized; // tables with only the codes used: few DC categories
     int Scale;
     bool Grey = false;
+    const char *Factors = nullptr; // relabelled sampling factors (Resampled)
   } cases[] = {
       {2000, 1100, TJpegSubsampling::jss420, false, 8}, // full size: upsampling reads rows across strips
       {2003, 1207, TJpegSubsampling::jss420, true, 2},
@@ -94,9 +107,22 @@ TEST(JpegStrips, PixelsEqualOneDecodeOfTheWholeFile) {
       {1795, 1307, TJpegSubsampling::jss420, true, 1},
       {1803, 1251, TJpegSubsampling::jss422, false, 1},
       {1905, 1199, TJpegSubsampling::jss444, false, 1, true},
+      {1920, 1280, TJpegSubsampling::jss420, false, 1, false, "411111"}, // chroma repeated four times across
+      // At 2/8 too: luma through the 2 x 2 inverse DCT, chroma of 4:2:0 through the 4 x 4 one,
+      // chroma of 4:2:2 widened by the fancy upsampling, partial MCUs at odd sizes.
+      {2011, 1213, TJpegSubsampling::jss420, false, 2},
+      {1795, 1307, TJpegSubsampling::jss420, true, 2},
+      {1803, 1251, TJpegSubsampling::jss422, false, 2},
+      {1790, 1288, TJpegSubsampling::jss422, true, 2},
+      {1701, 1199, TJpegSubsampling::jss444, false, 2},
+      {1905, 1199, TJpegSubsampling::jss444, false, 2, true},
+      // Layouts libjpeg upsamples vertically or four times across at 2/8: decoded in strips.
+      {1792, 1280, TJpegSubsampling::jss422, false, 2, false, "121111"},
+      {1920, 1280, TJpegSubsampling::jss420, false, 2, false, "411111"},
   };
   for (const TCase &c : cases) {
-    const QByteArray bytes = c.Grey ? GreyJpeg(c.W, c.H) : Jpeg(Photo(c.W, c.H, unsigned(c.W)), {90, c.Sampling, c.Optimized});
+    QByteArray bytes = c.Grey ? GreyJpeg(c.W, c.H) : Jpeg(Photo(c.W, c.H, unsigned(c.W)), {90, c.Sampling, c.Optimized});
+    if (c.Factors) bytes = Resampled(bytes, c.Factors);
     const TBitmap32 plain = Plain(bytes, c.Scale);
     TBitmap32 strips(plain.Width(), plain.Height());
     size_t end = 0;
@@ -175,6 +201,69 @@ TEST(JpegStrips, DamagedDataDecodesAsOneDecodeOrNotAtAll) {
     if (DecodeJpegInStrips(reinterpret_cast<const uint8_t *>(damaged.constData()), size_t(damaged.size()), 2,
                            reinterpret_cast<uint8_t *>(strips.Bits()), strips.Width(), strips.Height(), end)) {
       EXPECT_TRUE(std::equal(strips.Bits(), strips.Bits() + strips.CellCount(), plain.Bits())) << "copy " << c;
+    }
+  }
+}
+
+// Small pictures cut into many shares of a few hundred bytes, so that shares begin anywhere in
+// an MCU and MCU rows, strips and shares meet in every way, with 3 and 7 workers; the pixels
+// made from the shares' decoding (1/8, 2/8) and libjpeg's strips (3/8) against one decode.
+TEST(JpegStrips, ShareBoundariesFallAnywhere) {
+  struct TCase {
+    int W, H;
+    TJpegSubsampling Sampling;
+    bool Grey;
+  } cases[] = {
+      {461, 317, TJpegSubsampling::jss420, false},
+      {333, 402, TJpegSubsampling::jss422, false},
+      {389, 291, TJpegSubsampling::jss444, false},
+      {407, 333, TJpegSubsampling::jss444, true},
+  };
+  for (const int workers : {3, 7}) {
+    TWorkers pool(workers);
+    for (const TCase &c : cases) {
+      const QByteArray bytes =
+          c.Grey ? GreyJpeg(c.W, c.H) : Jpeg(Photo(c.W, c.H, unsigned(c.H)), {90, c.Sampling, false});
+      for (const int scale : {1, 2, 3})
+        for (const size_t share : {size_t(97), size_t(300)}) {
+          const TBitmap32 plain = Plain(bytes, scale);
+          TBitmap32 strips(plain.Width(), plain.Height());
+          size_t end = 0;
+          ASSERT_TRUE(DecodeJpegInStrips(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()),
+                                         scale, reinterpret_cast<uint8_t *>(strips.Bits()), strips.Width(),
+                                         strips.Height(), end, {1, share}))
+              << c.W << " x " << c.H << " scale " << scale << " share " << share;
+          EXPECT_EQ(end, size_t(bytes.size()));
+          for (size_t i = 0; i < plain.CellCount(); ++i)
+            ASSERT_EQ(strips.Bits()[i].ARGB, plain.Bits()[i].ARGB)
+                << c.W << " x " << c.H << " scale " << scale << " share " << share << " workers " << workers
+                << " pixel " << i % size_t(plain.Width()) << "," << i / size_t(plain.Width());
+        }
+    }
+  }
+}
+
+// Quantizers raised to 255 make dequantized values that libjpeg's vector inverse DCT keeps in
+// 16 bits and its plain code does not: such a picture is left to one decode, or decoded to the
+// same pixels.
+TEST(JpegStrips, ValuesBeyondSixteenBitsAreLeftToOneDecode) {
+  TWorkers workers(4);
+  const QByteArray jpeg = Jpeg(Photo(1800, 1200, 13), {90, TJpegSubsampling::jss420, false});
+  QByteArray coarse = jpeg;
+  for (qsizetype at = coarse.indexOf(QByteArray("\xFF\xDB", 2)); at >= 0;
+       at = coarse.indexOf(QByteArray("\xFF\xDB", 2), at + 2)) {
+    const int length = (uchar(coarse[at + 2]) << 8) | uchar(coarse[at + 3]);
+    for (int k = 0; k + 65 <= length - 2; k += 65)
+      for (int i = 1; i <= 64; ++i)
+        coarse[at + 4 + k + i] = char(255);
+  }
+  for (const int scale : {1, 2}) {
+    const TBitmap32 plain = Plain(coarse, scale);
+    TBitmap32 strips(plain.Width(), plain.Height());
+    size_t end = 0;
+    if (DecodeJpegInStrips(reinterpret_cast<const uint8_t *>(coarse.constData()), size_t(coarse.size()), scale,
+                           reinterpret_cast<uint8_t *>(strips.Bits()), strips.Width(), strips.Height(), end)) {
+      EXPECT_TRUE(std::equal(strips.Bits(), strips.Bits() + strips.CellCount(), plain.Bits())) << "scale " << scale;
     }
   }
 }
