@@ -450,7 +450,7 @@ struct TJpegLayout {
   // holds a value, Magnitudes is the values' magnitudes or-ed (less one for negative ones).
   // false where libjpeg's vector code, which multiplies and keeps the passes' results in 16
   // bits, could give other pixels: a value or a first-pass result that does not fit with room
-  // for the DC value (up to 4095 in magnitude; larger ones the pixels' making refuses). Values
+  // for the DC value (up to 4096 in magnitude; larger ones the pixels' making refuses). Values
   // up to 1024 (2 x 2) or 512 (4 x 4) in magnitude fit at every step in 32 bits, with that room.
   template <int N> static bool ReducedTerms(const int32_t *C, unsigned Columns, uint32_t Magnitudes, int16_t *A) {
     constexpr int side = N == 2 ? 5 : 7, shift1 = N == 2 ? 13 : 12, shift2 = N == 2 ? 20 : 19;
@@ -1391,7 +1391,8 @@ private:
       yTerms[b] = Record + L.Blocks[py.First + b].TermsAt;
       dcs |= uint32_t(yq[b] + 4095);
     }
-    // Every DC value within 4095 of zero: all of them or-ed within 8191 of -4095.
+    // The DC values from -4095 to 4096 (room enough, see ReducedTerms): all of them or-ed, from
+    // -4095 on, below 8192; so too the samples before the limit, from -512 on, below 1024.
     uint32_t samples = 0;
 #pragma GCC unroll 4
     for (int y = 0; y < 4; ++y) {
