@@ -4,25 +4,25 @@
 
 #include "journey.h"
 #include "fixtures.h"
+#include "tests/childprocess.h"
 
 #include "engine/document/document.h"
 
 #include <QComboBox>
 #include <QFileInfo>
-#include <QProcess>
 
 using namespace journeyfixture;
 
 namespace {
 
 std::string Identify(const QString &File, const char *Format) {
-  QProcess p;
-  p.start(QStringLiteral("identify"), {QStringLiteral("-format"), QString::fromLatin1(Format), File});
-  if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-    ADD_FAILURE() << "identify " << File.toStdString() << ": " << p.readAllStandardError().toStdString();
+  TChildProcess p;
+  if (!p.Start(QStringLiteral("identify"), {QStringLiteral("-format"), QString::fromLatin1(Format), File}) ||
+      !p.WaitForFinished(60000) || p.ExitCode() != 0) {
+    ADD_FAILURE() << "identify " << File.toStdString() << ": " << p.Error().toStdString() << p.Errors().toStdString();
     return {};
   }
-  return QString::fromUtf8(p.readAllStandardOutput()).trimmed().toStdString();
+  return QString::fromUtf8(p.Output()).trimmed().toStdString();
 }
 
 } // namespace

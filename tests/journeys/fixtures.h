@@ -3,6 +3,7 @@
 // before the program starts, and the message boxes a journey answers.
 
 #include "journey.h"
+#include "tests/childprocess.h"
 
 #include "engine/document/document.h"
 #include "engine/document/page.h"
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
-#include <QProcess>
 #include <QString>
 #include <functional>
 
@@ -138,16 +138,8 @@ inline void ChooseTemplate(TJourney &J, const QString &Tile) {
 class TFirstInstance {
 public:
   explicit TFirstInstance(const QString &Project) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    Process.setProcessEnvironment(env);
-    Process.setProgram(QStringLiteral(ORV_PROGRAM));
-    Process.setArguments({Project});
-    Process.start();
-  }
-  ~TFirstInstance() {
-    Process.kill();
-    Process.waitForFinished(30000);
+    Process.SetVariable(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    Started = Process.Start(QStringLiteral(ORV_PROGRAM), {Project});
   }
   TFirstInstance(const TFirstInstance &) = delete;
   TFirstInstance &operator=(const TFirstInstance &) = delete;
@@ -158,7 +150,8 @@ public:
     return J.WaitFor([&] { return !QDir(holds).entryList({QStringLiteral("*.lock")}, QDir::Files).isEmpty(); }, 90000);
   }
 
-  QProcess Process;
+  TChildProcess Process;
+  bool Started = false;
 };
 #endif
 

@@ -4,6 +4,7 @@
 
 #include "journey.h"
 #include "fixtures.h"
+#include "tests/childprocess.h"
 
 #include "engine/document/document.h"
 
@@ -14,7 +15,6 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QRegularExpression>
 
 #include <sys/stat.h>
@@ -25,14 +25,13 @@ namespace {
 
 // The standard output of a tool; a failure when it cannot run.
 QString Run(const QString &Program, const QStringList &Arguments) {
-  QProcess p;
-  p.start(Program, Arguments);
-  if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+  TChildProcess p;
+  if (!p.Start(Program, Arguments) || !p.WaitForFinished(60000) || p.ExitCode() != 0) {
     ADD_FAILURE() << Program.toStdString() << " " << Arguments.join(QLatin1Char(' ')).toStdString() << " failed: "
-                  << p.readAllStandardError().toStdString();
+                  << p.Error().toStdString() << p.Errors().toStdString();
     return QString();
   }
-  return QString::fromUtf8(p.readAllStandardOutput());
+  return QString::fromUtf8(p.Output());
 }
 
 // The line "Key: value" of pdfinfo's report.

@@ -10,6 +10,7 @@
 #include "calendar/calendarshape.h"
 #include "engine/document/document.h"
 #include "platform/core/finally.h"
+#include "tests/childprocess.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -17,7 +18,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QProcess>
 #include <QRegularExpression>
 
 using namespace journeyfixture;
@@ -87,14 +87,13 @@ QString TemplatePath(TJourney &J) {
 
 // The line "Key: value" of pdfinfo's report.
 QString PdfInfo(const QString &Pdf, const QString &Key) {
-  QProcess p;
-  p.start(QStringLiteral("pdfinfo"), {Pdf});
-  if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+  TChildProcess p;
+  if (!p.Start(QStringLiteral("pdfinfo"), {Pdf}) || !p.WaitForFinished(60000) || p.ExitCode() != 0) {
     ADD_FAILURE() << "pdfinfo " << Pdf.toStdString() << " failed";
     return QString();
   }
   const QRegularExpression line(QStringLiteral("^") + Key + QStringLiteral(":\\s*(.*)$"), QRegularExpression::MultilineOption);
-  return line.match(QString::fromUtf8(p.readAllStandardOutput())).captured(1).trimmed();
+  return line.match(QString::fromUtf8(p.Output())).captured(1).trimmed();
 }
 
 } // namespace
@@ -240,9 +239,9 @@ TEST(Journeys, SaveAsOntoAProjectAnotherWindowHoldsAsksFirst) {
   const QByteArray saved = ReadAll(project);
 
   TFirstInstance first(project);
-  ASSERT_TRUE(first.Process.waitForStarted(30000)) << first.Process.errorString().toStdString();
+  ASSERT_TRUE(first.Started) << first.Process.Error().toStdString();
   ASSERT_TRUE(first.Holds(j)) << "the first instance never held the project: "
-                              << first.Process.readAllStandardError().toStdString();
+                              << first.Process.Errors().toStdString();
 
   ToTheEditor(j, QString());
   CopyThePage(j);

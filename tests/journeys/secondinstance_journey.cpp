@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
-#include <QProcess>
 
 using namespace journeyfixture;
 
@@ -47,10 +46,10 @@ TEST(Journeys, ASecondInstanceWhileTheFirstHoldsTheProject) {
   // The first instance: the program itself, started on the project (it then waits in its
   // Calendar Settings dialog, the project open).
   TFirstInstance first(project);
-  ASSERT_TRUE(first.Process.waitForStarted(30000)) << first.Process.errorString().toStdString();
+  ASSERT_TRUE(first.Started) << first.Process.Error().toStdString();
   ASSERT_TRUE(first.Holds(j)) << "the first instance never held the project: "
-                              << first.Process.readAllStandardError().toStdString();
-  ASSERT_EQ(first.Process.state(), QProcess::Running);
+                              << first.Process.Errors().toStdString();
+  ASSERT_TRUE(first.Process.Running());
 
   // This window starts while the first runs: a second instance, which leaves the image index alone.
   j.Start();
@@ -105,8 +104,8 @@ TEST(Journeys, ASecondInstanceWhileTheFirstHoldsTheProject) {
 
   // The first instance ended without closing: what it left behind holds nothing, and the
   // project opens again without a question.
-  first.Process.kill();
-  ASSERT_TRUE(first.Process.waitForFinished(30000));
+  first.Process.Kill();
+  ASSERT_FALSE(first.Process.Running());
   OpenByFileMenu(j, project);
   ApplyCalendarSettings(j);
   ASSERT_TRUE(j.ChooseMenu({file, open}));

@@ -3,6 +3,7 @@
 
 #include "journey.h"
 #include "fixtures.h"
+#include "tests/childprocess.h"
 
 #include "calendar/calendarshape.h"
 #include "calendar/eventsdatabase.h"
@@ -22,7 +23,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <csignal>
@@ -81,23 +81,22 @@ QString RunAsNobody(const QString &Test) {
     return QStringLiteral("no temporary folder could be given to the user 65534");
   const QStringList as = {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                           QStringLiteral("--clear-groups"), self, QStringLiteral("--gtest_filter=") + Test};
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QString::fromLatin1(UnprivilegedMarker), QStringLiteral("1"));
-  env.insert(QStringLiteral("TMPDIR"), dir.path());
-  env.insert(QStringLiteral("HOME"), dir.path());
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  env.remove(QStringLiteral("ORV_JOURNEY_SHOTS"));
-  QProcess child;
-  child.setProcessEnvironment(env);
-  child.setProcessChannelMode(QProcess::MergedChannels);
+  TChildProcess child;
+  child.SetVariable(QString::fromLatin1(UnprivilegedMarker), QStringLiteral("1"));
+  child.SetVariable(QStringLiteral("TMPDIR"), dir.path());
+  child.SetVariable(QStringLiteral("HOME"), dir.path());
+  child.SetVariable(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  child.RemoveVariable(QStringLiteral("ORV_JOURNEY_SHOTS"));
+  child.MergeOutput();
   // First only listed: whether that user may run this binary at all.
-  child.start(setpriv, as + QStringList{QStringLiteral("--gtest_list_tests")});
-  if (!child.waitForFinished(60000) || child.exitCode() != 0)
-    return QStringLiteral("the user 65534 cannot run %1: %2").arg(self, QString::fromLocal8Bit(child.readAll()));
-  child.start(setpriv, as);
-  EXPECT_TRUE(child.waitForFinished(280000)) << "the unprivileged run did not end";
-  const QString out = QString::fromLocal8Bit(child.readAll());
-  EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+  if (!child.Start(setpriv, as + QStringList{QStringLiteral("--gtest_list_tests")}) || !child.WaitForFinished(60000) ||
+      child.ExitCode() != 0)
+    return QStringLiteral("the user 65534 cannot run %1: %2")
+        .arg(self, child.Error() + QString::fromLocal8Bit(child.Output()));
+  EXPECT_TRUE(child.Start(setpriv, as)) << child.Error().toStdString();
+  EXPECT_TRUE(child.WaitForFinished(280000)) << "the unprivileged run did not end";
+  const QString out = QString::fromLocal8Bit(child.Output());
+  EXPECT_EQ(child.ExitCode(), 0) << out.toStdString();
   EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
   return {};
 }

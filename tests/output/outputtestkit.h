@@ -10,12 +10,12 @@
 #include "output/outputdialogs.h"
 #include "output/outputservices.h"
 #include "platform/lang/langmanager.h"
+#include "tests/childprocess.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QPrinter>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -127,10 +127,9 @@ inline TdtpRectangleShape *AddBlock(TdtpDocument &Doc, float L, float T, float W
 
 // Runs a tool and answers its standard output; empty when it did not finish.
 inline QString RunTool(const QString &Program, const QStringList &Arguments) {
-  QProcess p;
-  p.start(Program, Arguments);
-  if (!p.waitForFinished(60000)) return QString();
-  return QString::fromLocal8Bit(p.readAllStandardOutput());
+  TChildProcess p;
+  if (!p.Start(Program, Arguments) || !p.WaitForFinished(60000)) return QString();
+  return QString::fromLocal8Bit(p.Output());
 }
 
 inline QString FindTool(const char *Name) { return QStandardPaths::findExecutable(QString::fromLatin1(Name)); }

@@ -5,6 +5,7 @@
 #include "engine/document/page.h"
 #include "engine/shapes/polygonshape.h"
 #include "platform/print/printer.h"
+#include "tests/childprocess.h"
 #include "tests/engine/shapetestkit.h"
 
 #include <QApplication>
@@ -12,7 +13,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -130,10 +130,9 @@ TEST_F(DocumentPrintTest, SheetsAreTurnedWhenThatFitsBetterAndTheCurrentPageStay
 }
 
 QString RunTool(const QString &Program, const QStringList &Arguments) {
-  QProcess p;
-  p.start(Program, Arguments);
-  if (!p.waitForFinished(30000)) return QString();
-  return QString::fromLocal8Bit(p.readAllStandardOutput());
+  TChildProcess p;
+  if (!p.Start(Program, Arguments) || !p.WaitForFinished(30000)) return QString();
+  return QString::fromLocal8Bit(p.Output());
 }
 
 TEST_F(DocumentPrintTest, TwoPagesToAPdfMatchOurOwnPageOutput) {
