@@ -14,8 +14,9 @@ ODR_BUILD ?= build-odr
 # blurs, bitmap clears, crops, page rendering and output, CMYK export), the resource thread,
 # the storage container's lock, the image library's scan worker and thumbnail pool, the version
 # check's network replies, and the journeys (the whole program, its page read-ahead among it).
-# Tests that start helper programs fork while threads run (die_after_fork=0: the child only
-# runs the program).
+# The tests start their helper programs with posix_spawn (tests/childprocess.h), not QProcess,
+# whose vfork-style child the sanitizer does not follow; a fork while threads run is allowed
+# (die_after_fork=0: the child only runs a program). Each test has ORV_TEST_TIMEOUT, 1200 s here.
 TSAN_TESTS ?= journeys\.|platform\.|engine\.pixels\.|engine\.pictures\.|engine\.storage\.|effects\.|engine\.photos\.|engine\.document\.Page(Render|Output)|library\.(ImageScanner|ImageBrowser|FrmDatabase)|output\.(CmykExport|PageExport|VersionCheck)
 # Timing tests are left out of the sanitizer run, which is several times slower.
 TSAN_EXCLUDE ?= StaysQuick|StayQuick

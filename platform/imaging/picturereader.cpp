@@ -21,10 +21,23 @@
 #include "platform/imaging/tgareader.h"
 #include "platform/imaging/tiffreader.h"
 
+#include <QFile>
 #include <QIODevice>
-#include <QProcess>
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
 
 std::unique_ptr<TPictureReader> TPictureReader::Open(QIODevice *Stream) {
   if (!Stream || !Stream->isReadable()) throw EPictureError(PictureMessages::Corrupted());
@@ -121,22 +134,61 @@ QByteArray ReadPictureBytes(QIODevice *Stream, qint64 MaxBytes) {
   return Bytes;
 }
 
+// Started with posix_spawn, whose child runs only the C library until exec: QProcess's child
+// runs Qt's code in this process's memory until then, which ThreadSanitizer cannot follow.
 void RunPictureProgram(const QString &Program, const QStringList &Arguments, const QString &Folder, int TimeoutMs) {
-  QProcess Process;
-  QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
-  Environment.remove(QStringLiteral("GS_OPTIONS"));
-  Process.setProcessEnvironment(Environment);
-  Process.setProcessChannelMode(QProcess::MergedChannels);
-  Process.setStandardOutputFile(QProcess::nullDevice());
-  if (!Folder.isEmpty()) Process.setWorkingDirectory(Folder);
-  Process.start(Program, Arguments);
-  if (!Process.waitForFinished(TimeoutMs)) {
-    Process.kill();
-    Process.waitForFinished();
-    throw EPictureError(PictureMessages::Corrupted());
+  std::vector<std::string> Strings{QFile::encodeName(Program).toStdString()};
+  for (const QString &A : Arguments) Strings.push_back(QFile::encodeName(A).toStdString());
+  const size_t ArgumentCount = Strings.size();
+  for (char **E = environ; *E; ++E)
+    if (std::strncmp(*E, "GS_OPTIONS=", 11) != 0) Strings.emplace_back(*E);
+  std::vector<char *> Argv, Envp;
+  for (size_t I = 0; I < Strings.size(); ++I) (I < ArgumentCount ? Argv : Envp).push_back(Strings[I].data());
+  Argv.push_back(nullptr);
+  Envp.push_back(nullptr);
+  const std::string Dir = QFile::encodeName(Folder).toStdString();
+
+  posix_spawn_file_actions_t Actions;
+  posix_spawnattr_t Attributes;
+  posix_spawn_file_actions_init(&Actions);
+  posix_spawnattr_init(&Attributes);
+  posix_spawn_file_actions_addopen(&Actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&Actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&Actions, 1, 2);
+  if (!Dir.empty()) posix_spawn_file_actions_addchdir_np(&Actions, Dir.c_str());
+  // The program starts with default signal handling and no signal blocked, whatever this
+  // thread has.
+  sigset_t None, Defaults;
+  sigemptyset(&None);
+  sigemptyset(&Defaults);
+  sigaddset(&Defaults, SIGPIPE);
+  posix_spawnattr_setsigmask(&Attributes, &None);
+  posix_spawnattr_setsigdefault(&Attributes, &Defaults);
+  posix_spawnattr_setflags(&Attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  pid_t Pid = -1;
+  const int Failed = ::posix_spawn(&Pid, Argv[0], &Actions, &Attributes, Argv.data(), Envp.data());
+  posix_spawnattr_destroy(&Attributes);
+  posix_spawn_file_actions_destroy(&Actions);
+  if (Failed != 0) throw EPictureError(PictureMessages::Corrupted());
+
+  // Waited for in short sleeps that grow to 20 ms: a decode takes a tenth of a second or more.
+  const auto End = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(TimeoutMs, 0));
+  auto Pause = std::chrono::milliseconds(1);
+  int Status = 0;
+  for (;;) {
+    const pid_t Got = ::waitpid(Pid, &Status, WNOHANG);
+    if (Got == Pid) break;
+    if (Got < 0 && errno != EINTR) throw EPictureError(PictureMessages::Corrupted());
+    if (std::chrono::steady_clock::now() >= End) {
+      ::kill(Pid, SIGKILL);
+      while (::waitpid(Pid, &Status, 0) < 0 && errno == EINTR) {
+      }
+      throw EPictureError(PictureMessages::Corrupted());
+    }
+    std::this_thread::sleep_for(Pause);
+    Pause = std::min(Pause * 2, std::chrono::milliseconds(20));
   }
-  if (Process.exitStatus() != QProcess::NormalExit || Process.exitCode() != 0)
-    throw EPictureError(PictureMessages::Corrupted());
+  if (!WIFEXITED(Status) || WEXITSTATUS(Status) != 0) throw EPictureError(PictureMessages::Corrupted());
 }
 
 void OpaqueWhenAlphaIsZero(TBitmap32 &Bitmap) {
