@@ -440,6 +440,9 @@ void TMainEditing::UpdateActionStates() {
   ApplyActionStates(FMain.Actions(), ComputeActionStates(s));
   if (FEffectTab) FEffectTab->sAdvanced1->setVisible(s.SelectionCount > 0);
   if (OnActionStatesApplied) OnActionStatesApplied();
+  // Every change of the document (Undo and Redo among them) comes through here: the browser's
+  // usage counts follow it.
+  FMain.UpdateUsageCounts();
   FInUpdate = false;
 }
 

@@ -896,9 +896,13 @@ void TfrmMain::UpdateCaption() {
   setWindowTitle(QStringLiteral("%1 [%2]").arg(ProgramTitle, name));
 }
 
+// The editing's action states bring the usage counts along.
 void TfrmMain::UpdateActionStates() {
   if (FEditing) FEditing->UpdateActionStates();
-  // The browser's usage counts follow the document.
+  else UpdateUsageCounts();
+}
+
+void TfrmMain::UpdateUsageCounts() {
   if (FLibrary) FLibrary->Browser().UpdateThumbnailUsageCounts();
 }
 

@@ -147,6 +147,8 @@ public:
   // Caption, status bar and timing.
   void UpdateCaption();
   void UpdateActionStates();
+  // The browser's usage counts as the document now has them.
+  void UpdateUsageCounts();
   void RefreshCaptionAndState() override;
   void SetStatusText(const QString &Text) override;
   QString StatusText(int Panel) const;

@@ -195,7 +195,7 @@ QString SettingsFolder(TJourney &j) { return j.HomeFolder() + QStringLiteral("/.
 
 // A mask dragged from the Mask tab onto a photo that is not selected, and then onto one that is:
 // the photo under the pointer takes the mask (its corners go, its middle stays), becomes the
-// selected shape, and one Undo takes each mask away again.
+// selected shape, its thumbnail counts one use, and one Undo takes each mask and its use away again.
 TEST(Journeys, MaskDroppedOnAPhoto) {
   TJourney j(QStringLiteral("mask_drop"));
   ToTheEditor(j);
@@ -239,10 +239,12 @@ TEST(Journeys, MaskDroppedOnAPhoto) {
     EXPECT_TRUE(photo->Selected()) << "the photo under the pointer is the selected shape";
     EXPECT_TRUE(Whitish(PixelIn(j, *photo, 0.04f, 0.06f))) << "its corner is masked away: " << Text(PixelIn(j, *photo, 0.04f, 0.06f));
     EXPECT_TRUE(Reddish(PixelIn(j, *photo, 0.5f, 0.55f))) << "its middle stays: " << Text(PixelIn(j, *photo, 0.5f, 0.55f));
+    EXPECT_EQ(grid->Item(c.Thumbnail).TopText, QStringLiteral("1")) << "the mask's use count";
 
     Undo(j);
     photo = doc.Shapes(0);
     EXPECT_EQ(EffectCount(photo), 0) << "one Undo takes the mask away";
+    EXPECT_EQ(grid->Item(c.Thumbnail).TopText, QStringLiteral("0")) << "and its use";
     EXPECT_TRUE(Reddish(PixelIn(j, *photo, 0.04f, 0.06f))) << Text(PixelIn(j, *photo, 0.04f, 0.06f));
   }
   QuitWithoutSaving(j);
@@ -399,7 +401,8 @@ TEST(Journeys, UnreadablePictureInTheBrowser) {
 
 // The image browser: a WebP picture listed and indexed; no "Browser" button on the Text FX tab;
 // the page fitted again after the full-window browser closes; a frame double-clicked while a
-// photo is selected framing the page, its use count 1.
+// photo is selected framing the page, its use count 1; Ctrl+Z takes the frame and the count
+// away, Redo brings both back.
 TEST(Journeys, ImageBrowserFramesAndFullWindow) {
   TJourney j(QStringLiteral("browser_frames"));
   const QString pictures = j.HomeFolder() + QStringLiteral("/Pictures/");
@@ -477,6 +480,24 @@ TEST(Journeys, ImageBrowserFramesAndFullWindow) {
   EXPECT_NEAR(frame->DocHeight(), page.GetPageHeight(), 0.5);
   EXPECT_EQ(EffectCount(doc.Shapes(0)), 0) << "the photo is not framed";
   EXPECT_EQ(grid->Item(oval).TopText, QStringLiteral("1")) << "the frame's use count";
+
+  const struct {
+    const char *Name;
+    QKeySequence Keys;
+    int Shapes;
+    const char *Count;
+  } steps[] = {{"undo", QKeySequence(Qt::CTRL | Qt::Key_Z), 1, "0"},
+               {"redo", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Z), 2, "1"}};
+  // The keys go to the window, active again as a desktop makes it after the dialogs closed.
+  j.Main().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&j.Main()));
+  for (const auto &s : steps) {
+    SCOPED_TRACE(s.Name);
+    j.Shortcut(s.Keys);
+    j.Settle(200);
+    EXPECT_EQ(doc.GetShapeCount(), s.Shapes);
+    EXPECT_EQ(grid->Item(oval).TopText, QString::fromLatin1(s.Count)) << "the use count follows the document";
+  }
   QuitWithoutSaving(j);
 }
 
