@@ -17,6 +17,9 @@ ODR_BUILD ?= build-odr
 # The tests start their helper programs with posix_spawn (tests/childprocess.h), not QProcess,
 # whose vfork-style child the sanitizer does not follow; a fork while threads run is allowed
 # (die_after_fork=0: the child only runs a program). Each test has ORV_TEST_TIMEOUT, 1200 s here.
+# The first report ends a test, so reports are not told apart by address
+# (suppress_equal_addresses=0): that look-up goes through every suppressed racy address, and
+# the suppressed races of Qt's own image thread pool made a journey take minutes.
 TSAN_TESTS ?= journeys\.|platform\.|engine\.pixels\.|engine\.pictures\.|engine\.storage\.|effects\.|engine\.photos\.|engine\.document\.Page(Render|Output)|library\.(ImageScanner|ImageBrowser|FrmDatabase)|output\.(CmykExport|PageExport|VersionCheck)
 # Timing tests are left out of the sanitizer run, which is several times slower.
 TSAN_EXCLUDE ?= StaysQuick|StayQuick
@@ -65,7 +68,7 @@ odr: deps
 tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_TSAN=ON -DORV_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(TSAN_BUILD) -j $(JOBS)
-	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 suppressions=$(CURDIR)/tools/tsan.supp" \
+	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 suppress_equal_addresses=0 suppressions=$(CURDIR)/tools/tsan.supp" \
 	  ctest --output-on-failure -j $(JOBS) --timeout 1200 -R '$(TSAN_TESTS)' -E '$(TSAN_EXCLUDE)'
 
 # Each fuzz target with its corpus folders (under tests/), ":" between them.
