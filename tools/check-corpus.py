@@ -138,6 +138,18 @@ def by_reference_picture(facts):
     return "different", text
 
 
+def against_magick(tool, convert, picture):
+    """The class and text of the program's decode against ImageMagick's decode of the first
+    picture of the file; None when ImageMagick cannot decode it."""
+    with tempfile.TemporaryDirectory() as tmp:
+        reference = os.path.join(tmp, "reference.png")
+        made = subprocess.run([convert, picture + "[0]", "PNG32:" + reference], capture_output=True,
+                              timeout=TIMEOUT)
+        if made.returncode != 0 or not os.path.exists(reference):
+            return None
+        return by_reference_picture(decode(tool, picture, reference))
+
+
 def check_peer_corpus(shared, tool, only):
     folder = os.path.join(shared, "peer-corpus", "pictures")
     results = []
@@ -154,15 +166,12 @@ def check_peer_corpus(shared, tool, only):
         picture = os.path.join(folder, name)
         convert = shutil.which("convert")
         if name in FAULTY_REFERENCES and convert:
-            with tempfile.TemporaryDirectory() as tmp:
-                magick = os.path.join(tmp, "reference.png")
-                made = subprocess.run([convert, picture + "[0]", "PNG32:" + magick], capture_output=True,
-                                      timeout=TIMEOUT)
-                if made.returncode == 0 and os.path.exists(magick):
-                    cls, text = by_reference_picture(decode(tool, picture, magick))
-                    results.append((name, cls, text + " (against ImageMagick's decode: " +
-                                    FAULTY_REFERENCES[name] + ")"))
-                    continue
+            compared = against_magick(tool, convert, picture)
+            if compared:
+                cls, text = compared
+                results.append((name, cls, text + " (against ImageMagick's decode: " +
+                                FAULTY_REFERENCES[name] + ")"))
+                continue
         cls, text = by_reference_picture(decode(tool, picture, reference))
         if name in DISPUTED:
             text += " (" + DISPUTED[name] + ")"
@@ -207,14 +216,11 @@ def check_peer_corpus2(shared, tool, only):
                     results.append((short, cls, text + " (against ImageMagick's conversion by the file's profile)"))
                     continue
         if not figures and "ImageMagick" in gave and convert:
-            with tempfile.TemporaryDirectory() as tmp:
-                reference = os.path.join(tmp, "reference.png")
-                made = subprocess.run([convert, path + "[0]", "PNG32:" + reference], capture_output=True,
-                                      timeout=TIMEOUT)
-                if made.returncode == 0 and os.path.exists(reference):
-                    cls, text = by_reference_picture(decode(tool, path, reference))
-                    results.append((short, cls, text + " (against ImageMagick's decode)"))
-                    continue
+            compared = against_magick(tool, convert, path)
+            if compared:
+                cls, text = compared
+                results.append((short, cls, text + " (against ImageMagick's decode)"))
+                continue
         facts = decode(tool, path)
         if "failed" in facts:
             results.append((short, "failed", facts["failed"]))
