@@ -28,6 +28,15 @@ void PrintTo(const QString &S, std::ostream *Out) { *Out << '"' << S.toStdString
 namespace {
 uint8_t Sample(int X, int Y, int Channel) { return uint8_t((X * 40 + Y * 25 + Channel * 90) & 0xFF); }
 
+// The JPEG 2000 code stream of the program's own JP2 file of Bitmap (what a DICOM frame holds).
+QByteArray Jp2CodeStream(const TBitmap32 &Bitmap) {
+  QByteArray Jp2;
+  QBuffer Out(&Jp2);
+  Out.open(QIODevice::WriteOnly);
+  WriteJp2(&Out, Bitmap, false);
+  return Jp2.mid(Jp2.indexOf("jp2c") + 4);
+}
+
 // An RGB Photoshop file with raw planar channels.
 QByteArray Psd(uint32_t W, uint32_t H, bool WithPixels = true) {
   TBytes P;
@@ -349,11 +358,7 @@ TEST(LibraryReaders, PixelsComeThroughInPlace) {
     for (int Y = 0; Y < 5; ++Y)
       for (int X = 0; X < 7; ++X)
         Grey.Pixel(X, Y) = TColor32::FromChannels(Sample(X, Y, 0), Sample(X, Y, 0), Sample(X, Y, 0));
-    QByteArray Jp2;
-    QBuffer Out(&Jp2);
-    Out.open(QIODevice::WriteOnly);
-    WriteJp2(&Out, Grey, false);
-    const QByteArray CodeStream = Jp2.mid(Jp2.indexOf("jp2c") + 4);
+    const QByteArray CodeStream = Jp2CodeStream(Grey);
     ASSERT_EQ(Decode(Dicom(7, 5, false, CodeStream), B), QString());
     ASSERT_EQ(QSize(B.Width(), B.Height()), QSize(7, 5));
     for (int Y = 0; Y < 5; ++Y)
@@ -564,11 +569,7 @@ TEST(LibraryReaders, DicomTheToolkitRefusesGivesItsFirstEncapsulatedFrame) {
     for (int Y = 0; Y < 6; ++Y)
       for (int X = 0; X < 8; ++X)
         B.Pixel(X, Y) = TColor32::FromChannels(Sample(X, Y, 0), Sample(X, Y, 1), Sample(X, Y, 2));
-    QByteArray Jp2;
-    QBuffer Out(&Jp2);
-    Out.open(QIODevice::WriteOnly);
-    WriteJp2(&Out, B, false);
-    CodeStream = Jp2.mid(Jp2.indexOf("jp2c") + 4);
+    CodeStream = Jp2CodeStream(B);
   }
   const char *Jpeg = "1.2.840.10008.1.2.4.50", *Jpeg2000 = "1.2.840.10008.1.2.4.90";
   const QByteArray Cut = MismatchedDicom(Jpeg, Encapsulated({First}));
