@@ -495,6 +495,7 @@ TEST(Journeys, ImageBrowserFramesAndFullWindow) {
     SCOPED_TRACE(s.Name);
     j.Shortcut(s.Keys);
     j.Settle(200);
+    j.Shot(QString::fromLatin1(s.Name));
     EXPECT_EQ(doc.GetShapeCount(), s.Shapes);
     EXPECT_EQ(grid->Item(oval).TopText, QString::fromLatin1(s.Count)) << "the use count follows the document";
   }
