@@ -161,10 +161,10 @@ struct TBlock {
   int TermsAt = -1, Size = 0;
   // For each zig-zag position, the place of its coefficient among those the inverse DCT reads
   // (of the 8 x 8 rows and columns, see ReducedTerms), or a last place for those it does not
-  // read, with that place's column as a bit above (none for the last place); and the places'
-  // quantizers as libjpeg multiplies with them (16 bits), 0 at the last.
-  uint16_t Place[80] = {}; // place | column << 8
-  int16_t Quant[50] = {};
+  // read, with that place's column as a bit above (none for the last place), and the
+  // coefficient's quantizer as libjpeg multiplies with it (16 bits) in the top half, 0 at the
+  // last place.
+  uint32_t Place[80] = {}; // place | column << 8 | quantizer << 16
 };
 
 // The zig-zag order of the coefficients in natural order, with the decoder's extra entries
@@ -185,12 +185,11 @@ void SetTerms(TBlock &Block, int N, const uint16_t *Quant, int At) {
   const int side = N == 4 ? 7 : 5, last = side * side;
   Block.TermsAt = At;
   Block.Size = N;
-  std::fill_n(Block.Quant, 50, int16_t(0));
   for (int k = 0; k < 80; ++k) {
     const int n = Natural[k], row = read[n >> 3], column = read[n & 7];
     const bool kept = row >= 0 && column >= 0;
-    Block.Place[k] = uint16_t(kept ? (row * side + column) | (1u << (column + 8)) : last);
-    if (kept) Block.Quant[row * side + column] = int16_t(Quant[n]);
+    Block.Place[k] = kept ? uint32_t(row * side + column) | (1u << (column + 8)) | uint32_t(Quant[n]) << 16
+                          : uint32_t(last);
   }
 }
 
@@ -330,7 +329,9 @@ struct TJpegLayout {
           else std::fill_n(c, 26, 0);
           unsigned columns = 0;    // the columns holding a value
           uint32_t magnitudes = 0; // the values' magnitudes (less one for negative ones), or-ed
-          if (!DecodeKept(block, data, base, window, used, c, columns, magnitudes))
+          static const bool bmi2 = __builtin_cpu_supports("bmi2");
+          if (!(bmi2 ? DecodeKeptBmi2(block, data, base, window, used, c, columns, magnitudes)
+                     : DecodeKept(block, data, base, window, used, c, columns, magnitudes)))
             return Failed(Pos, base + uint64_t(used));
           const bool fits = block.Size == 4 ? ReducedTerms<4>(c, columns, magnitudes, Record + block.TermsAt)
                                             : ReducedTerms<2>(c, columns, magnitudes, Record + block.TermsAt);
@@ -372,53 +373,74 @@ struct TJpegLayout {
   // holding a value, Magnitudes the values' magnitudes (less one for negative ones) or-ed.
   // false on a code not in the table, with the window at it. On its own, so that the compiler
   // keeps the window in registers.
+  // Each code is read from a window that holds at least 30 bits (a code found by the lookup
+  // takes at most 27 with its value): the window at the code's position, loaded while the code
+  // before was looked up, shifted past that code. So no load waits for a code's length, and no
+  // branch asks whether the window runs short.
+  // The processor's shifts by a count in any register (BMI2) save the window's moves.
+  __attribute__((noinline, target("bmi2"))) static bool DecodeKeptBmi2(const TBlock &Block, const uint8_t *Data,
+                                                                     uint64_t &Base, uint64_t &Window, int &Used,
+                                                                     int32_t *C, unsigned &Columns,
+                                                                     uint32_t &Magnitudes) {
+    return DecodeKeptBody(Block, Data, Base, Window, Used, C, Columns, Magnitudes);
+  }
   __attribute__((noinline)) static bool DecodeKept(const TBlock &Block, const uint8_t *Data, uint64_t &Base,
                                                    uint64_t &Window, int &Used, int32_t *C, unsigned &Columns,
                                                    uint32_t &Magnitudes) {
+    return DecodeKeptBody(Block, Data, Base, Window, Used, C, Columns, Magnitudes);
+  }
+  __attribute__((always_inline)) static inline bool DecodeKeptBody(const TBlock &Block, const uint8_t *Data,
+                                                                  uint64_t &Base, uint64_t &Window, int &Used,
+                                                                  int32_t *C, unsigned &Columns,
+                                                                  uint32_t &Magnitudes) {
     const uint32_t *sized = Block.Ac->AcSized;
-    const uint16_t *place = Block.Place - 1;
-    const int16_t *quant = Block.Quant;
-    uint64_t base = Base, w = Window;
-    int u = Used;
+    const uint32_t *place = Block.Place - 1;
+    auto load = [Data](uint64_t At) {
+      uint64_t v;
+      std::memcpy(&v, Data + (At >> 3), 8);
+      return __builtin_bswap64(v) << (At & 7);
+    };
+    uint64_t pos = Base + uint64_t(Used), w = load(pos);
     unsigned columns = 0;
     uint32_t magnitudes = 0;
     bool ok = true;
+    // The value, the last of the code's Bits in W, is that of the coefficient before k; those
+    // of its size below half its range are negative (none for a run of sixteen zeros).
+    auto store = [&](uint32_t E, uint64_t W, int Bits, int K) {
+      const int32_t mask = int32_t(E >> 16), raw = int32_t(W >> (64 - Bits)) & mask;
+      const uint32_t at = place[K];
+      const int32_t v = (raw > (mask >> 1) ? raw : raw - mask) * (int32_t(at) >> 16);
+      C[at & 0xFF] = v;
+      magnitudes |= uint32_t(v ^ (v >> 31));
+      columns |= (at >> 8) & 0xFF;
+    };
     for (int k = 1; k < 64;) {
-      if (u > 26) {
-        base += uint64_t(u);
-        uint64_t v;
-        std::memcpy(&v, Data + (base >> 3), 8);
-        w = __builtin_bswap64(v) << (base & 7);
-        u = 0;
-      }
+      const uint64_t fresh = load(pos); // at least 57 bits from pos
       uint32_t e = sized[w >> (64 - AcBits)];
-      if (!e) {
+      if (__builtin_expect(!e, 0)) {
+        // A code longer than the lookup's: with its value up to 31 bits, read from the fresh window.
         int len, sym;
-        if (!Block.Ac->Decode(uint32_t(w >> 32), len, sym)) {
+        if (!Block.Ac->Decode(uint32_t(fresh >> 32), len, sym)) {
           ok = false;
           break;
         }
         e = THuffman::AcSizedEntry(len, sym);
+        const int bits = e & 31, step = (e >> 5) & 31;
+        pos += uint64_t(bits);
+        if (!step) break;
+        k += step;
+        store(e, fresh, bits, k);
+        w = load(pos);
+        continue;
       }
       const int bits = e & 31, step = (e >> 5) & 31;
-      if (!step) {
-        w <<= bits;
-        u += bits;
-        break;
-      }
+      pos += uint64_t(bits);
+      if (!step) break;
       k += step;
-      // The value, the last bits, is that of the coefficient before k; those of its size below
-      // half its range are negative (none for a run of sixteen zeros).
-      const int32_t mask = int32_t(e >> 16), raw = int32_t(w >> (64 - bits)) & mask;
-      const unsigned at = place[k];
-      const int32_t v = (raw > (mask >> 1) ? raw : raw - mask) * quant[at & 0xFF];
-      C[at & 0xFF] = v;
-      magnitudes |= uint32_t(v ^ (v >> 31));
-      columns |= at >> 8;
-      w <<= bits;
-      u += bits;
+      store(e, w, bits, k);
+      w = fresh << bits;
     }
-    Base = base, Window = w, Used = u;
+    Base = pos, Window = load(pos), Used = 0;
     Columns = columns, Magnitudes = magnitudes;
     return ok;
   }

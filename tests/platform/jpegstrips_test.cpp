@@ -94,6 +94,7 @@ TEST(JpegStrips, PixelsEqualOneDecodeOfTheWholeFile) {
     int Scale;
     bool Grey = false;
     const char *Factors = nullptr; // relabelled sampling factors (Resampled)
+    int Quality = 90;
   } cases[] = {
       {2000, 1100, TJpegSubsampling::jss420, false, 8}, // full size: upsampling reads rows across strips
       {2003, 1207, TJpegSubsampling::jss420, true, 2},
@@ -116,12 +117,17 @@ TEST(JpegStrips, PixelsEqualOneDecodeOfTheWholeFile) {
       {1790, 1288, TJpegSubsampling::jss422, true, 2},
       {1701, 1199, TJpegSubsampling::jss444, false, 2},
       {1905, 1199, TJpegSubsampling::jss444, false, 2, true},
+      // Quantizers of 1: large values, AC codes of up to 16 bits that with their values pass the
+      // lookup's bits.
+      {2011, 1213, TJpegSubsampling::jss420, false, 2, false, nullptr, 100},
+      {1803, 1251, TJpegSubsampling::jss422, true, 2, false, nullptr, 100},
+      {1795, 1307, TJpegSubsampling::jss420, false, 1, false, nullptr, 100},
       // Layouts libjpeg upsamples vertically or four times across at 2/8: decoded in strips.
       {1792, 1280, TJpegSubsampling::jss422, false, 2, false, "121111"},
       {1920, 1280, TJpegSubsampling::jss420, false, 2, false, "411111"},
   };
   for (const TCase &c : cases) {
-    QByteArray bytes = c.Grey ? GreyJpeg(c.W, c.H) : Jpeg(Photo(c.W, c.H, unsigned(c.W)), {90, c.Sampling, c.Optimized});
+    QByteArray bytes = c.Grey ? GreyJpeg(c.W, c.H) : Jpeg(Photo(c.W, c.H, unsigned(c.W)), {c.Quality, c.Sampling, c.Optimized});
     if (c.Factors) bytes = Resampled(bytes, c.Factors);
     const TBitmap32 plain = Plain(bytes, c.Scale);
     TBitmap32 strips(plain.Width(), plain.Height());
