@@ -404,7 +404,7 @@ struct TJpegLayout {
     unsigned columns = 0;
     uint32_t magnitudes = 0;
     bool ok = true;
-    // The value, the last of the code's Bits in W, is that of the coefficient before k; those
+    // The value, the last of the code's Bits in W, is that of the coefficient before K; those
     // of its size below half its range are negative (none for a run of sixteen zeros).
     auto store = [&](uint32_t E, uint64_t W, int Bits, int K) {
       const int32_t mask = int32_t(E >> 16), raw = int32_t(W >> (64 - Bits)) & mask;
