@@ -1044,6 +1044,17 @@ bool VerticalContext(const uint8_t *Data, size_t Size, int Scale, bool &Context,
 // libjpeg's colour conversion.
 class TRecordPixels {
 protected:
+  // Whether records make the pixels of L's scan in ColorSpace (grey, or YCbCr in one scan);
+  // HMax and VMax get the largest sampling factors.
+  static bool Suits(const TJpegLayout &L, int ColorSpace, int &HMax, int &VMax) {
+    if (!(ColorSpace == JCS_GRAYSCALE && L.ScanComponents == 1) && !(ColorSpace == JCS_YCbCr && L.ScanComponents == 3))
+      return false;
+    HMax = VMax = 1;
+    for (const TComponent &c : L.Components)
+      HMax = std::max(HMax, c.H), VMax = std::max(VMax, c.V);
+    return true;
+  }
+
   void PrepareColour() {
     for (int i = 0; i < 256; ++i) {
       constexpr int32_t half = 1 << 15;
@@ -1109,10 +1120,8 @@ public:
   // false when the layout is one this does not make (libjpeg then decodes the strips).
   bool Prepare(TJpegLayout &L, const int *Sizes, int ColorSpace) {
     FGrey = ColorSpace == JCS_GRAYSCALE;
-    if (!(FGrey && L.ScanComponents == 1) && !(ColorSpace == JCS_YCbCr && L.ScanComponents == 3)) return false;
-    int hMax = 1, vMax = 1;
-    for (const TComponent &c : L.Components)
-      hMax = std::max(hMax, c.H), vMax = std::max(vMax, c.V);
+    int hMax, vMax;
+    if (!Suits(L, ColorSpace, hMax, vMax)) return false;
     FMcuW = FGrey ? 1 : hMax, FMcuH = FGrey ? 1 : vMax;
     int at = 0, terms = 0;
     for (int s = 0; s < L.ScanComponents; ++s) {
@@ -1248,10 +1257,8 @@ public:
   // false when the layout is one this does not make (libjpeg then decodes the strips).
   bool Prepare(TJpegLayout &L, const int *Sizes, int ColorSpace) {
     FGrey = ColorSpace == JCS_GRAYSCALE;
-    if (!(FGrey && L.ScanComponents == 1) && !(ColorSpace == JCS_YCbCr && L.ScanComponents == 3)) return false;
-    int hMax = 1, vMax = 1;
-    for (const TComponent &c : L.Components)
-      hMax = std::max(hMax, c.H), vMax = std::max(vMax, c.V);
+    int hMax, vMax;
+    if (!Suits(L, ColorSpace, hMax, vMax)) return false;
     FMcuW = FGrey ? 2 : 2 * hMax, FMcuH = FGrey ? 2 : 2 * vMax;
     int at = 0, terms = 0;
     for (int s = 0; s < L.ScanComponents; ++s) {
