@@ -1099,6 +1099,16 @@ protected:
     return Clamp(((t ^ 512) - 512) + 128);
   }
 
+  // MCU I's record, Run moved on to the run holding it (I at or after Run's first); nullptr
+  // when a term of the MCU did not fit its record.
+  static const int16_t *RecordOf(const TJpegLayout &L, const std::vector<TRecordRun> &Runs,
+                                 std::vector<TRecordRun>::const_iterator &Run, size_t I) {
+    while (Run + 1 != Runs.end() && Run[1].First <= I)
+      ++Run;
+    const int16_t *record = Run->Records + (I - Run->First) * size_t(L.RecordSize);
+    return record[L.RecordSize - 1] ? nullptr : record;
+  }
+
   // The run of records holding MCU I, from Run on.
   static std::vector<TRecordRun>::const_iterator RunOf(const std::vector<TRecordRun> &Runs, size_t I) {
     return std::upper_bound(Runs.begin(), Runs.end(), I, [](size_t At, const TRecordRun &Run) { return At < Run.First; }) -
@@ -1165,10 +1175,8 @@ public:
     bool ok = true;
     for (int m = 0; m < L.McusPerRow; ++m) {
       const size_t i = first + size_t(m);
-      while (run + 1 != Runs.end() && run[1].First <= i)
-        ++run;
-      const int16_t *record = run->Records + (i - run->First) * size_t(L.RecordSize);
-      if (record[L.RecordSize - 1]) return false;
+      const int16_t *record = RecordOf(L, Runs, run, i);
+      if (!record) return false;
       const int x0 = m * FMcuW, w = std::min(x0 + FMcuW, Width) - x0;
       if (F420 && w == 2 && h == 2) {
         uint8_t *out = Pixels + (size_t(y0) * size_t(Width) + size_t(x0)) * 4;
@@ -1323,10 +1331,8 @@ public:
     uint32_t bad = 0;
     for (int m = 0; m < L.McusPerRow; ++m) {
       const size_t i = first + size_t(m);
-      while (run + 1 != Runs.end() && run[1].First <= i)
-        ++run;
-      const int16_t *record = run->Records + (i - run->First) * size_t(L.RecordSize);
-      if (record[L.RecordSize - 1]) return false;
+      const int16_t *record = RecordOf(L, Runs, run, i);
+      if (!record) return false;
       for (int f = 0; f < planes; ++f) {
         const TPlane &p = FPlanes[f];
         const int n = p.Size;
@@ -1388,10 +1394,8 @@ private:
     uint32_t bad = 0;
     for (int m = 0; m < L.McusPerRow; ++m) {
       const size_t i = first + size_t(m);
-      while (run + 1 != Runs.end() && run[1].First <= i)
-        ++run;
-      const int16_t *record = run->Records + (i - run->First) * size_t(L.RecordSize);
-      if (record[L.RecordSize - 1]) return false;
+      const int16_t *record = RecordOf(L, Runs, run, i);
+      if (!record) return false;
       const int w = std::min(4, Width - 4 * m);
       if (w == 4 && H == 4) {
         Pixels420(L, record, run->Base, row + size_t(m) * 16, stride, bad);
