@@ -91,6 +91,15 @@ bool LengthsFitIn(DcmItem &Set, size_t FileSize) {
   return true;
 }
 
+// The program's reader of a frame in Buffer (open for reading); raises "Picture data is
+// corrupted" for a frame that is no JPEG or JPEG 2000 picture.
+std::unique_ptr<TPictureReader> OpenFrameReader(QBuffer &Buffer) {
+  const TPictureFormat Format = DetectPictureFormat(&Buffer);
+  if (Format != TPictureFormat::pfJpeg && Format != TPictureFormat::pfJp2 && Format != TPictureFormat::pfJ2k)
+    throw EPictureError(PictureMessages::Corrupted());
+  return TPictureReader::Open(&Buffer);
+}
+
 // The first frame of a JPEG or JPEG 2000 data set, decoded by the program's own reader (the
 // toolkit has no JPEG 2000 codec, and its JPEG codec refuses some files). False when the data
 // set holds no such frame.
@@ -118,10 +127,7 @@ bool ReadEncapsulatedFrame(DcmDataset &Data, TBitmap32 &Bitmap, QString &Warning
   }
   QBuffer Buffer(&Stream);
   Buffer.open(QIODevice::ReadOnly);
-  const TPictureFormat Format = DetectPictureFormat(&Buffer);
-  if (Format != TPictureFormat::pfJpeg && Format != TPictureFormat::pfJp2 && Format != TPictureFormat::pfJ2k)
-    throw EPictureError(PictureMessages::Corrupted());
-  const std::unique_ptr<TPictureReader> Reader = TPictureReader::Open(&Buffer);
+  const std::unique_ptr<TPictureReader> Reader = OpenFrameReader(Buffer);
   Reader->Read(Bitmap);
   Warning = Reader->Info().Warning;
   return true;
@@ -220,10 +226,7 @@ void TDicomReader::OpenFoundFrame() {
   S.Frame = FindEncapsulatedFrame(S.Bytes);
   S.FrameBuffer.setBuffer(&S.Frame);
   S.FrameBuffer.open(QIODevice::ReadOnly);
-  const TPictureFormat Format = DetectPictureFormat(&S.FrameBuffer);
-  if (Format != TPictureFormat::pfJpeg && Format != TPictureFormat::pfJp2 && Format != TPictureFormat::pfJ2k)
-    throw EPictureError(PictureMessages::Corrupted());
-  S.FrameReader = TPictureReader::Open(&S.FrameBuffer);
+  S.FrameReader = OpenFrameReader(S.FrameBuffer);
   FInfo.Width = S.FrameReader->Info().Width;
   FInfo.Height = S.FrameReader->Info().Height;
   FInfo.ColorProfile = S.FrameReader->Info().ColorProfile;
