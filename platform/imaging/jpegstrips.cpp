@@ -11,6 +11,8 @@
 #include <mutex>
 #include <vector>
 
+#include <emmintrin.h>
+
 #include <jerror.h>
 #include <jpeglib.h>
 
@@ -19,7 +21,7 @@ namespace {
 // The entropy-coded data is decoded in shares of at least TJpegStripLimits::MinShare bytes, at
 // most SharesPerWorker of them a worker; the pixels in at most StripsPerWorker strips a worker
 // of at least MinStripRows MCU rows.
-constexpr int SharesPerWorker = 8, StripsPerWorker = 2, MinStripRows = 4;
+constexpr int SharesPerWorker = 12, StripsPerWorker = 2, MinStripRows = 4;
 // Zero bytes behind the data: reads run past its end by at most one MCU (10 blocks of 64
 // codes of at most 31 bits).
 constexpr size_t Padding = 8192;
@@ -324,9 +326,8 @@ struct TJpegLayout {
         Record[b] = int16_t(Dc[block.Comp]); // libjpeg keeps the DC value in 16 bits
         if (block.TermsAt >= 0) {
           // The coefficients the inverse DCT reads, dequantized, and a last place (DecodeKept).
-          int32_t c[50];
-          if (block.Size == 4) std::fill_n(c, 50, 0);
-          else std::fill_n(c, 26, 0);
+          alignas(16) int32_t c[52];
+          ClearTerms(c, block.Size == 4 ? 13 : 7);
           unsigned columns = 0;    // the columns holding a value
           uint32_t magnitudes = 0; // the values' magnitudes (less one for negative ones), or-ed
           static const bool bmi2 = __builtin_cpu_supports("bmi2");
@@ -519,6 +520,21 @@ struct TJpegLayout {
       }
     }
     return fits;
+  }
+
+  // Zeroes Quads x 4 values of C (16-byte aligned) with plain vector stores, which overlap with
+  // the decoding around them; the string store the compiler picks for a short fill costs more
+  // than a block's codes.
+  static void ClearTerms(int32_t *C, int Quads) {
+    const __m128i zero = _mm_setzero_si128();
+    auto *q = reinterpret_cast<__m128i *>(C);
+    _mm_store_si128(q, zero), _mm_store_si128(q + 1, zero), _mm_store_si128(q + 2, zero);
+    _mm_store_si128(q + 3, zero), _mm_store_si128(q + 4, zero), _mm_store_si128(q + 5, zero);
+    _mm_store_si128(q + 6, zero);
+    if (Quads > 7) {
+      _mm_store_si128(q + 7, zero), _mm_store_si128(q + 8, zero), _mm_store_si128(q + 9, zero);
+      _mm_store_si128(q + 10, zero), _mm_store_si128(q + 11, zero), _mm_store_si128(q + 12, zero);
+    }
   }
 
   // A failed decode leaves Pos at the code not in its table.
