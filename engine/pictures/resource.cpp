@@ -151,8 +151,7 @@ void TdtpResource::RestorePictureData(const QByteArray &Bytes, const QString &Fi
   BitmapWidth = width;
   BitmapHeight = height;
   BitmapDpi = dpi;
-  FData->write(Bytes);
-  FData->seek(0);
+  FData->Assign(Bytes);
   // The bytes may be a changed picture that no file holds: they are kept until written.
   DataModified = true;
   if (FData->size() > 0 && FStorage == skArchive) WriteArchive();
@@ -275,9 +274,7 @@ void TdtpResource::ReadArchive() {
   TdtpArchive *archive = Archive();
   if (!ArchiveName.isEmpty() && archive) {
     try {
-      const QByteArray bytes = archive->ReadStream(ArchiveName);
-      FData->write(bytes);
-      FData->seek(0);
+      FData->Assign(archive->ReadStream(ArchiveName));
     } catch (...) {
       FData->Clear();
     }
@@ -308,8 +305,7 @@ void TdtpResource::ReadEmbedded(TXmlNode &Node) {
     return;
   }
   if (bytes.size() != size) return;
-  FData->write(bytes);
-  FData->seek(0);
+  FData->Assign(std::move(bytes));
 }
 
 void TdtpResource::WriteArchive() {
@@ -418,8 +414,7 @@ void TdtpResource::LoadFromStream(QIODevice *Stream, const QString &Extension, q
   } else {
     bytes = Stream->read(Count);
   }
-  FData->write(bytes);
-  FData->seek(0);
+  FData->Assign(std::move(bytes));
   DataModified = true;
   if (FData->size() > 0 && FStorage == skArchive) WriteArchive();
   FireLoaded();
@@ -586,9 +581,7 @@ void TdtpResource::Assign(const TdtpResource &Source) {
   if (FStorage == skExternal || FStorage == skArchive) {
     if (Owner != source.Owner) {
       TResourceGuard s(source);
-      FData->Clear();
-      FData->write(source.FData->ToByteArray());
-      FData->seek(0);
+      FData->Assign(source.FData->ToByteArray());
       DataModified = true;
     } else if (FStorage == skArchive && FData->size() > 0) {
       // The copy no longer names the source's stream: it gets a stream of its own on the

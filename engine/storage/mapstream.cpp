@@ -15,9 +15,36 @@ TMapStream::~TMapStream() = default;
 
 void TMapStream::SetSize(qint64 N) { Resize(N, true); }
 
+void TMapStream::Assign(QByteArray Bytes) {
+  FPages.clear();
+  FWhole = std::move(Bytes);
+  FSize = FWhole.size();
+  if (FSize == 0) FWhole.clear();
+  QIODevice::seek(0);
+}
+
+const char *TMapStream::ContiguousBytes(qint64 &Size) const {
+  Size = FSize;
+  return FWhole.isEmpty() ? nullptr : FWhole.constData();
+}
+
+void TMapStream::ToPages() {
+  if (FWhole.isEmpty()) return;
+  const QByteArray whole = std::move(FWhole);
+  FWhole.clear();
+  FSize = 0;
+  Resize(whole.size(), false);
+  for (size_t i = 0; i < FPages.size(); ++i) {
+    const qint64 at = qint64(i) * FPageSize;
+    std::memcpy(FPages[i].get(), whole.constData() + at, size_t(std::min(FPageSize, FSize - at)));
+  }
+}
+
 void TMapStream::Resize(qint64 N, bool Cleared) {
   N = std::max<qint64>(N, 0);
   if (N == FSize) return;
+  if (N == 0) FWhole.clear(); // nothing of it stays
+  ToPages();
   const size_t pages = size_t((N + FPageSize - 1) / FPageSize);
   if (N > FSize && !FPages.empty()) {
     // Bytes between the old end and the end of its page may hold old data: zero them.
@@ -52,6 +79,17 @@ qint64 TMapStream::readData(char *Data, qint64 MaxSize) {
   const qint64 p = pos();
   const qint64 count = std::clamp<qint64>(FSize - p, 0, MaxSize);
   // The pages from First on, each copied to its place in Data.
+  if (!FWhole.isEmpty()) {
+    // In parts side by side when large, as pages are.
+    auto part = [&](qint64 From, qint64 To) { std::memcpy(Data + From, FWhole.constData() + p + From, size_t(To - From)); };
+    if (count >= ParallelReadBytes && count / ParallelReadShare < INT32_MAX) {
+      const int parts = int((count + ParallelReadShare - 1) / ParallelReadShare);
+      ParallelRows(0, parts, [&](int I) { part(qint64(I) * ParallelReadShare, std::min(count, qint64(I + 1) * ParallelReadShare)); });
+    } else {
+      part(0, count);
+    }
+    return count;
+  }
   const qint64 first = p / FPageSize, last = count > 0 ? (p + count - 1) / FPageSize : first - 1;
   auto copy = [&](qint64 Page) {
     const qint64 from = std::max(p, Page * FPageSize), to = std::min(p + count, (Page + 1) * FPageSize);
@@ -69,6 +107,7 @@ qint64 TMapStream::readData(char *Data, qint64 MaxSize) {
 }
 
 qint64 TMapStream::writeData(const char *Data, qint64 Size) {
+  ToPages();
   qint64 p = pos();
   // The write starts within the stream (a seek past its end extends it), so it fills every new
   // byte up to its own end; what lies beyond in the last page is cleared by a later extension.
@@ -84,6 +123,7 @@ qint64 TMapStream::writeData(const char *Data, qint64 Size) {
 }
 
 QByteArray TMapStream::ToByteArray() const {
+  if (!FWhole.isEmpty()) return FWhole;
   QByteArray out(FSize, Qt::Uninitialized);
   qint64 done = 0;
   for (size_t i = 0; done < FSize; ++i) {

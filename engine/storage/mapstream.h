@@ -1,13 +1,18 @@
 #pragma once
 // A memory stream kept in fixed-size pages, so large data grows and shrinks without being
-// copied or moved. It has no lock of its own: resources use it under the resource lock.
+// copied or moved. Bytes given whole (Assign) are kept as they are until the stream changes,
+// and readers of whole files find them in one block. It has no lock of its own: resources use
+// it under the resource lock.
 
+#include "platform/core/contiguous.h"
+
+#include <QByteArray>
 #include <QIODevice>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-class TMapStream : public QIODevice {
+class TMapStream : public QIODevice, public TContiguousContent {
 public:
   // Page size of every stream: the allocation granularity of the original platform.
   static constexpr qint64 DefaultPageSize = 64 * 1024;
@@ -30,7 +35,12 @@ public:
   // Returns the new position.
   qint64 Seek(qint64 Offset, int Origin);
   void Clear() { SetSize(0); }
+  // Replaces the content with Bytes, without copying them, at position 0.
+  void Assign(QByteArray Bytes);
+  // The assigned bytes while the stream still holds them whole.
+  const char *ContiguousBytes(qint64 &Size) const override;
   qint64 PageSize() const { return FPageSize; }
+  // Pages in use (none while the content is held whole).
   int PageCount() const { return int(FPages.size()); }
   // Copies the whole content into one array.
   QByteArray ToByteArray() const;
@@ -42,6 +52,9 @@ protected:
 private:
   // SetSize; with Cleared false the new pages are left as they come (a write fills them).
   void Resize(qint64 N, bool Cleared);
+  // Moves bytes held whole into pages, before the stream changes.
+  void ToPages();
+  QByteArray FWhole; // the content when held whole (no pages then)
   std::vector<std::unique_ptr<char[]>> FPages;
   qint64 FPageSize;
   qint64 FSize = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/imaging/colormanagement.h"
 
+#include "platform/core/contiguous.h"
 #include "platform/core/rowpool.h"
 #include "platform/gfx/bitmap32.h"
 #include "platform/imaging/orientation.h"
@@ -294,14 +295,20 @@ bool TJpegReader::ReadInStrips(TBitmap32 &Bitmap) {
     return false;
   // The workers wake while the file is read.
   TRowPool::Instance().WakeWorkers();
-  // The whole file in memory: a buffer's own bytes, else read once.
+  // The whole file in memory: a buffer's own bytes or a device's single block, else read once.
   const qint64 Resume = Device->pos();
   QByteArray Read;
   const char *Bytes = nullptr;
   qint64 Size = 0;
+  qint64 Whole = 0;
+  const auto *Content = dynamic_cast<const TContiguousContent *>(Device);
+  const char *InPlace = Content ? Content->ContiguousBytes(Whole) : nullptr;
   if (auto *Buffer = qobject_cast<QBuffer *>(Device); Buffer && FStart <= Buffer->data().size()) {
     Bytes = Buffer->data().constData() + FStart;
     Size = Buffer->data().size() - FStart;
+  } else if (InPlace && FStart <= Whole) {
+    Bytes = InPlace + FStart;
+    Size = Whole - FStart;
   } else {
     if (!Device->seek(FStart)) return false;
     Read = Device->readAll();

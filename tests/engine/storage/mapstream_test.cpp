@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 TEST(MapStream, ReadsAndWritesAcrossPages) {
@@ -80,4 +81,47 @@ TEST(MapStream, GrowthAfterAWriteShowsZeros) {
     const QByteArray head = QByteArray(20, 'y') + (way == 2 ? QByteArray(1, 'z') : QByteArray());
     EXPECT_EQ(s.read(48), head + QByteArray(48 - head.size(), '\0')) << way;
   }
+}
+
+// Assigned bytes are held as they are, and read in place, until the stream changes: then they
+// move into pages, and every change works on them as on written bytes.
+TEST(MapStream, AssignedBytesStayWholeUntilAChange) {
+  const QByteArray data = QByteArray("0123456789abcdefghijklmnopqrstuvwxyz").repeated(3);
+  struct TChange {
+    const char *Name;
+    std::function<void(TMapStream &)> Do;
+    QByteArray Expected;
+  } changes[] = {
+      {"write inside", [](TMapStream &S) { S.seek(20), S.write("XY"); }, data.left(20) + "XY" + data.mid(22)},
+      {"write at the end", [&](TMapStream &S) { S.seek(S.size()), S.write("!"); }, data + "!"},
+      {"shrink", [](TMapStream &S) { S.SetSize(17); }, data.left(17)},
+      {"grow", [](TMapStream &S) { S.SetSize(120); }, data + QByteArray(120 - data.size(), '\0')},
+      {"seek past the end", [](TMapStream &S) { S.seek(110); }, data + QByteArray(110 - data.size(), '\0')},
+      {"clear", [](TMapStream &S) { S.Clear(); }, QByteArray()},
+  };
+  for (const TChange &c : changes) {
+    TMapStream s(16);
+    s.write(QByteArray(50, 'o')); // pages of old content are dropped
+    s.Assign(data);
+    qint64 size = 0;
+    ASSERT_EQ(s.ContiguousBytes(size), s.ToByteArray().constData()) << c.Name; // no copy
+    EXPECT_EQ(size, data.size());
+    EXPECT_EQ(s.pos(), 0);
+    EXPECT_EQ(s.PageCount(), 0);
+    s.seek(30);
+    EXPECT_EQ(s.read(10), data.mid(30, 10)) << c.Name;
+    c.Do(s);
+    EXPECT_EQ(s.ContiguousBytes(size), nullptr) << c.Name;
+    EXPECT_EQ(s.ToByteArray(), c.Expected) << c.Name;
+    s.seek(0);
+    EXPECT_EQ(s.readAll(), c.Expected) << c.Name;
+  }
+  // A large read of assigned bytes, in parts side by side.
+  TMapStream big;
+  QByteArray large(int(TMapStream::ParallelReadBytes) * 3 + 5, Qt::Uninitialized);
+  std::mt19937 rng(9);
+  for (char &c : large) c = char(rng());
+  big.Assign(large);
+  big.seek(3);
+  EXPECT_EQ(big.read(large.size()), large.mid(3));
 }
