@@ -64,10 +64,13 @@ struct TSharedFace {
     TGlyphOutlineRecords Outline;
   };
   std::mutex Lock;
-  // Glyphs by code, with the synthesised bold and italic in bits 16 and 17.
-  std::unordered_map<uint32_t, TGlyph> Glyphs;
+  // Glyphs by glyph index (codes the font lacks share its missing glyph), with the synthesised
+  // bold and italic in bits 32 and 33. The first MaxGlyphs loaded are kept; a text of more
+  // (a large script, or a metafile of every code) loads the rest each time.
+  static constexpr size_t MaxGlyphs = 4096;
+  std::unordered_map<uint64_t, TGlyph> Glyphs;
 
-  TGlyph Load(uint16_t Code, bool SynthBold, bool SynthItalic);
+  TGlyph Load(FT_UInt Index, bool SynthBold, bool SynthItalic);
 };
 
 // The font files of the process, by path and face index, all opened in one FreeType library.
@@ -218,10 +221,9 @@ void WalkOutline(const FT_Outline &O, double Scale, TGlyphOutlineRecords &Out) {
   }
 }
 
-TSharedFace::TGlyph TSharedFace::Load(uint16_t Code, bool SynthBold, bool SynthItalic) {
+TSharedFace::TGlyph TSharedFace::Load(FT_UInt Index, bool SynthBold, bool SynthItalic) {
   TGlyph g;
-  FT_UInt index = FT_Get_Char_Index(Face, Code);
-  if (FT_Load_Glyph(Face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return g;
+  if (FT_Load_Glyph(Face, Index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return g;
   FT_GlyphSlot slot = Face->glyph;
   if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return g;
   const double s = Scale;
@@ -254,16 +256,24 @@ TSharedFace::TGlyph TSharedFace::Load(uint16_t Code, bool SynthBold, bool SynthI
 
 bool TGlyphFace::LoadGlyph(uint16_t Code, TGlyphMetrics &Metrics, TGlyphOutlineRecords &Outline) {
   TSharedFace &face = *FImpl->Face;
-  const uint32_t key = Code | (FSynthBold ? 1u << 16 : 0u) | (FSynthItalic ? 1u << 17 : 0u);
   const std::lock_guard<std::mutex> guard(face.Lock);
+  const FT_UInt index = FT_Get_Char_Index(face.Face, Code);
+  const uint64_t key = uint64_t(index) | (FSynthBold ? uint64_t(1) << 32 : 0) | (FSynthItalic ? uint64_t(1) << 33 : 0);
   auto it = face.Glyphs.find(key);
-  if (it == face.Glyphs.end()) {
-    ++TFaceStore::Instance().Loaded;
-    it = face.Glyphs.emplace(key, face.Load(Code, FSynthBold, FSynthItalic)).first;
+  if (it != face.Glyphs.end()) {
+    Metrics = it->second.Metrics;
+    Outline = it->second.Outline;
+    return it->second.Ok;
   }
-  Metrics = it->second.Metrics;
-  Outline = it->second.Outline;
-  return it->second.Ok;
+  ++TFaceStore::Instance().Loaded;
+  TSharedFace::TGlyph glyph = face.Load(index, FSynthBold, FSynthItalic);
+  Metrics = glyph.Metrics;
+  if (face.Glyphs.size() >= TSharedFace::MaxGlyphs) {
+    Outline = std::move(glyph.Outline);
+    return glyph.Ok;
+  }
+  Outline = glyph.Outline;
+  return face.Glyphs.emplace(key, std::move(glyph)).first->second.Ok;
 }
 
 TGlyphContext::TGlyphContext() : FImpl(std::make_unique<TImpl>()) {}

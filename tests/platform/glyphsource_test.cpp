@@ -167,3 +167,31 @@ TEST(GlyphFaces, ThreadsLoadingFromOneFileGetTheSameOutlines) {
     }
   }
 }
+
+// A face keeps a bounded number of glyphs; past them each glyph is loaded again, and right.
+TEST(GlyphFaces, GlyphsPastTheKeptOnesAreLoadedEachTime) {
+  QTemporaryDir dir;
+  const QString copy = CopyOf(dir, SansFile, QStringLiteral("many.ttf"));
+  const QString other = CopyOf(dir, SansFile, QStringLiteral("other.ttf"));
+  TGlyphContext context;
+  ASSERT_TRUE(context.RegisterFontFile(copy));
+  std::vector<std::unique_ptr<TGlyphFace>> faces;
+  for (int style : {0, int(gsBold), int(gsItalic), gsBold | gsItalic})
+    faces.push_back(context.CreateFace(Sans, uint8_t(style)));
+  for (auto &face : faces) {
+    ASSERT_TRUE(face);
+    for (uint16_t code = 0x20; code < 0x3000; ++code)
+      Flat(*face, code);
+  }
+  TGlyphFace &last = *faces.back();
+  const int64_t loaded = TGlyphContext::GlyphsLoaded();
+  const std::vector<int32_t> zhe = Flat(last, u'\u0416');
+  EXPECT_EQ(Flat(last, u'\u0416'), zhe);
+  EXPECT_EQ(TGlyphContext::GlyphsLoaded() - loaded, 2);
+  TGlyphContext fresh;
+  ASSERT_TRUE(fresh.RegisterFontFile(other));
+  auto again = fresh.CreateFace(Sans, gsBold | gsItalic);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(Flat(*again, u'\u0416'), zhe);
+  EXPECT_GT(zhe.size(), 20u);
+}
