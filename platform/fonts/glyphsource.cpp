@@ -51,10 +51,10 @@ std::optional<TFileStamp> StampOf(const QByteArray &Path) {
 struct TSharedFace {
   FT_Face Face = nullptr;
   TFileStamp Stamp;
-  QString Family;    // as the file names it
-  uint8_t Style = 0; // the file's own gsBold | gsItalic
+  QString Family;      // as the file names it
+  uint8_t Style = 0;   // the file's own gsBold | gsItalic
   bool Usable = false; // scalable, with an em size
-  double Scale = 1;  // font units per design unit
+  double Scale = 1;    // font units per design unit
   int32_t Ascent = 0, Descent = 0;
   int32_t UnderlinePosition = 0, UnderlineThickness = 1, StrikeOutPosition = 0, StrikeOutSize = 1;
 
@@ -99,7 +99,7 @@ private:
   void Read(TSharedFace &F);
 
   FT_Library FLibrary = nullptr;
-  // Guards the map and the library: FT_New_Face and FT_Done_Face must not overlap.
+  // Guards the map and the library, on which two FT_New_Face calls must not overlap.
   std::mutex FLock;
   std::map<std::pair<QString, int>, std::unique_ptr<TSharedFace>> FFaces;
   std::vector<std::unique_ptr<TSharedFace>> FReplaced; // opens of files that changed since
@@ -181,17 +181,20 @@ void WalkOutline(const FT_Outline &O, double Scale, TGlyphOutlineRecords &Out) {
     auto tag = [&](int i) { return FT_CURVE_TAG(O.tags[first + i]); };
     auto pt = [&](int i) { return ToFixed(O.points[first + i], Scale); };
     int s = 0;
-    while (s < n && tag(s) != FT_CURVE_TAG_ON) ++s;
+    while (s < n && tag(s) != FT_CURVE_TAG_ON)
+      ++s;
     TGlyphContour contour;
     std::vector<int> order; // the points after the start, in contour order
     if (s == n) {
       // No point on the curve: start at the implied midpoint of the last and first points.
       TFixedPoint a = pt(n - 1), b = pt(0);
       contour.Start = TFixedPoint{(a.X + b.X) / 2, (a.Y + b.Y) / 2};
-      for (int i = 0; i < n; ++i) order.push_back(i);
+      for (int i = 0; i < n; ++i)
+        order.push_back(i);
     } else {
       contour.Start = pt(s);
-      for (int k = 1; k < n; ++k) order.push_back((s + k) % n);
+      for (int k = 1; k < n; ++k)
+        order.push_back((s + k) % n);
     }
     std::vector<TFixedPoint> pending; // control points waiting for their end point
     TGlyphCurveType pendingType = TGlyphCurveType::gctQSpline;

@@ -21,8 +21,8 @@ const QString Serif = QStringLiteral("Liberation Serif");
 std::vector<int32_t> Flat(TGlyphFace &Face, uint16_t Code) {
   TGlyphMetrics m;
   TGlyphOutlineRecords records;
-  std::vector<int32_t> v{Face.LoadGlyph(Code, m, records) ? 1 : 0, m.AdvanceX, m.OriginX, m.OriginY, m.BlackBoxX,
-                         m.BlackBoxY};
+  std::vector<int32_t> v{
+      Face.LoadGlyph(Code, m, records) ? 1 : 0, m.AdvanceX, m.OriginX, m.OriginY, m.BlackBoxX, m.BlackBoxY};
   for (const TGlyphContour &c : records) {
     v.insert(v.end(), {-1, c.Start.X, c.Start.Y});
     for (const TGlyphCurve &curve : c.Curves) {
@@ -60,9 +60,9 @@ TEST(GlyphFaces, ContextsShareOneOpenedFaceAndItsGlyphs) {
   a = first.CreateFace(Sans, 0);
   EXPECT_EQ(TGlyphContext::FacesOpened() - opened, 1);
   EXPECT_EQ(b->FileName(), copy);
-  for (auto [x, y] : {std::pair(a->Ascent(), b->Ascent()), std::pair(a->Descent(), b->Descent()),
-                      std::pair(a->UnderlinePosition(), b->UnderlinePosition()),
-                      std::pair(a->StrikeOutSize(), b->StrikeOutSize())})
+  for (auto [x, y] :
+       {std::pair(a->Ascent(), b->Ascent()), std::pair(a->Descent(), b->Descent()),
+        std::pair(a->UnderlinePosition(), b->UnderlinePosition()), std::pair(a->StrikeOutSize(), b->StrikeOutSize())})
     EXPECT_EQ(x, y);
 
   // The second context copies what the first loaded; each synthesised style is loaded once
@@ -71,7 +71,8 @@ TEST(GlyphFaces, ContextsShareOneOpenedFaceAndItsGlyphs) {
   const std::vector<int32_t> plain = Flat(*a, u'g');
   EXPECT_EQ(Flat(*b, u'g'), plain);
   EXPECT_EQ(TGlyphContext::GlyphsLoaded() - loaded, 1);
-  const std::vector<int32_t> emboldened = Flat(*bold, u'g'), slanted = Flat(*italic, u'g'), boldItalic = Flat(*both, u'g');
+  const std::vector<int32_t> emboldened = Flat(*bold, u'g'), slanted = Flat(*italic, u'g'),
+                             boldItalic = Flat(*both, u'g');
   EXPECT_EQ(TGlyphContext::GlyphsLoaded() - loaded, 4);
   EXPECT_TRUE(bold->SynthesizedBold() && !bold->SynthesizedItalic());
   EXPECT_TRUE(both->SynthesizedBold() && both->SynthesizedItalic());
