@@ -1,5 +1,7 @@
 // The text load of a calendar page: twelve month names and 31 day numbers in three fonts,
-// turned into outlines and filled at 300 dpi, with a cold and a warm font manager.
+// turned into outlines and filled at 300 dpi, with a new and a warm font manager. A new manager
+// converts every glyph into its outline again, though after the first turn the font files and
+// the glyphs loaded from them are the process' already.
 
 #include "engine/text/dtpfont.h"
 #include "engine/text/fontrenderer.h"

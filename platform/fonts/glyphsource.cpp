@@ -6,10 +6,15 @@
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
+#include <utility>
 
 namespace {
 struct TFaceKey {
@@ -24,25 +29,142 @@ struct TFontFile {
 };
 
 constexpr uint8_t StyleMask = gsBold | gsItalic;
+
+int32_t ToInt(double V) { return int32_t(std::lround(V)); }
+
+// What tells a font file changed since it was opened.
+struct TFileStamp {
+  int64_t Size = -1, Inode = 0, Device = 0, ModifyNs = 0;
+  bool operator==(const TFileStamp &) const = default;
+};
+
+std::optional<TFileStamp> StampOf(const QByteArray &Path) {
+  struct stat info {};
+  if (::stat(Path.constData(), &info) != 0) return std::nullopt;
+  return TFileStamp{int64_t(info.st_size), int64_t(info.st_ino), int64_t(info.st_dev),
+                    int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+// One face of a font file opened for the whole process. What is read at the open stays as it
+// is; the FreeType face (whose glyph slot every load writes) and the glyphs loaded from it are
+// used under Lock only, as FreeType allows a face one thread at a time.
+struct TSharedFace {
+  FT_Face Face = nullptr;
+  TFileStamp Stamp;
+  QString Family;      // as the file names it
+  uint8_t Style = 0;   // the file's own gsBold | gsItalic
+  bool Usable = false; // scalable, with an em size
+  double Scale = 1;    // font units per design unit
+  int32_t Ascent = 0, Descent = 0;
+  int32_t UnderlinePosition = 0, UnderlineThickness = 1, StrikeOutPosition = 0, StrikeOutSize = 1;
+
+  struct TGlyph {
+    bool Ok = false;
+    TGlyphMetrics Metrics;
+    TGlyphOutlineRecords Outline;
+  };
+  std::mutex Lock;
+  // Glyphs by glyph index (codes the font lacks share its missing glyph), with the synthesised
+  // bold and italic in bits 32 and 33. The first MaxGlyphs loaded are kept; a text of more
+  // (a large script, or a metafile of every code) loads the rest each time.
+  static constexpr size_t MaxGlyphs = 4096;
+  std::unordered_map<uint64_t, TGlyph> Glyphs;
+
+  TGlyph Load(FT_UInt Index, bool SynthBold, bool SynthItalic);
+};
+
+// The font files of the process, by path and face index, all opened in one FreeType library.
+// Faces are never closed: a machine has a bounded number of font files, and what a document
+// opened is there for the next one. A file that changed since its open (a registered file
+// rewritten, say) is opened anew; the faces realised from the old open keep it.
+class TFaceStore {
+public:
+  // Never destroyed, so that faces held by objects destroyed at exit still find their library.
+  static TFaceStore &Instance() {
+    static TFaceStore *const store = new TFaceStore;
+    return *store;
+  }
+
+  bool Ready() const { return FLibrary != nullptr; }
+  // The face of Path's face Index; nullptr when it cannot be opened. Any face FreeType opens
+  // is given, scalable or not.
+  TSharedFace *Open(const QString &Path, int Index);
+
+  std::atomic<int64_t> Opened{0}, Loaded{0};
+
+private:
+  TFaceStore() {
+    if (FT_Init_FreeType(&FLibrary) != 0) FLibrary = nullptr;
+  }
+  void Read(TSharedFace &F);
+
+  FT_Library FLibrary = nullptr;
+  // Guards the map and the library, on which two FT_New_Face calls must not overlap.
+  std::mutex FLock;
+  std::map<std::pair<QString, int>, std::unique_ptr<TSharedFace>> FFaces;
+  std::vector<std::unique_ptr<TSharedFace>> FReplaced; // opens of files that changed since
+};
+
+TSharedFace *TFaceStore::Open(const QString &Path, int Index) {
+  if (!FLibrary) return nullptr;
+  const QByteArray path = Path.toLocal8Bit();
+  const std::optional<TFileStamp> stamp = StampOf(path);
+  const std::lock_guard<std::mutex> guard(FLock);
+  const auto key = std::make_pair(Path, Index);
+  auto it = FFaces.find(key);
+  if (it != FFaces.end()) {
+    if (stamp && *stamp == it->second->Stamp) return it->second.get();
+    FReplaced.push_back(std::move(it->second));
+    FFaces.erase(it);
+  }
+  if (!stamp) return nullptr;
+  ++Opened;
+  FT_Face face;
+  if (FT_New_Face(FLibrary, path.constData(), Index, &face) != 0) return nullptr;
+  auto shared = std::make_unique<TSharedFace>();
+  shared->Face = face;
+  shared->Stamp = *stamp;
+  Read(*shared);
+  return FFaces.emplace(key, std::move(shared)).first->second.get();
+}
+
+void TFaceStore::Read(TSharedFace &F) {
+  FT_Face face = F.Face;
+  if (face->style_flags & FT_STYLE_FLAG_BOLD) F.Style |= gsBold;
+  if (face->style_flags & FT_STYLE_FLAG_ITALIC) F.Style |= gsItalic;
+  F.Family = QString::fromUtf8(face->family_name ? face->family_name : "");
+  F.Usable = FT_IS_SCALABLE(face) && face->units_per_EM != 0;
+  if (!F.Usable) return;
+  FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+  const double s = F.Scale = 1000.0 / face->units_per_EM;
+  auto *os2 = static_cast<TT_OS2 *>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  if (os2 && os2->version != 0xFFFF && (os2->usWinAscent || os2->usWinDescent)) {
+    F.Ascent = ToInt(os2->usWinAscent * s);
+    F.Descent = ToInt(os2->usWinDescent * s);
+  } else {
+    F.Ascent = ToInt(face->ascender * s);
+    F.Descent = ToInt(-face->descender * s);
+  }
+  // Lines of underlined and struck-out text; a face without them gets the usual proportions.
+  F.UnderlinePosition = face->underline_thickness > 0 ? ToInt(-face->underline_position * s) : 100;
+  F.UnderlineThickness = std::max(1, face->underline_thickness > 0 ? ToInt(face->underline_thickness * s) : 50);
+  const bool strike = os2 && os2->version != 0xFFFF && os2->yStrikeoutSize > 0;
+  F.StrikeOutPosition = strike ? ToInt(os2->yStrikeoutPosition * s) : 250;
+  F.StrikeOutSize = std::max(1, strike ? ToInt(os2->yStrikeoutSize * s) : F.UnderlineThickness);
+}
 } // namespace
 
 struct TGlyphContext::TImpl {
-  FT_Library Library = nullptr;
   std::map<TFaceKey, TFontFile> Registered;
 };
 
 struct TGlyphFace::TImpl {
-  FT_Face Face = nullptr;
-  double Scale = 1; // font units per design unit
+  TSharedFace *Face = nullptr; // the store's, for the life of the process
 };
 
-TGlyphFace::~TGlyphFace() {
-  if (FImpl && FImpl->Face) FT_Done_Face(FImpl->Face);
-}
+TGlyphFace::~TGlyphFace() = default;
 
 namespace {
-int32_t ToInt(double V) { return int32_t(std::lround(V)); }
-
 TFixedPoint ToFixed(const FT_Vector &P, double Scale) {
   return TFixedPoint{int32_t(std::lround(P.x * Scale * 65536.0)), int32_t(std::lround(P.y * Scale * 65536.0))};
 }
@@ -59,17 +181,20 @@ void WalkOutline(const FT_Outline &O, double Scale, TGlyphOutlineRecords &Out) {
     auto tag = [&](int i) { return FT_CURVE_TAG(O.tags[first + i]); };
     auto pt = [&](int i) { return ToFixed(O.points[first + i], Scale); };
     int s = 0;
-    while (s < n && tag(s) != FT_CURVE_TAG_ON) ++s;
+    while (s < n && tag(s) != FT_CURVE_TAG_ON)
+      ++s;
     TGlyphContour contour;
     std::vector<int> order; // the points after the start, in contour order
     if (s == n) {
       // No point on the curve: start at the implied midpoint of the last and first points.
       TFixedPoint a = pt(n - 1), b = pt(0);
       contour.Start = TFixedPoint{(a.X + b.X) / 2, (a.Y + b.Y) / 2};
-      for (int i = 0; i < n; ++i) order.push_back(i);
+      for (int i = 0; i < n; ++i)
+        order.push_back(i);
     } else {
       contour.Start = pt(s);
-      for (int k = 1; k < n; ++k) order.push_back((s + k) % n);
+      for (int k = 1; k < n; ++k)
+        order.push_back((s + k) % n);
     }
     std::vector<TFixedPoint> pending; // control points waiting for their end point
     TGlyphCurveType pendingType = TGlyphCurveType::gctQSpline;
@@ -98,60 +223,73 @@ void WalkOutline(const FT_Outline &O, double Scale, TGlyphOutlineRecords &Out) {
     first = last + 1;
   }
 }
-} // namespace
 
-bool TGlyphFace::LoadGlyph(uint16_t Code, TGlyphMetrics &Metrics, TGlyphOutlineRecords &Outline) {
-  Outline.clear();
-  Metrics = TGlyphMetrics{};
-  FT_Face face = FImpl->Face;
-  FT_UInt index = FT_Get_Char_Index(face, Code);
-  if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return false;
-  FT_GlyphSlot slot = face->glyph;
-  if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return false;
-  double s = FImpl->Scale;
+TSharedFace::TGlyph TSharedFace::Load(FT_UInt Index, bool SynthBold, bool SynthItalic) {
+  TGlyph g;
+  if (FT_Load_Glyph(Face, Index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return g;
+  FT_GlyphSlot slot = Face->glyph;
+  if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return g;
+  const double s = Scale;
   FT_Pos advance = slot->advance.x;
-  if (FSynthBold) {
-    FT_Pos strength = face->units_per_EM / 32;
+  if (SynthBold) {
+    FT_Pos strength = Face->units_per_EM / 32;
     FT_Outline_EmboldenXY(&slot->outline, strength, strength);
     advance += strength;
   }
-  if (FSynthItalic) {
+  if (SynthItalic) {
     FT_Matrix shear{0x10000, 0x0366A, 0, 0x10000};
     FT_Outline_Transform(&slot->outline, &shear);
   }
-  Metrics.AdvanceX = ToInt(advance * s);
+  g.Ok = true;
+  g.Metrics.AdvanceX = ToInt(advance * s);
   if (slot->outline.n_points > 0) {
     FT_BBox box;
     FT_Outline_Get_CBox(&slot->outline, &box);
     int32_t left = int32_t(std::floor(box.xMin * s)), right = int32_t(std::ceil(box.xMax * s));
     int32_t top = int32_t(std::ceil(box.yMax * s)), bottom = int32_t(std::floor(box.yMin * s));
-    Metrics.OriginX = left;
-    Metrics.OriginY = top;
-    Metrics.BlackBoxX = right - left;
-    Metrics.BlackBoxY = top - bottom;
-    WalkOutline(slot->outline, s, Outline);
+    g.Metrics.OriginX = left;
+    g.Metrics.OriginY = top;
+    g.Metrics.BlackBoxX = right - left;
+    g.Metrics.BlackBoxY = top - bottom;
+    WalkOutline(slot->outline, s, g.Outline);
   }
-  return true;
+  return g;
+}
+} // namespace
+
+bool TGlyphFace::LoadGlyph(uint16_t Code, TGlyphMetrics &Metrics, TGlyphOutlineRecords &Outline) {
+  TSharedFace &face = *FImpl->Face;
+  const std::lock_guard<std::mutex> guard(face.Lock);
+  const FT_UInt index = FT_Get_Char_Index(face.Face, Code);
+  const uint64_t key = uint64_t(index) | (FSynthBold ? uint64_t(1) << 32 : 0) | (FSynthItalic ? uint64_t(1) << 33 : 0);
+  auto it = face.Glyphs.find(key);
+  if (it != face.Glyphs.end()) {
+    Metrics = it->second.Metrics;
+    Outline = it->second.Outline;
+    return it->second.Ok;
+  }
+  ++TFaceStore::Instance().Loaded;
+  TSharedFace::TGlyph glyph = face.Load(index, FSynthBold, FSynthItalic);
+  Metrics = glyph.Metrics;
+  if (face.Glyphs.size() >= TSharedFace::MaxGlyphs) {
+    Outline = std::move(glyph.Outline);
+    return glyph.Ok;
+  }
+  Outline = glyph.Outline;
+  return face.Glyphs.emplace(key, std::move(glyph)).first->second.Ok;
 }
 
-TGlyphContext::TGlyphContext() : FImpl(std::make_unique<TImpl>()) { FT_Init_FreeType(&FImpl->Library); }
+TGlyphContext::TGlyphContext() : FImpl(std::make_unique<TImpl>()) {}
 
-TGlyphContext::~TGlyphContext() {
-  if (FImpl->Library) FT_Done_FreeType(FImpl->Library);
-}
+TGlyphContext::~TGlyphContext() = default;
+
+int64_t TGlyphContext::FacesOpened() { return TFaceStore::Instance().Opened; }
+int64_t TGlyphContext::GlyphsLoaded() { return TFaceStore::Instance().Loaded; }
 
 bool TGlyphContext::RegisterFontFile(const QString &FileName) {
-  if (!FImpl->Library) return false;
-  FT_Face face;
-  QByteArray path = FileName.toLocal8Bit();
-  if (FT_New_Face(FImpl->Library, path.constData(), 0, &face) != 0) return false;
-  uint8_t style = 0;
-  if (face->style_flags & FT_STYLE_FLAG_BOLD) style |= gsBold;
-  if (face->style_flags & FT_STYLE_FLAG_ITALIC) style |= gsItalic;
-  QString family = QString::fromUtf8(face->family_name ? face->family_name : "").toLower();
-  FT_Done_Face(face);
-  if (family.isEmpty()) return false;
-  FImpl->Registered[TFaceKey{family, style}] = TFontFile{FileName, 0};
+  const TSharedFace *face = TFaceStore::Instance().Open(FileName, 0);
+  if (!face || face->Family.isEmpty()) return false;
+  FImpl->Registered[TFaceKey{face->Family.toLower(), face->Style}] = TFontFile{FileName, 0};
   return true;
 }
 
@@ -243,7 +381,7 @@ bool MatchFontFileOnce(const QString &Family, uint8_t Style, TFontFile &File, ui
 } // namespace
 
 std::unique_ptr<TGlyphFace> TGlyphContext::CreateFace(const QString &Family, uint8_t Style) {
-  if (!FImpl->Library || Family.isEmpty()) return nullptr;
+  if (!TFaceStore::Instance().Ready() || Family.isEmpty()) return nullptr;
   Style &= StyleMask;
   TFontFile file;
   uint8_t found = 0;
@@ -265,35 +403,19 @@ std::unique_ptr<TGlyphFace> TGlyphContext::CreateFace(const QString &Family, uin
     }
     if (!have && !MatchFontFileOnce(Family, Style, file, found)) return nullptr;
   }
-  FT_Face face;
-  QByteArray path = file.Path.toLocal8Bit();
-  if (FT_New_Face(FImpl->Library, path.constData(), file.Index, &face) != 0) return nullptr;
-  if (!FT_IS_SCALABLE(face) || face->units_per_EM == 0) {
-    FT_Done_Face(face);
-    return nullptr;
-  }
-  FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+  TSharedFace *face = TFaceStore::Instance().Open(file.Path, file.Index);
+  if (!face || !face->Usable) return nullptr;
   std::unique_ptr<TGlyphFace> result(new TGlyphFace);
   result->FImpl = std::make_unique<TGlyphFace::TImpl>();
   result->FImpl->Face = face;
-  result->FImpl->Scale = 1000.0 / face->units_per_EM;
   result->FFileName = file.Path;
   result->FSynthBold = (Style & gsBold) && !(found & gsBold);
   result->FSynthItalic = (Style & gsItalic) && !(found & gsItalic);
-  double s = result->FImpl->Scale;
-  auto *os2 = static_cast<TT_OS2 *>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-  if (os2 && os2->version != 0xFFFF && (os2->usWinAscent || os2->usWinDescent)) {
-    result->FAscent = ToInt(os2->usWinAscent * s);
-    result->FDescent = ToInt(os2->usWinDescent * s);
-  } else {
-    result->FAscent = ToInt(face->ascender * s);
-    result->FDescent = ToInt(-face->descender * s);
-  }
-  // Lines of underlined and struck-out text; a face without them gets the usual proportions.
-  result->FUnderlinePosition = face->underline_thickness > 0 ? ToInt(-face->underline_position * s) : 100;
-  result->FUnderlineThickness = std::max(1, face->underline_thickness > 0 ? ToInt(face->underline_thickness * s) : 50);
-  const bool strike = os2 && os2->version != 0xFFFF && os2->yStrikeoutSize > 0;
-  result->FStrikeOutPosition = strike ? ToInt(os2->yStrikeoutPosition * s) : 250;
-  result->FStrikeOutSize = std::max(1, strike ? ToInt(os2->yStrikeoutSize * s) : result->FUnderlineThickness);
+  result->FAscent = face->Ascent;
+  result->FDescent = face->Descent;
+  result->FUnderlinePosition = face->UnderlinePosition;
+  result->FUnderlineThickness = face->UnderlineThickness;
+  result->FStrikeOutPosition = face->StrikeOutPosition;
+  result->FStrikeOutSize = face->StrikeOutSize;
   return result;
 }

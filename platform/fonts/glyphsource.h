@@ -1,8 +1,10 @@
 #pragma once
 // Glyph outlines and metrics from the installed fonts, through fontconfig and FreeType.
 //
-// A TGlyphContext holds the FreeType library and the font files registered with it; a
-// TGlyphFace is one family in one style realised at an em of 1000 units, unhinted. Outlines
+// A TGlyphContext holds the font files registered with it; a TGlyphFace is one family in one
+// style realised at an em of 1000 units, unhinted. The font files themselves are opened once
+// per process into one FreeType library and shared by every context and thread, with the
+// glyphs loaded from them (see glyphsource.cpp). Outlines
 // come as neutral records in the layout of native TrueType outlines (contours of line and
 // quadratic-spline records, 16.16 font units, y up), so the conversion into polygons is done
 // by the engine and can be tested without a font.
@@ -67,7 +69,8 @@ public:
   bool SynthesizedItalic() const { return FSynthItalic; }
 
   // Metrics and outline of a UTF-16 code unit. False when the face cannot give them; a
-  // blank glyph gives true with an empty outline.
+  // blank glyph gives true with an empty outline. Safe to call from several threads, also on
+  // faces of one file.
   bool LoadGlyph(uint16_t Code, TGlyphMetrics &Metrics, TGlyphOutlineRecords &Outline);
 
 private:
@@ -96,6 +99,11 @@ public:
   // can be found. Families missing from the machine get fontconfig's substitute; bold or
   // italic missing from a family are synthesised.
   std::unique_ptr<TGlyphFace> CreateFace(const QString &Family, uint8_t Style);
+
+  // How many times the process has opened a font file (FreeType faces created), and how many
+  // glyphs it has loaded from them; tests read them to see what is shared.
+  static int64_t FacesOpened();
+  static int64_t GlyphsLoaded();
 
 private:
   struct TImpl;
