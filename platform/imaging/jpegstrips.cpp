@@ -1314,7 +1314,15 @@ public:
       const TPlane &p = FPlanes[F];
       return p.H == H && p.V == H && p.Size == Size && p.UpX == 1;
     };
-    F420 = !FGrey && FMcuW == 4 && FMcuH == 4 && plane(0, 2, 2) && plane(1, 1, 4) && plane(2, 1, 4);
+    // Row420 reads the record's DC values and terms in the scan's usual order: luma, Cb, Cr.
+    F420 = !FGrey && FMcuW == 4 && FMcuH == 4 && plane(0, 2, 2) && plane(1, 1, 4) && plane(2, 1, 4) &&
+           FPlanes[0].First == 0 && FPlanes[1].First == 4 && FPlanes[2].First == 5;
+    if (F420) {
+      const int16_t y = int16_t(FPlanes[0].Q0), cb = int16_t(FPlanes[1].Q0), cr = int16_t(FPlanes[2].Q0);
+      FQ0 = _mm_setr_epi16(y, y, y, y, cb, cr, 0, 0);
+      for (int f = 0; f < 3; ++f)
+        FTerms[f] = L.Blocks[FPlanes[f].First].TermsAt;
+    }
     PrepareColour();
     for (int i = 0; i < 1024; ++i)
       FRange[i] = Clamp(i - 512 + 128);
@@ -1407,55 +1415,104 @@ private:
     const size_t stride = size_t(Width) * 4, first = size_t(R) * size_t(L.McusPerRow);
     uint8_t *row = Pixels + size_t(R) * 4 * stride;
     auto run = RunOf(Runs, first);
-    uint32_t bad = 0;
+    const TRecordRun *sums = nullptr;
+    __m128i base = _mm_setzero_si128(), dcs = _mm_setzero_si128(), samples = _mm_setzero_si128();
     for (int m = 0; m < L.McusPerRow; ++m) {
       const size_t i = first + size_t(m);
       const int16_t *record = RecordOf(L, Runs, run, i);
       if (!record) return false;
+      if (sums != &*run) {
+        // The run's DC sums, in 16 bits as libjpeg keeps the DC values, for the record's DC lanes.
+        sums = &*run;
+        const int16_t y = int16_t(sums->Base[0]), cb = int16_t(sums->Base[1]), cr = int16_t(sums->Base[2]);
+        base = _mm_setr_epi16(y, y, y, y, cb, cr, 0, 0);
+      }
       const int w = std::min(4, Width - 4 * m);
       if (w == 4 && H == 4) {
-        Pixels420(L, record, run->Base, row + size_t(m) * 16, stride, bad);
+        Pixels420(record, base, row + size_t(m) * 16, stride, dcs, samples);
         continue;
       }
       // An MCU at the right or bottom edge, cut to the picture.
       uint8_t whole[4 * 4 * 4];
-      Pixels420(L, record, run->Base, whole, 16, bad);
+      Pixels420(record, base, whole, 16, dcs, samples);
       for (int y = 0; y < H; ++y)
         std::copy(whole + y * 16, whole + y * 16 + w * 4, row + size_t(y) * stride + size_t(m) * 16);
     }
-    return !bad;
+    // The DC values from -4095 to 4096 (room enough, see ReducedTerms): all of them, from -4095
+    // on, below 8192; so too the samples before the limit, from -512 on, below 1024.
+    const __m128i out = _mm_or_si128(_mm_and_si128(dcs, _mm_set1_epi32(~8191)),
+                                     _mm_and_si128(samples, _mm_set1_epi16(~1023)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(out, _mm_setzero_si128())) == 0xFFFF;
   }
 
-  void Pixels420(const TJpegLayout &L, const int16_t *Record, const int32_t *Base, uint8_t *Out, size_t Stride,
-                 uint32_t &Bad) const {
-    const TPlane &py = FPlanes[0], &pb = FPlanes[1], &pr = FPlanes[2];
-    const int32_t cbq = int32_t(Dequantized(Record, Base, pb.Comp, pb.Q0, pb.First));
-    const int32_t crq = int32_t(Dequantized(Record, Base, pr.Comp, pr.Q0, pr.First));
-    const int16_t *cbTerms = Record + L.Blocks[pb.First].TermsAt, *crTerms = Record + L.Blocks[pr.First].TermsAt;
-    int32_t yq[4];
-    const int16_t *yTerms[4];
-    uint32_t dcs = uint32_t(cbq + 4095) | uint32_t(crq + 4095);
-    for (int b = 0; b < 4; ++b) {
-      yq[b] = int32_t(Dequantized(Record, Base, py.Comp, py.Q0, py.First + b));
-      yTerms[b] = Record + L.Blocks[py.First + b].TermsAt;
-      dcs |= uint32_t(yq[b] + 4095);
+  // The 4 x 4 pixels of the MCU of Record into Out (rows Stride bytes apart), with vectors of
+  // eight samples, two pixel rows: the luma blocks' samples from their DC values (the record's
+  // predictors plus Base, times the quantizer) and 2 x 2 terms, the chroma blocks' from theirs
+  // and 4 x 4 terms, limited and turned into blue, green, red, alpha with libjpeg's arithmetic.
+  // Dcs gets the DC values (32 bits) plus 4095, Samples the samples before the limit plus 512,
+  // or-ed, for the checks of Row420; where they fail, the pixels do not count.
+  void Pixels420(const int16_t *Record, __m128i Base, uint8_t *Out, size_t Stride, __m128i &Dcs,
+                 __m128i &Samples) const {
+    auto load = [Record](int At) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(Record + At)); };
+    // The record's DC lanes: four luma blocks, Cb, Cr (the other two times a zero quantizer).
+    const __m128i dc = _mm_add_epi16(load(0), Base);
+    const __m128i lo = _mm_mullo_epi16(dc, FQ0), hi = _mm_mulhi_epi16(dc, FQ0);
+    const __m128i dq0 = _mm_unpacklo_epi16(lo, hi), dq1 = _mm_unpackhi_epi16(lo, hi);
+    const __m128i room = _mm_set1_epi32(4095);
+    Dcs = _mm_or_si128(Dcs, _mm_or_si128(_mm_add_epi32(dq0, room), _mm_add_epi32(dq1, room)));
+    // In 16 bits, saturated (beyond the room in any case); a sample's sum saturates only where
+    // it is beyond the range too.
+    const __m128i dq = _mm_packs_epi32(dq0, dq1);
+    const __m128i offset = _mm_set1_epi16(512), low = _mm_set1_epi16(-128), high = _mm_set1_epi16(127);
+    auto sample = [&](__m128i Dq, __m128i Terms) { // the sample less 128
+      const __m128i v = _mm_srai_epi16(_mm_adds_epi16(Dq, Terms), 3);
+      Samples = _mm_or_si128(Samples, _mm_add_epi16(v, offset));
+      return _mm_min_epi16(_mm_max_epi16(v, low), high);
+    };
+    // Luma rows 0 and 1 from blocks 0 and 1 (two rows of two terms each), rows 2 and 3 from 2 and 3.
+    const __m128i yq01 = _mm_shufflelo_epi16(dq, _MM_SHUFFLE(1, 1, 0, 0)),
+                  yq23 = _mm_shufflelo_epi16(dq, _MM_SHUFFLE(3, 3, 2, 2));
+    const __m128i cbq = _mm_shufflehi_epi16(dq, 0), crq = _mm_shufflehi_epi16(dq, _MM_SHUFFLE(1, 1, 1, 1));
+    const __m128i centre = _mm_set1_epi16(128);
+    const __m128i y[2] = {
+        _mm_add_epi16(sample(_mm_unpacklo_epi64(yq01, yq01),
+                             _mm_shuffle_epi32(load(FTerms[0]), _MM_SHUFFLE(3, 1, 2, 0))),
+                      centre),
+        _mm_add_epi16(sample(_mm_unpacklo_epi64(yq23, yq23),
+                             _mm_shuffle_epi32(load(FTerms[0] + 8), _MM_SHUFFLE(3, 1, 2, 0))),
+                      centre)};
+    // x c / 2^16 rounded as libjpeg's tables round it (one half added, then the floor) for c
+    // in 16 bits: the product's high half, plus one where its low half is one half or more.
+    auto scaled = [](__m128i X, int16_t C) {
+      const __m128i c = _mm_set1_epi16(C);
+      return _mm_add_epi16(_mm_mulhi_epi16(X, c), _mm_srli_epi16(_mm_mullo_epi16(X, c), 15));
+    };
+    const __m128i greens = _mm_setr_epi16(-22554, 18734, -22554, 18734, -22554, 18734, -22554, 18734);
+    const __m128i half = _mm_set1_epi32(1 << 15);
+    __m128i b[2], g[2], r[2];
+    for (int k = 0; k < 2; ++k) {
+      const __m128i cb = sample(_mm_unpackhi_epi64(cbq, cbq), load(FTerms[1] + 8 * k)),
+                    cr = sample(_mm_unpackhi_epi64(crq, crq), load(FTerms[2] + 8 * k));
+      // FIX(1.772) = 2 << 16 - 14942, FIX(1.402) = 1 << 16 + 26345; green's sum -FIX(0.34414) cb
+      // - FIX(0.71414) cr with FIX(0.71414) = 1 << 16 - 18734, in 32 bits.
+      b[k] = _mm_add_epi16(y[k], _mm_add_epi16(_mm_add_epi16(cb, cb), scaled(cb, -14942)));
+      r[k] = _mm_add_epi16(y[k], _mm_add_epi16(cr, scaled(cr, 26345)));
+      const __m128i g0 = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(cb, cr), greens), half), 16),
+                    g1 = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(cb, cr), greens), half), 16);
+      g[k] = _mm_add_epi16(y[k], _mm_sub_epi16(_mm_packs_epi32(g0, g1), cr));
     }
-    // The DC values from -4095 to 4096 (room enough, see ReducedTerms): all of them or-ed, from
-    // -4095 on, below 8192; so too the samples before the limit, from -512 on, below 1024.
-    uint32_t samples = 0;
-#pragma GCC unroll 4
-    for (int y = 0; y < 4; ++y) {
-      uint8_t *out = Out + size_t(y) * Stride;
-#pragma GCC unroll 4
-      for (int x = 0; x < 4; ++x, out += 4) {
-        const int b = (y >> 1) * 2 + (x >> 1), i = (y & 1) * 2 + (x & 1);
-        const int32_t vy = ((yq[b] + yTerms[b][i]) >> 3) + 512, vb = ((cbq + cbTerms[y * 4 + x]) >> 3) + 512,
-                      vr = ((crq + crTerms[y * 4 + x]) >> 3) + 512;
-        samples |= uint32_t(vy) | uint32_t(vb) | uint32_t(vr);
-        ToBgra(FRange[vy & 1023], FRange[vb & 1023], FRange[vr & 1023], out);
-      }
-    }
-    Bad |= (dcs > 8191u) | ((samples & ~1023u) != 0);
+    // The channels limited to bytes, the 16 pixels' blue, green and red, then interleaved.
+    const __m128i blue = _mm_packus_epi16(b[0], b[1]), green = _mm_packus_epi16(g[0], g[1]),
+                  red = _mm_packus_epi16(r[0], r[1]), alpha = _mm_set1_epi8(-1);
+    const __m128i bg01 = _mm_unpacklo_epi8(blue, green), bg23 = _mm_unpackhi_epi8(blue, green);
+    const __m128i ra01 = _mm_unpacklo_epi8(red, alpha), ra23 = _mm_unpackhi_epi8(red, alpha);
+    auto store = [Out, Stride](int Y, __m128i V) {
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(Out + size_t(Y) * Stride), V);
+    };
+    store(0, _mm_unpacklo_epi16(bg01, ra01));
+    store(1, _mm_unpackhi_epi16(bg01, ra01));
+    store(2, _mm_unpacklo_epi16(bg23, ra23));
+    store(3, _mm_unpackhi_epi16(bg23, ra23));
   }
 
   // A row of plane P (P.Width samples) at twice its width into Out, as libjpeg's upsampling
@@ -1483,6 +1540,10 @@ private:
   int FMcuW = 2, FMcuH = 2; // the pixels of an MCU
   TPlane FPlanes[3];
   uint8_t FRange[1024]; // a sample from 512 more than its value before the limit
+  // For Row420: the DC lanes' quantizers (libjpeg multiplies in 16 bits) and where the luma
+  // blocks' terms (one after another), Cb's and Cr's lie in a record.
+  __m128i FQ0 = _mm_setzero_si128();
+  int FTerms[3] = {};
 };
 } // namespace
 
