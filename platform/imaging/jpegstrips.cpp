@@ -162,7 +162,7 @@ struct TBlock {
   // value is taken.
   int TermsAt = -1, Size = 0;
   // For each zig-zag position, the place of its coefficient among those the inverse DCT reads
-  // (of the 8 x 8 rows and columns, see ReducedTerms), or a last place for those it does not
+  // (of the 8 x 8 rows and columns, see ReducedTerms; rows of 8 places), or a last place for those it does not
   // read, with that place's column as a bit above (none for the last place), and the
   // coefficient's quantizer as libjpeg multiplies with it (16 bits) in the top half, 0 at the
   // last place.
@@ -184,13 +184,13 @@ constexpr int8_t Read2[8] = {0, 1, -1, 2, -1, 3, -1, 4}, Read4[8] = {0, 1, 2, 3,
 // coefficients dequantized by Quant (natural order).
 void SetTerms(TBlock &Block, int N, const uint16_t *Quant, int At) {
   const int8_t *read = N == 4 ? Read4 : Read2;
-  const int side = N == 4 ? 7 : 5, last = side * side;
+  const int last = (N == 4 ? 7 : 5) * 8;
   Block.TermsAt = At;
   Block.Size = N;
   for (int k = 0; k < 80; ++k) {
     const int n = Natural[k], row = read[n >> 3], column = read[n & 7];
     const bool kept = row >= 0 && column >= 0;
-    Block.Place[k] = kept ? uint32_t(row * side + column) | (1u << (column + 8)) | uint32_t(Quant[n]) << 16
+    Block.Place[k] = kept ? uint32_t(row * 8 + column) | (1u << (column + 8)) | uint32_t(Quant[n]) << 16
                           : uint32_t(last);
   }
 }
@@ -326,8 +326,8 @@ struct TJpegLayout {
         Record[b] = int16_t(Dc[block.Comp]); // libjpeg keeps the DC value in 16 bits
         if (block.TermsAt >= 0) {
           // The coefficients the inverse DCT reads, dequantized, and a last place (DecodeKept).
-          alignas(16) int32_t c[52];
-          ClearTerms(c, block.Size == 4 ? 13 : 7);
+          alignas(16) int16_t c[64];
+          ClearTerms(c, block.Size == 4 ? 8 : 6);
           unsigned columns = 0;    // the columns holding a value
           uint32_t magnitudes = 0; // the values' magnitudes (less one for negative ones), or-ed
           static const bool bmi2 = __builtin_cpu_supports("bmi2");
@@ -381,18 +381,18 @@ struct TJpegLayout {
   // The processor's shifts by a count in any register (BMI2) save the window's moves.
   __attribute__((noinline, target("bmi2"))) static bool DecodeKeptBmi2(const TBlock &Block, const uint8_t *Data,
                                                                      uint64_t &Base, uint64_t &Window, int &Used,
-                                                                     int32_t *C, unsigned &Columns,
+                                                                     int16_t *C, unsigned &Columns,
                                                                      uint32_t &Magnitudes) {
     return DecodeKeptBody(Block, Data, Base, Window, Used, C, Columns, Magnitudes);
   }
   __attribute__((noinline)) static bool DecodeKept(const TBlock &Block, const uint8_t *Data, uint64_t &Base,
-                                                   uint64_t &Window, int &Used, int32_t *C, unsigned &Columns,
+                                                   uint64_t &Window, int &Used, int16_t *C, unsigned &Columns,
                                                    uint32_t &Magnitudes) {
     return DecodeKeptBody(Block, Data, Base, Window, Used, C, Columns, Magnitudes);
   }
   __attribute__((always_inline)) static inline bool DecodeKeptBody(const TBlock &Block, const uint8_t *Data,
                                                                   uint64_t &Base, uint64_t &Window, int &Used,
-                                                                  int32_t *C, unsigned &Columns,
+                                                                  int16_t *C, unsigned &Columns,
                                                                   uint32_t &Magnitudes) {
     const uint32_t *sized = Block.Ac->AcSized;
     const uint32_t *place = Block.Place - 1;
@@ -411,7 +411,7 @@ struct TJpegLayout {
       const int32_t mask = int32_t(E >> 16), raw = int32_t(W >> (64 - Bits)) & mask;
       const uint32_t at = place[K];
       const int32_t v = (raw > (mask >> 1) ? raw : raw - mask) * (int32_t(at) >> 16);
-      C[at & 0xFF] = v;
+      C[at & 0xFF] = int16_t(v); // larger ones the magnitudes refuse
       magnitudes |= uint32_t(v ^ (v >> 31));
       columns |= (at >> 8) & 0xFF;
     };
@@ -465,35 +465,26 @@ struct TJpegLayout {
   }
 
   // libjpeg's N x N inverse DCT (jpeg_idct_2x2, jpeg_idct_4x4) of the dequantized coefficients
-  // C that it reads (side x side of them, rows then columns, the DC value left zero) up to its
-  // last descaling, into A: output sample (x, y) is Limit((DQ + A[N y + x]) >> 3), where DQ is
-  // the DC value times its quantizer. The DC value adds DQ << 2 to the first pass's column 0
-  // and DQ << (17 or 16) to the second pass's outputs, multiples of their rounding steps, so
-  // that each rounding is the same without it. Columns has bit i set where column i of C
-  // holds a value, Magnitudes is the values' magnitudes or-ed (less one for negative ones).
+  // C that it reads (side x side of them in rows of 8, rows then columns, the DC value left
+  // zero) up to its last descaling, into A: output sample (x, y) is Limit((DQ + A[N y + x]) >> 3),
+  // where DQ is the DC value times its quantizer. The DC value adds DQ << 2 to the first pass's
+  // column 0 and DQ << (17 or 16) to the second pass's outputs, multiples of their rounding
+  // steps, so that each rounding is the same without it. Columns has bit i set where column i
+  // of C holds a value, Magnitudes is the values' magnitudes or-ed (less one for negative ones).
   // false where libjpeg's vector code, which multiplies and keeps the passes' results in 16
   // bits, could give other pixels: a value or a first-pass result that does not fit with room
   // for the DC value (up to 4096 in magnitude; larger ones the pixels' making refuses). Values
-  // up to 1024 (2 x 2) or 512 (4 x 4) in magnitude fit at every step in 32 bits, with that room.
-  template <int N> static bool ReducedTerms(const int32_t *C, unsigned Columns, uint32_t Magnitudes, int16_t *A) {
+  // up to 1024 (2 x 2) or 512 (4 x 4) in magnitude fit at every step in 32 bits, with that room,
+  // and the first pass's results in 16: those are taken with vector arithmetic.
+  template <int N> static bool ReducedTerms(const int16_t *C, unsigned Columns, uint32_t Magnitudes, int16_t *A) {
     constexpr int side = N == 2 ? 5 : 7, shift1 = N == 2 ? 13 : 12, shift2 = N == 2 ? 20 : 19;
     if (!Columns) {
       std::fill_n(A, N * N, int16_t(4));
       return true;
     }
     if (Magnitudes < (N == 2 ? 1024u : 512u)) {
-      int32_t w[N][side] = {}, out[N];
-      for (unsigned m = Columns; m; m &= m - 1) {
-        const int x = __builtin_ctz(m);
-        ReducedPass<N>(C + x, side, out);
-        for (int i = 0; i < N; ++i)
-          w[i][x] = (out[i] + (1 << (shift1 - 1))) >> shift1;
-      }
-      for (int y = 0; y < N; ++y) {
-        ReducedPass<N>(w[y], 1, out);
-        for (int x = 0; x < N; ++x)
-          A[N * y + x] = int16_t((out[x] + (1 << (shift2 - 1))) >> (shift2 - 3));
-      }
+      if constexpr (N == 2) ReducedTerms2(C, A);
+      else ReducedTerms4(C, A);
       return true;
     }
     if (Magnitudes > 32767) return false;
@@ -504,7 +495,7 @@ struct TJpegLayout {
       const int x = __builtin_ctz(m);
       int64_t v[side];
       for (int y = 0; y < side; ++y)
-        v[y] = C[y * side + x];
+        v[y] = C[y * 8 + x];
       ReducedPass<N>(v, 1, out);
       for (int i = 0; i < N; ++i) {
         fits = fits && out[i] > -limit && out[i] < limit;
@@ -522,19 +513,86 @@ struct TJpegLayout {
     return fits;
   }
 
-  // Zeroes Quads x 4 values of C (16-byte aligned) with plain vector stores, which overlap with
+  // The vector form of ReducedTerms' passes (see ReducedPass): the first down the columns, one
+  // column a lane, multiplying pairs of rows with their constants (madd); the second along each
+  // row of the first's results, one dot product for each output. The second pass's rounding is
+  // added to the first's column 0 (16 there adds 16 times the second's constant of column 0).
+  static __m128i Pair(int16_t A, int16_t B) { return _mm_set1_epi32(int32_t(uint16_t(A)) | int32_t(B) << 16); }
+  static __m128i RowOf(const int16_t *C, int Row) { return _mm_load_si128(reinterpret_cast<const __m128i *>(C + 8 * Row)); }
+
+  static void ReducedTerms2(const int16_t *C, int16_t *A) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i r0 = RowOf(C, 0), r1 = RowOf(C, 1), r2 = RowOf(C, 2), r3 = RowOf(C, 3), r4 = RowOf(C, 4);
+    const __m128i k12 = Pair(29692, -10426), k34 = Pair(6967, -5906);
+    // Rows 1, 3, 5, 7 give the odd part, row 0 (<< 15) the even one, with the roundings.
+    auto half = [&](__m128i R0, __m128i R12, __m128i R34, __m128i Rounding, __m128i &W0, __m128i &W1) {
+      const __m128i odd = _mm_add_epi32(_mm_madd_epi16(R12, k12), _mm_madd_epi16(R34, k34));
+      const __m128i even = _mm_add_epi32(_mm_srai_epi32(R0, 1), Rounding);
+      W0 = _mm_srai_epi32(_mm_add_epi32(even, odd), 13), W1 = _mm_srai_epi32(_mm_sub_epi32(even, odd), 13);
+    };
+    __m128i a0, a1, b0, b1;
+    half(_mm_unpacklo_epi16(zero, r0), _mm_unpacklo_epi16(r1, r2), _mm_unpacklo_epi16(r3, r4),
+         _mm_setr_epi32((1 << 12) + (16 << 13), 1 << 12, 1 << 12, 1 << 12), a0, a1);
+    half(_mm_unpackhi_epi16(zero, r0), _mm_unpackhi_epi16(r1, r2), _mm_unpackhi_epi16(r3, r4),
+         _mm_set1_epi32(1 << 12), b0, b1);
+    const __m128i w0 = _mm_packs_epi32(a0, b0), w1 = _mm_packs_epi32(a1, b1);
+    // Along the two rows: the odd part's dot products, summed across, and column 0 << 15.
+    const __m128i k = _mm_setr_epi16(0, 29692, -10426, 6967, -5906, 0, 0, 0);
+    const __m128i m0 = _mm_madd_epi16(w0, k), m1 = _mm_madd_epi16(w1, k);
+    const __m128i t = _mm_add_epi32(_mm_unpacklo_epi32(m0, m1), _mm_unpackhi_epi32(m0, m1));
+    const __m128i odd = _mm_add_epi32(t, _mm_unpackhi_epi64(t, t));
+    const __m128i even = _mm_srai_epi32(_mm_unpacklo_epi16(zero, _mm_unpacklo_epi16(w0, w1)), 1);
+    const __m128i out = _mm_unpacklo_epi32(_mm_add_epi32(even, odd), _mm_sub_epi32(even, odd));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(A), _mm_packs_epi32(_mm_srai_epi32(out, 17), zero));
+  }
+
+  static void ReducedTerms4(const int16_t *C, int16_t *A) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i r0 = RowOf(C, 0), r1 = RowOf(C, 1), r2 = RowOf(C, 2), r3 = RowOf(C, 3), r4 = RowOf(C, 4),
+                  r5 = RowOf(C, 5), r6 = RowOf(C, 6);
+    // Rows 0, 2, 6 (places 0, 2, 5) give the even part, rows 1, 3, 5, 7 (1, 3, 4, 6) the odd one.
+    auto half = [](__m128i R0, __m128i R25, __m128i R64, __m128i R31, __m128i Rounding, __m128i *W) {
+      const __m128i t0 = _mm_add_epi32(_mm_srai_epi32(R0, 2), Rounding);
+      const __m128i t2 = _mm_madd_epi16(R25, Pair(15137, -6270));
+      const __m128i t10 = _mm_add_epi32(t0, t2), t12 = _mm_sub_epi32(t0, t2);
+      const __m128i o0 = _mm_add_epi32(_mm_madd_epi16(R64, Pair(-1730, 11893)), _mm_madd_epi16(R31, Pair(-17799, 8697)));
+      const __m128i o2 = _mm_add_epi32(_mm_madd_epi16(R64, Pair(-4176, -4926)), _mm_madd_epi16(R31, Pair(7373, 20995)));
+      W[0] = _mm_srai_epi32(_mm_add_epi32(t10, o2), 12), W[1] = _mm_srai_epi32(_mm_add_epi32(t12, o0), 12);
+      W[2] = _mm_srai_epi32(_mm_sub_epi32(t12, o0), 12), W[3] = _mm_srai_epi32(_mm_sub_epi32(t10, o2), 12);
+    };
+    __m128i lo[4], hi[4];
+    half(_mm_unpacklo_epi16(zero, r0), _mm_unpacklo_epi16(r2, r5), _mm_unpacklo_epi16(r6, r4),
+         _mm_unpacklo_epi16(r3, r1), _mm_setr_epi32((1 << 11) + (16 << 12), 1 << 11, 1 << 11, 1 << 11), lo);
+    half(_mm_unpackhi_epi16(zero, r0), _mm_unpackhi_epi16(r2, r5), _mm_unpackhi_epi16(r6, r4),
+         _mm_unpackhi_epi16(r3, r1), _mm_set1_epi32(1 << 11), hi);
+    // Along each row: the four outputs' dot products (t10 + o2, t12 + o0, t12 - o0, t10 - o2
+    // of the columns' places), summed across.
+    const __m128i k0 = _mm_setr_epi16(16384, 20995, 15137, 7373, -4926, -6270, -4176, 0),
+                  k1 = _mm_setr_epi16(16384, 8697, -15137, -17799, 11893, 6270, -1730, 0),
+                  k2 = _mm_setr_epi16(16384, -8697, -15137, 17799, -11893, 6270, 1730, 0),
+                  k3 = _mm_setr_epi16(16384, -20995, 15137, -7373, 4926, -6270, 4176, 0);
+    __m128i out[4];
+    for (int y = 0; y < 4; ++y) {
+      const __m128i w = _mm_packs_epi32(lo[y], hi[y]);
+      const __m128i m0 = _mm_madd_epi16(w, k0), m1 = _mm_madd_epi16(w, k1), m2 = _mm_madd_epi16(w, k2),
+                    m3 = _mm_madd_epi16(w, k3);
+      const __m128i a = _mm_add_epi32(_mm_unpacklo_epi32(m0, m1), _mm_unpackhi_epi32(m0, m1)),
+                    b = _mm_add_epi32(_mm_unpacklo_epi32(m2, m3), _mm_unpackhi_epi32(m2, m3));
+      out[y] = _mm_srai_epi32(_mm_add_epi32(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b)), 16);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(A), _mm_packs_epi32(out[0], out[1]));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(A + 8), _mm_packs_epi32(out[2], out[3]));
+  }
+
+  // Zeroes Quads x 8 values of C (16-byte aligned) with plain vector stores, which overlap with
   // the decoding around them; the string store the compiler picks for a short fill costs more
   // than a block's codes.
-  static void ClearTerms(int32_t *C, int Quads) {
+  static void ClearTerms(int16_t *C, int Quads) {
     const __m128i zero = _mm_setzero_si128();
     auto *q = reinterpret_cast<__m128i *>(C);
     _mm_store_si128(q, zero), _mm_store_si128(q + 1, zero), _mm_store_si128(q + 2, zero);
     _mm_store_si128(q + 3, zero), _mm_store_si128(q + 4, zero), _mm_store_si128(q + 5, zero);
-    _mm_store_si128(q + 6, zero);
-    if (Quads > 7) {
-      _mm_store_si128(q + 7, zero), _mm_store_si128(q + 8, zero), _mm_store_si128(q + 9, zero);
-      _mm_store_si128(q + 10, zero), _mm_store_si128(q + 11, zero), _mm_store_si128(q + 12, zero);
-    }
+    if (Quads > 6) _mm_store_si128(q + 6, zero), _mm_store_si128(q + 7, zero);
   }
 
   // A failed decode leaves Pos at the code not in its table.
