@@ -311,7 +311,12 @@ struct TJpegLayout {
       used += N;
     };
     int len, sym;
-    if (Record) Record[RecordSize - 1] = 0;
+    // The coefficients the inverse DCTs read, dequantized, and a last place (DecodeKept), of
+    // each block that keeps terms; its terms are taken behind the MCU's codes, when the stores
+    // of the values have left for memory and the vector loads of them do not wait.
+    alignas(16) int16_t c[10][64];
+    unsigned columns[10];    // the columns holding a value
+    uint32_t magnitudes[10]; // the values' magnitudes (less one for negative ones), or-ed
     for (int b = 0; b < BlockCount; ++b) {
       const TBlock &block = Blocks[b];
       refill();
@@ -325,18 +330,11 @@ struct TJpegLayout {
       if (Record) {
         Record[b] = int16_t(Dc[block.Comp]); // libjpeg keeps the DC value in 16 bits
         if (block.TermsAt >= 0) {
-          // The coefficients the inverse DCT reads, dequantized, and a last place (DecodeKept).
-          alignas(16) int16_t c[64];
-          ClearTerms(c, block.Size == 4 ? 8 : 6);
-          unsigned columns = 0;    // the columns holding a value
-          uint32_t magnitudes = 0; // the values' magnitudes (less one for negative ones), or-ed
+          ClearTerms(c[b], block.Size == 4 ? 8 : 6);
           static const bool bmi2 = __builtin_cpu_supports("bmi2");
-          if (!(bmi2 ? DecodeKeptBmi2(block, data, base, window, used, c, columns, magnitudes)
-                     : DecodeKept(block, data, base, window, used, c, columns, magnitudes)))
+          if (!(bmi2 ? DecodeKeptBmi2(block, data, base, window, used, c[b], columns[b], magnitudes[b])
+                     : DecodeKept(block, data, base, window, used, c[b], columns[b], magnitudes[b])))
             return Failed(Pos, base + uint64_t(used));
-          const bool fits = block.Size == 4 ? ReducedTerms<4>(c, columns, magnitudes, Record + block.TermsAt)
-                                            : ReducedTerms<2>(c, columns, magnitudes, Record + block.TermsAt);
-          if (!fits) Record[RecordSize - 1] = 1;
           continue;
         }
       }
@@ -364,6 +362,16 @@ struct TJpegLayout {
       }
     }
     Pos = base + uint64_t(used);
+    if (Record) {
+      bool fits = true;
+      for (int b = 0; b < BlockCount; ++b) {
+        const TBlock &block = Blocks[b];
+        if (block.TermsAt < 0) continue;
+        fits &= block.Size == 4 ? ReducedTerms<4>(c[b], columns[b], magnitudes[b], Record + block.TermsAt)
+                                : ReducedTerms<2>(c[b], columns[b], magnitudes[b], Record + block.TermsAt);
+      }
+      Record[RecordSize - 1] = !fits;
+    }
     return true;
   }
 
