@@ -319,6 +319,17 @@ struct TJpegLayout {
     uint32_t magnitudes[10]; // the values' magnitudes (less one for negative ones), or-ed
     for (int b = 0; b < BlockCount; ++b) {
       const TBlock &block = Blocks[b];
+      if (Record && block.TermsAt >= 0) {
+        ClearTerms(c[b], block.Size == 4 ? 8 : 6);
+        static const bool bmi2 = __builtin_cpu_supports("bmi2");
+        int32_t &dc = Dc[block.Comp];
+        if (!(bmi2 ? DecodeKeptBmi2(block, data, base, used, dc, c[b], columns[b], magnitudes[b])
+                   : DecodeKept(block, data, base, used, dc, c[b], columns[b], magnitudes[b])))
+          return Failed(Pos, base + uint64_t(used));
+        window = Window(base);
+        Record[b] = int16_t(dc); // libjpeg keeps the DC value in 16 bits
+        continue;
+      }
       refill();
       if (!block.Dc->Decode(uint32_t(window >> 32), len, sym)) return Failed(Pos, base + uint64_t(used));
       skip(len);
@@ -327,17 +338,7 @@ struct TJpegLayout {
         skip(sym);
         Dc[block.Comp] += v < (int32_t(1) << (sym - 1)) ? v - (int32_t(1) << sym) + 1 : v;
       }
-      if (Record) {
-        Record[b] = int16_t(Dc[block.Comp]); // libjpeg keeps the DC value in 16 bits
-        if (block.TermsAt >= 0) {
-          ClearTerms(c[b], block.Size == 4 ? 8 : 6);
-          static const bool bmi2 = __builtin_cpu_supports("bmi2");
-          if (!(bmi2 ? DecodeKeptBmi2(block, data, base, window, used, c[b], columns[b], magnitudes[b])
-                     : DecodeKept(block, data, base, window, used, c[b], columns[b], magnitudes[b])))
-            return Failed(Pos, base + uint64_t(used));
-          continue;
-        }
-      }
+      if (Record) Record[b] = int16_t(Dc[block.Comp]); // libjpeg keeps the DC value in 16 bits
       // libjpeg's loop: a value moves past its zeros and itself, 16 zeros move 16, others end the block.
       const uint16_t *fast = block.Ac->AcFast, *pairs = block.Ac->AcPair;
       for (int k = 1; k < 64;) {
@@ -375,31 +376,31 @@ struct TJpegLayout {
     return true;
   }
 
-  // The AC codes of a block whose record keeps terms, from the window (Window, with Used of its
-  // bits taken, loaded from Base): the coefficients the inverse DCT reads into their places in
-  // C (zero), dequantized, as libjpeg's loop stores them; the others go to the last place. A run
-  // of sixteen zeros stores a zero, where nothing was stored before. Columns gets the columns
-  // holding a value, Magnitudes the values' magnitudes (less one for negative ones) or-ed.
-  // false on a code not in the table, with the window at it. On its own, so that the compiler
-  // keeps the window in registers.
-  // Each code is read from a window that holds at least 30 bits (a code found by the lookup
+  // The codes of a block whose record keeps terms, from bit Base + Used on (Base gets the bit
+  // behind them, Used 0): the DC difference added to Dc, and the coefficients the inverse DCT
+  // reads into their places in C (zero), dequantized, as libjpeg's loop stores them; the others
+  // go to the last place. A run of sixteen zeros stores a zero, where nothing was stored before.
+  // Columns gets the columns holding a value, Magnitudes the values' magnitudes (less one for
+  // negative ones) or-ed. false on a code not in its table, with Base at it. On its own, so
+  // that the compiler keeps the window in registers.
+  // Each AC code is read from a window that holds at least 30 bits (a code found by the lookup
   // takes at most 27 with its value): the window at the code's position, loaded while the code
   // before was looked up, shifted past that code. So no load waits for a code's length, and no
   // branch asks whether the window runs short.
   // The processor's shifts by a count in any register (BMI2) save the window's moves.
   __attribute__((noinline, target("bmi2"))) static bool DecodeKeptBmi2(const TBlock &Block, const uint8_t *Data,
-                                                                     uint64_t &Base, uint64_t &Window, int &Used,
+                                                                     uint64_t &Base, int &Used, int32_t &Dc,
                                                                      int16_t *C, unsigned &Columns,
                                                                      uint32_t &Magnitudes) {
-    return DecodeKeptBody(Block, Data, Base, Window, Used, C, Columns, Magnitudes);
+    return DecodeKeptBody(Block, Data, Base, Used, Dc, C, Columns, Magnitudes);
   }
   __attribute__((noinline)) static bool DecodeKept(const TBlock &Block, const uint8_t *Data, uint64_t &Base,
-                                                   uint64_t &Window, int &Used, int16_t *C, unsigned &Columns,
+                                                   int &Used, int32_t &Dc, int16_t *C, unsigned &Columns,
                                                    uint32_t &Magnitudes) {
-    return DecodeKeptBody(Block, Data, Base, Window, Used, C, Columns, Magnitudes);
+    return DecodeKeptBody(Block, Data, Base, Used, Dc, C, Columns, Magnitudes);
   }
   __attribute__((always_inline)) static inline bool DecodeKeptBody(const TBlock &Block, const uint8_t *Data,
-                                                                  uint64_t &Base, uint64_t &Window, int &Used,
+                                                                  uint64_t &Base, int &Used, int32_t &Dc,
                                                                   int16_t *C, unsigned &Columns,
                                                                   uint32_t &Magnitudes) {
     const uint32_t *sized = Block.Ac->AcSized;
@@ -410,6 +411,26 @@ struct TJpegLayout {
       return __builtin_bswap64(v) << (At & 7);
     };
     uint64_t pos = Base + uint64_t(Used), w = load(pos);
+    Used = 0;
+    {
+      // The DC code and its value, from the window's 57 bits; the AC codes' window after them,
+      // loaded again where they took more than 27.
+      int len, sym;
+      const uint16_t d = Block.Dc->Fast[w >> (64 - FastBits)];
+      if (__builtin_expect(d >> 8, 1)) {
+        len = d >> 8, sym = d & 0xFF;
+      } else if (!Block.Dc->Decode(uint32_t(w >> 32), len, sym)) {
+        Base = pos;
+        return false;
+      }
+      if (sym) {
+        const int32_t v = int32_t((w << len) >> (64 - sym));
+        Dc += v < (int32_t(1) << (sym - 1)) ? v - (int32_t(1) << sym) + 1 : v;
+      }
+      const int bits = len + sym;
+      pos += uint64_t(bits);
+      w = __builtin_expect(bits <= 27, 1) ? w << bits : load(pos);
+    }
     unsigned columns = 0;
     uint32_t magnitudes = 0;
     bool ok = true;
@@ -449,7 +470,7 @@ struct TJpegLayout {
       store(e, w, bits, k);
       w = fresh << bits;
     }
-    Base = pos, Window = load(pos), Used = 0;
+    Base = pos;
     Columns = columns, Magnitudes = magnitudes;
     return ok;
   }
