@@ -323,9 +323,11 @@ struct TJpegLayout {
         ClearTerms(c[b], block.Size == 4 ? 8 : 6);
         static const bool bmi2 = __builtin_cpu_supports("bmi2");
         int32_t &dc = Dc[block.Comp];
-        if (!(bmi2 ? DecodeKeptBmi2(block, data, base, used, dc, c[b], columns[b], magnitudes[b])
-                   : DecodeKept(block, data, base, used, dc, c[b], columns[b], magnitudes[b])))
-          return Failed(Pos, base + uint64_t(used));
+        bool ok;
+        base = bmi2 ? DecodeKeptBmi2(block, data, base + uint64_t(used), dc, c[b], columns[b], magnitudes[b], ok)
+                    : DecodeKept(block, data, base + uint64_t(used), dc, c[b], columns[b], magnitudes[b], ok);
+        used = 0;
+        if (!ok) return Failed(Pos, base);
         window = Window(base);
         Record[b] = int16_t(dc); // libjpeg keeps the DC value in 16 bits
         continue;
@@ -376,33 +378,33 @@ struct TJpegLayout {
     return true;
   }
 
-  // The codes of a block whose record keeps terms, from bit Base + Used on (Base gets the bit
-  // behind them, Used 0): the DC difference added to Dc, and the coefficients the inverse DCT
-  // reads into their places in C (zero), dequantized, as libjpeg's loop stores them; the others
-  // go to the last place. A run of sixteen zeros stores a zero, where nothing was stored before.
-  // Columns gets the columns holding a value, Magnitudes the values' magnitudes (less one for
-  // negative ones) or-ed. false on a code not in its table, with Base at it. On its own, so
-  // that the compiler keeps the window in registers.
+  // The codes of a block whose record keeps terms, from bit Pos on: the DC difference added to
+  // Dc, and the coefficients the inverse DCT reads into their places in C (zero), dequantized,
+  // as libjpeg's loop stores them; the others go to the last place. A run of sixteen zeros
+  // stores a zero, where nothing was stored before. Columns gets the columns holding a value,
+  // Magnitudes the values' magnitudes (less one for negative ones) or-ed. Gives the bit behind
+  // the codes, or with Ok cleared that of a code not in its table. On its own, so that the
+  // compiler keeps the window in registers; the position goes in and out in a register.
   // Each AC code is read from a window that holds at least 30 bits (a code found by the lookup
   // takes at most 27 with its value): the window at the code's position, loaded while the code
   // before was looked up, shifted past that code. So no load waits for a code's length, and no
   // branch asks whether the window runs short.
   // The processor's shifts by a count in any register (BMI2) save the window's moves.
-  __attribute__((noinline, target("bmi2"))) static bool DecodeKeptBmi2(const TBlock &Block, const uint8_t *Data,
-                                                                     uint64_t &Base, int &Used, int32_t &Dc,
-                                                                     int16_t *C, unsigned &Columns,
-                                                                     uint32_t &Magnitudes) {
-    return DecodeKeptBody(Block, Data, Base, Used, Dc, C, Columns, Magnitudes);
+  __attribute__((noinline, target("bmi2"))) static uint64_t DecodeKeptBmi2(const TBlock &Block, const uint8_t *Data,
+                                                                         uint64_t Pos, int32_t &Dc, int16_t *C,
+                                                                         unsigned &Columns, uint32_t &Magnitudes,
+                                                                         bool &Ok) {
+    return DecodeKeptBody(Block, Data, Pos, Dc, C, Columns, Magnitudes, Ok);
   }
-  __attribute__((noinline)) static bool DecodeKept(const TBlock &Block, const uint8_t *Data, uint64_t &Base,
-                                                   int &Used, int32_t &Dc, int16_t *C, unsigned &Columns,
-                                                   uint32_t &Magnitudes) {
-    return DecodeKeptBody(Block, Data, Base, Used, Dc, C, Columns, Magnitudes);
+  __attribute__((noinline)) static uint64_t DecodeKept(const TBlock &Block, const uint8_t *Data, uint64_t Pos,
+                                                       int32_t &Dc, int16_t *C, unsigned &Columns,
+                                                       uint32_t &Magnitudes, bool &Ok) {
+    return DecodeKeptBody(Block, Data, Pos, Dc, C, Columns, Magnitudes, Ok);
   }
-  __attribute__((always_inline)) static inline bool DecodeKeptBody(const TBlock &Block, const uint8_t *Data,
-                                                                  uint64_t &Base, int &Used, int32_t &Dc,
-                                                                  int16_t *C, unsigned &Columns,
-                                                                  uint32_t &Magnitudes) {
+  __attribute__((always_inline)) static inline uint64_t DecodeKeptBody(const TBlock &Block, const uint8_t *Data,
+                                                                      uint64_t Pos, int32_t &Dc, int16_t *C,
+                                                                      unsigned &Columns, uint32_t &Magnitudes,
+                                                                      bool &Ok) {
     const uint32_t *sized = Block.Ac->AcSized;
     const uint32_t *place = Block.Place - 1;
     auto load = [Data](uint64_t At) {
@@ -410,8 +412,7 @@ struct TJpegLayout {
       std::memcpy(&v, Data + (At >> 3), 8);
       return __builtin_bswap64(v) << (At & 7);
     };
-    uint64_t pos = Base + uint64_t(Used), w = load(pos);
-    Used = 0;
+    uint64_t pos = Pos, w = load(pos);
     {
       // The DC code and its value, from the window's 57 bits; the AC codes' window after them,
       // loaded again where they took more than 27.
@@ -420,8 +421,8 @@ struct TJpegLayout {
       if (__builtin_expect(d >> 8, 1)) {
         len = d >> 8, sym = d & 0xFF;
       } else if (!Block.Dc->Decode(uint32_t(w >> 32), len, sym)) {
-        Base = pos;
-        return false;
+        Ok = false;
+        return pos;
       }
       if (sym) {
         const int32_t v = int32_t((w << len) >> (64 - sym));
@@ -470,9 +471,8 @@ struct TJpegLayout {
       store(e, w, bits, k);
       w = fresh << bits;
     }
-    Base = pos;
-    Columns = columns, Magnitudes = magnitudes;
-    return ok;
+    Columns = columns, Magnitudes = magnitudes, Ok = ok;
+    return pos;
   }
 
   // One pass of libjpeg's N-point reduced inverse DCT (N = 2 or 4) over the values it reads of
