@@ -162,10 +162,10 @@ struct TBlock {
   // value is taken.
   int TermsAt = -1, Size = 0;
   // For each zig-zag position, the place of its coefficient among those the inverse DCT reads
-  // (of the 8 x 8 rows and columns, see ReducedTerms; rows of 8 places), or a last place for those it does not
-  // read, with that place's column as a bit above (none for the last place), and the
-  // coefficient's quantizer as libjpeg multiplies with it (16 bits) in the top half, 0 at the
-  // last place.
+  // (of the 8 x 8 rows and columns, in rows of 8 places; see ReducedTerms), or a last place for
+  // those it does not read, with that place's column as a bit above (none for the last place),
+  // and the coefficient's quantizer as libjpeg multiplies with it (16 bits) in the top half, 0
+  // at the last place.
   uint32_t Place[80] = {}; // place | column << 8 | quantizer << 16
 };
 
@@ -190,8 +190,8 @@ void SetTerms(TBlock &Block, int N, const uint16_t *Quant, int At) {
   for (int k = 0; k < 80; ++k) {
     const int n = Natural[k], row = read[n >> 3], column = read[n & 7];
     const bool kept = row >= 0 && column >= 0;
-    Block.Place[k] = kept ? uint32_t(row * 8 + column) | (1u << (column + 8)) | uint32_t(Quant[n]) << 16
-                          : uint32_t(last);
+    Block.Place[k] =
+        kept ? uint32_t(row * 8 + column) | (1u << (column + 8)) | uint32_t(Quant[n]) << 16 : uint32_t(last);
   }
 }
 
@@ -391,20 +391,20 @@ struct TJpegLayout {
   // branch asks whether the window runs short.
   // The processor's shifts by a count in any register (BMI2) save the window's moves.
   __attribute__((noinline, target("bmi2"))) static uint64_t DecodeKeptBmi2(const TBlock &Block, const uint8_t *Data,
-                                                                         uint64_t Pos, int32_t &Dc, int16_t *C,
-                                                                         unsigned &Columns, uint32_t &Magnitudes,
-                                                                         bool &Ok) {
+                                                                           uint64_t Pos, int32_t &Dc, int16_t *C,
+                                                                           unsigned &Columns, uint32_t &Magnitudes,
+                                                                           bool &Ok) {
     return DecodeKeptBody(Block, Data, Pos, Dc, C, Columns, Magnitudes, Ok);
   }
   __attribute__((noinline)) static uint64_t DecodeKept(const TBlock &Block, const uint8_t *Data, uint64_t Pos,
-                                                       int32_t &Dc, int16_t *C, unsigned &Columns,
-                                                       uint32_t &Magnitudes, bool &Ok) {
+                                                       int32_t &Dc, int16_t *C, unsigned &Columns, uint32_t &Magnitudes,
+                                                       bool &Ok) {
     return DecodeKeptBody(Block, Data, Pos, Dc, C, Columns, Magnitudes, Ok);
   }
   __attribute__((always_inline)) static inline uint64_t DecodeKeptBody(const TBlock &Block, const uint8_t *Data,
-                                                                      uint64_t Pos, int32_t &Dc, int16_t *C,
-                                                                      unsigned &Columns, uint32_t &Magnitudes,
-                                                                      bool &Ok) {
+                                                                       uint64_t Pos, int32_t &Dc, int16_t *C,
+                                                                       unsigned &Columns, uint32_t &Magnitudes,
+                                                                       bool &Ok) {
     const uint32_t *sized = Block.Ac->AcSized;
     const uint32_t *place = Block.Place - 1;
     auto load = [Data](uint64_t At) {
@@ -512,8 +512,10 @@ struct TJpegLayout {
       return true;
     }
     if (Magnitudes < (N == 2 ? 1024u : 512u)) {
-      if constexpr (N == 2) ReducedTerms2(C, A);
-      else ReducedTerms4(C, A);
+      if constexpr (N == 2)
+        ReducedTerms2(C, A);
+      else
+        ReducedTerms4(C, A);
       return true;
     }
     if (Magnitudes > 32767) return false;
@@ -547,7 +549,9 @@ struct TJpegLayout {
   // row of the first's results, one dot product for each output. The second pass's rounding is
   // added to the first's column 0 (16 there adds 16 times the second's constant of column 0).
   static __m128i Pair(int16_t A, int16_t B) { return _mm_set1_epi32(int32_t(uint16_t(A)) | int32_t(B) << 16); }
-  static __m128i RowOf(const int16_t *C, int Row) { return _mm_load_si128(reinterpret_cast<const __m128i *>(C + 8 * Row)); }
+  static __m128i RowOf(const int16_t *C, int Row) {
+    return _mm_load_si128(reinterpret_cast<const __m128i *>(C + 8 * Row));
+  }
 
   static void ReducedTerms2(const int16_t *C, int16_t *A) {
     const __m128i zero = _mm_setzero_si128();
@@ -562,8 +566,8 @@ struct TJpegLayout {
     __m128i a0, a1, b0, b1;
     half(_mm_unpacklo_epi16(zero, r0), _mm_unpacklo_epi16(r1, r2), _mm_unpacklo_epi16(r3, r4),
          _mm_setr_epi32((1 << 12) + (16 << 13), 1 << 12, 1 << 12, 1 << 12), a0, a1);
-    half(_mm_unpackhi_epi16(zero, r0), _mm_unpackhi_epi16(r1, r2), _mm_unpackhi_epi16(r3, r4),
-         _mm_set1_epi32(1 << 12), b0, b1);
+    half(_mm_unpackhi_epi16(zero, r0), _mm_unpackhi_epi16(r1, r2), _mm_unpackhi_epi16(r3, r4), _mm_set1_epi32(1 << 12),
+         b0, b1);
     const __m128i w0 = _mm_packs_epi32(a0, b0), w1 = _mm_packs_epi32(a1, b1);
     // Along the two rows: the odd part's dot products, summed across, and column 0 << 15.
     const __m128i k = _mm_setr_epi16(0, 29692, -10426, 6967, -5906, 0, 0, 0);
@@ -584,7 +588,8 @@ struct TJpegLayout {
       const __m128i t0 = _mm_add_epi32(_mm_srai_epi32(R0, 2), Rounding);
       const __m128i t2 = _mm_madd_epi16(R25, Pair(15137, -6270));
       const __m128i t10 = _mm_add_epi32(t0, t2), t12 = _mm_sub_epi32(t0, t2);
-      const __m128i o0 = _mm_add_epi32(_mm_madd_epi16(R64, Pair(-1730, 11893)), _mm_madd_epi16(R31, Pair(-17799, 8697)));
+      const __m128i o0 =
+          _mm_add_epi32(_mm_madd_epi16(R64, Pair(-1730, 11893)), _mm_madd_epi16(R31, Pair(-17799, 8697)));
       const __m128i o2 = _mm_add_epi32(_mm_madd_epi16(R64, Pair(-4176, -4926)), _mm_madd_epi16(R31, Pair(7373, 20995)));
       W[0] = _mm_srai_epi32(_mm_add_epi32(t10, o2), 12), W[1] = _mm_srai_epi32(_mm_add_epi32(t12, o0), 12);
       W[2] = _mm_srai_epi32(_mm_sub_epi32(t12, o0), 12), W[3] = _mm_srai_epi32(_mm_sub_epi32(t10, o2), 12);
@@ -1527,8 +1532,8 @@ private:
     }
     // The DC values from -4095 to 4096 (room enough, see ReducedTerms): all of them, from -4095
     // on, below 8192; so too the samples before the limit, from -512 on, below 1024.
-    const __m128i out = _mm_or_si128(_mm_and_si128(dcs, _mm_set1_epi32(~8191)),
-                                     _mm_and_si128(samples, _mm_set1_epi16(~1023)));
+    const __m128i out =
+        _mm_or_si128(_mm_and_si128(dcs, _mm_set1_epi32(~8191)), _mm_and_si128(samples, _mm_set1_epi16(~1023)));
     return _mm_movemask_epi8(_mm_cmpeq_epi8(out, _mm_setzero_si128())) == 0xFFFF;
   }
 
@@ -1541,7 +1546,8 @@ private:
   void Pixels420(const int16_t *Record, __m128i Base, uint8_t *Out, size_t Stride, __m128i &Dcs,
                  __m128i &Samples) const {
     auto load = [Record](int At) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(Record + At)); };
-    // The record's DC lanes: four luma blocks, Cb, Cr (the other two times a zero quantizer).
+    // The record's DC lanes: four luma blocks, Cb, Cr (the last two, luma terms, times a zero
+    // quantizer).
     const __m128i dc = _mm_add_epi16(load(0), Base);
     const __m128i lo = _mm_mullo_epi16(dc, FQ0), hi = _mm_mulhi_epi16(dc, FQ0);
     const __m128i dq0 = _mm_unpacklo_epi16(lo, hi), dq1 = _mm_unpackhi_epi16(lo, hi);
@@ -1556,37 +1562,37 @@ private:
       Samples = _mm_or_si128(Samples, _mm_add_epi16(v, offset));
       return _mm_min_epi16(_mm_max_epi16(v, low), high);
     };
-    // Luma rows 0 and 1 from blocks 0 and 1 (two rows of two terms each), rows 2 and 3 from 2 and 3.
-    const __m128i yq01 = _mm_shufflelo_epi16(dq, _MM_SHUFFLE(1, 1, 0, 0)),
-                  yq23 = _mm_shufflelo_epi16(dq, _MM_SHUFFLE(3, 3, 2, 2));
-    const __m128i cbq = _mm_shufflehi_epi16(dq, 0), crq = _mm_shufflehi_epi16(dq, _MM_SHUFFLE(1, 1, 1, 1));
+    // Luma rows 0 and 1 from blocks 0 and 1 (two rows of two terms each), rows 2 and 3 from 2
+    // and 3: each block's DC value twice in its lanes, its terms' rows side by side.
     const __m128i centre = _mm_set1_epi16(128);
-    const __m128i y[2] = {
-        _mm_add_epi16(sample(_mm_unpacklo_epi64(yq01, yq01),
-                             _mm_shuffle_epi32(load(FTerms[0]), _MM_SHUFFLE(3, 1, 2, 0))),
-                      centre),
-        _mm_add_epi16(sample(_mm_unpacklo_epi64(yq23, yq23),
-                             _mm_shuffle_epi32(load(FTerms[0] + 8), _MM_SHUFFLE(3, 1, 2, 0))),
-                      centre)};
+    auto luma = [&](__m128i Dq, int At) {
+      const __m128i terms = _mm_shuffle_epi32(load(At), _MM_SHUFFLE(3, 1, 2, 0));
+      return _mm_add_epi16(sample(_mm_unpacklo_epi64(Dq, Dq), terms), centre);
+    };
+    const __m128i y[2] = {luma(_mm_shufflelo_epi16(dq, _MM_SHUFFLE(1, 1, 0, 0)), FTerms[0]),
+                          luma(_mm_shufflelo_epi16(dq, _MM_SHUFFLE(3, 3, 2, 2)), FTerms[0] + 8)};
+    const __m128i cbq = _mm_shufflehi_epi16(dq, 0), crq = _mm_shufflehi_epi16(dq, _MM_SHUFFLE(1, 1, 1, 1));
     // x c / 2^16 rounded as libjpeg's tables round it (one half added, then the floor) for c
     // in 16 bits: the product's high half, plus one where its low half is one half or more.
     auto scaled = [](__m128i X, int16_t C) {
       const __m128i c = _mm_set1_epi16(C);
       return _mm_add_epi16(_mm_mulhi_epi16(X, c), _mm_srli_epi16(_mm_mullo_epi16(X, c), 15));
     };
+    // Green's sum -FIX(0.34414) cb - FIX(0.71414) cr + one half, >> 16, in 32 bits from lanes of
+    // Cb and Cr side by side, with FIX(0.71414) = 2^16 - 18734 (its 2^16 cr taken apart).
     const __m128i greens = _mm_setr_epi16(-22554, 18734, -22554, 18734, -22554, 18734, -22554, 18734);
-    const __m128i half = _mm_set1_epi32(1 << 15);
+    auto greenSum = [greens](__m128i CbCr) {
+      return _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(CbCr, greens), _mm_set1_epi32(1 << 15)), 16);
+    };
     __m128i b[2], g[2], r[2];
     for (int k = 0; k < 2; ++k) {
       const __m128i cb = sample(_mm_unpackhi_epi64(cbq, cbq), load(FTerms[1] + 8 * k)),
                     cr = sample(_mm_unpackhi_epi64(crq, crq), load(FTerms[2] + 8 * k));
-      // FIX(1.772) = 2 << 16 - 14942, FIX(1.402) = 1 << 16 + 26345; green's sum -FIX(0.34414) cb
-      // - FIX(0.71414) cr with FIX(0.71414) = 1 << 16 - 18734, in 32 bits.
+      // FIX(1.772) = 2^17 - 14942, FIX(1.402) = 2^16 + 26345.
       b[k] = _mm_add_epi16(y[k], _mm_add_epi16(_mm_add_epi16(cb, cb), scaled(cb, -14942)));
       r[k] = _mm_add_epi16(y[k], _mm_add_epi16(cr, scaled(cr, 26345)));
-      const __m128i g0 = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(cb, cr), greens), half), 16),
-                    g1 = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(cb, cr), greens), half), 16);
-      g[k] = _mm_add_epi16(y[k], _mm_sub_epi16(_mm_packs_epi32(g0, g1), cr));
+      const __m128i sum = _mm_packs_epi32(greenSum(_mm_unpacklo_epi16(cb, cr)), greenSum(_mm_unpackhi_epi16(cb, cr)));
+      g[k] = _mm_add_epi16(y[k], _mm_sub_epi16(sum, cr));
     }
     // The channels limited to bytes, the 16 pixels' blue, green and red, then interleaved.
     const __m128i blue = _mm_packus_epi16(b[0], b[1]), green = _mm_packus_epi16(g[0], g[1]),
