@@ -275,6 +275,7 @@ struct TJpegLayout {
   // terms of the blocks that have them (ReducedTerms), and last 1 when a block's terms could
   // differ from libjpeg's (0 otherwise).
   int RecordSize = 0;
+  bool KeptAll = false; // every block keeps terms
   int BlockCount = 0, ScanComponents = 0;
   int McusPerRow = 0, McuRows = 0, McuHeight = 0;
   size_t EntropyStart = 0, EntropyEnd = 0; // the entropy-coded data in the file
@@ -317,11 +318,20 @@ struct TJpegLayout {
     alignas(16) int16_t c[10][64];
     unsigned columns[10];    // the columns holding a value
     uint32_t magnitudes[10]; // the values' magnitudes (less one for negative ones), or-ed
+    static const bool bmi2 = __builtin_cpu_supports("bmi2");
+    if (Record && KeptAll) {
+      bool ok;
+      const uint64_t at = bmi2 ? DecodeKeptMcuBmi2(*this, data, Pos, Dc, Record, c, columns, magnitudes, ok)
+                               : DecodeKeptMcu(*this, data, Pos, Dc, Record, c, columns, magnitudes, ok);
+      if (!ok) return Failed(Pos, at);
+      Pos = at;
+      TakeTerms(c, columns, magnitudes, Record);
+      return true;
+    }
     for (int b = 0; b < BlockCount; ++b) {
       const TBlock &block = Blocks[b];
       if (Record && block.TermsAt >= 0) {
         ClearTerms(c[b], block.Size == 4 ? 8 : 6);
-        static const bool bmi2 = __builtin_cpu_supports("bmi2");
         int32_t &dc = Dc[block.Comp];
         bool ok;
         base = bmi2 ? DecodeKeptBmi2(block, data, base + uint64_t(used), dc, c[b], columns[b], magnitudes[b], ok)
@@ -365,17 +375,50 @@ struct TJpegLayout {
       }
     }
     Pos = base + uint64_t(used);
-    if (Record) {
-      bool fits = true;
-      for (int b = 0; b < BlockCount; ++b) {
-        const TBlock &block = Blocks[b];
-        if (block.TermsAt < 0) continue;
-        fits &= block.Size == 4 ? ReducedTerms<4>(c[b], columns[b], magnitudes[b], Record + block.TermsAt)
-                                : ReducedTerms<2>(c[b], columns[b], magnitudes[b], Record + block.TermsAt);
-      }
-      Record[RecordSize - 1] = !fits;
-    }
+    if (Record) TakeTerms(c, columns, magnitudes, Record);
     return true;
+  }
+
+  // The terms of the MCU's blocks that keep them into Record, from their values in C (see
+  // DecodeMcu), and Record's last value.
+  void TakeTerms(const int16_t (*C)[64], const unsigned *Columns, const uint32_t *Magnitudes, int16_t *Record) const {
+    bool fits = true;
+    for (int b = 0; b < BlockCount; ++b) {
+      const TBlock &block = Blocks[b];
+      if (block.TermsAt < 0) continue;
+      fits &= block.Size == 4 ? ReducedTerms<4>(C[b], Columns[b], Magnitudes[b], Record + block.TermsAt)
+                              : ReducedTerms<2>(C[b], Columns[b], Magnitudes[b], Record + block.TermsAt);
+    }
+    Record[RecordSize - 1] = !fits;
+  }
+
+  // The codes of an MCU all of whose blocks keep terms, from bit Pos on, block by block as
+  // DecodeKept reads them, with each block's DC value into Record: the position stays in a
+  // register from block to block. Gives the bit behind the MCU, or with Ok cleared that of a
+  // code not in its table.
+  __attribute__((noinline, target("bmi2"))) static uint64_t
+  DecodeKeptMcuBmi2(const TJpegLayout &L, const uint8_t *Data, uint64_t Pos, int32_t *Dc, int16_t *Record,
+                    int16_t (*C)[64], unsigned *Columns, uint32_t *Magnitudes, bool &Ok) {
+    return DecodeKeptMcuBody(L, Data, Pos, Dc, Record, C, Columns, Magnitudes, Ok);
+  }
+  __attribute__((noinline)) static uint64_t DecodeKeptMcu(const TJpegLayout &L, const uint8_t *Data, uint64_t Pos,
+                                                          int32_t *Dc, int16_t *Record, int16_t (*C)[64],
+                                                          unsigned *Columns, uint32_t *Magnitudes, bool &Ok) {
+    return DecodeKeptMcuBody(L, Data, Pos, Dc, Record, C, Columns, Magnitudes, Ok);
+  }
+  __attribute__((always_inline)) static inline uint64_t DecodeKeptMcuBody(const TJpegLayout &L, const uint8_t *Data,
+                                                                         uint64_t Pos, int32_t *Dc, int16_t *Record,
+                                                                         int16_t (*C)[64], unsigned *Columns,
+                                                                         uint32_t *Magnitudes, bool &Ok) {
+    Ok = true;
+    for (int b = 0; b < L.BlockCount && Ok; ++b) {
+      const TBlock &block = L.Blocks[b];
+      ClearTerms(C[b], block.Size == 4 ? 8 : 6);
+      int32_t &dc = Dc[block.Comp];
+      Pos = DecodeKeptBody(block, Data, Pos, dc, C[b], Columns[b], Magnitudes[b], Ok);
+      Record[b] = int16_t(dc); // libjpeg keeps the DC value in 16 bits
+    }
+    return Pos;
   }
 
   // The codes of a block whose record keeps terms, from bit Pos on: the DC difference added to
@@ -1662,6 +1705,7 @@ bool DecodeJpegInStrips(const uint8_t *Data, size_t Size, int Scale, uint8_t *Pi
   TQuarterPlan quarter;
   const bool records =
       (Scale == 1 && eighth.Prepare(L, sizes, colorSpace)) || (Scale == 2 && quarter.Prepare(L, sizes, colorSpace));
+  L.KeptAll = records && std::all_of(L.Blocks, L.Blocks + L.BlockCount, [](const TBlock &B) { return B.TermsAt >= 0; });
   Unstuff(Data, L, shares);
   const size_t bytes = size_t(L.DataBits / 8);
 
