@@ -407,9 +407,9 @@ struct TJpegLayout {
     return DecodeKeptMcuBody(L, Data, Pos, Dc, Record, C, Columns, Magnitudes, Ok);
   }
   __attribute__((always_inline)) static inline uint64_t DecodeKeptMcuBody(const TJpegLayout &L, const uint8_t *Data,
-                                                                         uint64_t Pos, int32_t *Dc, int16_t *Record,
-                                                                         int16_t (*C)[64], unsigned *Columns,
-                                                                         uint32_t *Magnitudes, bool &Ok) {
+                                                                          uint64_t Pos, int32_t *Dc, int16_t *Record,
+                                                                          int16_t (*C)[64], unsigned *Columns,
+                                                                          uint32_t *Magnitudes, bool &Ok) {
     Ok = true;
     for (int b = 0; b < L.BlockCount && Ok; ++b) {
       const TBlock &block = L.Blocks[b];
