@@ -162,10 +162,10 @@ struct TBlock {
   // value is taken.
   int TermsAt = -1, Size = 0;
   // For each zig-zag position, the place of its coefficient among those the inverse DCT reads
-  // (of the 8 x 8 rows and columns, see ReducedTerms), or a last place for those it does not
-  // read, with that place's column as a bit above (none for the last place), and the
-  // coefficient's quantizer as libjpeg multiplies with it (16 bits) in the top half, 0 at the
-  // last place.
+  // (of the 8 x 8 rows and columns, in rows of 8 places; see ReducedTerms), or a last place for
+  // those it does not read, with that place's column as a bit above (none for the last place),
+  // and the coefficient's quantizer as libjpeg multiplies with it (16 bits) in the top half, 0
+  // at the last place.
   uint32_t Place[80] = {}; // place | column << 8 | quantizer << 16
 };
 
@@ -184,14 +184,14 @@ constexpr int8_t Read2[8] = {0, 1, -1, 2, -1, 3, -1, 4}, Read4[8] = {0, 1, 2, 3,
 // coefficients dequantized by Quant (natural order).
 void SetTerms(TBlock &Block, int N, const uint16_t *Quant, int At) {
   const int8_t *read = N == 4 ? Read4 : Read2;
-  const int side = N == 4 ? 7 : 5, last = side * side;
+  const int last = (N == 4 ? 7 : 5) * 8;
   Block.TermsAt = At;
   Block.Size = N;
   for (int k = 0; k < 80; ++k) {
     const int n = Natural[k], row = read[n >> 3], column = read[n & 7];
     const bool kept = row >= 0 && column >= 0;
-    Block.Place[k] = kept ? uint32_t(row * side + column) | (1u << (column + 8)) | uint32_t(Quant[n]) << 16
-                          : uint32_t(last);
+    Block.Place[k] =
+        kept ? uint32_t(row * 8 + column) | (1u << (column + 8)) | uint32_t(Quant[n]) << 16 : uint32_t(last);
   }
 }
 
@@ -275,6 +275,7 @@ struct TJpegLayout {
   // terms of the blocks that have them (ReducedTerms), and last 1 when a block's terms could
   // differ from libjpeg's (0 otherwise).
   int RecordSize = 0;
+  bool KeptAll = false; // every block keeps terms
   int BlockCount = 0, ScanComponents = 0;
   int McusPerRow = 0, McuRows = 0, McuHeight = 0;
   size_t EntropyStart = 0, EntropyEnd = 0; // the entropy-coded data in the file
@@ -311,9 +312,36 @@ struct TJpegLayout {
       used += N;
     };
     int len, sym;
-    if (Record) Record[RecordSize - 1] = 0;
+    // The coefficients the inverse DCTs read, dequantized, and a last place (DecodeKept), of
+    // each block that keeps terms; its terms are taken behind the MCU's codes, when the stores
+    // of the values have left for memory and the vector loads of them do not wait.
+    alignas(16) int16_t c[10][64];
+    unsigned columns[10];    // the columns holding a value
+    uint32_t magnitudes[10]; // the values' magnitudes (less one for negative ones), or-ed
+    static const bool bmi2 = __builtin_cpu_supports("bmi2");
+    if (Record && KeptAll) {
+      bool ok;
+      const uint64_t at = bmi2 ? DecodeKeptMcuBmi2(*this, data, Pos, Dc, Record, c, columns, magnitudes, ok)
+                               : DecodeKeptMcu(*this, data, Pos, Dc, Record, c, columns, magnitudes, ok);
+      if (!ok) return Failed(Pos, at);
+      Pos = at;
+      TakeTerms(c, columns, magnitudes, Record);
+      return true;
+    }
     for (int b = 0; b < BlockCount; ++b) {
       const TBlock &block = Blocks[b];
+      if (Record && block.TermsAt >= 0) {
+        ClearTerms(c[b], block.Size == 4 ? 8 : 6);
+        int32_t &dc = Dc[block.Comp];
+        bool ok;
+        base = bmi2 ? DecodeKeptBmi2(block, data, base + uint64_t(used), dc, c[b], columns[b], magnitudes[b], ok)
+                    : DecodeKept(block, data, base + uint64_t(used), dc, c[b], columns[b], magnitudes[b], ok);
+        used = 0;
+        if (!ok) return Failed(Pos, base);
+        window = Window(base);
+        Record[b] = int16_t(dc); // libjpeg keeps the DC value in 16 bits
+        continue;
+      }
       refill();
       if (!block.Dc->Decode(uint32_t(window >> 32), len, sym)) return Failed(Pos, base + uint64_t(used));
       skip(len);
@@ -322,24 +350,7 @@ struct TJpegLayout {
         skip(sym);
         Dc[block.Comp] += v < (int32_t(1) << (sym - 1)) ? v - (int32_t(1) << sym) + 1 : v;
       }
-      if (Record) {
-        Record[b] = int16_t(Dc[block.Comp]); // libjpeg keeps the DC value in 16 bits
-        if (block.TermsAt >= 0) {
-          // The coefficients the inverse DCT reads, dequantized, and a last place (DecodeKept).
-          alignas(16) int32_t c[52];
-          ClearTerms(c, block.Size == 4 ? 13 : 7);
-          unsigned columns = 0;    // the columns holding a value
-          uint32_t magnitudes = 0; // the values' magnitudes (less one for negative ones), or-ed
-          static const bool bmi2 = __builtin_cpu_supports("bmi2");
-          if (!(bmi2 ? DecodeKeptBmi2(block, data, base, window, used, c, columns, magnitudes)
-                     : DecodeKept(block, data, base, window, used, c, columns, magnitudes)))
-            return Failed(Pos, base + uint64_t(used));
-          const bool fits = block.Size == 4 ? ReducedTerms<4>(c, columns, magnitudes, Record + block.TermsAt)
-                                            : ReducedTerms<2>(c, columns, magnitudes, Record + block.TermsAt);
-          if (!fits) Record[RecordSize - 1] = 1;
-          continue;
-        }
-      }
+      if (Record) Record[b] = int16_t(Dc[block.Comp]); // libjpeg keeps the DC value in 16 bits
       // libjpeg's loop: a value moves past its zeros and itself, 16 zeros move 16, others end the block.
       const uint16_t *fast = block.Ac->AcFast, *pairs = block.Ac->AcPair;
       for (int k = 1; k < 64;) {
@@ -364,36 +375,79 @@ struct TJpegLayout {
       }
     }
     Pos = base + uint64_t(used);
+    if (Record) TakeTerms(c, columns, magnitudes, Record);
     return true;
   }
 
-  // The AC codes of a block whose record keeps terms, from the window (Window, with Used of its
-  // bits taken, loaded from Base): the coefficients the inverse DCT reads into their places in
-  // C (zero), dequantized, as libjpeg's loop stores them; the others go to the last place. A run
-  // of sixteen zeros stores a zero, where nothing was stored before. Columns gets the columns
-  // holding a value, Magnitudes the values' magnitudes (less one for negative ones) or-ed.
-  // false on a code not in the table, with the window at it. On its own, so that the compiler
-  // keeps the window in registers.
-  // Each code is read from a window that holds at least 30 bits (a code found by the lookup
+  // The terms of the MCU's blocks that keep them into Record, from their values in C (see
+  // DecodeMcu), and Record's last value.
+  void TakeTerms(const int16_t (*C)[64], const unsigned *Columns, const uint32_t *Magnitudes, int16_t *Record) const {
+    bool fits = true;
+    for (int b = 0; b < BlockCount; ++b) {
+      const TBlock &block = Blocks[b];
+      if (block.TermsAt < 0) continue;
+      fits &= block.Size == 4 ? ReducedTerms<4>(C[b], Columns[b], Magnitudes[b], Record + block.TermsAt)
+                              : ReducedTerms<2>(C[b], Columns[b], Magnitudes[b], Record + block.TermsAt);
+    }
+    Record[RecordSize - 1] = !fits;
+  }
+
+  // The codes of an MCU all of whose blocks keep terms, from bit Pos on, block by block as
+  // DecodeKept reads them, with each block's DC value into Record: the position stays in a
+  // register from block to block. Gives the bit behind the MCU, or with Ok cleared that of a
+  // code not in its table.
+  __attribute__((noinline, target("bmi2"))) static uint64_t
+  DecodeKeptMcuBmi2(const TJpegLayout &L, const uint8_t *Data, uint64_t Pos, int32_t *Dc, int16_t *Record,
+                    int16_t (*C)[64], unsigned *Columns, uint32_t *Magnitudes, bool &Ok) {
+    return DecodeKeptMcuBody(L, Data, Pos, Dc, Record, C, Columns, Magnitudes, Ok);
+  }
+  __attribute__((noinline)) static uint64_t DecodeKeptMcu(const TJpegLayout &L, const uint8_t *Data, uint64_t Pos,
+                                                          int32_t *Dc, int16_t *Record, int16_t (*C)[64],
+                                                          unsigned *Columns, uint32_t *Magnitudes, bool &Ok) {
+    return DecodeKeptMcuBody(L, Data, Pos, Dc, Record, C, Columns, Magnitudes, Ok);
+  }
+  __attribute__((always_inline)) static inline uint64_t DecodeKeptMcuBody(const TJpegLayout &L, const uint8_t *Data,
+                                                                          uint64_t Pos, int32_t *Dc, int16_t *Record,
+                                                                          int16_t (*C)[64], unsigned *Columns,
+                                                                          uint32_t *Magnitudes, bool &Ok) {
+    Ok = true;
+    for (int b = 0; b < L.BlockCount && Ok; ++b) {
+      const TBlock &block = L.Blocks[b];
+      ClearTerms(C[b], block.Size == 4 ? 8 : 6);
+      int32_t &dc = Dc[block.Comp];
+      Pos = DecodeKeptBody(block, Data, Pos, dc, C[b], Columns[b], Magnitudes[b], Ok);
+      Record[b] = int16_t(dc); // libjpeg keeps the DC value in 16 bits
+    }
+    return Pos;
+  }
+
+  // The codes of a block whose record keeps terms, from bit Pos on: the DC difference added to
+  // Dc, and the coefficients the inverse DCT reads into their places in C (zero), dequantized,
+  // as libjpeg's loop stores them; the others go to the last place. A run of sixteen zeros
+  // stores a zero, where nothing was stored before. Columns gets the columns holding a value,
+  // Magnitudes the values' magnitudes (less one for negative ones) or-ed. Gives the bit behind
+  // the codes, or with Ok cleared that of a code not in its table. On its own, so that the
+  // compiler keeps the window in registers; the position goes in and out in a register.
+  // Each AC code is read from a window that holds at least 30 bits (a code found by the lookup
   // takes at most 27 with its value): the window at the code's position, loaded while the code
   // before was looked up, shifted past that code. So no load waits for a code's length, and no
   // branch asks whether the window runs short.
   // The processor's shifts by a count in any register (BMI2) save the window's moves.
-  __attribute__((noinline, target("bmi2"))) static bool DecodeKeptBmi2(const TBlock &Block, const uint8_t *Data,
-                                                                     uint64_t &Base, uint64_t &Window, int &Used,
-                                                                     int32_t *C, unsigned &Columns,
-                                                                     uint32_t &Magnitudes) {
-    return DecodeKeptBody(Block, Data, Base, Window, Used, C, Columns, Magnitudes);
+  __attribute__((noinline, target("bmi2"))) static uint64_t DecodeKeptBmi2(const TBlock &Block, const uint8_t *Data,
+                                                                           uint64_t Pos, int32_t &Dc, int16_t *C,
+                                                                           unsigned &Columns, uint32_t &Magnitudes,
+                                                                           bool &Ok) {
+    return DecodeKeptBody(Block, Data, Pos, Dc, C, Columns, Magnitudes, Ok);
   }
-  __attribute__((noinline)) static bool DecodeKept(const TBlock &Block, const uint8_t *Data, uint64_t &Base,
-                                                   uint64_t &Window, int &Used, int32_t *C, unsigned &Columns,
-                                                   uint32_t &Magnitudes) {
-    return DecodeKeptBody(Block, Data, Base, Window, Used, C, Columns, Magnitudes);
+  __attribute__((noinline)) static uint64_t DecodeKept(const TBlock &Block, const uint8_t *Data, uint64_t Pos,
+                                                       int32_t &Dc, int16_t *C, unsigned &Columns, uint32_t &Magnitudes,
+                                                       bool &Ok) {
+    return DecodeKeptBody(Block, Data, Pos, Dc, C, Columns, Magnitudes, Ok);
   }
-  __attribute__((always_inline)) static inline bool DecodeKeptBody(const TBlock &Block, const uint8_t *Data,
-                                                                  uint64_t &Base, uint64_t &Window, int &Used,
-                                                                  int32_t *C, unsigned &Columns,
-                                                                  uint32_t &Magnitudes) {
+  __attribute__((always_inline)) static inline uint64_t DecodeKeptBody(const TBlock &Block, const uint8_t *Data,
+                                                                       uint64_t Pos, int32_t &Dc, int16_t *C,
+                                                                       unsigned &Columns, uint32_t &Magnitudes,
+                                                                       bool &Ok) {
     const uint32_t *sized = Block.Ac->AcSized;
     const uint32_t *place = Block.Place - 1;
     auto load = [Data](uint64_t At) {
@@ -401,7 +455,26 @@ struct TJpegLayout {
       std::memcpy(&v, Data + (At >> 3), 8);
       return __builtin_bswap64(v) << (At & 7);
     };
-    uint64_t pos = Base + uint64_t(Used), w = load(pos);
+    uint64_t pos = Pos, w = load(pos);
+    {
+      // The DC code and its value, from the window's 57 bits; the AC codes' window after them,
+      // loaded again where they took more than 27.
+      int len, sym;
+      const uint16_t d = Block.Dc->Fast[w >> (64 - FastBits)];
+      if (__builtin_expect(d >> 8, 1)) {
+        len = d >> 8, sym = d & 0xFF;
+      } else if (!Block.Dc->Decode(uint32_t(w >> 32), len, sym)) {
+        Ok = false;
+        return pos;
+      }
+      if (sym) {
+        const int32_t v = int32_t((w << len) >> (64 - sym));
+        Dc += v < (int32_t(1) << (sym - 1)) ? v - (int32_t(1) << sym) + 1 : v;
+      }
+      const int bits = len + sym;
+      pos += uint64_t(bits);
+      w = __builtin_expect(bits <= 27, 1) ? w << bits : load(pos);
+    }
     unsigned columns = 0;
     uint32_t magnitudes = 0;
     bool ok = true;
@@ -411,7 +484,7 @@ struct TJpegLayout {
       const int32_t mask = int32_t(E >> 16), raw = int32_t(W >> (64 - Bits)) & mask;
       const uint32_t at = place[K];
       const int32_t v = (raw > (mask >> 1) ? raw : raw - mask) * (int32_t(at) >> 16);
-      C[at & 0xFF] = v;
+      C[at & 0xFF] = int16_t(v); // larger ones the magnitudes refuse
       magnitudes |= uint32_t(v ^ (v >> 31));
       columns |= (at >> 8) & 0xFF;
     };
@@ -441,9 +514,8 @@ struct TJpegLayout {
       store(e, w, bits, k);
       w = fresh << bits;
     }
-    Base = pos, Window = load(pos), Used = 0;
-    Columns = columns, Magnitudes = magnitudes;
-    return ok;
+    Columns = columns, Magnitudes = magnitudes, Ok = ok;
+    return pos;
   }
 
   // One pass of libjpeg's N-point reduced inverse DCT (N = 2 or 4) over the values it reads of
@@ -465,35 +537,28 @@ struct TJpegLayout {
   }
 
   // libjpeg's N x N inverse DCT (jpeg_idct_2x2, jpeg_idct_4x4) of the dequantized coefficients
-  // C that it reads (side x side of them, rows then columns, the DC value left zero) up to its
-  // last descaling, into A: output sample (x, y) is Limit((DQ + A[N y + x]) >> 3), where DQ is
-  // the DC value times its quantizer. The DC value adds DQ << 2 to the first pass's column 0
-  // and DQ << (17 or 16) to the second pass's outputs, multiples of their rounding steps, so
-  // that each rounding is the same without it. Columns has bit i set where column i of C
-  // holds a value, Magnitudes is the values' magnitudes or-ed (less one for negative ones).
+  // C that it reads (side x side of them in rows of 8, rows then columns, the DC value left
+  // zero) up to its last descaling, into A: output sample (x, y) is Limit((DQ + A[N y + x]) >> 3),
+  // where DQ is the DC value times its quantizer. The DC value adds DQ << 2 to the first pass's
+  // column 0 and DQ << (17 or 16) to the second pass's outputs, multiples of their rounding
+  // steps, so that each rounding is the same without it. Columns has bit i set where column i
+  // of C holds a value, Magnitudes is the values' magnitudes or-ed (less one for negative ones).
   // false where libjpeg's vector code, which multiplies and keeps the passes' results in 16
   // bits, could give other pixels: a value or a first-pass result that does not fit with room
   // for the DC value (up to 4096 in magnitude; larger ones the pixels' making refuses). Values
-  // up to 1024 (2 x 2) or 512 (4 x 4) in magnitude fit at every step in 32 bits, with that room.
-  template <int N> static bool ReducedTerms(const int32_t *C, unsigned Columns, uint32_t Magnitudes, int16_t *A) {
+  // up to 1024 (2 x 2) or 512 (4 x 4) in magnitude fit at every step in 32 bits, with that room,
+  // and the first pass's results in 16: those are taken with vector arithmetic.
+  template <int N> static bool ReducedTerms(const int16_t *C, unsigned Columns, uint32_t Magnitudes, int16_t *A) {
     constexpr int side = N == 2 ? 5 : 7, shift1 = N == 2 ? 13 : 12, shift2 = N == 2 ? 20 : 19;
     if (!Columns) {
       std::fill_n(A, N * N, int16_t(4));
       return true;
     }
     if (Magnitudes < (N == 2 ? 1024u : 512u)) {
-      int32_t w[N][side] = {}, out[N];
-      for (unsigned m = Columns; m; m &= m - 1) {
-        const int x = __builtin_ctz(m);
-        ReducedPass<N>(C + x, side, out);
-        for (int i = 0; i < N; ++i)
-          w[i][x] = (out[i] + (1 << (shift1 - 1))) >> shift1;
-      }
-      for (int y = 0; y < N; ++y) {
-        ReducedPass<N>(w[y], 1, out);
-        for (int x = 0; x < N; ++x)
-          A[N * y + x] = int16_t((out[x] + (1 << (shift2 - 1))) >> (shift2 - 3));
-      }
+      if constexpr (N == 2)
+        ReducedTerms2(C, A);
+      else
+        ReducedTerms4(C, A);
       return true;
     }
     if (Magnitudes > 32767) return false;
@@ -504,7 +569,7 @@ struct TJpegLayout {
       const int x = __builtin_ctz(m);
       int64_t v[side];
       for (int y = 0; y < side; ++y)
-        v[y] = C[y * side + x];
+        v[y] = C[y * 8 + x];
       ReducedPass<N>(v, 1, out);
       for (int i = 0; i < N; ++i) {
         fits = fits && out[i] > -limit && out[i] < limit;
@@ -522,19 +587,89 @@ struct TJpegLayout {
     return fits;
   }
 
-  // Zeroes Quads x 4 values of C (16-byte aligned) with plain vector stores, which overlap with
+  // The vector form of ReducedTerms' passes (see ReducedPass): the first down the columns, one
+  // column a lane, multiplying pairs of rows with their constants (madd); the second along each
+  // row of the first's results, one dot product for each output. The second pass's rounding is
+  // added to the first's column 0 (16 there adds 16 times the second's constant of column 0).
+  static __m128i Pair(int16_t A, int16_t B) { return _mm_set1_epi32(int32_t(uint16_t(A)) | int32_t(B) << 16); }
+  static __m128i RowOf(const int16_t *C, int Row) {
+    return _mm_load_si128(reinterpret_cast<const __m128i *>(C + 8 * Row));
+  }
+
+  static void ReducedTerms2(const int16_t *C, int16_t *A) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i r0 = RowOf(C, 0), r1 = RowOf(C, 1), r2 = RowOf(C, 2), r3 = RowOf(C, 3), r4 = RowOf(C, 4);
+    const __m128i k12 = Pair(29692, -10426), k34 = Pair(6967, -5906);
+    // Rows 1, 3, 5, 7 give the odd part, row 0 (<< 15) the even one, with the roundings.
+    auto half = [&](__m128i R0, __m128i R12, __m128i R34, __m128i Rounding, __m128i &W0, __m128i &W1) {
+      const __m128i odd = _mm_add_epi32(_mm_madd_epi16(R12, k12), _mm_madd_epi16(R34, k34));
+      const __m128i even = _mm_add_epi32(_mm_srai_epi32(R0, 1), Rounding);
+      W0 = _mm_srai_epi32(_mm_add_epi32(even, odd), 13), W1 = _mm_srai_epi32(_mm_sub_epi32(even, odd), 13);
+    };
+    __m128i a0, a1, b0, b1;
+    half(_mm_unpacklo_epi16(zero, r0), _mm_unpacklo_epi16(r1, r2), _mm_unpacklo_epi16(r3, r4),
+         _mm_setr_epi32((1 << 12) + (16 << 13), 1 << 12, 1 << 12, 1 << 12), a0, a1);
+    half(_mm_unpackhi_epi16(zero, r0), _mm_unpackhi_epi16(r1, r2), _mm_unpackhi_epi16(r3, r4), _mm_set1_epi32(1 << 12),
+         b0, b1);
+    const __m128i w0 = _mm_packs_epi32(a0, b0), w1 = _mm_packs_epi32(a1, b1);
+    // Along the two rows: the odd part's dot products, summed across, and column 0 << 15.
+    const __m128i k = _mm_setr_epi16(0, 29692, -10426, 6967, -5906, 0, 0, 0);
+    const __m128i m0 = _mm_madd_epi16(w0, k), m1 = _mm_madd_epi16(w1, k);
+    const __m128i t = _mm_add_epi32(_mm_unpacklo_epi32(m0, m1), _mm_unpackhi_epi32(m0, m1));
+    const __m128i odd = _mm_add_epi32(t, _mm_unpackhi_epi64(t, t));
+    const __m128i even = _mm_srai_epi32(_mm_unpacklo_epi16(zero, _mm_unpacklo_epi16(w0, w1)), 1);
+    const __m128i out = _mm_unpacklo_epi32(_mm_add_epi32(even, odd), _mm_sub_epi32(even, odd));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(A), _mm_packs_epi32(_mm_srai_epi32(out, 17), zero));
+  }
+
+  static void ReducedTerms4(const int16_t *C, int16_t *A) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i r0 = RowOf(C, 0), r1 = RowOf(C, 1), r2 = RowOf(C, 2), r3 = RowOf(C, 3), r4 = RowOf(C, 4),
+                  r5 = RowOf(C, 5), r6 = RowOf(C, 6);
+    // Rows 0, 2, 6 (places 0, 2, 5) give the even part, rows 1, 3, 5, 7 (1, 3, 4, 6) the odd one.
+    auto half = [](__m128i R0, __m128i R25, __m128i R64, __m128i R31, __m128i Rounding, __m128i *W) {
+      const __m128i t0 = _mm_add_epi32(_mm_srai_epi32(R0, 2), Rounding);
+      const __m128i t2 = _mm_madd_epi16(R25, Pair(15137, -6270));
+      const __m128i t10 = _mm_add_epi32(t0, t2), t12 = _mm_sub_epi32(t0, t2);
+      const __m128i o0 =
+          _mm_add_epi32(_mm_madd_epi16(R64, Pair(-1730, 11893)), _mm_madd_epi16(R31, Pair(-17799, 8697)));
+      const __m128i o2 = _mm_add_epi32(_mm_madd_epi16(R64, Pair(-4176, -4926)), _mm_madd_epi16(R31, Pair(7373, 20995)));
+      W[0] = _mm_srai_epi32(_mm_add_epi32(t10, o2), 12), W[1] = _mm_srai_epi32(_mm_add_epi32(t12, o0), 12);
+      W[2] = _mm_srai_epi32(_mm_sub_epi32(t12, o0), 12), W[3] = _mm_srai_epi32(_mm_sub_epi32(t10, o2), 12);
+    };
+    __m128i lo[4], hi[4];
+    half(_mm_unpacklo_epi16(zero, r0), _mm_unpacklo_epi16(r2, r5), _mm_unpacklo_epi16(r6, r4),
+         _mm_unpacklo_epi16(r3, r1), _mm_setr_epi32((1 << 11) + (16 << 12), 1 << 11, 1 << 11, 1 << 11), lo);
+    half(_mm_unpackhi_epi16(zero, r0), _mm_unpackhi_epi16(r2, r5), _mm_unpackhi_epi16(r6, r4),
+         _mm_unpackhi_epi16(r3, r1), _mm_set1_epi32(1 << 11), hi);
+    // Along each row: the four outputs' dot products (t10 + o2, t12 + o0, t12 - o0, t10 - o2
+    // of the columns' places), summed across.
+    const __m128i k0 = _mm_setr_epi16(16384, 20995, 15137, 7373, -4926, -6270, -4176, 0),
+                  k1 = _mm_setr_epi16(16384, 8697, -15137, -17799, 11893, 6270, -1730, 0),
+                  k2 = _mm_setr_epi16(16384, -8697, -15137, 17799, -11893, 6270, 1730, 0),
+                  k3 = _mm_setr_epi16(16384, -20995, 15137, -7373, 4926, -6270, 4176, 0);
+    __m128i out[4];
+    for (int y = 0; y < 4; ++y) {
+      const __m128i w = _mm_packs_epi32(lo[y], hi[y]);
+      const __m128i m0 = _mm_madd_epi16(w, k0), m1 = _mm_madd_epi16(w, k1), m2 = _mm_madd_epi16(w, k2),
+                    m3 = _mm_madd_epi16(w, k3);
+      const __m128i a = _mm_add_epi32(_mm_unpacklo_epi32(m0, m1), _mm_unpackhi_epi32(m0, m1)),
+                    b = _mm_add_epi32(_mm_unpacklo_epi32(m2, m3), _mm_unpackhi_epi32(m2, m3));
+      out[y] = _mm_srai_epi32(_mm_add_epi32(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b)), 16);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(A), _mm_packs_epi32(out[0], out[1]));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(A + 8), _mm_packs_epi32(out[2], out[3]));
+  }
+
+  // Zeroes Quads x 8 values of C (16-byte aligned) with plain vector stores, which overlap with
   // the decoding around them; the string store the compiler picks for a short fill costs more
   // than a block's codes.
-  static void ClearTerms(int32_t *C, int Quads) {
+  static void ClearTerms(int16_t *C, int Quads) {
     const __m128i zero = _mm_setzero_si128();
     auto *q = reinterpret_cast<__m128i *>(C);
     _mm_store_si128(q, zero), _mm_store_si128(q + 1, zero), _mm_store_si128(q + 2, zero);
     _mm_store_si128(q + 3, zero), _mm_store_si128(q + 4, zero), _mm_store_si128(q + 5, zero);
-    _mm_store_si128(q + 6, zero);
-    if (Quads > 7) {
-      _mm_store_si128(q + 7, zero), _mm_store_si128(q + 8, zero), _mm_store_si128(q + 9, zero);
-      _mm_store_si128(q + 10, zero), _mm_store_si128(q + 11, zero), _mm_store_si128(q + 12, zero);
-    }
+    if (Quads > 6) _mm_store_si128(q + 6, zero), _mm_store_si128(q + 7, zero);
   }
 
   // A failed decode leaves Pos at the code not in its table.
@@ -1314,7 +1449,15 @@ public:
       const TPlane &p = FPlanes[F];
       return p.H == H && p.V == H && p.Size == Size && p.UpX == 1;
     };
-    F420 = !FGrey && FMcuW == 4 && FMcuH == 4 && plane(0, 2, 2) && plane(1, 1, 4) && plane(2, 1, 4);
+    // Row420 reads the record's DC values and terms in the scan's usual order: luma, Cb, Cr.
+    F420 = !FGrey && FMcuW == 4 && FMcuH == 4 && plane(0, 2, 2) && plane(1, 1, 4) && plane(2, 1, 4) &&
+           FPlanes[0].First == 0 && FPlanes[1].First == 4 && FPlanes[2].First == 5;
+    if (F420) {
+      const int16_t y = int16_t(FPlanes[0].Q0), cb = int16_t(FPlanes[1].Q0), cr = int16_t(FPlanes[2].Q0);
+      FQ0 = _mm_setr_epi16(y, y, y, y, cb, cr, 0, 0);
+      for (int f = 0; f < 3; ++f)
+        FTerms[f] = L.Blocks[FPlanes[f].First].TermsAt;
+    }
     PrepareColour();
     for (int i = 0; i < 1024; ++i)
       FRange[i] = Clamp(i - 512 + 128);
@@ -1407,55 +1550,105 @@ private:
     const size_t stride = size_t(Width) * 4, first = size_t(R) * size_t(L.McusPerRow);
     uint8_t *row = Pixels + size_t(R) * 4 * stride;
     auto run = RunOf(Runs, first);
-    uint32_t bad = 0;
+    const TRecordRun *sums = nullptr;
+    __m128i base = _mm_setzero_si128(), dcs = _mm_setzero_si128(), samples = _mm_setzero_si128();
     for (int m = 0; m < L.McusPerRow; ++m) {
       const size_t i = first + size_t(m);
       const int16_t *record = RecordOf(L, Runs, run, i);
       if (!record) return false;
+      if (sums != &*run) {
+        // The run's DC sums, in 16 bits as libjpeg keeps the DC values, for the record's DC lanes.
+        sums = &*run;
+        const int16_t y = int16_t(sums->Base[0]), cb = int16_t(sums->Base[1]), cr = int16_t(sums->Base[2]);
+        base = _mm_setr_epi16(y, y, y, y, cb, cr, 0, 0);
+      }
       const int w = std::min(4, Width - 4 * m);
       if (w == 4 && H == 4) {
-        Pixels420(L, record, run->Base, row + size_t(m) * 16, stride, bad);
+        Pixels420(record, base, row + size_t(m) * 16, stride, dcs, samples);
         continue;
       }
       // An MCU at the right or bottom edge, cut to the picture.
       uint8_t whole[4 * 4 * 4];
-      Pixels420(L, record, run->Base, whole, 16, bad);
+      Pixels420(record, base, whole, 16, dcs, samples);
       for (int y = 0; y < H; ++y)
         std::copy(whole + y * 16, whole + y * 16 + w * 4, row + size_t(y) * stride + size_t(m) * 16);
     }
-    return !bad;
+    // The DC values from -4095 to 4096 (room enough, see ReducedTerms): all of them, from -4095
+    // on, below 8192; so too the samples before the limit, from -512 on, below 1024.
+    const __m128i out =
+        _mm_or_si128(_mm_and_si128(dcs, _mm_set1_epi32(~8191)), _mm_and_si128(samples, _mm_set1_epi16(~1023)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(out, _mm_setzero_si128())) == 0xFFFF;
   }
 
-  void Pixels420(const TJpegLayout &L, const int16_t *Record, const int32_t *Base, uint8_t *Out, size_t Stride,
-                 uint32_t &Bad) const {
-    const TPlane &py = FPlanes[0], &pb = FPlanes[1], &pr = FPlanes[2];
-    const int32_t cbq = int32_t(Dequantized(Record, Base, pb.Comp, pb.Q0, pb.First));
-    const int32_t crq = int32_t(Dequantized(Record, Base, pr.Comp, pr.Q0, pr.First));
-    const int16_t *cbTerms = Record + L.Blocks[pb.First].TermsAt, *crTerms = Record + L.Blocks[pr.First].TermsAt;
-    int32_t yq[4];
-    const int16_t *yTerms[4];
-    uint32_t dcs = uint32_t(cbq + 4095) | uint32_t(crq + 4095);
-    for (int b = 0; b < 4; ++b) {
-      yq[b] = int32_t(Dequantized(Record, Base, py.Comp, py.Q0, py.First + b));
-      yTerms[b] = Record + L.Blocks[py.First + b].TermsAt;
-      dcs |= uint32_t(yq[b] + 4095);
+  // The 4 x 4 pixels of the MCU of Record into Out (rows Stride bytes apart), with vectors of
+  // eight samples, two pixel rows: the luma blocks' samples from their DC values (the record's
+  // predictors plus Base, times the quantizer) and 2 x 2 terms, the chroma blocks' from theirs
+  // and 4 x 4 terms, limited and turned into blue, green, red, alpha with libjpeg's arithmetic.
+  // Dcs gets the DC values (32 bits) plus 4095, Samples the samples before the limit plus 512,
+  // or-ed, for the checks of Row420; where they fail, the pixels do not count.
+  void Pixels420(const int16_t *Record, __m128i Base, uint8_t *Out, size_t Stride, __m128i &Dcs,
+                 __m128i &Samples) const {
+    auto load = [Record](int At) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(Record + At)); };
+    // The record's DC lanes: four luma blocks, Cb, Cr (the last two, luma terms, times a zero
+    // quantizer).
+    const __m128i dc = _mm_add_epi16(load(0), Base);
+    const __m128i lo = _mm_mullo_epi16(dc, FQ0), hi = _mm_mulhi_epi16(dc, FQ0);
+    const __m128i dq0 = _mm_unpacklo_epi16(lo, hi), dq1 = _mm_unpackhi_epi16(lo, hi);
+    const __m128i room = _mm_set1_epi32(4095);
+    Dcs = _mm_or_si128(Dcs, _mm_or_si128(_mm_add_epi32(dq0, room), _mm_add_epi32(dq1, room)));
+    // In 16 bits, saturated (beyond the room in any case); a sample's sum saturates only where
+    // it is beyond the range too.
+    const __m128i dq = _mm_packs_epi32(dq0, dq1);
+    const __m128i offset = _mm_set1_epi16(512), low = _mm_set1_epi16(-128), high = _mm_set1_epi16(127);
+    auto sample = [&](__m128i Dq, __m128i Terms) { // the sample less 128
+      const __m128i v = _mm_srai_epi16(_mm_adds_epi16(Dq, Terms), 3);
+      Samples = _mm_or_si128(Samples, _mm_add_epi16(v, offset));
+      return _mm_min_epi16(_mm_max_epi16(v, low), high);
+    };
+    // Luma rows 0 and 1 from blocks 0 and 1 (two rows of two terms each), rows 2 and 3 from 2
+    // and 3: each block's DC value twice in its lanes, its terms' rows side by side.
+    const __m128i centre = _mm_set1_epi16(128);
+    auto luma = [&](__m128i Dq, int At) {
+      const __m128i terms = _mm_shuffle_epi32(load(At), _MM_SHUFFLE(3, 1, 2, 0));
+      return _mm_add_epi16(sample(_mm_unpacklo_epi64(Dq, Dq), terms), centre);
+    };
+    const __m128i y[2] = {luma(_mm_shufflelo_epi16(dq, _MM_SHUFFLE(1, 1, 0, 0)), FTerms[0]),
+                          luma(_mm_shufflelo_epi16(dq, _MM_SHUFFLE(3, 3, 2, 2)), FTerms[0] + 8)};
+    const __m128i cbq = _mm_shufflehi_epi16(dq, 0), crq = _mm_shufflehi_epi16(dq, _MM_SHUFFLE(1, 1, 1, 1));
+    // x c / 2^16 rounded as libjpeg's tables round it (one half added, then the floor) for c
+    // in 16 bits: the product's high half, plus one where its low half is one half or more.
+    auto scaled = [](__m128i X, int16_t C) {
+      const __m128i c = _mm_set1_epi16(C);
+      return _mm_add_epi16(_mm_mulhi_epi16(X, c), _mm_srli_epi16(_mm_mullo_epi16(X, c), 15));
+    };
+    // Green's sum -FIX(0.34414) cb - FIX(0.71414) cr + one half, >> 16, in 32 bits from lanes of
+    // Cb and Cr side by side, with FIX(0.71414) = 2^16 - 18734 (its 2^16 cr taken apart).
+    const __m128i greens = _mm_setr_epi16(-22554, 18734, -22554, 18734, -22554, 18734, -22554, 18734);
+    auto greenSum = [greens](__m128i CbCr) {
+      return _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(CbCr, greens), _mm_set1_epi32(1 << 15)), 16);
+    };
+    __m128i b[2], g[2], r[2];
+    for (int k = 0; k < 2; ++k) {
+      const __m128i cb = sample(_mm_unpackhi_epi64(cbq, cbq), load(FTerms[1] + 8 * k)),
+                    cr = sample(_mm_unpackhi_epi64(crq, crq), load(FTerms[2] + 8 * k));
+      // FIX(1.772) = 2^17 - 14942, FIX(1.402) = 2^16 + 26345.
+      b[k] = _mm_add_epi16(y[k], _mm_add_epi16(_mm_add_epi16(cb, cb), scaled(cb, -14942)));
+      r[k] = _mm_add_epi16(y[k], _mm_add_epi16(cr, scaled(cr, 26345)));
+      const __m128i sum = _mm_packs_epi32(greenSum(_mm_unpacklo_epi16(cb, cr)), greenSum(_mm_unpackhi_epi16(cb, cr)));
+      g[k] = _mm_add_epi16(y[k], _mm_sub_epi16(sum, cr));
     }
-    // The DC values from -4095 to 4096 (room enough, see ReducedTerms): all of them or-ed, from
-    // -4095 on, below 8192; so too the samples before the limit, from -512 on, below 1024.
-    uint32_t samples = 0;
-#pragma GCC unroll 4
-    for (int y = 0; y < 4; ++y) {
-      uint8_t *out = Out + size_t(y) * Stride;
-#pragma GCC unroll 4
-      for (int x = 0; x < 4; ++x, out += 4) {
-        const int b = (y >> 1) * 2 + (x >> 1), i = (y & 1) * 2 + (x & 1);
-        const int32_t vy = ((yq[b] + yTerms[b][i]) >> 3) + 512, vb = ((cbq + cbTerms[y * 4 + x]) >> 3) + 512,
-                      vr = ((crq + crTerms[y * 4 + x]) >> 3) + 512;
-        samples |= uint32_t(vy) | uint32_t(vb) | uint32_t(vr);
-        ToBgra(FRange[vy & 1023], FRange[vb & 1023], FRange[vr & 1023], out);
-      }
-    }
-    Bad |= (dcs > 8191u) | ((samples & ~1023u) != 0);
+    // The channels limited to bytes, the 16 pixels' blue, green and red, then interleaved.
+    const __m128i blue = _mm_packus_epi16(b[0], b[1]), green = _mm_packus_epi16(g[0], g[1]),
+                  red = _mm_packus_epi16(r[0], r[1]), alpha = _mm_set1_epi8(-1);
+    const __m128i bg01 = _mm_unpacklo_epi8(blue, green), bg23 = _mm_unpackhi_epi8(blue, green);
+    const __m128i ra01 = _mm_unpacklo_epi8(red, alpha), ra23 = _mm_unpackhi_epi8(red, alpha);
+    auto store = [Out, Stride](int Y, __m128i V) {
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(Out + size_t(Y) * Stride), V);
+    };
+    store(0, _mm_unpacklo_epi16(bg01, ra01));
+    store(1, _mm_unpackhi_epi16(bg01, ra01));
+    store(2, _mm_unpacklo_epi16(bg23, ra23));
+    store(3, _mm_unpackhi_epi16(bg23, ra23));
   }
 
   // A row of plane P (P.Width samples) at twice its width into Out, as libjpeg's upsampling
@@ -1483,6 +1676,10 @@ private:
   int FMcuW = 2, FMcuH = 2; // the pixels of an MCU
   TPlane FPlanes[3];
   uint8_t FRange[1024]; // a sample from 512 more than its value before the limit
+  // For Row420: the DC lanes' quantizers (libjpeg multiplies in 16 bits) and where the luma
+  // blocks' terms (one after another), Cb's and Cr's lie in a record.
+  __m128i FQ0 = _mm_setzero_si128();
+  int FTerms[3] = {};
 };
 } // namespace
 
@@ -1508,6 +1705,7 @@ bool DecodeJpegInStrips(const uint8_t *Data, size_t Size, int Scale, uint8_t *Pi
   TQuarterPlan quarter;
   const bool records =
       (Scale == 1 && eighth.Prepare(L, sizes, colorSpace)) || (Scale == 2 && quarter.Prepare(L, sizes, colorSpace));
+  L.KeptAll = records && std::all_of(L.Blocks, L.Blocks + L.BlockCount, [](const TBlock &B) { return B.TermsAt >= 0; });
   Unstuff(Data, L, shares);
   const size_t bytes = size_t(L.DataBits / 8);
 

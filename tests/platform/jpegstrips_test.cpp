@@ -251,25 +251,30 @@ TEST(JpegStrips, ShareBoundariesFallAnywhere) {
 
 // Quantizers raised to 255 make dequantized values that libjpeg's vector inverse DCT keeps in
 // 16 bits and its plain code does not: such a picture is left to one decode, or decoded to the
-// same pixels.
+// same pixels. With only the DC quantizers raised, the terms fit and the DC values of bright
+// and dark blocks are beyond the room left for them (their products beyond 16 bits too),
+// while those of middle grey ones are not.
 TEST(JpegStrips, ValuesBeyondSixteenBitsAreLeftToOneDecode) {
   TWorkers workers(4);
   const QByteArray jpeg = Jpeg(Photo(1800, 1200, 13), {90, TJpegSubsampling::jss420, false});
-  QByteArray coarse = jpeg;
-  for (qsizetype at = coarse.indexOf(QByteArray("\xFF\xDB", 2)); at >= 0;
-       at = coarse.indexOf(QByteArray("\xFF\xDB", 2), at + 2)) {
-    const int length = (uchar(coarse[at + 2]) << 8) | uchar(coarse[at + 3]);
-    for (int k = 0; k + 65 <= length - 2; k += 65)
-      for (int i = 1; i <= 64; ++i)
-        coarse[at + 4 + k + i] = char(255);
-  }
-  for (const int scale : {1, 2}) {
-    const TBitmap32 plain = Plain(coarse, scale);
-    TBitmap32 strips(plain.Width(), plain.Height());
-    size_t end = 0;
-    if (DecodeJpegInStrips(reinterpret_cast<const uint8_t *>(coarse.constData()), size_t(coarse.size()), scale,
-                           reinterpret_cast<uint8_t *>(strips.Bits()), strips.Width(), strips.Height(), end)) {
-      EXPECT_TRUE(std::equal(strips.Bits(), strips.Bits() + strips.CellCount(), plain.Bits())) << "scale " << scale;
+  for (const bool dcOnly : {false, true}) {
+    QByteArray coarse = jpeg;
+    for (qsizetype at = coarse.indexOf(QByteArray("\xFF\xDB", 2)); at >= 0;
+         at = coarse.indexOf(QByteArray("\xFF\xDB", 2), at + 2)) {
+      const int length = (uchar(coarse[at + 2]) << 8) | uchar(coarse[at + 3]);
+      for (int k = 0; k + 65 <= length - 2; k += 65)
+        for (int i = 1; i <= (dcOnly ? 1 : 64); ++i)
+          coarse[at + 4 + k + i] = char(255);
+    }
+    for (const int scale : {1, 2}) {
+      const TBitmap32 plain = Plain(coarse, scale);
+      TBitmap32 strips(plain.Width(), plain.Height());
+      size_t end = 0;
+      if (DecodeJpegInStrips(reinterpret_cast<const uint8_t *>(coarse.constData()), size_t(coarse.size()), scale,
+                             reinterpret_cast<uint8_t *>(strips.Bits()), strips.Width(), strips.Height(), end)) {
+        EXPECT_TRUE(std::equal(strips.Bits(), strips.Bits() + strips.CellCount(), plain.Bits()))
+            << "scale " << scale << (dcOnly ? " DC only" : "");
+      }
     }
   }
 }
