@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 TMapStream::TMapStream(qint64 PageSize) : FPageSize(PageSize) {
   if (FPageSize <= 0) throw Exception(QStringLiteral("Memory map page size is zero"));
@@ -30,8 +31,7 @@ const char *TMapStream::ContiguousBytes(qint64 &Size) const {
 
 void TMapStream::ToPages() {
   if (FWhole.isEmpty()) return;
-  const QByteArray whole = std::move(FWhole);
-  FWhole.clear();
+  const QByteArray whole = std::exchange(FWhole, QByteArray());
   FSize = 0;
   Resize(whole.size(), false);
   for (size_t i = 0; i < FPages.size(); ++i) {
@@ -75,33 +75,30 @@ qint64 TMapStream::Seek(qint64 Offset, int Origin) {
   return pos();
 }
 
+void TMapStream::CopyOut(char *Out, qint64 From, qint64 To) const {
+  if (!FWhole.isEmpty()) {
+    std::memcpy(Out, FWhole.constData() + From, size_t(To - From));
+    return;
+  }
+  for (qint64 at = From; at < To;) {
+    const qint64 page = at / FPageSize, end = std::min(To, (page + 1) * FPageSize);
+    std::memcpy(Out + (at - From), FPages[size_t(page)].get() + (at - page * FPageSize), size_t(end - at));
+    at = end;
+  }
+}
+
 qint64 TMapStream::readData(char *Data, qint64 MaxSize) {
   const qint64 p = pos();
   const qint64 count = std::clamp<qint64>(FSize - p, 0, MaxSize);
-  // The pages from First on, each copied to its place in Data.
-  if (!FWhole.isEmpty()) {
-    // In parts side by side when large, as pages are.
-    auto part = [&](qint64 From, qint64 To) { std::memcpy(Data + From, FWhole.constData() + p + From, size_t(To - From)); };
-    if (count >= ParallelReadBytes && count / ParallelReadShare < INT32_MAX) {
-      const int parts = int((count + ParallelReadShare - 1) / ParallelReadShare);
-      ParallelRows(0, parts, [&](int I) { part(qint64(I) * ParallelReadShare, std::min(count, qint64(I + 1) * ParallelReadShare)); });
-    } else {
-      part(0, count);
-    }
-    return count;
-  }
-  const qint64 first = p / FPageSize, last = count > 0 ? (p + count - 1) / FPageSize : first - 1;
-  auto copy = [&](qint64 Page) {
-    const qint64 from = std::max(p, Page * FPageSize), to = std::min(p + count, (Page + 1) * FPageSize);
-    std::memcpy(Data + (from - p), FPages[size_t(Page)].get() + (from - Page * FPageSize), size_t(to - from));
-  };
-  // A large read (a picture decoded from memory) is copied on the row pool.
-  if (count >= ParallelReadBytes && last - first < INT32_MAX) {
-    const int pagesPerWorker = int(std::max<qint64>(1, ParallelReadShare / FPageSize));
-    ParallelRows(0, int(last - first + 1), [&](int I) { copy(first + I); }, pagesPerWorker);
+  // A large read (a picture decoded from memory) is copied in parts on the row pool.
+  const qint64 parts = (count + ParallelReadShare - 1) / ParallelReadShare;
+  if (count >= ParallelReadBytes && parts < INT32_MAX) {
+    ParallelRows(0, int(parts), [&](int I) {
+      const qint64 from = qint64(I) * ParallelReadShare, to = std::min(count, from + ParallelReadShare);
+      CopyOut(Data + from, p + from, p + to);
+    });
   } else {
-    for (qint64 page = first; page <= last; ++page)
-      copy(page);
+    CopyOut(Data, p, p + count);
   }
   return count;
 }
@@ -125,11 +122,6 @@ qint64 TMapStream::writeData(const char *Data, qint64 Size) {
 QByteArray TMapStream::ToByteArray() const {
   if (!FWhole.isEmpty()) return FWhole;
   QByteArray out(FSize, Qt::Uninitialized);
-  qint64 done = 0;
-  for (size_t i = 0; done < FSize; ++i) {
-    const qint64 n = std::min(FSize - done, FPageSize);
-    std::memcpy(out.data() + done, FPages[i].get(), size_t(n));
-    done += n;
-  }
+  CopyOut(out.data(), 0, FSize);
   return out;
 }

@@ -54,6 +54,8 @@ private:
   void Resize(qint64 N, bool Cleared);
   // Moves bytes held whole into pages, before the stream changes.
   void ToPages();
+  // The stream's bytes From to To (within its size) into Out.
+  void CopyOut(char *Out, qint64 From, qint64 To) const;
   QByteArray FWhole; // the content when held whole (no pages then)
   std::vector<std::unique_ptr<char[]>> FPages;
   qint64 FPageSize;

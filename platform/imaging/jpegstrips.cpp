@@ -1206,6 +1206,26 @@ protected:
     return true;
   }
 
+  // What each plan keeps of a plane: its sampling (1 x 1 for grey), its inverse DCT's size, its
+  // first block in the MCU, its place in the scan and its DC quantizer.
+  struct TPlaneBase {
+    int H = 1, V = 1, Size = 1, First = 0, Comp = 0;
+    int32_t Q0 = 0;
+  };
+  // Sets P up for the scan's component S, whose blocks start at block At; false when its
+  // quantizer is missing.
+  static bool SetPlane(const TJpegLayout &L, const int *Sizes, bool Grey, int S, int At, TPlaneBase &P) {
+    const int f = L.ScanFrame[S];
+    const TComponent &c = L.Components[size_t(f)];
+    if (!L.QuantPresent[L.QuantOf[f]]) return false;
+    P.H = Grey ? 1 : c.H, P.V = Grey ? 1 : c.V;
+    P.Size = Sizes[f];
+    P.First = At;
+    P.Comp = S;
+    P.Q0 = L.Quant[L.QuantOf[f]][0];
+    return true;
+  }
+
   void PrepareColour() {
     for (int i = 0; i < 256; ++i) {
       constexpr int32_t half = 1 << 15;
@@ -1287,19 +1307,13 @@ public:
     int at = 0, terms = 0;
     for (int s = 0; s < L.ScanComponents; ++s) {
       const int f = L.ScanFrame[s];
-      const TComponent &c = L.Components[size_t(f)];
       TPlane &p = FPlanes[f];
-      p.H = FGrey ? 1 : c.H, p.V = FGrey ? 1 : c.V;
-      p.Size = Sizes[f];
-      if ((p.Size != 1 && p.Size != 2) || !L.QuantPresent[L.QuantOf[f]]) return false;
+      if (!SetPlane(L, Sizes, FGrey, s, at, p) || (p.Size != 1 && p.Size != 2)) return false;
       if (FMcuW % (p.H * p.Size) || FMcuH % (p.V * p.Size)) return false;
       p.FX = FMcuW / (p.H * p.Size), p.FY = FMcuH / (p.V * p.Size);
-      p.First = at;
-      p.Q0 = L.Quant[L.QuantOf[f]][0];
       if (p.Size == 2)
         for (int b = 0; b < p.H * p.V; ++b)
           SetTerms(L.Blocks[at + b], 2, L.Quant[L.QuantOf[f]], L.BlockCount + 4 * terms++);
-      p.Comp = s;
       at += p.H * p.V;
     }
     if (at != L.BlockCount) return false;
@@ -1353,9 +1367,8 @@ public:
   }
 
 private:
-  struct TPlane {
-    int H = 1, V = 1, Size = 1, FX = 1, FY = 1, First = 0, Comp = 0;
-    int32_t Q0 = 0;
+  struct TPlane : TPlaneBase {
+    int FX = 1, FY = 1;
   };
 
   // The common layout, colour with chroma halved both ways, written out: the 2 x 2 pixels of
@@ -1424,9 +1437,7 @@ public:
       const int f = L.ScanFrame[s];
       const TComponent &c = L.Components[size_t(f)];
       TPlane &p = FPlanes[f];
-      p.H = FGrey ? 1 : c.H, p.V = FGrey ? 1 : c.V;
-      p.Size = Sizes[f];
-      if ((p.Size != 2 && p.Size != 4) || !L.QuantPresent[L.QuantOf[f]]) return false;
+      if (!SetPlane(L, Sizes, FGrey, s, at, p) || (p.Size != 2 && p.Size != 4)) return false;
       if (p.V * p.Size != FMcuH) return false;
       p.UpX = FMcuW / (p.H * p.Size);
       if ((p.UpX != 1 && p.UpX != 2) || p.UpX * p.H * p.Size != FMcuW) return false;
@@ -1434,9 +1445,6 @@ public:
       p.Width = int((int64_t(L.Width) * c.H * p.Size + hMax * 8 - 1) / (hMax * 8));
       p.Fancy = p.UpX == 2 && p.Width > 2;
       p.RowLength = L.McusPerRow * p.H * p.Size;
-      p.First = at;
-      p.Q0 = L.Quant[L.QuantOf[f]][0];
-      p.Comp = s;
       for (int b = 0; b < p.H * p.V; ++b) {
         SetTerms(L.Blocks[at + b], p.Size, L.Quant[L.QuantOf[f]], L.BlockCount + terms);
         terms += p.Size * p.Size;
@@ -1536,10 +1544,9 @@ public:
   }
 
 private:
-  struct TPlane {
-    int H = 1, V = 1, Size = 2, UpX = 1, Width = 0, RowLength = 0, First = 0, Comp = 0;
+  struct TPlane : TPlaneBase {
+    int UpX = 1, Width = 0, RowLength = 0;
     bool Fancy = false;
-    int32_t Q0 = 0;
   };
 
   // The common layout, colour with chroma halved both ways, written out: MCU row R, H rows of
