@@ -49,9 +49,11 @@ struct THuffman {
   // end (0x4000) when one of them ends the block. Where no second code fits, the first alone
   // in that form; 0: a longer code.
   uint16_t AcPair[1 << AcBits] = {};
-  // For AC tables, a code with the bits of its value: (mask << 16) | 0x8000 | (step << 5) |
-  // bits, as in AcFast, where mask has as many one bits as the value; 0: a longer code.
-  uint32_t AcSized[1 << AcBits] = {};
+  // For AC tables, a code whose value's bits lie inside the first AcBits bits too, decoded:
+  // (value << 16) | (step << 6) | bits, the value signed in the top half, step and bits as in
+  // AcFast (bits in the low six, so that a shift takes them as they are); 0: a code or value
+  // that reaches beyond them.
+  uint32_t AcValued[1 << AcBits] = {};
 
   void BuildPairs() {
     for (uint32_t v = 0; v < (1u << AcBits); ++v) {
@@ -80,9 +82,18 @@ struct THuffman {
     return s ? r + 1 : r == 15 ? 16 : 0;
   }
 
+  // A code with the bits of its value: (mask << 16) | 0x8000 | (step << 5) | bits, where mask
+  // has as many one bits as the value.
   static uint32_t AcSizedEntry(int Len, int Sym) {
     const int s = Sym & 15;
     return (((1u << s) - 1) << 16) | 0x8000u | uint32_t(Step(Sym) << 5) | uint32_t(Len + s);
+  }
+
+  // The AcValued entry of a code of Len bits for Sym followed by the value bits Raw.
+  static uint32_t AcValuedEntry(int Len, int Sym, int32_t Raw) {
+    const int s = Sym & 15;
+    const int32_t v = !s ? 0 : Raw < (int32_t(1) << (s - 1)) ? Raw - (int32_t(1) << s) + 1 : Raw;
+    return uint32_t(uint16_t(int16_t(v))) << 16 | uint32_t(Step(Sym) << 6) | uint32_t(Len + s);
   }
 
   static uint16_t AcEntry(int Len, int Sym) { return uint16_t(0x8000 | (Step(Sym) << 8) | (Len + (Sym & 15))); }
@@ -108,9 +119,10 @@ struct THuffman {
         }
         if (!Dc && l <= AcBits) {
           const int shift = AcBits - l;
+          const int s = sym & 15;
           for (int j = 0; j < (1 << shift); ++j) {
             AcFast[(code << shift) | j] = AcEntry(l, sym);
-            AcSized[(code << shift) | j] = AcSizedEntry(l, sym);
+            if (l + s <= AcBits) AcValued[(code << shift) | j] = AcValuedEntry(l, sym, j >> (shift - s));
           }
         }
       }
@@ -448,7 +460,7 @@ struct TJpegLayout {
                                                                        uint64_t Pos, int32_t &Dc, int16_t *C,
                                                                        unsigned &Columns, uint32_t &Magnitudes,
                                                                        bool &Ok) {
-    const uint32_t *sized = Block.Ac->AcSized;
+    const uint32_t *valued = Block.Ac->AcValued;
     const uint32_t *place = Block.Place - 1;
     auto load = [Data](uint64_t At) {
       uint64_t v;
@@ -478,41 +490,63 @@ struct TJpegLayout {
     unsigned columns = 0;
     uint32_t magnitudes = 0;
     bool ok = true;
-    // The value, the last of the code's Bits in W, is that of the coefficient before K; those
-    // of its size below half its range are negative (none for a run of sixteen zeros).
-    auto store = [&](uint32_t E, uint64_t W, int Bits, int K) {
-      const int32_t mask = int32_t(E >> 16), raw = int32_t(W >> (64 - Bits)) & mask;
+    // The coefficient before K gets the value V (none for a run of sixteen zeros), dequantized.
+    auto store = [&](int32_t V, int K) {
       const uint32_t at = place[K];
-      const int32_t v = (raw > (mask >> 1) ? raw : raw - mask) * (int32_t(at) >> 16);
+      const int32_t v = V * (int32_t(at) >> 16);
       C[at & 0xFF] = int16_t(v); // larger ones the magnitudes refuse
       magnitudes |= uint32_t(v ^ (v >> 31));
       columns |= (at >> 8) & 0xFF;
     };
-    for (int k = 1; k < 64;) {
+    // Two codes a turn while the lookup decodes them: the window holds at least 24 bits, for
+    // two codes with their values of at most AcBits each, and the fresh one, loaded from the
+    // turn's start while they are looked up, holds the next turn's.
+    for (int k = 1;;) {
       const uint64_t fresh = load(pos); // at least 57 bits from pos
-      uint32_t e = sized[w >> (64 - AcBits)];
+      const uint32_t e = valued[w >> (64 - AcBits)];
       if (__builtin_expect(!e, 0)) {
-        // A code longer than the lookup's: with its value up to 31 bits, read from the fresh window.
+        // A code or value beyond the lookup's bits: up to 31 bits, read from the fresh window.
         int len, sym;
         if (!Block.Ac->Decode(uint32_t(fresh >> 32), len, sym)) {
           ok = false;
           break;
         }
-        e = THuffman::AcSizedEntry(len, sym);
-        const int bits = e & 31, step = (e >> 5) & 31;
+        const uint32_t sized = THuffman::AcSizedEntry(len, sym);
+        const int bits = sized & 31, step = (sized >> 5) & 31;
         pos += uint64_t(bits);
         if (!step) break;
         k += step;
-        store(e, fresh, bits, k);
+        // The value, the last of the Bits, is negative below half its size's range.
+        const int32_t mask = int32_t(sized >> 16), raw = int32_t(fresh >> (64 - bits)) & mask;
+        store(raw > (mask >> 1) ? raw : raw - mask, k);
+        if (k >= 64) break;
         w = load(pos);
         continue;
       }
-      const int bits = e & 31, step = (e >> 5) & 31;
-      pos += uint64_t(bits);
-      if (!step) break;
-      k += step;
-      store(e, w, bits, k);
-      w = fresh << bits;
+      const unsigned bits = e & 63, step = (e >> 6) & 31;
+      if (!step) {
+        pos += bits;
+        break;
+      }
+      k += int(step);
+      store(int32_t(e) >> 16, k);
+      if (k >= 64) {
+        pos += bits;
+        break;
+      }
+      const uint32_t e2 = valued[(w << bits) >> (64 - AcBits)];
+      if (__builtin_expect(!e2, 0)) {
+        pos += bits;
+        w = fresh << bits;
+        continue;
+      }
+      const unsigned both = bits + (e2 & 63), step2 = (e2 >> 6) & 31;
+      pos += both;
+      if (!step2) break;
+      k += int(step2);
+      store(int32_t(e2) >> 16, k);
+      if (k >= 64) break;
+      w = fresh << both;
     }
     Columns = columns, Magnitudes = magnitudes, Ok = ok;
     return pos;
