@@ -174,11 +174,12 @@ struct TBlock {
   // value is taken.
   int TermsAt = -1, Size = 0;
   // For each zig-zag position, the place of its coefficient among those the inverse DCT reads
-  // (of the 8 x 8 rows and columns, in rows of 8 places; see ReducedTerms), or a last place for
-  // those it does not read, with that place's column as a bit above (none for the last place),
-  // and the coefficient's quantizer as libjpeg multiplies with it (16 bits) in the top half, 0
-  // at the last place.
-  uint32_t Place[80] = {}; // place | column << 8 | quantizer << 16
+  // (of the 8 x 8 rows and columns, in rows of 8 places; see ReducedTerms), or a last place
+  // behind them for those it does not read.
+  uint8_t Place[80] = {};
+  // The quantizer of each place's coefficient as libjpeg multiplies with it (16 bits), 0 at
+  // the DC value's place.
+  alignas(16) int16_t Quant[64] = {};
 };
 
 // The zig-zag order of the coefficients in natural order, with the decoder's extra entries
@@ -199,11 +200,12 @@ void SetTerms(TBlock &Block, int N, const uint16_t *Quant, int At) {
   const int last = (N == 4 ? 7 : 5) * 8;
   Block.TermsAt = At;
   Block.Size = N;
+  std::fill_n(Block.Quant, 64, int16_t(0));
   for (int k = 0; k < 80; ++k) {
     const int n = Natural[k], row = read[n >> 3], column = read[n & 7];
     const bool kept = row >= 0 && column >= 0;
-    Block.Place[k] =
-        kept ? uint32_t(row * 8 + column) | (1u << (column + 8)) | uint32_t(Quant[n]) << 16 : uint32_t(last);
+    Block.Place[k] = uint8_t(kept ? row * 8 + column : last);
+    if (kept && k > 0) Block.Quant[row * 8 + column] = int16_t(Quant[n]);
   }
 }
 
@@ -297,6 +299,8 @@ struct TJpegLayout {
 
   uint32_t Peek(uint64_t Pos) const { return uint32_t(Window(Pos) >> 32); }
 
+  static inline const bool Bmi2 = __builtin_cpu_supports("bmi2");
+
   // Decodes the MCU at Pos, adding its DC differences to Dc; false on a code not in a table,
   // with Pos at that code.
   // The bits are read through a 64-bit window that holds at least 57 of them after a load;
@@ -324,30 +328,23 @@ struct TJpegLayout {
       used += N;
     };
     int len, sym;
-    // The coefficients the inverse DCTs read, dequantized, and a last place (DecodeKept), of
+    // The values of the coefficients the inverse DCTs read, and a last place (DecodeKept), of
     // each block that keeps terms; its terms are taken behind the MCU's codes, when the stores
     // of the values have left for memory and the vector loads of them do not wait.
     alignas(16) int16_t c[10][64];
-    unsigned columns[10];    // the columns holding a value
-    uint32_t magnitudes[10]; // the values' magnitudes (less one for negative ones), or-ed
-    static const bool bmi2 = __builtin_cpu_supports("bmi2");
     if (Record && KeptAll) {
-      bool ok;
-      const uint64_t at = bmi2 ? DecodeKeptMcuBmi2(*this, data, Pos, Dc, Record, c, columns, magnitudes, ok)
-                               : DecodeKeptMcu(*this, data, Pos, Dc, Record, c, columns, magnitudes, ok);
-      if (!ok) return Failed(Pos, at);
-      Pos = at;
-      TakeTerms(c, columns, magnitudes, Record);
+      if (!DecodeKeptCodes(Pos, Dc, Record, c)) return false;
+      TakeTerms(c, Record);
       return true;
     }
     for (int b = 0; b < BlockCount; ++b) {
       const TBlock &block = Blocks[b];
       if (Record && block.TermsAt >= 0) {
-        ClearTerms(c[b], block.Size == 4 ? 8 : 6);
+        ClearTerms(c[b], block.Size);
         int32_t &dc = Dc[block.Comp];
         bool ok;
-        base = bmi2 ? DecodeKeptBmi2(block, data, base + uint64_t(used), dc, c[b], columns[b], magnitudes[b], ok)
-                    : DecodeKept(block, data, base + uint64_t(used), dc, c[b], columns[b], magnitudes[b], ok);
+        base = Bmi2 ? DecodeKeptBmi2(block, data, base + uint64_t(used), dc, c[b], ok)
+                    : DecodeKept(block, data, base + uint64_t(used), dc, c[b], ok);
         used = 0;
         if (!ok) return Failed(Pos, base);
         window = Window(base);
@@ -387,19 +384,31 @@ struct TJpegLayout {
       }
     }
     Pos = base + uint64_t(used);
-    if (Record) TakeTerms(c, columns, magnitudes, Record);
+    if (Record) TakeTerms(c, Record);
+    return true;
+  }
+
+  // The codes of an MCU at Pos all of whose blocks keep terms (KeptAll), as DecodeMcu decodes
+  // them, with each block's DC value into Record and its values into C, but not its terms
+  // (TakeTerms).
+  bool DecodeKeptCodes(uint64_t &Pos, int32_t *Dc, int16_t *Record, int16_t (*C)[64]) const {
+    bool ok;
+    const uint64_t at = Bmi2 ? DecodeKeptMcuBmi2(*this, Bits.get(), Pos, Dc, Record, C, ok)
+                             : DecodeKeptMcu(*this, Bits.get(), Pos, Dc, Record, C, ok);
+    if (!ok) return Failed(Pos, at);
+    Pos = at;
     return true;
   }
 
   // The terms of the MCU's blocks that keep them into Record, from their values in C (see
   // DecodeMcu), and Record's last value.
-  void TakeTerms(const int16_t (*C)[64], const unsigned *Columns, const uint32_t *Magnitudes, int16_t *Record) const {
+  void TakeTerms(const int16_t (*C)[64], int16_t *Record) const {
     bool fits = true;
     for (int b = 0; b < BlockCount; ++b) {
       const TBlock &block = Blocks[b];
       if (block.TermsAt < 0) continue;
-      fits &= block.Size == 4 ? ReducedTerms<4>(C[b], Columns[b], Magnitudes[b], Record + block.TermsAt)
-                              : ReducedTerms<2>(C[b], Columns[b], Magnitudes[b], Record + block.TermsAt);
+      fits &= block.Size == 4 ? ReducedTerms<4>(C[b], block.Quant, Record + block.TermsAt)
+                              : ReducedTerms<2>(C[b], block.Quant, Record + block.TermsAt);
     }
     Record[RecordSize - 1] = !fits;
   }
@@ -410,35 +419,101 @@ struct TJpegLayout {
   // code not in its table.
   __attribute__((noinline, target("bmi2"))) static uint64_t
   DecodeKeptMcuBmi2(const TJpegLayout &L, const uint8_t *Data, uint64_t Pos, int32_t *Dc, int16_t *Record,
-                    int16_t (*C)[64], unsigned *Columns, uint32_t *Magnitudes, bool &Ok) {
-    return DecodeKeptMcuBody(L, Data, Pos, Dc, Record, C, Columns, Magnitudes, Ok);
+                    int16_t (*C)[64], bool &Ok) {
+    return DecodeKeptMcuBody(L, Data, Pos, Dc, Record, C, Ok);
   }
   __attribute__((noinline)) static uint64_t DecodeKeptMcu(const TJpegLayout &L, const uint8_t *Data, uint64_t Pos,
-                                                          int32_t *Dc, int16_t *Record, int16_t (*C)[64],
-                                                          unsigned *Columns, uint32_t *Magnitudes, bool &Ok) {
-    return DecodeKeptMcuBody(L, Data, Pos, Dc, Record, C, Columns, Magnitudes, Ok);
+                                                          int32_t *Dc, int16_t *Record, int16_t (*C)[64], bool &Ok) {
+    return DecodeKeptMcuBody(L, Data, Pos, Dc, Record, C, Ok);
   }
   __attribute__((always_inline)) static inline uint64_t DecodeKeptMcuBody(const TJpegLayout &L, const uint8_t *Data,
                                                                           uint64_t Pos, int32_t *Dc, int16_t *Record,
-                                                                          int16_t (*C)[64], unsigned *Columns,
-                                                                          uint32_t *Magnitudes, bool &Ok) {
+                                                                          int16_t (*C)[64], bool &Ok) {
     Ok = true;
     for (int b = 0; b < L.BlockCount && Ok; ++b) {
       const TBlock &block = L.Blocks[b];
-      ClearTerms(C[b], block.Size == 4 ? 8 : 6);
+      ClearTerms(C[b], block.Size);
       int32_t &dc = Dc[block.Comp];
-      Pos = DecodeKeptBody(block, Data, Pos, dc, C[b], Columns[b], Magnitudes[b], Ok);
+      Pos = DecodeKeptBody(block, Data, Pos, dc, C[b], Ok);
       Record[b] = int16_t(dc); // libjpeg keeps the DC value in 16 bits
     }
     return Pos;
   }
 
+  // An MCU's decoding by DecodeKeptPair: as DecodeKeptCodes takes it.
+  struct TKeptMcu {
+    uint64_t Pos;
+    int32_t *Dc;
+    int16_t *Record;
+    int16_t (*C)[64];
+    bool Ok;
+  };
+
+  // Two MCUs as DecodeKeptCodes decodes each, one of each of two shares, in step: block by
+  // block, each turn of one's codes beside one of the other's, so that the processor works on
+  // both while each waits for its lookups. An MCU whose code is not in its table ends there
+  // (with Ok cleared), and the other goes on alone.
+  __attribute__((noinline, target("bmi2"))) static void DecodeKeptPairBmi2(const TJpegLayout &L, const uint8_t *Data,
+                                                                           TKeptMcu &A, TKeptMcu &B) {
+    DecodeKeptPairBody(L, Data, A, B);
+  }
+  __attribute__((noinline)) static void DecodeKeptPair(const TJpegLayout &L, const uint8_t *Data, TKeptMcu &A,
+                                                       TKeptMcu &B) {
+    DecodeKeptPairBody(L, Data, A, B);
+  }
+  __attribute__((always_inline)) static inline void DecodeKeptPairBody(const TJpegLayout &L, const uint8_t *Data,
+                                                                       TKeptMcu &A, TKeptMcu &B) {
+    A.Ok = B.Ok = true;
+    int b = 0;
+    for (; b < L.BlockCount; ++b) {
+      const TBlock &block = L.Blocks[b];
+      ClearTerms(A.C[b], block.Size);
+      ClearTerms(B.C[b], block.Size);
+      int32_t &dcA = A.Dc[block.Comp], &dcB = B.Dc[block.Comp];
+      TKeptStream a{A.Pos, 0, nullptr, A.C[b], true}, o{B.Pos, 0, nullptr, B.C[b], true};
+      const TKeptTables tables(block);
+      const bool startedA = KeptDc(block, Data, a, dcA), startedB = KeptDc(block, Data, o, dcB);
+      if (__builtin_expect(startedA && startedB, 1)) {
+        for (;;) {
+          if (KeptTurn(tables, Data, a)) {
+            while (!KeptTurn(tables, Data, o)) {
+            }
+            break;
+          }
+          if (KeptTurn(tables, Data, o)) {
+            while (!KeptTurn(tables, Data, a)) {
+            }
+            break;
+          }
+        }
+      } else if (startedA) {
+        while (!KeptTurn(tables, Data, a)) {
+        }
+      } else if (startedB) {
+        while (!KeptTurn(tables, Data, o)) {
+        }
+      }
+      A.Pos = a.Pos, B.Pos = o.Pos;
+      A.Record[b] = int16_t(dcA), B.Record[b] = int16_t(dcB); // libjpeg keeps the DC value in 16 bits
+      A.Ok = a.Ok, B.Ok = o.Ok;
+      if (!A.Ok || !B.Ok) break;
+    }
+    // The rest of the one that did not fail.
+    TKeptMcu &rest = A.Ok ? A : B;
+    for (++b; rest.Ok && b < L.BlockCount; ++b) {
+      const TBlock &block = L.Blocks[b];
+      ClearTerms(rest.C[b], block.Size);
+      int32_t &dc = rest.Dc[block.Comp];
+      rest.Pos = DecodeKeptBody(block, Data, rest.Pos, dc, rest.C[b], rest.Ok);
+      rest.Record[b] = int16_t(dc);
+    }
+  }
+
   // The codes of a block whose record keeps terms, from bit Pos on: the DC difference added to
-  // Dc, and the coefficients the inverse DCT reads into their places in C (zero), dequantized,
+  // Dc, and the values of the coefficients the inverse DCT reads into their places in C (zero),
   // as libjpeg's loop stores them; the others go to the last place. A run of sixteen zeros
-  // stores a zero, where nothing was stored before. Columns gets the columns holding a value,
-  // Magnitudes the values' magnitudes (less one for negative ones) or-ed. Gives the bit behind
-  // the codes, or with Ok cleared that of a code not in its table. On its own, so that the
+  // stores a zero. Gives the bit behind the codes, or with Ok cleared that of a code not in
+  // its table. On its own, so that the
   // compiler keeps the window in registers; the position goes in and out in a register.
   // Each AC code is read from a window that holds at least 30 bits (a code found by the lookup
   // takes at most 27 with its value): the window at the code's position, loaded while the code
@@ -447,109 +522,135 @@ struct TJpegLayout {
   // The processor's shifts by a count in any register (BMI2) save the window's moves.
   __attribute__((noinline, target("bmi2"))) static uint64_t DecodeKeptBmi2(const TBlock &Block, const uint8_t *Data,
                                                                            uint64_t Pos, int32_t &Dc, int16_t *C,
-                                                                           unsigned &Columns, uint32_t &Magnitudes,
                                                                            bool &Ok) {
-    return DecodeKeptBody(Block, Data, Pos, Dc, C, Columns, Magnitudes, Ok);
+    return DecodeKeptBody(Block, Data, Pos, Dc, C, Ok);
   }
   __attribute__((noinline)) static uint64_t DecodeKept(const TBlock &Block, const uint8_t *Data, uint64_t Pos,
-                                                       int32_t &Dc, int16_t *C, unsigned &Columns, uint32_t &Magnitudes,
-                                                       bool &Ok) {
-    return DecodeKeptBody(Block, Data, Pos, Dc, C, Columns, Magnitudes, Ok);
+                                                       int32_t &Dc, int16_t *C, bool &Ok) {
+    return DecodeKeptBody(Block, Data, Pos, Dc, C, Ok);
   }
   __attribute__((always_inline)) static inline uint64_t DecodeKeptBody(const TBlock &Block, const uint8_t *Data,
                                                                        uint64_t Pos, int32_t &Dc, int16_t *C,
-                                                                       unsigned &Columns, uint32_t &Magnitudes,
                                                                        bool &Ok) {
-    const uint32_t *valued = Block.Ac->AcValued;
-    const uint32_t *place = Block.Place - 1;
-    auto load = [Data](uint64_t At) {
-      uint64_t v;
-      std::memcpy(&v, Data + (At >> 3), 8);
-      return __builtin_bswap64(v) << (At & 7);
+    TKeptStream s{Pos, 0, nullptr, C, true};
+    const TKeptTables tables(Block);
+    if (KeptDc(Block, Data, s, Dc))
+      while (!KeptTurn(tables, Data, s)) {
+      }
+    Ok = s.Ok;
+    return s.Pos;
+  }
+
+  // One block's decoding by KeptDc and KeptTurn: the bit position, the window from there, the
+  // place of the coefficient before the index reached (in TBlock::Place), the values' places
+  // and whether the codes were in their tables.
+  struct TKeptStream {
+    uint64_t Pos, W;
+    const uint8_t *At;
+    int16_t *C;
+    bool Ok;
+  };
+
+  // What KeptTurn reads of a block: its AC table, that table's AcValued and where the index
+  // reaches 64 in its places.
+  struct TKeptTables {
+    const THuffman &Ac;
+    const uint32_t *Valued;
+    const uint8_t *Start, *End;
+    explicit TKeptTables(const TBlock &Block)
+        : Ac(*Block.Ac), Valued(Block.Ac->AcValued), Start(Block.Place), End(Block.Place + 63) {}
+  };
+
+  // 64 bits from bit At of Data on, at least 57 of them the data's.
+  __attribute__((always_inline)) static inline uint64_t Load(const uint8_t *Data, uint64_t At) {
+    uint64_t v;
+    std::memcpy(&v, Data + (At >> 3), 8);
+    return __builtin_bswap64(v) << (At & 7);
+  }
+
+  // The block's DC code and its value from S.Pos, from the window's 57 bits, the value added to
+  // Dc; the AC codes' window after them, loaded again where they took more than 27. false, with
+  // S.Ok cleared, for a code not in its table.
+  __attribute__((always_inline)) static inline bool KeptDc(const TBlock &Block, const uint8_t *Data, TKeptStream &S,
+                                                           int32_t &Dc) {
+    const uint64_t w = Load(Data, S.Pos);
+    int len, sym;
+    const uint16_t d = Block.Dc->Fast[w >> (64 - FastBits)];
+    if (__builtin_expect(d >> 8, 1)) {
+      len = d >> 8, sym = d & 0xFF;
+    } else if (!Block.Dc->Decode(uint32_t(w >> 32), len, sym)) {
+      S.Ok = false;
+      return false;
+    }
+    if (sym) {
+      const int32_t v = int32_t((w << len) >> (64 - sym));
+      Dc += v < (int32_t(1) << (sym - 1)) ? v - (int32_t(1) << sym) + 1 : v;
+    }
+    const int bits = len + sym;
+    S.Pos += uint64_t(bits);
+    S.W = __builtin_expect(bits <= 27, 1) ? w << bits : Load(Data, S.Pos);
+    S.At = Block.Place;
+    return true;
+  }
+
+  // The block's next AC codes: two while the lookup decodes them. The window holds at least 24
+  // bits, for two codes with their values of at most AcBits each, and the fresh one, loaded
+  // from the turn's start while they are looked up, holds the next turn's. The coefficient
+  // before the index reached gets each value (none for a run of sixteen zeros). true when the
+  // block's codes ended (with S.Ok cleared at a code not in its table), its DC place in C then
+  // telling whether AC codes followed the DC code.
+  __attribute__((always_inline)) static inline bool KeptTurn(const TKeptTables &T, const uint8_t *Data,
+                                                             TKeptStream &S) {
+    auto end = [&] {
+      S.C[0] = int16_t(S.At > T.Start);
+      return true;
     };
-    uint64_t pos = Pos, w = load(pos);
-    {
-      // The DC code and its value, from the window's 57 bits; the AC codes' window after them,
-      // loaded again where they took more than 27.
+    const uint64_t fresh = Load(Data, S.Pos); // at least 57 bits from Pos
+    const uint32_t e = T.Valued[S.W >> (64 - AcBits)];
+    if (__builtin_expect(!e, 0)) {
+      // A code or value beyond the lookup's bits: up to 31 bits, read from the fresh window.
       int len, sym;
-      const uint16_t d = Block.Dc->Fast[w >> (64 - FastBits)];
-      if (__builtin_expect(d >> 8, 1)) {
-        len = d >> 8, sym = d & 0xFF;
-      } else if (!Block.Dc->Decode(uint32_t(w >> 32), len, sym)) {
-        Ok = false;
-        return pos;
+      if (!T.Ac.Decode(uint32_t(fresh >> 32), len, sym)) {
+        S.Ok = false;
+        return true;
       }
-      if (sym) {
-        const int32_t v = int32_t((w << len) >> (64 - sym));
-        Dc += v < (int32_t(1) << (sym - 1)) ? v - (int32_t(1) << sym) + 1 : v;
-      }
-      const int bits = len + sym;
-      pos += uint64_t(bits);
-      w = __builtin_expect(bits <= 27, 1) ? w << bits : load(pos);
+      const uint32_t sized = THuffman::AcSizedEntry(len, sym);
+      const int bits = sized & 31, step = (sized >> 5) & 31;
+      S.Pos += uint64_t(bits);
+      if (!step) return end();
+      S.At += step;
+      // The value, the last of the Bits, is negative below half its size's range.
+      const int32_t mask = int32_t(sized >> 16), raw = int32_t(fresh >> (64 - bits)) & mask;
+      S.C[*S.At] = int16_t(raw > (mask >> 1) ? raw : raw - mask);
+      if (S.At >= T.End) return end();
+      S.W = Load(Data, S.Pos);
+      return false;
     }
-    unsigned columns = 0;
-    uint32_t magnitudes = 0;
-    bool ok = true;
-    // The coefficient before K gets the value V (none for a run of sixteen zeros), dequantized.
-    auto store = [&](int32_t V, int K) {
-      const uint32_t at = place[K];
-      const int32_t v = V * (int32_t(at) >> 16);
-      C[at & 0xFF] = int16_t(v); // larger ones the magnitudes refuse
-      magnitudes |= uint32_t(v ^ (v >> 31));
-      columns |= (at >> 8) & 0xFF;
-    };
-    // Two codes a turn while the lookup decodes them: the window holds at least 24 bits, for
-    // two codes with their values of at most AcBits each, and the fresh one, loaded from the
-    // turn's start while they are looked up, holds the next turn's.
-    for (int k = 1;;) {
-      const uint64_t fresh = load(pos); // at least 57 bits from pos
-      const uint32_t e = valued[w >> (64 - AcBits)];
-      if (__builtin_expect(!e, 0)) {
-        // A code or value beyond the lookup's bits: up to 31 bits, read from the fresh window.
-        int len, sym;
-        if (!Block.Ac->Decode(uint32_t(fresh >> 32), len, sym)) {
-          ok = false;
-          break;
-        }
-        const uint32_t sized = THuffman::AcSizedEntry(len, sym);
-        const int bits = sized & 31, step = (sized >> 5) & 31;
-        pos += uint64_t(bits);
-        if (!step) break;
-        k += step;
-        // The value, the last of the Bits, is negative below half its size's range.
-        const int32_t mask = int32_t(sized >> 16), raw = int32_t(fresh >> (64 - bits)) & mask;
-        store(raw > (mask >> 1) ? raw : raw - mask, k);
-        if (k >= 64) break;
-        w = load(pos);
-        continue;
-      }
-      const unsigned bits = e & 63, step = (e >> 6) & 31;
-      if (!step) {
-        pos += bits;
-        break;
-      }
-      k += int(step);
-      store(int32_t(e) >> 16, k);
-      if (k >= 64) {
-        pos += bits;
-        break;
-      }
-      const uint32_t e2 = valued[(w << bits) >> (64 - AcBits)];
-      if (__builtin_expect(!e2, 0)) {
-        pos += bits;
-        w = fresh << bits;
-        continue;
-      }
-      const unsigned both = bits + (e2 & 63), step2 = (e2 >> 6) & 31;
-      pos += both;
-      if (!step2) break;
-      k += int(step2);
-      store(int32_t(e2) >> 16, k);
-      if (k >= 64) break;
-      w = fresh << both;
+    const unsigned bits = e & 63, step = (e >> 6) & 31;
+    if (!step) {
+      S.Pos += bits;
+      return end();
     }
-    Columns = columns, Magnitudes = magnitudes, Ok = ok;
-    return pos;
+    S.At += step;
+    S.C[*S.At] = int16_t(int32_t(e) >> 16);
+    if (S.At >= T.End) {
+      S.Pos += bits;
+      return end();
+    }
+    const uint32_t e2 = T.Valued[(S.W << bits) >> (64 - AcBits)];
+    if (__builtin_expect(!e2, 0)) {
+      S.Pos += bits;
+      S.W = fresh << bits;
+      return false;
+    }
+    const unsigned both = bits + (e2 & 63), step2 = (e2 >> 6) & 31;
+    S.Pos += both;
+    if (!step2) return end();
+    S.At += step2;
+    S.C[*S.At] = int16_t(int32_t(e2) >> 16);
+    if (S.At >= T.End) return end();
+    S.W = fresh << both;
+    return false;
   }
 
   // One pass of libjpeg's N-point reduced inverse DCT (N = 2 or 4) over the values it reads of
@@ -570,41 +671,55 @@ struct TJpegLayout {
     }
   }
 
-  // libjpeg's N x N inverse DCT (jpeg_idct_2x2, jpeg_idct_4x4) of the dequantized coefficients
-  // C that it reads (side x side of them in rows of 8, rows then columns, the DC value left
-  // zero) up to its last descaling, into A: output sample (x, y) is Limit((DQ + A[N y + x]) >> 3),
-  // where DQ is the DC value times its quantizer. The DC value adds DQ << 2 to the first pass's
-  // column 0 and DQ << (17 or 16) to the second pass's outputs, multiples of their rounding
-  // steps, so that each rounding is the same without it. Columns has bit i set where column i
-  // of C holds a value, Magnitudes is the values' magnitudes or-ed (less one for negative ones).
-  // false where libjpeg's vector code, which multiplies and keeps the passes' results in 16
-  // bits, could give other pixels: a value or a first-pass result that does not fit with room
-  // for the DC value (up to 4096 in magnitude; larger ones the pixels' making refuses). Values
-  // up to 1024 (2 x 2) or 512 (4 x 4) in magnitude fit at every step in 32 bits, with that room,
-  // and the first pass's results in 16: those are taken with vector arithmetic.
-  template <int N> static bool ReducedTerms(const int16_t *C, unsigned Columns, uint32_t Magnitudes, int16_t *A) {
+  // libjpeg's N x N inverse DCT (jpeg_idct_2x2, jpeg_idct_4x4) of the coefficients that it
+  // reads, their values C dequantized by Q (side x side of them in rows of 8, rows then
+  // columns, the DC value's quantizer zero), up to its last descaling, into A: output sample
+  // (x, y) is Limit((DQ + A[N y + x]) >> 3), where DQ is the DC value times its quantizer. The
+  // DC value adds DQ << 2 to the first pass's column 0 and DQ << (17 or 16) to the second
+  // pass's outputs, multiples of their rounding steps, so that each rounding is the same
+  // without it. false where libjpeg's vector code, which multiplies and keeps the passes'
+  // results in 16 bits, could give other pixels: a dequantized value or a first-pass result
+  // that does not fit with room for the DC value (up to 4096 in magnitude; larger ones the
+  // pixels' making refuses). Values up to 1024 (2 x 2) or 512 (4 x 4) in magnitude fit at every
+  // step in 32 bits, with that room, and the first pass's results in 16: those are taken with
+  // vector arithmetic.
+  template <int N> static bool ReducedTerms(const int16_t *C, const int16_t *Q, int16_t *A) {
     constexpr int side = N == 2 ? 5 : 7, shift1 = N == 2 ? 13 : 12, shift2 = N == 2 ? 20 : 19;
-    if (!Columns) {
+    if (!C[0]) { // no AC codes
       std::fill_n(A, N * N, int16_t(4));
       return true;
     }
-    if (Magnitudes < (N == 2 ? 1024u : 512u)) {
+    // The products in 16 bits, with or-ed: the bits where one's high half is not its sign, and
+    // their magnitudes (less one for negative ones).
+    const __m128i zero = _mm_setzero_si128();
+    __m128i r[side], over = zero, magnitudes = zero;
+    for (int y = 0; y < side; ++y) {
+      const __m128i c = RowOf(C, y), q = RowOf(Q, y);
+      const __m128i lo = _mm_mullo_epi16(c, q), sign = _mm_srai_epi16(lo, 15);
+      over = _mm_or_si128(over, _mm_xor_si128(_mm_mulhi_epi16(c, q), sign));
+      magnitudes = _mm_or_si128(magnitudes, _mm_xor_si128(lo, sign));
+      r[y] = lo;
+    }
+    auto none = [zero](__m128i V) { return _mm_movemask_epi8(_mm_cmpeq_epi16(V, zero)) == 0xFFFF; };
+    if (!none(over)) return false; // beyond 16 bits
+    if (none(_mm_and_si128(magnitudes, _mm_set1_epi16(int16_t(N == 2 ? -1024 : -512))))) {
       if constexpr (N == 2)
-        ReducedTerms2(C, A);
+        ReducedTerms2(r, A);
       else
-        ReducedTerms4(C, A);
+        ReducedTerms4(r, A);
       return true;
     }
-    if (Magnitudes > 32767) return false;
+    alignas(16) int16_t v[side * 8];
+    for (int y = 0; y < side; ++y)
+      _mm_store_si128(reinterpret_cast<__m128i *>(v + 8 * y), r[y]);
     constexpr int64_t limit = int64_t(1) << 30;
     bool fits = true;
     int64_t w[N][side] = {}, out[N];
-    for (unsigned m = Columns; m; m &= m - 1) {
-      const int x = __builtin_ctz(m);
-      int64_t v[side];
+    for (int x = 0; x < side; ++x) {
+      int64_t column[side];
       for (int y = 0; y < side; ++y)
-        v[y] = C[y * 8 + x];
-      ReducedPass<N>(v, 1, out);
+        column[y] = v[y * 8 + x];
+      ReducedPass<N>(column, 1, out);
       for (int i = 0; i < N; ++i) {
         fits = fits && out[i] > -limit && out[i] < limit;
         w[i][x] = (out[i] + (int64_t(1) << (shift1 - 1))) >> shift1;
@@ -630,9 +745,9 @@ struct TJpegLayout {
     return _mm_load_si128(reinterpret_cast<const __m128i *>(C + 8 * Row));
   }
 
-  static void ReducedTerms2(const int16_t *C, int16_t *A) {
+  static void ReducedTerms2(const __m128i *R, int16_t *A) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i r0 = RowOf(C, 0), r1 = RowOf(C, 1), r2 = RowOf(C, 2), r3 = RowOf(C, 3), r4 = RowOf(C, 4);
+    const __m128i r0 = R[0], r1 = R[1], r2 = R[2], r3 = R[3], r4 = R[4];
     const __m128i k12 = Pair(29692, -10426), k34 = Pair(6967, -5906);
     // Rows 1, 3, 5, 7 give the odd part, row 0 (<< 15) the even one, with the roundings.
     auto half = [&](__m128i R0, __m128i R12, __m128i R34, __m128i Rounding, __m128i &W0, __m128i &W1) {
@@ -656,10 +771,9 @@ struct TJpegLayout {
     _mm_storel_epi64(reinterpret_cast<__m128i *>(A), _mm_packs_epi32(_mm_srai_epi32(out, 17), zero));
   }
 
-  static void ReducedTerms4(const int16_t *C, int16_t *A) {
+  static void ReducedTerms4(const __m128i *R, int16_t *A) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i r0 = RowOf(C, 0), r1 = RowOf(C, 1), r2 = RowOf(C, 2), r3 = RowOf(C, 3), r4 = RowOf(C, 4),
-                  r5 = RowOf(C, 5), r6 = RowOf(C, 6);
+    const __m128i r0 = R[0], r1 = R[1], r2 = R[2], r3 = R[3], r4 = R[4], r5 = R[5], r6 = R[6];
     // Rows 0, 2, 6 (places 0, 2, 5) give the even part, rows 1, 3, 5, 7 (1, 3, 4, 6) the odd one.
     auto half = [](__m128i R0, __m128i R25, __m128i R64, __m128i R31, __m128i Rounding, __m128i *W) {
       const __m128i t0 = _mm_add_epi32(_mm_srai_epi32(R0, 2), Rounding);
@@ -695,15 +809,15 @@ struct TJpegLayout {
     _mm_storeu_si128(reinterpret_cast<__m128i *>(A + 8), _mm_packs_epi32(out[2], out[3]));
   }
 
-  // Zeroes Quads x 8 values of C (16-byte aligned) with plain vector stores, which overlap with
-  // the decoding around them; the string store the compiler picks for a short fill costs more
-  // than a block's codes.
-  static void ClearTerms(int16_t *C, int Quads) {
+  // Zeroes the rows of C (16-byte aligned) that the N x N inverse DCT reads (5 or 7 of 8 values)
+  // with plain vector stores, which overlap with the decoding around them; the string store the
+  // compiler picks for a short fill costs more than a block's codes.
+  static void ClearTerms(int16_t *C, int N) {
     const __m128i zero = _mm_setzero_si128();
     auto *q = reinterpret_cast<__m128i *>(C);
     _mm_store_si128(q, zero), _mm_store_si128(q + 1, zero), _mm_store_si128(q + 2, zero);
-    _mm_store_si128(q + 3, zero), _mm_store_si128(q + 4, zero), _mm_store_si128(q + 5, zero);
-    if (Quads > 6) _mm_store_si128(q + 6, zero), _mm_store_si128(q + 7, zero);
+    _mm_store_si128(q + 3, zero), _mm_store_si128(q + 4, zero);
+    if (N == 4) _mm_store_si128(q + 5, zero), _mm_store_si128(q + 6, zero);
   }
 
   // A failed decode leaves Pos at the code not in its table.
@@ -918,14 +1032,44 @@ public:
   }
   // Keeps the record Next gave.
   void Keep(size_t N) { FUsed += N; }
+  size_t Used() const { return FUsed; }
   void Reserve(size_t N) {
     if (N > FCapacity) Next(N - FUsed);
   }
   const int16_t *Data() const { return FData.get(); }
+  int16_t *Data() { return FData.get(); }
 
 private:
   std::unique_ptr<int16_t[]> FData;
   size_t FUsed = 0, FCapacity = 0;
+};
+
+struct TShare;
+
+// A share's decoding where every block of an MCU keeps terms, an MCU at a time: Begin sets
+// the next MCU's record up, its codes are decoded from Pos into Record and Values(), and End
+// keeps it or notes the failure. An MCU's terms are taken behind the next MCU's codes, when the
+// stores of its values have long left for memory and the vector loads of them do not wait.
+struct TKeptDecoding {
+  TKeptDecoding(const TJpegLayout &L, TShare &S);
+  bool More() const;
+  void Begin();
+  void End(bool Ok);
+  void Finish(); // the last terms, and the share's end
+  int16_t (*Values())[64] { return C[Current]; }
+
+  const TJpegLayout &L;
+  TShare &S;
+  const size_t N;
+  uint64_t Pos;
+  int32_t Dc[4] = {};
+  int16_t *Record = nullptr;
+
+private:
+  TMark FMark{};
+  alignas(16) int16_t C[2][10][64];
+  int Current = 0;
+  size_t FPending = SIZE_MAX; // the record whose terms are still to be taken
 };
 
 // One share's speculative decoding.
@@ -948,6 +1092,15 @@ struct TShare {
     uint64_t pos = Start;
     int32_t dc[4] = {};
     const size_t n = size_t(L.RecordSize);
+    if (n && L.KeptAll) {
+      TKeptDecoding d(L, *this);
+      while (d.More()) {
+        d.Begin();
+        d.End(L.DecodeKeptCodes(d.Pos, d.Dc, d.Record, d.Values()));
+      }
+      d.Finish();
+      return;
+    }
     while (pos < Stop) {
       TMark m{pos, {dc[0], dc[1], dc[2], dc[3]}};
       if (L.DecodeMcu(pos, dc, n ? Records.Next(n) : nullptr)) {
@@ -962,6 +1115,36 @@ struct TShare {
     }
     Pos = pos;
     std::copy(dc, dc + 4, Dc);
+  }
+
+  // Decodes this share and Other as DecodeShare does, MCUs of the two in step while both have
+  // them (TJpegLayout::DecodeKeptPair), where every block keeps terms.
+  void DecodeShareWith(const TJpegLayout &L, TShare &Other) {
+    if (!L.RecordSize || !L.KeptAll) {
+      DecodeShare(L);
+      Other.DecodeShare(L);
+      return;
+    }
+    TKeptDecoding a(L, *this), b(L, Other);
+    while (a.More() && b.More()) {
+      a.Begin();
+      b.Begin();
+      TJpegLayout::TKeptMcu ma{a.Pos, a.Dc, a.Record, a.Values(), true}, mb{b.Pos, b.Dc, b.Record, b.Values(), true};
+      if (TJpegLayout::Bmi2)
+        TJpegLayout::DecodeKeptPairBmi2(L, L.Bits.get(), ma, mb);
+      else
+        TJpegLayout::DecodeKeptPair(L, L.Bits.get(), ma, mb);
+      a.Pos = ma.Pos, b.Pos = mb.Pos;
+      a.End(ma.Ok);
+      b.End(mb.Ok);
+    }
+    for (TKeptDecoding *d : {&a, &b})
+      while (d->More()) {
+        d->Begin();
+        d->End(L.DecodeKeptCodes(d->Pos, d->Dc, d->Record, d->Values()));
+      }
+    a.Finish();
+    b.Finish();
   }
 
   void MeetNext(const TJpegLayout &L, const TShare &Next) {
@@ -986,6 +1169,37 @@ struct TShare {
     }
   }
 };
+
+TKeptDecoding::TKeptDecoding(const TJpegLayout &Layout, TShare &Share)
+    : L(Layout), S(Share), N(size_t(Layout.RecordSize)), Pos(Share.Start) {}
+
+bool TKeptDecoding::More() const { return Pos < S.Stop; }
+
+void TKeptDecoding::Begin() {
+  FMark = TMark{Pos, {Dc[0], Dc[1], Dc[2], Dc[3]}};
+  Record = S.Records.Next(N);
+}
+
+void TKeptDecoding::End(bool Ok) {
+  if (!Ok) {
+    // A wrong start: try again behind the code that failed (see TShare::DecodeShare).
+    S.Bad.push_back(FMark.Pos);
+    Pos = std::max(Pos, FMark.Pos) + 1;
+    return;
+  }
+  if (FPending != SIZE_MAX) L.TakeTerms(C[Current ^ 1], S.Records.Data() + FPending);
+  FPending = S.Records.Used();
+  Current ^= 1;
+  S.Records.Keep(N);
+  S.Marks.push_back(FMark);
+}
+
+void TKeptDecoding::Finish() {
+  if (FPending != SIZE_MAX) L.TakeTerms(C[Current ^ 1], S.Records.Data() + FPending);
+  FPending = SIZE_MAX;
+  S.Pos = Pos;
+  std::copy(Dc, Dc + 4, S.Dc);
+}
 
 // The first MCU of every MCU row with its DC predictors (absolute), from the shares'
 // decodings, and the end of the last MCU in EndPos. false when the shares did not meet or
@@ -1757,7 +1971,13 @@ bool DecodeJpegInStrips(const uint8_t *Data, size_t Size, int Scale, uint8_t *Pi
     w[size_t(t)].Marks.reserve(size_t(L.McusPerRow) * size_t(L.McuRows) / size_t(shares) + 64);
     w[size_t(t)].Records.Reserve(w[size_t(t)].Marks.capacity() * size_t(L.RecordSize));
   }
-  ParallelRows(0, shares, [&](int T) { w[size_t(T)].DecodeShare(L); });
+  // Two shares a job, decoded in step.
+  ParallelRows(0, (shares + 1) / 2, [&](int T) {
+    if (2 * T + 1 < shares)
+      w[size_t(2 * T)].DecodeShareWith(L, w[size_t(2 * T + 1)]);
+    else
+      w[size_t(2 * T)].DecodeShare(L);
+  });
   ParallelRows(0, shares - 1, [&](int T) { w[size_t(T)].MeetNext(L, w[size_t(T) + 1]); });
   std::vector<TMark> rowMarks;
   uint64_t endPos = 0;
