@@ -683,8 +683,9 @@ struct TJpegLayout {
   // pixels' making refuses). Values up to 1024 (2 x 2) or 512 (4 x 4) in magnitude fit at every
   // step in 32 bits, with that room, and the first pass's results in 16: those are taken with
   // vector arithmetic.
-  template <int N> static bool ReducedTerms(const int16_t *C, const int16_t *Q, int16_t *A) {
-    constexpr int side = N == 2 ? 5 : 7, shift1 = N == 2 ? 13 : 12, shift2 = N == 2 ? 20 : 19;
+  template <int N> __attribute__((always_inline)) static inline bool ReducedTerms(const int16_t *C, const int16_t *Q,
+                                                                                 int16_t *A) {
+    constexpr int side = N == 2 ? 5 : 7;
     if (!C[0]) { // no AC codes
       std::fill_n(A, N * N, int16_t(4));
       return true;
@@ -712,13 +713,20 @@ struct TJpegLayout {
     alignas(16) int16_t v[side * 8];
     for (int y = 0; y < side; ++y)
       _mm_store_si128(reinterpret_cast<__m128i *>(v + 8 * y), r[y]);
+    return CheckedTerms<N>(v, A);
+  }
+
+  // ReducedTerms' passes in 64 bits over the dequantized values V (rows of 8), checking each
+  // result's room: for values that the vector form could overflow.
+  template <int N> __attribute__((noinline)) static bool CheckedTerms(const int16_t *V, int16_t *A) {
+    constexpr int side = N == 2 ? 5 : 7, shift1 = N == 2 ? 13 : 12, shift2 = N == 2 ? 20 : 19;
     constexpr int64_t limit = int64_t(1) << 30;
     bool fits = true;
     int64_t w[N][side] = {}, out[N];
     for (int x = 0; x < side; ++x) {
       int64_t column[side];
       for (int y = 0; y < side; ++y)
-        column[y] = v[y * 8 + x];
+        column[y] = V[y * 8 + x];
       ReducedPass<N>(column, 1, out);
       for (int i = 0; i < N; ++i) {
         fits = fits && out[i] > -limit && out[i] < limit;
