@@ -178,7 +178,7 @@ struct TBlock {
   // behind them for those it does not read.
   uint8_t Place[80] = {};
   // The quantizer of each place's coefficient as libjpeg multiplies with it (16 bits), 0 at
-  // the DC value's place.
+  // the DC value's place (the decode keeps a mark there, see KeptTurn).
   alignas(16) int16_t Quant[64] = {};
 };
 
@@ -309,11 +309,7 @@ struct TJpegLayout {
   bool DecodeMcu(uint64_t &Pos, int32_t *Dc, int16_t *Record = nullptr) const {
     // The data's address kept here: the compiler cannot tell that stores to Record leave it.
     const uint8_t *data = Bits.get();
-    auto load = [data](uint64_t At) {
-      uint64_t v;
-      std::memcpy(&v, data + (At >> 3), 8);
-      return __builtin_bswap64(v) << (At & 7);
-    };
+    auto load = [data](uint64_t At) { return Load(data, At); };
     uint64_t base = Pos, window = load(base);
     int used = 0;
     auto refill = [&] {
@@ -513,13 +509,10 @@ struct TJpegLayout {
   // Dc, and the values of the coefficients the inverse DCT reads into their places in C (zero),
   // as libjpeg's loop stores them; the others go to the last place. A run of sixteen zeros
   // stores a zero. Gives the bit behind the codes, or with Ok cleared that of a code not in
-  // its table. On its own, so that the
-  // compiler keeps the window in registers; the position goes in and out in a register.
-  // Each AC code is read from a window that holds at least 30 bits (a code found by the lookup
-  // takes at most 27 with its value): the window at the code's position, loaded while the code
-  // before was looked up, shifted past that code. So no load waits for a code's length, and no
-  // branch asks whether the window runs short.
-  // The processor's shifts by a count in any register (BMI2) save the window's moves.
+  // its table. On its own, so that the compiler keeps the window in registers; the position
+  // goes in and out in a register. No load waits for a code's length and no branch asks
+  // whether the window runs short (see KeptTurn). The processor's shifts by a count in any
+  // register (BMI2) save the window's moves.
   __attribute__((noinline, target("bmi2"))) static uint64_t DecodeKeptBmi2(const TBlock &Block, const uint8_t *Data,
                                                                            uint64_t Pos, int32_t &Dc, int16_t *C,
                                                                            bool &Ok) {
@@ -561,7 +554,8 @@ struct TJpegLayout {
         : Ac(*Block.Ac), Valued(Block.Ac->AcValued), Start(Block.Place), End(Block.Place + 63) {}
   };
 
-  // 64 bits from bit At of Data on, at least 57 of them the data's.
+  // 64 bits from bit At of Data on, the first in the top bit, at least 57 of them the data's
+  // (the last At & 7 bits are zero).
   __attribute__((always_inline)) static inline uint64_t Load(const uint8_t *Data, uint64_t At) {
     uint64_t v;
     std::memcpy(&v, Data + (At >> 3), 8);
@@ -673,7 +667,8 @@ struct TJpegLayout {
 
   // libjpeg's N x N inverse DCT (jpeg_idct_2x2, jpeg_idct_4x4) of the coefficients that it
   // reads, their values C dequantized by Q (side x side of them in rows of 8, rows then
-  // columns, the DC value's quantizer zero), up to its last descaling, into A: output sample
+  // columns, the DC value's quantizer zero; C's DC place is 0 where no AC code followed the
+  // DC code), up to its last descaling, into A: output sample
   // (x, y) is Limit((DQ + A[N y + x]) >> 3), where DQ is the DC value times its quantizer. The
   // DC value adds DQ << 2 to the first pass's column 0 and DQ << (17 or 16) to the second
   // pass's outputs, multiples of their rounding steps, so that each rounding is the same
@@ -835,11 +830,7 @@ struct TJpegLayout {
   }
 
   // 64 bits from bit Pos on, the first in the top bit; the last Pos & 7 bits are zero.
-  uint64_t Window(uint64_t Pos) const {
-    uint64_t v;
-    std::memcpy(&v, Bits.get() + (Pos >> 3), 8);
-    return __builtin_bswap64(v) << (Pos & 7);
-  }
+  uint64_t Window(uint64_t Pos) const { return Load(Bits.get(), Pos); }
 };
 
 uint16_t Be16(const uint8_t *P) { return uint16_t((P[0] << 8) | P[1]); }

@@ -230,8 +230,12 @@ TEST(JpegStrips, ShareBoundariesFallAnywhere) {
     for (const TCase &c : cases) {
       const QByteArray bytes =
           c.Grey ? GreyJpeg(c.W, c.H) : Jpeg(Photo(c.W, c.H, unsigned(c.H)), {90, c.Sampling, false});
+      // A share size that makes 35 shares: two a job, the last one alone.
+      size_t odd = size_t(bytes.size()) / 35;
+      while (size_t(bytes.size()) / odd > 35)
+        ++odd;
       for (const int scale : {1, 2, 3})
-        for (const size_t share : {size_t(97), size_t(300)}) {
+        for (const size_t share : {size_t(97), size_t(300), odd}) {
           const TBitmap32 plain = Plain(bytes, scale);
           TBitmap32 strips(plain.Width(), plain.Height());
           size_t end = 0;
