@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 #include <emmintrin.h>
@@ -54,6 +55,7 @@ struct THuffman {
   // AcFast (bits in the low six, so that a shift takes them as they are); 0: a code or value
   // that reaches beyond them.
   uint32_t AcValued[1 << AcBits] = {};
+  int ValuedSize = 0; // the most bits of a value AcValued holds
 
   void BuildPairs() {
     for (uint32_t v = 0; v < (1u << AcBits); ++v) {
@@ -123,6 +125,7 @@ struct THuffman {
           for (int j = 0; j < (1 << shift); ++j) {
             AcFast[(code << shift) | j] = AcEntry(l, sym);
             if (l + s <= AcBits) AcValued[(code << shift) | j] = AcValuedEntry(l, sym, j >> (shift - s));
+          if (l + s <= AcBits) ValuedSize = std::max(ValuedSize, s);
           }
         }
       }
@@ -180,6 +183,9 @@ struct TBlock {
   // The quantizer of each place's coefficient as libjpeg multiplies with it (16 bits), 0 at
   // the DC value's place (the decode keeps a mark there, see KeptTurn).
   alignas(16) int16_t Quant[64] = {};
+  // Whether a value that the AC table's lookup decodes, times its quantizer, can pass 16 bits;
+  // a value beyond the lookup's sizes marks its block (see KeptTurn).
+  bool Unbounded = true;
 };
 
 // The zig-zag order of the coefficients in natural order, with the decoder's extra entries
@@ -201,12 +207,17 @@ void SetTerms(TBlock &Block, int N, const uint16_t *Quant, int At) {
   Block.TermsAt = At;
   Block.Size = N;
   std::fill_n(Block.Quant, 64, int16_t(0));
+  int64_t largest = 0; // quantizer, in magnitude as libjpeg multiplies with it
   for (int k = 0; k < 80; ++k) {
     const int n = Natural[k], row = read[n >> 3], column = read[n & 7];
     const bool kept = row >= 0 && column >= 0;
     Block.Place[k] = uint8_t(kept ? row * 8 + column : last);
-    if (kept && k > 0) Block.Quant[row * 8 + column] = int16_t(Quant[n]);
+    if (kept && k > 0) {
+      Block.Quant[row * 8 + column] = int16_t(Quant[n]);
+      largest = std::max(largest, std::abs(int64_t(int16_t(Quant[n]))));
+    }
   }
+  Block.Unbounded = !Block.Ac || ((int64_t(1) << Block.Ac->ValuedSize) - 1) * largest > 32767;
 }
 
 // Memory blocks kept from one decode for the next, at most Limit bytes of them: memory the
@@ -403,8 +414,9 @@ struct TJpegLayout {
     for (int b = 0; b < BlockCount; ++b) {
       const TBlock &block = Blocks[b];
       if (block.TermsAt < 0) continue;
-      fits &= block.Size == 4 ? ReducedTerms<4>(C[b], block.Quant, Record + block.TermsAt)
-                              : ReducedTerms<2>(C[b], block.Quant, Record + block.TermsAt);
+      const bool checked = block.Unbounded || (C[b][0] & 2);
+      fits &= block.Size == 4 ? ReducedTerms<4>(C[b], block.Quant, checked, Record + block.TermsAt)
+                              : ReducedTerms<2>(C[b], block.Quant, checked, Record + block.TermsAt);
     }
     Record[RecordSize - 1] = !fits;
   }
@@ -550,8 +562,10 @@ struct TJpegLayout {
     const THuffman &Ac;
     const uint32_t *Valued;
     const uint8_t *Start, *End;
+    int32_t Sizes; // the magnitude below which the lookup's values lie
     explicit TKeptTables(const TBlock &Block)
-        : Ac(*Block.Ac), Valued(Block.Ac->AcValued), Start(Block.Place), End(Block.Place + 63) {}
+        : Ac(*Block.Ac), Valued(Block.Ac->AcValued), Start(Block.Place), End(Block.Place + 63),
+          Sizes(int32_t(1) << Block.Ac->ValuedSize) {}
   };
 
   // 64 bits from bit At of Data on, the first in the top bit, at least 57 of them the data's
@@ -596,7 +610,7 @@ struct TJpegLayout {
   __attribute__((always_inline)) static inline bool KeptTurn(const TKeptTables &T, const uint8_t *Data,
                                                              TKeptStream &S) {
     auto end = [&] {
-      S.C[0] = int16_t(S.At > T.Start);
+      S.C[0] = int16_t(S.C[0] | (S.At > T.Start));
       return true;
     };
     const uint64_t fresh = Load(Data, S.Pos); // at least 57 bits from Pos
@@ -616,6 +630,7 @@ struct TJpegLayout {
       // The value, the last of the Bits, is negative below half its size's range.
       const int32_t mask = int32_t(sized >> 16), raw = int32_t(fresh >> (64 - bits)) & mask;
       S.C[*S.At] = int16_t(raw > (mask >> 1) ? raw : raw - mask);
+      if (mask >= T.Sizes) S.C[0] = 2; // a value larger than the lookup's: its products are checked
       if (S.At >= T.End) return end();
       S.W = Load(Data, S.Pos);
       return false;
@@ -678,26 +693,35 @@ struct TJpegLayout {
   // pixels' making refuses). Values up to 1024 (2 x 2) or 512 (4 x 4) in magnitude fit at every
   // step in 32 bits, with that room, and the first pass's results in 16: those are taken with
   // vector arithmetic.
-  template <int N> __attribute__((always_inline)) static inline bool ReducedTerms(const int16_t *C, const int16_t *Q,
-                                                                                 int16_t *A) {
+  template <int N>
+  __attribute__((always_inline)) static inline bool ReducedTerms(const int16_t *C, const int16_t *Q, bool Checked,
+                                                                 int16_t *A) {
     constexpr int side = N == 2 ? 5 : 7;
     if (!C[0]) { // no AC codes
       std::fill_n(A, N * N, int16_t(4));
       return true;
     }
-    // The products in 16 bits, with or-ed: the bits where one's high half is not its sign, and
-    // their magnitudes (less one for negative ones).
+    // The products in 16 bits, with or-ed: their magnitudes (less one for negative ones), and
+    // where Checked (a product could pass 16 bits) the bits where one's high half is not its
+    // sign.
     const __m128i zero = _mm_setzero_si128();
     __m128i r[side], over = zero, magnitudes = zero;
-    for (int y = 0; y < side; ++y) {
-      const __m128i c = RowOf(C, y), q = RowOf(Q, y);
-      const __m128i lo = _mm_mullo_epi16(c, q), sign = _mm_srai_epi16(lo, 15);
-      over = _mm_or_si128(over, _mm_xor_si128(_mm_mulhi_epi16(c, q), sign));
-      magnitudes = _mm_or_si128(magnitudes, _mm_xor_si128(lo, sign));
-      r[y] = lo;
-    }
+    auto rows = [&](auto Check) {
+#pragma GCC unroll 8
+      for (int y = 0; y < side; ++y) {
+        const __m128i c = RowOf(C, y), q = RowOf(Q, y);
+        const __m128i lo = _mm_mullo_epi16(c, q), sign = _mm_srai_epi16(lo, 15);
+        if constexpr (decltype(Check)::value) over = _mm_or_si128(over, _mm_xor_si128(_mm_mulhi_epi16(c, q), sign));
+        magnitudes = _mm_or_si128(magnitudes, _mm_xor_si128(lo, sign));
+        r[y] = lo;
+      }
+    };
+    if (Checked)
+      rows(std::true_type{});
+    else
+      rows(std::false_type{});
     auto none = [zero](__m128i V) { return _mm_movemask_epi8(_mm_cmpeq_epi16(V, zero)) == 0xFFFF; };
-    if (!none(over)) return false; // beyond 16 bits
+    if (Checked && !none(over)) return false; // beyond 16 bits
     if (none(_mm_and_si128(magnitudes, _mm_set1_epi16(int16_t(N == 2 ? -1024 : -512))))) {
       if constexpr (N == 2)
         ReducedTerms2(r, A);
