@@ -300,7 +300,7 @@ struct TJpegLayout {
   // terms of the blocks that have them (ReducedTerms), and last 1 when a block's terms could
   // differ from libjpeg's (0 otherwise).
   int RecordSize = 0;
-  bool KeptAll = false; // every block keeps terms
+  bool KeptAll = false; // every block keeps terms: the decode of records takes the kept path only
   int BlockCount = 0, ScanComponents = 0;
   int McusPerRow = 0, McuRows = 0, McuHeight = 0;
   size_t EntropyStart = 0, EntropyEnd = 0; // the entropy-coded data in the file
@@ -335,29 +335,17 @@ struct TJpegLayout {
       used += N;
     };
     int len, sym;
-    // The values of the coefficients the inverse DCTs read, and a last place (DecodeKept), of
-    // each block that keeps terms; its terms are taken behind the MCU's codes, when the stores
-    // of the values have left for memory and the vector loads of them do not wait.
-    alignas(16) int16_t c[10][64];
-    if (Record && KeptAll) {
+    if (Record) {
+      // The values of the coefficients the inverse DCTs read, and a last place (DecodeKeptBody),
+      // of each block that keeps terms; its terms are taken behind the MCU's codes, when the
+      // stores of the values have left for memory and the vector loads of them do not wait.
+      alignas(16) int16_t c[10][64];
       if (!DecodeKeptCodes(Pos, Dc, Record, c)) return false;
       TakeTerms(c, Record);
       return true;
     }
     for (int b = 0; b < BlockCount; ++b) {
       const TBlock &block = Blocks[b];
-      if (Record && block.TermsAt >= 0) {
-        ClearTerms(c[b], block.Size);
-        int32_t &dc = Dc[block.Comp];
-        bool ok;
-        base = Bmi2 ? DecodeKeptBmi2(block, data, base + uint64_t(used), dc, c[b], ok)
-                    : DecodeKept(block, data, base + uint64_t(used), dc, c[b], ok);
-        used = 0;
-        if (!ok) return Failed(Pos, base);
-        window = Window(base);
-        Record[b] = int16_t(dc); // libjpeg keeps the DC value in 16 bits
-        continue;
-      }
       refill();
       if (!block.Dc->Decode(uint32_t(window >> 32), len, sym)) return Failed(Pos, base + uint64_t(used));
       skip(len);
@@ -366,7 +354,6 @@ struct TJpegLayout {
         skip(sym);
         Dc[block.Comp] += v < (int32_t(1) << (sym - 1)) ? v - (int32_t(1) << sym) + 1 : v;
       }
-      if (Record) Record[b] = int16_t(Dc[block.Comp]); // libjpeg keeps the DC value in 16 bits
       // libjpeg's loop: a value moves past its zeros and itself, 16 zeros move 16, others end the block.
       const uint16_t *fast = block.Ac->AcFast, *pairs = block.Ac->AcPair;
       for (int k = 1; k < 64;) {
@@ -391,17 +378,17 @@ struct TJpegLayout {
       }
     }
     Pos = base + uint64_t(used);
-    if (Record) TakeTerms(c, Record);
     return true;
   }
 
-  // The codes of an MCU at Pos all of whose blocks keep terms (KeptAll), as DecodeMcu decodes
-  // them, with each block's DC value into Record and its values into C, but not its terms
-  // (TakeTerms).
+  // The codes of an MCU at Pos of a decode with records, with each block's DC value into
+  // Record and the values of those that keep terms into C, but not their terms (TakeTerms).
   bool DecodeKeptCodes(uint64_t &Pos, int32_t *Dc, int16_t *Record, int16_t (*C)[64]) const {
     bool ok;
-    const uint64_t at = Bmi2 ? DecodeKeptMcuBmi2(*this, Bits.get(), Pos, Dc, Record, C, ok)
-                             : DecodeKeptMcu(*this, Bits.get(), Pos, Dc, Record, C, ok);
+    const uint64_t at = KeptAll ? (Bmi2 ? DecodeKeptMcuBmi2<true>(*this, Bits.get(), Pos, Dc, Record, C, ok)
+                                        : DecodeKeptMcu<true>(*this, Bits.get(), Pos, Dc, Record, C, ok))
+                                : (Bmi2 ? DecodeKeptMcuBmi2<false>(*this, Bits.get(), Pos, Dc, Record, C, ok)
+                                        : DecodeKeptMcu<false>(*this, Bits.get(), Pos, Dc, Record, C, ok));
     if (!ok) return Failed(Pos, at);
     Pos = at;
     return true;
@@ -421,31 +408,54 @@ struct TJpegLayout {
     Record[RecordSize - 1] = !fits;
   }
 
-  // The codes of an MCU all of whose blocks keep terms, from bit Pos on, block by block as
-  // DecodeKept reads them, with each block's DC value into Record: the position stays in a
-  // register from block to block. Gives the bit behind the MCU, or with Ok cleared that of a
-  // code not in its table.
+  // The codes of an MCU of a decode with records, from bit Pos on, block by block as
+  // DecodeBlockBody reads them, with each block's DC value into Record: the position and the
+  // window stay in registers. Gives the bit behind the MCU, or with Ok cleared that of a code
+  // not in its table. The processor's shifts by a count in any register (BMI2) save the
+  // window's moves.
+  // AllKept: every block keeps terms (KeptAll).
+  template <bool AllKept>
   __attribute__((noinline, target("bmi2"))) static uint64_t
   DecodeKeptMcuBmi2(const TJpegLayout &L, const uint8_t *Data, uint64_t Pos, int32_t *Dc, int16_t *Record,
                     int16_t (*C)[64], bool &Ok) {
-    return DecodeKeptMcuBody(L, Data, Pos, Dc, Record, C, Ok);
+    return DecodeKeptMcuBody<AllKept>(L, Data, Pos, Dc, Record, C, Ok);
   }
+  template <bool AllKept>
   __attribute__((noinline)) static uint64_t DecodeKeptMcu(const TJpegLayout &L, const uint8_t *Data, uint64_t Pos,
                                                           int32_t *Dc, int16_t *Record, int16_t (*C)[64], bool &Ok) {
-    return DecodeKeptMcuBody(L, Data, Pos, Dc, Record, C, Ok);
+    return DecodeKeptMcuBody<AllKept>(L, Data, Pos, Dc, Record, C, Ok);
   }
+  template <bool AllKept>
   __attribute__((always_inline)) static inline uint64_t DecodeKeptMcuBody(const TJpegLayout &L, const uint8_t *Data,
                                                                           uint64_t Pos, int32_t *Dc, int16_t *Record,
                                                                           int16_t (*C)[64], bool &Ok) {
     Ok = true;
     for (int b = 0; b < L.BlockCount && Ok; ++b) {
       const TBlock &block = L.Blocks[b];
-      ClearTerms(C[b], block.Size);
       int32_t &dc = Dc[block.Comp];
-      Pos = DecodeKeptBody(block, Data, Pos, dc, C[b], Ok);
+      Pos = DecodeBlockBody<AllKept>(block, Data, Pos, dc, C[b], Ok);
       Record[b] = int16_t(dc); // libjpeg keeps the DC value in 16 bits
     }
     return Pos;
+  }
+
+  // A block's codes as DecodeKeptBody decodes them where it keeps terms, else its DC value and
+  // the AC codes passed over.
+  template <bool AllKept>
+  __attribute__((always_inline)) static inline uint64_t DecodeBlockBody(const TBlock &Block, const uint8_t *Data,
+                                                                        uint64_t Pos, int32_t &Dc, int16_t *C,
+                                                                        bool &Ok) {
+    if (AllKept || Block.TermsAt >= 0) {
+      ClearTerms(C, Block.Size);
+      return DecodeKeptBody(Block, Data, Pos, Dc, C, Ok);
+    }
+    TKeptStream s{Pos, 0, nullptr, C, true};
+    const TKeptTables tables(Block);
+    if (KeptDc(Block, Data, s, Dc))
+      while (!SkipTurn(tables, Data, s)) {
+      }
+    Ok = s.Ok;
+    return s.Pos;
   }
 
   // An MCU's decoding by DecodeKeptPair: as DecodeKeptCodes takes it.
@@ -461,46 +471,40 @@ struct TJpegLayout {
   // block, each turn of one's codes beside one of the other's, so that the processor works on
   // both while each waits for its lookups. An MCU whose code is not in its table ends there
   // (with Ok cleared), and the other goes on alone.
+  template <bool AllKept>
   __attribute__((noinline, target("bmi2"))) static void DecodeKeptPairBmi2(const TJpegLayout &L, const uint8_t *Data,
                                                                            TKeptMcu &A, TKeptMcu &B) {
-    DecodeKeptPairBody(L, Data, A, B);
+    DecodeKeptPairBody<AllKept>(L, Data, A, B);
   }
+  template <bool AllKept>
   __attribute__((noinline)) static void DecodeKeptPair(const TJpegLayout &L, const uint8_t *Data, TKeptMcu &A,
                                                        TKeptMcu &B) {
-    DecodeKeptPairBody(L, Data, A, B);
+    DecodeKeptPairBody<AllKept>(L, Data, A, B);
   }
+  // Both streams' codes of a pair as DecodeKeptPair takes them.
+  static void DecodePair(const TJpegLayout &L, TKeptMcu &A, TKeptMcu &B) {
+    if (L.KeptAll)
+      Bmi2 ? DecodeKeptPairBmi2<true>(L, L.Bits.get(), A, B) : DecodeKeptPair<true>(L, L.Bits.get(), A, B);
+    else
+      Bmi2 ? DecodeKeptPairBmi2<false>(L, L.Bits.get(), A, B) : DecodeKeptPair<false>(L, L.Bits.get(), A, B);
+  }
+  template <bool AllKept>
   __attribute__((always_inline)) static inline void DecodeKeptPairBody(const TJpegLayout &L, const uint8_t *Data,
                                                                        TKeptMcu &A, TKeptMcu &B) {
     A.Ok = B.Ok = true;
     int b = 0;
     for (; b < L.BlockCount; ++b) {
       const TBlock &block = L.Blocks[b];
-      ClearTerms(A.C[b], block.Size);
-      ClearTerms(B.C[b], block.Size);
+      const bool kept = AllKept || block.TermsAt >= 0;
+      if (kept) ClearTerms(A.C[b], block.Size), ClearTerms(B.C[b], block.Size);
       int32_t &dcA = A.Dc[block.Comp], &dcB = B.Dc[block.Comp];
       TKeptStream a{A.Pos, 0, nullptr, A.C[b], true}, o{B.Pos, 0, nullptr, B.C[b], true};
       const TKeptTables tables(block);
       const bool startedA = KeptDc(block, Data, a, dcA), startedB = KeptDc(block, Data, o, dcB);
-      if (__builtin_expect(startedA && startedB, 1)) {
-        for (;;) {
-          if (KeptTurn(tables, Data, a)) {
-            while (!KeptTurn(tables, Data, o)) {
-            }
-            break;
-          }
-          if (KeptTurn(tables, Data, o)) {
-            while (!KeptTurn(tables, Data, a)) {
-            }
-            break;
-          }
-        }
-      } else if (startedA) {
-        while (!KeptTurn(tables, Data, a)) {
-        }
-      } else if (startedB) {
-        while (!KeptTurn(tables, Data, o)) {
-        }
-      }
+      if (kept)
+        PairCodes<true>(tables, Data, a, o, startedA, startedB);
+      else if constexpr (!AllKept)
+        PairCodes<false>(tables, Data, a, o, startedA, startedB);
       A.Pos = a.Pos, B.Pos = o.Pos;
       A.Record[b] = int16_t(dcA), B.Record[b] = int16_t(dcB); // libjpeg keeps the DC value in 16 bits
       A.Ok = a.Ok, B.Ok = o.Ok;
@@ -510,9 +514,8 @@ struct TJpegLayout {
     TKeptMcu &rest = A.Ok ? A : B;
     for (++b; rest.Ok && b < L.BlockCount; ++b) {
       const TBlock &block = L.Blocks[b];
-      ClearTerms(rest.C[b], block.Size);
       int32_t &dc = rest.Dc[block.Comp];
-      rest.Pos = DecodeKeptBody(block, Data, rest.Pos, dc, rest.C[b], rest.Ok);
+      rest.Pos = DecodeBlockBody<AllKept>(block, Data, rest.Pos, dc, rest.C[b], rest.Ok);
       rest.Record[b] = int16_t(dc);
     }
   }
@@ -521,19 +524,8 @@ struct TJpegLayout {
   // Dc, and the values of the coefficients the inverse DCT reads into their places in C (zero),
   // as libjpeg's loop stores them; the others go to the last place. A run of sixteen zeros
   // stores a zero. Gives the bit behind the codes, or with Ok cleared that of a code not in
-  // its table. On its own, so that the compiler keeps the window in registers; the position
-  // goes in and out in a register. No load waits for a code's length and no branch asks
-  // whether the window runs short (see KeptTurn). The processor's shifts by a count in any
-  // register (BMI2) save the window's moves.
-  __attribute__((noinline, target("bmi2"))) static uint64_t DecodeKeptBmi2(const TBlock &Block, const uint8_t *Data,
-                                                                           uint64_t Pos, int32_t &Dc, int16_t *C,
-                                                                           bool &Ok) {
-    return DecodeKeptBody(Block, Data, Pos, Dc, C, Ok);
-  }
-  __attribute__((noinline)) static uint64_t DecodeKept(const TBlock &Block, const uint8_t *Data, uint64_t Pos,
-                                                       int32_t &Dc, int16_t *C, bool &Ok) {
-    return DecodeKeptBody(Block, Data, Pos, Dc, C, Ok);
-  }
+  // its table. No load waits for a code's length and no branch asks whether the window runs
+  // short (see KeptTurn).
   __attribute__((always_inline)) static inline uint64_t DecodeKeptBody(const TBlock &Block, const uint8_t *Data,
                                                                        uint64_t Pos, int32_t &Dc, int16_t *C,
                                                                        bool &Ok) {
@@ -660,6 +652,73 @@ struct TJpegLayout {
     if (S.At >= T.End) return end();
     S.W = fresh << both;
     return false;
+  }
+
+  // The next AC codes of a block that keeps no terms, passed over: one or two a lookup, as
+  // DecodeMcu reads them. The window holds at least AcBits bits; true when the block's codes
+  // ended (with S.Ok cleared at a code not in its table).
+  __attribute__((always_inline)) static inline bool SkipTurn(const TKeptTables &T, const uint8_t *Data,
+                                                             TKeptStream &S) {
+    const uint64_t fresh = Load(Data, S.Pos); // at least 57 bits from Pos
+    const uint16_t p = T.Ac.AcPair[S.W >> (64 - AcBits)];
+    if (p && S.At + ((p >> 8) & 0x3F) < T.End) { // one or two codes while they are read below index 64
+      const unsigned bits = p & 0xFF;             // at most AcBits and a value of 15 bits
+      S.Pos += bits;
+      if (p & 0x4000) return true;
+      S.At += (p >> 8) & 0x3F;
+      S.W = fresh << bits;
+      return false;
+    }
+    uint16_t e = T.Ac.AcFast[S.W >> (64 - AcBits)];
+    if (!e) {
+      int len, sym;
+      if (!T.Ac.Decode(uint32_t(fresh >> 32), len, sym)) {
+        S.Ok = false;
+        return true;
+      }
+      e = THuffman::AcEntry(len, sym);
+    }
+    const unsigned bits = e & 0xFF, step = (e >> 8) & 0x7F; // at most 31 bits
+    S.Pos += bits;
+    if (!step) return true;
+    S.At += step;
+    if (S.At >= T.End) return true;
+    S.W = fresh << bits;
+    return false;
+  }
+
+  // The AC codes of one block of each of two streams whose DC codes were read where Started,
+  // turn by turn (KeptTurn where Kept, else SkipTurn) until both ended.
+  template <bool Kept>
+  __attribute__((always_inline)) static inline void PairCodes(const TKeptTables &T, const uint8_t *Data,
+                                                              TKeptStream &A, TKeptStream &B, bool StartedA,
+                                                              bool StartedB) {
+    auto turn = [&T, Data](TKeptStream &S) __attribute__((always_inline)) {
+      if constexpr (Kept)
+        return KeptTurn(T, Data, S);
+      else
+        return SkipTurn(T, Data, S);
+    };
+    if (__builtin_expect(StartedA && StartedB, 1)) {
+      for (;;) {
+        if (turn(A)) {
+          while (!turn(B)) {
+          }
+          return;
+        }
+        if (turn(B)) {
+          while (!turn(A)) {
+          }
+          return;
+        }
+      }
+    } else if (StartedA) {
+      while (!turn(A)) {
+      }
+    } else if (StartedB) {
+      while (!turn(B)) {
+      }
+    }
   }
 
   // One pass of libjpeg's N-point reduced inverse DCT (N = 2 or 4) over the values it reads of
@@ -1115,7 +1174,7 @@ struct TShare {
     uint64_t pos = Start;
     int32_t dc[4] = {};
     const size_t n = size_t(L.RecordSize);
-    if (n && L.KeptAll) {
+    if (n) {
       TKeptDecoding d(L, *this);
       while (d.More()) {
         d.Begin();
@@ -1143,7 +1202,7 @@ struct TShare {
   // Decodes this share and Other as DecodeShare does, MCUs of the two in step while both have
   // them (TJpegLayout::DecodeKeptPair), where every block keeps terms.
   void DecodeShareWith(const TJpegLayout &L, TShare &Other) {
-    if (!L.RecordSize || !L.KeptAll) {
+    if (!L.RecordSize) {
       DecodeShare(L);
       Other.DecodeShare(L);
       return;
@@ -1153,10 +1212,7 @@ struct TShare {
       a.Begin();
       b.Begin();
       TJpegLayout::TKeptMcu ma{a.Pos, a.Dc, a.Record, a.Values(), true}, mb{b.Pos, b.Dc, b.Record, b.Values(), true};
-      if (TJpegLayout::Bmi2)
-        TJpegLayout::DecodeKeptPairBmi2(L, L.Bits.get(), ma, mb);
-      else
-        TJpegLayout::DecodeKeptPair(L, L.Bits.get(), ma, mb);
+      TJpegLayout::DecodePair(L, ma, mb);
       a.Pos = ma.Pos, b.Pos = mb.Pos;
       a.End(ma.Ok);
       b.End(mb.Ok);
