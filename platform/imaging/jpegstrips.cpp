@@ -447,15 +447,9 @@ struct TJpegLayout {
                                                                         bool &Ok) {
     if (AllKept || Block.TermsAt >= 0) {
       ClearTerms(C, Block.Size);
-      return DecodeKeptBody(Block, Data, Pos, Dc, C, Ok);
+      return BlockCodes<true>(Block, Data, Pos, Dc, C, Ok);
     }
-    TKeptStream s{Pos, 0, nullptr, C, true};
-    const TKeptTables tables(Block);
-    if (KeptDc(Block, Data, s, Dc))
-      while (!SkipTurn(tables, Data, s)) {
-      }
-    Ok = s.Ok;
-    return s.Pos;
+    return BlockCodes<false>(Block, Data, Pos, Dc, C, Ok);
   }
 
   // An MCU's decoding by DecodeKeptPair: as DecodeKeptCodes takes it.
@@ -520,19 +514,19 @@ struct TJpegLayout {
     }
   }
 
-  // The codes of a block whose record keeps terms, from bit Pos on: the DC difference added to
-  // Dc, and the values of the coefficients the inverse DCT reads into their places in C (zero),
-  // as libjpeg's loop stores them; the others go to the last place. A run of sixteen zeros
-  // stores a zero. Gives the bit behind the codes, or with Ok cleared that of a code not in
-  // its table. No load waits for a code's length and no branch asks whether the window runs
-  // short (see KeptTurn).
-  __attribute__((always_inline)) static inline uint64_t DecodeKeptBody(const TBlock &Block, const uint8_t *Data,
-                                                                       uint64_t Pos, int32_t &Dc, int16_t *C,
-                                                                       bool &Ok) {
+  // The codes of a block from bit Pos on: the DC difference added to Dc, and where Kept (the
+  // block's record keeps terms) the values of the coefficients the inverse DCT reads into their
+  // places in C (zero), as libjpeg's loop stores them, the others to the last place, a run of
+  // sixteen zeros storing a zero; else the AC codes passed over. Gives the bit behind the codes,
+  // or with Ok cleared that of a code not in its table. No load waits for a code's length and
+  // no branch asks whether the window runs short (see KeptTurn).
+  template <bool Kept>
+  __attribute__((always_inline)) static inline uint64_t BlockCodes(const TBlock &Block, const uint8_t *Data,
+                                                                   uint64_t Pos, int32_t &Dc, int16_t *C, bool &Ok) {
     TKeptStream s{Pos, 0, nullptr, C, true};
     const TKeptTables tables(Block);
     if (KeptDc(Block, Data, s, Dc))
-      while (!KeptTurn(tables, Data, s)) {
+      while (!Turn<Kept>(tables, Data, s)) {
       }
     Ok = s.Ok;
     return s.Pos;
@@ -687,18 +681,23 @@ struct TJpegLayout {
     return false;
   }
 
+  // One turn of a block's AC codes: KeptTurn where Kept, else SkipTurn.
+  template <bool Kept>
+  __attribute__((always_inline)) static inline bool Turn(const TKeptTables &T, const uint8_t *Data,
+                                                         TKeptStream &S) {
+    if constexpr (Kept)
+      return KeptTurn(T, Data, S);
+    else
+      return SkipTurn(T, Data, S);
+  }
+
   // The AC codes of one block of each of two streams whose DC codes were read where Started,
   // turn by turn (KeptTurn where Kept, else SkipTurn) until both ended.
   template <bool Kept>
   __attribute__((always_inline)) static inline void PairCodes(const TKeptTables &T, const uint8_t *Data,
                                                               TKeptStream &A, TKeptStream &B, bool StartedA,
                                                               bool StartedB) {
-    auto turn = [&T, Data](TKeptStream &S) __attribute__((always_inline)) {
-      if constexpr (Kept)
-        return KeptTurn(T, Data, S);
-      else
-        return SkipTurn(T, Data, S);
-    };
+    auto turn = [&T, Data](TKeptStream &S) __attribute__((always_inline)) { return Turn<Kept>(T, Data, S); };
     if (__builtin_expect(StartedA && StartedB, 1)) {
       for (;;) {
         if (turn(A)) {
