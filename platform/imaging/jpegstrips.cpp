@@ -308,7 +308,8 @@ struct TJpegLayout {
   uint64_t DataBits = 0;
   size_t End = 0; // behind the end-of-image marker
 
-  uint32_t Peek(uint64_t Pos) const { return uint32_t(Window(Pos) >> 32); }
+  // 32 bits from bit Pos on, the first in the top bit.
+  uint32_t Peek(uint64_t Pos) const { return uint32_t(Load(Bits.get(), Pos) >> 32); }
 
   static inline const bool Bmi2 = __builtin_cpu_supports("bmi2");
 
@@ -336,7 +337,7 @@ struct TJpegLayout {
     };
     int len, sym;
     if (Record) {
-      // The values of the coefficients the inverse DCTs read, and a last place (DecodeKeptBody),
+      // The values of the coefficients the inverse DCTs read, and a last place (BlockCodes),
       // of each block that keeps terms; its terms are taken behind the MCU's codes, when the
       // stores of the values have left for memory and the vector loads of them do not wait.
       alignas(16) int16_t c[10][64];
@@ -439,8 +440,8 @@ struct TJpegLayout {
     return Pos;
   }
 
-  // A block's codes as DecodeKeptBody decodes them where it keeps terms, else its DC value and
-  // the AC codes passed over.
+  // A block's codes as BlockCodes decodes them: with its values where it keeps terms, else its
+  // DC value and the AC codes passed over.
   template <bool AllKept>
   __attribute__((always_inline)) static inline uint64_t DecodeBlockBody(const TBlock &Block, const uint8_t *Data,
                                                                         uint64_t Pos, int32_t &Dc, int16_t *C,
@@ -532,7 +533,7 @@ struct TJpegLayout {
     return s.Pos;
   }
 
-  // One block's decoding by KeptDc and KeptTurn: the bit position, the window from there, the
+  // One block's decoding by KeptDc and KeptTurn or SkipTurn: the bit position, the window from there, the
   // place of the coefficient before the index reached (in TBlock::Place), the values' places
   // and whether the codes were in their tables.
   struct TKeptStream {
@@ -911,8 +912,6 @@ struct TJpegLayout {
     return false;
   }
 
-  // 64 bits from bit Pos on, the first in the top bit; the last Pos & 7 bits are zero.
-  uint64_t Window(uint64_t Pos) const { return Load(Bits.get(), Pos); }
 };
 
 uint16_t Be16(const uint8_t *P) { return uint16_t((P[0] << 8) | P[1]); }
@@ -1127,16 +1126,17 @@ private:
 
 struct TShare;
 
-// A share's decoding where every block of an MCU keeps terms, an MCU at a time: Begin sets
-// the next MCU's record up, its codes are decoded from Pos into Record and Values(), and End
-// keeps it or notes the failure. An MCU's terms are taken behind the next MCU's codes, when the
-// stores of its values have long left for memory and the vector loads of them do not wait.
+// A share's decoding with records, an MCU at a time: Begin sets the next MCU's record up, its
+// codes are decoded from Pos into Record and Values(), and End keeps it or notes the failure.
+// An MCU's terms are taken behind the next MCU's codes, when the stores of its values have long
+// left for memory and the vector loads of them do not wait.
 struct TKeptDecoding {
   TKeptDecoding(const TJpegLayout &L, TShare &S);
   bool More() const;
   void Begin();
   void End(bool Ok);
-  void Finish(); // the last terms, and the share's end
+  // The share's remaining MCUs one by one, their last terms, and the share's end.
+  void Finish();
   int16_t (*Values())[64] { return C[Current]; }
 
   const TJpegLayout &L;
@@ -1172,20 +1172,13 @@ struct TShare {
   void DecodeShare(const TJpegLayout &L) {
     uint64_t pos = Start;
     int32_t dc[4] = {};
-    const size_t n = size_t(L.RecordSize);
-    if (n) {
-      TKeptDecoding d(L, *this);
-      while (d.More()) {
-        d.Begin();
-        d.End(L.DecodeKeptCodes(d.Pos, d.Dc, d.Record, d.Values()));
-      }
-      d.Finish();
+    if (L.RecordSize) {
+      TKeptDecoding(L, *this).Finish();
       return;
     }
     while (pos < Stop) {
       TMark m{pos, {dc[0], dc[1], dc[2], dc[3]}};
-      if (L.DecodeMcu(pos, dc, n ? Records.Next(n) : nullptr)) {
-        Records.Keep(n);
+      if (L.DecodeMcu(pos, dc)) {
         Marks.push_back(m);
       } else {
         // A wrong start: try again behind the code that failed, so that damaged data costs no
@@ -1199,7 +1192,7 @@ struct TShare {
   }
 
   // Decodes this share and Other as DecodeShare does, MCUs of the two in step while both have
-  // them (TJpegLayout::DecodeKeptPair), where every block keeps terms.
+  // them (TJpegLayout::DecodeKeptPair), where the decode keeps records.
   void DecodeShareWith(const TJpegLayout &L, TShare &Other) {
     if (!L.RecordSize) {
       DecodeShare(L);
@@ -1216,11 +1209,6 @@ struct TShare {
       a.End(ma.Ok);
       b.End(mb.Ok);
     }
-    for (TKeptDecoding *d : {&a, &b})
-      while (d->More()) {
-        d->Begin();
-        d->End(L.DecodeKeptCodes(d->Pos, d->Dc, d->Record, d->Values()));
-      }
     a.Finish();
     b.Finish();
   }
@@ -1273,6 +1261,10 @@ void TKeptDecoding::End(bool Ok) {
 }
 
 void TKeptDecoding::Finish() {
+  while (More()) {
+    Begin();
+    End(L.DecodeKeptCodes(Pos, Dc, Record, Values()));
+  }
   if (FPending != SIZE_MAX) L.TakeTerms(C[Current ^ 1], S.Records.Data() + FPending);
   FPending = SIZE_MAX;
   S.Pos = Pos;
