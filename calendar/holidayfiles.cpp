@@ -4,6 +4,7 @@
 #include "platform/core/folders.h"
 #include "platform/xml/nativexml.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -118,21 +119,29 @@ bool ExportTableXml(TEventsDatabase &Database, TEventTable Table, const QString 
   return true;
 }
 
+int ImportLastYear() { return QDate::currentDate().year() + 100; }
+
 namespace {
 
 // The rows of a set file or an iCalendar file; nullopt for a set file without records.
-std::optional<std::vector<TEventRow>> ImportRows(const QString &Path, int *Skipped) {
-  if (Skipped)
-    *Skipped = 0;
-  if (QFileInfo(Path).suffix().compare(u"ics", Qt::CaseInsensitive) != 0)
-    return ReadSetFile(Path);
-  const TiCalPackage Package = TiCalPackage::FromFile(Path);
-  std::vector<TEventRow> Rows = Package.HolidayRows();
-  // A calendar that gives no row would only empty the table.
-  if (Rows.empty())
-    throw EInvalidFile(QStringLiteral("no events found"));
-  if (Skipped)
-    *Skipped = Package.SkippedCount();
+std::optional<std::vector<TEventRow>> ImportRows(const QString &Path, TImportReport *Report) {
+  TImportReport Read;
+  std::optional<std::vector<TEventRow>> Rows;
+  if (QFileInfo(Path).suffix().compare(u"ics", Qt::CaseInsensitive) != 0) {
+    Rows = ReadSetFile(Path);
+  } else {
+    const TiCalPackage Package = TiCalPackage::FromFile(Path);
+    Rows = Package.HolidayRows(ImportLastYear(), &Read.FirstDateOnly);
+    // A calendar that gives no row would only empty the table.
+    if (Rows->empty())
+      throw EInvalidFile(QStringLiteral("no events found"));
+    Read.Calendar = true;
+    Read.Events = Package.ImportedCount();
+    Read.Skipped = Package.SkippedCount();
+  }
+  Read.Rows = Rows ? int(Rows->size()) : 0;
+  if (Report)
+    *Report = std::move(Read);
   return Rows;
 }
 
@@ -142,16 +151,16 @@ bool SameEntry(const TEventRow &A, const TEventRow &B) {
 
 } // namespace
 
-int ImportTableXml(TEventsDatabase &Database, TEventTable Table, const QString &Path, int *Skipped) {
-  const std::optional<std::vector<TEventRow>> Rows = ImportRows(Path, Skipped);
+int ImportTableXml(TEventsDatabase &Database, TEventTable Table, const QString &Path, TImportReport *Report) {
+  const std::optional<std::vector<TEventRow>> Rows = ImportRows(Path, Report);
   if (!Rows)
     return 0;
   Database.ReplaceRows(Table, *Rows);
   return 1;
 }
 
-int AddTableXml(TEventsDatabase &Database, TEventTable Table, const QString &Path, int *Skipped) {
-  const std::optional<std::vector<TEventRow>> Rows = ImportRows(Path, Skipped);
+int AddTableXml(TEventsDatabase &Database, TEventTable Table, const QString &Path, TImportReport *Report) {
+  const std::optional<std::vector<TEventRow>> Rows = ImportRows(Path, Report);
   if (!Rows)
     return 0;
   std::vector<TEventRow> Held = Database.Rows(Table);

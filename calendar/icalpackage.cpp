@@ -1,6 +1,7 @@
 #include "calendar/icalpackage.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringConverter>
 #include <QStringDecoder>
 
@@ -179,6 +180,14 @@ void TiCalPackage::ParseEvents(const QString &Text) {
       Event->Status = Value;
     } else if (Name == u"TRANSP") {
       Event->Transp = Value;
+    } else if (Name == u"DURATION") {
+      Event->Duration = Value;
+    } else if (Name == u"EXDATE") {
+      // A list of dates or date-times; the written date of each counts.
+      for (const QString &Item : Value.split(u',', Qt::SkipEmptyParts))
+        Event->ExDates << Item.trimmed().left(8);
+    } else if (Name == u"RDATE") {
+      Event->RDates << Value;
     }
   }
 }
@@ -207,7 +216,79 @@ int TiCalPackage::SkippedCount() const {
                            [](const riCalItem &Event) { return Event.Summary.isEmpty() || !Event.Start.isValid(); }));
 }
 
-std::vector<TEventRow> TiCalPackage::HolidayRows() const {
+namespace {
+
+// A repetition rule as far as the table can hold it.
+struct TRule {
+  QString Freq;
+  int Interval = 1;
+  int Count = 0;      // 0: no COUNT
+  QDate Until;        // invalid: no UNTIL
+  bool Moves = false; // BY parts that give other days than the start's
+  bool Valid = true;
+};
+
+TRule ParseRule(const QString &Text, QDate Start) {
+  TRule Rule;
+  for (const QString &Part : Text.split(u';', Qt::SkipEmptyParts)) {
+    const qsizetype Eq = Part.indexOf(u'=');
+    const QString Key = Part.left(Eq).trimmed().toUpper();
+    const QString Value = Eq < 0 ? QString() : Part.mid(Eq + 1).trimmed();
+    bool Ok = false;
+    if (Key == u"FREQ") {
+      Rule.Freq = Value.toUpper();
+    } else if (Key == u"INTERVAL") {
+      Rule.Interval = Value.toInt(&Ok);
+      Rule.Valid = Rule.Valid && Ok && Rule.Interval > 0 && Rule.Interval <= 10000;
+    } else if (Key == u"COUNT") {
+      Rule.Count = Value.toInt(&Ok);
+      Rule.Valid = Rule.Valid && Ok && Rule.Count > 0;
+    } else if (Key == u"UNTIL") {
+      Rule.Until = QDate::fromString(Value.left(8), QStringLiteral("yyyyMMdd"));
+      Rule.Valid = Rule.Valid && Rule.Until.isValid();
+    } else if (Key == u"BYMONTH") {
+      // Calendar programs write the start's own month and day into yearly rules.
+      Rule.Moves = Rule.Moves || Value != QString::number(Start.month());
+    } else if (Key == u"BYMONTHDAY") {
+      Rule.Moves = Rule.Moves || Value != QString::number(Start.day());
+    } else if (Key.startsWith(u"BY") && Key != u"BYHOUR" && Key != u"BYMINUTE" && Key != u"BYSECOND") {
+      Rule.Moves = true;
+    }
+  }
+  Rule.Valid = Rule.Valid && !Rule.Freq.isEmpty();
+  return Rule;
+}
+
+// The end of an event given by DURATION ("P2D", "P1W", "PT1H30M"); invalid for anything else.
+QDateTime EndByDuration(const QDateTime &Start, const QString &Duration) {
+  static const QRegularExpression Pattern(
+      QStringLiteral("^\\+?P(?:(\\d{1,6})W)?(?:(\\d{1,6})D)?(?:T(?:(\\d{1,6})H)?(?:(\\d{1,6})M)?(?:(\\d{1,6})S)?)?$"));
+  const QRegularExpressionMatch Match = Pattern.match(Duration);
+  if (!Match.hasMatch())
+    return QDateTime();
+  const qint64 Days = Match.captured(1).toLongLong() * 7 + Match.captured(2).toLongLong();
+  const qint64 Seconds =
+      Match.captured(3).toLongLong() * 3600 + Match.captured(4).toLongLong() * 60 + Match.captured(5).toLongLong();
+  return Start.addDays(Days).addSecs(Seconds);
+}
+
+// The days an event covers: up to the day before an end at midnight (DTEND of an all-day
+// event is the day after its last), else up to the end's day.
+int EventDays(const riCalItem &Event) {
+  QDateTime End = Event.End;
+  if (!End.isValid() && !Event.Duration.isEmpty())
+    End = EndByDuration(Event.Start, Event.Duration);
+  if (!End.isValid() || End <= Event.Start)
+    return 1;
+  QDate Last = End.date();
+  if (End.time() == QTime(0, 0))
+    Last = Last.addDays(-1);
+  return int(std::clamp<qint64>(Event.Start.date().daysTo(Last) + 1, 1, TiCalPackage::MaxEventDays));
+}
+
+} // namespace
+
+std::vector<TEventRow> TiCalPackage::HolidayRows(int LastYear, QStringList *FirstDateOnly) const {
   struct TKeyed {
     QString Key;
     TEventRow Row;
@@ -216,16 +297,52 @@ std::vector<TEventRow> TiCalPackage::HolidayRows() const {
   for (const riCalItem &Event : FEvents) {
     if (Event.Summary.isEmpty() || !Event.Start.isValid())
       continue;
-    TKeyed Item;
-    const QDate Date = Event.Start.date();
-    Item.Row.Day = Date.day();
-    Item.Row.Month = Date.month();
-    Item.Row.Year = Date.year();
-    Item.Row.Opis = Event.Summary;
-    Item.Row.Plik = QStringLiteral("");
-    Item.Row.Oty = !Event.Rule.contains(u"FREQ=YEARLY");
-    Item.Key = Date.toString(QStringLiteral("yyyyMMdd")) + Event.Summary;
-    Keyed.push_back(std::move(Item));
+    const QDate Start = Event.Start.date();
+    const int Days = EventDays(Event);
+    auto AddDays = [&](QDate First, bool EveryYear) {
+      for (int D = 0; D < Days; ++D) {
+        const QDate Date = First.addDays(D);
+        TKeyed Item;
+        Item.Row.Day = Date.day();
+        Item.Row.Month = Date.month();
+        Item.Row.Year = Date.year();
+        Item.Row.Opis = Event.Summary;
+        Item.Row.Plik = QStringLiteral("");
+        Item.Row.Oty = !EveryYear;
+        Item.Key = Date.toString(QStringLiteral("yyyyMMdd")) + Event.Summary;
+        Keyed.push_back(std::move(Item));
+      }
+    };
+    const QString RuleText = Event.Rule.trimmed();
+    if (RuleText.isEmpty() && Event.RDates.isEmpty()) {
+      AddDays(Start, false);
+      continue;
+    }
+    const TRule Rule = ParseRule(RuleText, Start);
+    if (!Event.RDates.isEmpty() || !Rule.Valid || Rule.Freq != u"YEARLY" || Rule.Moves) {
+      AddDays(Start, false);
+      if (FirstDateOnly)
+        *FirstDateOnly << Event.Summary;
+      continue;
+    }
+    if (Rule.Interval == 1 && Rule.Count == 0 && !Rule.Until.isValid() && Event.ExDates.isEmpty()) {
+      AddDays(Start, true);
+      continue;
+    }
+    // One occurrence per year of the rule; COUNT counts the occurrences before EXDATE takes
+    // any out. The first one is kept also when it lies after LastYear.
+    int Produced = 0;
+    for (int Year = Start.year(); Year == Start.year() || Year <= LastYear; Year += Rule.Interval) {
+      const QDate Date(Year, Start.month(), Start.day());
+      if (!Date.isValid())
+        continue;
+      if (Rule.Until.isValid() && Date > Rule.Until)
+        break;
+      if (Rule.Count > 0 && ++Produced > Rule.Count)
+        break;
+      if (!Event.ExDates.contains(Date.toString(QStringLiteral("yyyyMMdd"))))
+        AddDays(Date, false);
+    }
   }
   std::stable_sort(Keyed.begin(), Keyed.end(), [](const TKeyed &A, const TKeyed &B) {
     return QString::compare(A.Key, B.Key, Qt::CaseInsensitive) < 0;

@@ -188,10 +188,11 @@ TEST_F(SetFileTest, ICalendarImportTable) {
   for (const TCase &C : Cases) {
     SCOPED_TRACE(C.Name);
     Db->ReplaceRows(etHoliday, {Christmas});
-    int Skipped = -1;
+    TImportReport Report;
+    Report.Skipped = -1;
     QString Error;
     try {
-      EXPECT_EQ(ImportTableXml(*Db, etHoliday, Write("case.ics", C.Text), &Skipped), 1);
+      EXPECT_EQ(ImportTableXml(*Db, etHoliday, Write("case.ics", C.Text), &Report), 1);
     } catch (const Exception &E) {
       Error = E.Message();
     }
@@ -201,7 +202,7 @@ TEST_F(SetFileTest, ICalendarImportTable) {
       Rows.push_back((QDate(R.Year, R.Month, R.Day).toString(Qt::ISODate) + u' ' + R.Opis).toStdString());
     if (C.Error.isEmpty()) {
       EXPECT_EQ(Rows, C.Rows);
-      EXPECT_EQ(Skipped, C.Skipped);
+      EXPECT_EQ(Report.Skipped, C.Skipped);
     } else {
       EXPECT_EQ(Rows, std::vector<std::string>{"2016-12-24 " + Christmas.Opis.toStdString()}); // unchanged
     }
