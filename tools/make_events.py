@@ -1,16 +1,20 @@
 #!/usr/bin/env python3
 """Writes the holiday and name-day sets shipped with the program into resources/events/:
-Polska.evn (Polish statutory holidays), English.evn (holidays of England and Wales without the
-weekday-rule bank holidays) and Imieniny.nmd (Polish name days, every day of a leap year).
+Polska.evn (Polish statutory holidays), English.evn (the bank holidays of England and Wales,
+substitute days included, and Easter Sunday) and Imieniny.nmd (Polish name days, every day of a
+leap year).
 
-Fixed-date holidays are one row shown every year; holidays that move with Easter are one row
-per year from 2000 to 2200, shown only in that year (the calendar settings offer the years up to
-a hundred after the current one). Run from the source tree:
-    python3 tools/make_events.py
+Fixed-date holidays are one row shown every year; holidays that move (with Easter, with the
+weekday, substitute days and the one-off bank holidays) are one row per year from 2000 to 2200,
+shown only in that year (the calendar settings offer the years up to a hundred after the
+current one). Run from the source tree:
+    python3 tools/make_events.py            # writes the sets
+    python3 tools/make_events.py --check    # exit status 1 when a shipped set differs
 """
 
 import datetime
 import os
+import sys
 from xml.sax.saxutils import escape
 
 FIRST_YEAR, LAST_YEAR = 2000, 2200
@@ -43,7 +47,7 @@ def record(day, month, year, opis, only_this_year):
             "  </Records>\n")
 
 
-def write_set(name, fixed, moving):
+def set_text(fixed, moving):
     """fixed: (day, month, text) shown every year; moving: (date, text) shown in its year."""
     text = '<?xml version="1.0" encoding="UTF-8"?>\n<Table>\n  <Name>Polska</Name>\n'
     for day, month, opis in sorted(fixed, key=lambda r: (r[1], r[0])):
@@ -51,8 +55,7 @@ def write_set(name, fixed, moving):
     for date, opis in sorted(moving, key=lambda r: r[0]):
         text += record(date.day, date.month, date.year, opis, True)
     text += "</Table>\n"
-    with open(os.path.join(OUT, name), "w", encoding="utf-8", newline="\n") as f:
-        f.write(text)
+    return text
 
 
 def polska():
@@ -79,7 +82,55 @@ def polska():
         # Christmas Eve is a statutory holiday from 2025 on.
         if year >= 2025:
             moving.append((datetime.date(year, 12, 24), "Wigilia Bożego Narodzenia"))
-    write_set("Polska.evn", fixed, moving)
+    return set_text(fixed, moving)
+
+
+DAY = datetime.timedelta(days=1)
+
+# Bank holidays of England and Wales moved by proclamation from their usual Monday, and the
+# one-off bank holidays.
+ENGLISH_MOVED = {
+    (2020, "Early May bank holiday"): (datetime.date(2020, 5, 8), "Early May bank holiday (VE day)"),
+    (2002, "Spring bank holiday"): (datetime.date(2002, 6, 4), "Spring bank holiday"),
+    (2012, "Spring bank holiday"): (datetime.date(2012, 6, 4), "Spring bank holiday"),
+    (2022, "Spring bank holiday"): (datetime.date(2022, 6, 2), "Spring bank holiday"),
+}
+ENGLISH_ONE_OFF = [
+    (datetime.date(2002, 6, 3), "Queen's Golden Jubilee"),
+    (datetime.date(2011, 4, 29), "Royal wedding"),
+    (datetime.date(2012, 6, 5), "Queen's Diamond Jubilee"),
+    (datetime.date(2022, 6, 3), "Platinum Jubilee bank holiday"),
+    (datetime.date(2022, 9, 19), "State Funeral of Queen Elizabeth II"),
+    (datetime.date(2023, 5, 8), "Coronation of King Charles III"),
+]
+
+
+def first_monday(year, month):
+    d = datetime.date(year, month, 1)
+    return d + datetime.timedelta(days=(7 - d.weekday()) % 7)
+
+
+def last_monday(year, month):
+    d = datetime.date(year + month // 12, month % 12 + 1, 1) - DAY
+    return d - datetime.timedelta(days=d.weekday())
+
+
+def english_substitutes(year):
+    """The substitute days of New Year's Day, Christmas Day and Boxing Day that fall on a weekend."""
+    days = []
+    new_year = datetime.date(year, 1, 1)
+    if new_year.weekday() >= 5:  # Saturday: Monday the 3rd; Sunday: Monday the 2nd
+        days.append((new_year + datetime.timedelta(days=7 - new_year.weekday()), "New Year's Day (substitute day)"))
+    christmas = datetime.date(year, 12, 25)
+    weekday = christmas.weekday()
+    if weekday == 5:  # Saturday: both on the Monday and Tuesday after
+        days += [(datetime.date(year, 12, 27), "Christmas Day (substitute day)"),
+                 (datetime.date(year, 12, 28), "Boxing Day (substitute day)")]
+    elif weekday == 6:  # Sunday: Boxing Day is the Monday, Christmas moves to the Tuesday
+        days.append((datetime.date(year, 12, 27), "Christmas Day (substitute day)"))
+    elif weekday == 4:  # Friday: Boxing Day on the Saturday moves to the Monday
+        days.append((datetime.date(year, 12, 28), "Boxing Day (substitute day)"))
+    return days
 
 
 def english():
@@ -91,12 +142,18 @@ def english():
     moving = []
     for year in range(FIRST_YEAR, LAST_YEAR + 1):
         e = easter(year)
-        moving += [
-            (e - datetime.timedelta(days=2), "Good Friday"),
+        usual = [
+            (e - 2 * DAY, "Good Friday"),
             (e, "Easter Sunday"),
-            (e + datetime.timedelta(days=1), "Easter Monday"),
+            (e + DAY, "Easter Monday"),
+            (first_monday(year, 5), "Early May bank holiday"),
+            (last_monday(year, 5), "Spring bank holiday"),
+            (last_monday(year, 8), "Summer bank holiday"),
         ]
-    write_set("English.evn", fixed, moving)
+        moving += [ENGLISH_MOVED.get((year, text), (date, text)) for date, text in usual]
+        moving += english_substitutes(year)
+    moving += [(date, text) for date, text in ENGLISH_ONE_OFF if FIRST_YEAR <= date.year <= LAST_YEAR]
+    return set_text(fixed, moving)
 
 
 NAME_DAYS = """\
@@ -124,11 +181,30 @@ def imieniny():
         expected = (datetime.date(2016 + (month == 12), month % 12 + 1, 1) - datetime.date(2016, month, 1)).days
         assert len(days) == expected, (month, len(days))
         fixed += [(day, month, names) for day, names in enumerate(days, start=1)]
-    write_set("Imieniny.nmd", fixed, [])
+    return set_text(fixed, [])
+
+
+SETS = {"Polska.evn": polska, "English.evn": english, "Imieniny.nmd": imieniny}
+
+
+def main(argv):
+    check = "--check" in argv
+    differing = []
+    for name, make in SETS.items():
+        text = make()
+        path = os.path.join(OUT, name)
+        if check:
+            with open(path, encoding="utf-8", newline="") as f:
+                if f.read() != text:
+                    differing.append(name)
+        else:
+            os.makedirs(OUT, exist_ok=True)
+            with open(path, "w", encoding="utf-8", newline="\n") as f:
+                f.write(text)
+    for name in differing:
+        print(f"{name} differs from what tools/make_events.py writes", file=sys.stderr)
+    return 1 if differing else 0
 
 
 if __name__ == "__main__":
-    os.makedirs(OUT, exist_ok=True)
-    polska()
-    english()
-    imieniny()
+    sys.exit(main(sys.argv[1:]))
