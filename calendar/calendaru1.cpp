@@ -5,6 +5,7 @@
 #include "calendar/calendarsettings.h"
 #include "calendar/eventmodels.h"
 #include "calendar/holidayfiles.h"
+#include "platform/lang/langmanager.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -279,10 +280,10 @@ int TCalendarU1::ImportTableXml(TEventTable Table, const QString &Path, bool Bes
       return 0;
   }
   int Result = 0;
-  FSkippedOnImport = 0;
+  FLastImport = TImportReport();
   try {
-    Result = Beside ? ::AddTableXml(FContext.Events, Table, Source, &FSkippedOnImport)
-                    : ::ImportTableXml(FContext.Events, Table, Source, &FSkippedOnImport);
+    Result = Beside ? ::AddTableXml(FContext.Events, Table, Source, &FLastImport)
+                    : ::ImportTableXml(FContext.Events, Table, Source, &FLastImport);
   } catch (...) {
     FModels[Table]->Reload();
     throw;
@@ -334,6 +335,11 @@ void TCalendarU1::FormShow() {
     if (!Names[Table].isEmpty())
       SetCombo(Table)->setCurrentIndex(SetCombo(Table)->findText(Names[Table], Qt::MatchExactly));
     FApplyButtons[Table]->setText(FContext.Host.SaveCommandCaption());
+    // The tables keep their field names; the heads speak the interface's language.
+    QStringList Heads;
+    for (const char *Key : {"strColDay", "strColMonth", "strColYear", "strColOpis", "strColPlik", "strColOty"})
+      Heads << FContext.Host.Translate(QString::fromLatin1(Key));
+    FModels[Table]->SetHeaderTexts(Heads);
     FModels[Table]->Reload();
     MarkSaved(Table);
   }
@@ -391,7 +397,7 @@ void TCalendarU1::SaveSet(TEventTable Table) {
 void TCalendarU1::ExportClicked(TEventTable Table) {
   Guarded([this, Table] {
     if (ExportTableXml(Table))
-      FContext.Host.ShowMessage(QStringLiteral("XML Generated"));
+      FContext.Host.ShowMessage(FContext.Host.Translate(QStringLiteral("strXmlGenerated")));
   });
 }
 
@@ -400,17 +406,26 @@ void TCalendarU1::ImportClicked(TEventTable Table) {
     // The file's dates join the chosen set's; the project's holidays count as edited, so that
     // applying the settings keeps them (or asks before it replaces them).
     if (ImportTableXml(Table, {}, true) == 1) {
-      QString Message = QStringLiteral("XML Imported");
-      if (FSkippedOnImport > 0)
-        Message += QStringLiteral("\nEvents skipped (no readable start date or no summary): %1")
-                       .arg(FSkippedOnImport);
-      FContext.Host.ShowMessage(Message);
+      FContext.Host.ShowMessage(ImportMessage(FLastImport));
       if (HasUnsavedChanges(Table)) {
         FContext.Settings.HolidaysEditedInProject = true;
         FContext.Settings.TableEditedInProject[Table] = true;
       }
     }
   });
+}
+
+QString TCalendarU1::ImportMessage(const TImportReport &Report) {
+  TCalendarHost &Host = FContext.Host;
+  if (!Report.Calendar)
+    return FormatTemplate(Host.Translate(QStringLiteral("strXmlImported")), {Report.Rows});
+  QString Message = FormatTemplate(Host.Translate(QStringLiteral("strIcsImported")), {Report.Events});
+  if (!Report.FirstDateOnly.isEmpty())
+    Message += u'\n' + FormatTemplate(Host.Translate(QStringLiteral("strIcsFirstDateOnly")),
+                                      {Report.FirstDateOnly.join(QStringLiteral(", "))});
+  if (Report.Skipped > 0)
+    Message += u'\n' + FormatTemplate(Host.Translate(QStringLiteral("strIcsSkipped")), {Report.Skipped});
+  return Message;
 }
 
 void TCalendarU1::done(int Result) {

@@ -6,6 +6,7 @@
 
 #include "calendar/calendarfill.h"
 #include "calendar/eventsdatabase.h"
+#include "calendar/holidayfiles.h"
 
 #include <QDialog>
 #include <QPixmap>
@@ -38,6 +39,9 @@ public:
   // The table differs from the set it was loaded from or saved to (or from what it held when
   // the dialog was shown): rows imported, typed or deleted since.
   bool HasUnsavedChanges(TEventTable Table);
+  // The message after an import: how many events or dates it brought, and for an iCalendar
+  // file the events kept only on their first date and those skipped.
+  QString ImportMessage(const TImportReport &Report);
   // Refills table Language from the calendar language and relists both set lists.
   void RelistSets();
 
@@ -85,8 +89,8 @@ private:
   QButtonGroup *FLang = nullptr;
   TPictureBox *FPicture = nullptr;
   QLabel *FRemovePicture = nullptr;
-  // iCalendar events the last import skipped (no readable start date or no summary).
-  int FSkippedOnImport = 0;
+  // What the last import brought.
+  TImportReport FLastImport;
   // Each table's rows as its set file holds them, or as shown, with the table's
   // TableEditedInProject then; the set chosen in each list.
   std::vector<TEventRow> FSavedRows[2];

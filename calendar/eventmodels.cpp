@@ -94,9 +94,15 @@ Qt::ItemFlags TEventTableModel::flags(const QModelIndex &Index) const {
   return Flags | Qt::ItemIsEditable;
 }
 
+void TEventTableModel::SetHeaderTexts(const QStringList &Texts) {
+  FHeaderTexts = Texts;
+  emit headerDataChanged(Qt::Horizontal, 0, ecCount - 1);
+}
+
 QVariant TEventTableModel::headerData(int Section, Qt::Orientation Orientation, int Role) const {
   if (Role == Qt::DisplayRole && Orientation == Qt::Horizontal && Section >= 0 && Section < ecCount)
-    return QString::fromLatin1(EventColumns[Section]);
+    return Section < FHeaderTexts.size() && !FHeaderTexts[Section].isEmpty() ? FHeaderTexts[Section]
+                                                                             : QString::fromLatin1(EventColumns[Section]);
   return QAbstractTableModel::headerData(Section, Orientation, Role);
 }
 

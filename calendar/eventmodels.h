@@ -20,6 +20,8 @@ public:
 
   TEventTable Table() const { return FTable; }
   void Reload();
+  // The column heads a person reads, by TColumn; a missing one shows the field's name.
+  void SetHeaderTexts(const QStringList &Texts);
   const TEventRow &Row(int Index) const { return FRows.at(size_t(Index)); }
 
   int rowCount(const QModelIndex &Parent = {}) const override;
@@ -37,6 +39,7 @@ private:
   TEventTable FTable;
   std::function<int()> FNewRecordYear;
   std::vector<TEventRow> FRows;
+  QStringList FHeaderTexts;
 };
 
 class TLanguageTableModel : public QAbstractTableModel {
