@@ -272,6 +272,7 @@ void DocumentShapeInsertClosed(TCalendarContext &Context, TdtpShape *Shape) {
 void ApplyNamesLanguage(TCalendarContext &Context) {
   TdtpDocument &Document = Context.Document;
   const TEventTables Tables = ReadTables(Context.Events, false);
+  const TNameLists Names = NameListsOf(Tables, Context.Settings.NamesLanguage);
   for (int I = 0; I < Document.PageCount(); ++I) {
     TdtpPage *Page = Document.Pages(I);
     for (int J = 0; J < Page->GetShapeCount(); ++J) {
@@ -280,8 +281,10 @@ void ApplyNamesLanguage(TCalendarContext &Context) {
         if (Text->GetName() == u"Month" && Text->Tag() >= 0 && Text->Tag() < 12)
           Text->SetText(MonthName(Context.Settings, Tables, Text->Tag()));
       } else if (TCalendarOf Calendar = CalendarOf(Shape)) {
-        FillNames(*Calendar.Data, Tables, Context.Settings.NamesLanguage);
-        MarkChanged(*Calendar.Shape);
+        // Names the calendar holds already change nothing: showing the settings or the
+        // holiday dialog leaves a saved project unmodified.
+        if (SetNameLists(*Calendar.Data, Names))
+          MarkChanged(*Calendar.Shape);
       }
     }
   }

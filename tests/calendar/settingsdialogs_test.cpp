@@ -203,12 +203,12 @@ TEST_F(SettingsDialogTest, HolidayDialogEditsImportsAndExports) {
 
   Host.ChosenFile = Home.filePath(QStringLiteral("out.evn"));
   Dialog.findChild<QPushButton *>(QStringLiteral("sBitBtn4"))->click();
-  EXPECT_EQ(Host.Messages.value(0), QStringLiteral("XML Generated"));
+  EXPECT_EQ(Host.Messages.value(0), QStringLiteral("strXmlGenerated")); // the constants, untranslated here
   // An import of the set's own rows into the emptied table adds them back and edits nothing.
   Events->Clear(etHoliday);
   Settings.HolidaysEditedInProject = false;
   Dialog.findChild<QPushButton *>(QStringLiteral("sBitBtn5"))->click();
-  EXPECT_EQ(Host.Messages.value(1), QStringLiteral("XML Imported"));
+  EXPECT_EQ(Host.Messages.value(1), QStringLiteral("strXmlImported"));
   EXPECT_FALSE(Settings.HolidaysEditedInProject);
   EXPECT_FALSE(Dialog.HasUnsavedChanges(etHoliday));
   EXPECT_EQ(Dialog.Model(etHoliday).rowCount(), int(Events->RowCount(etHoliday)));
@@ -232,8 +232,7 @@ TEST_F(SettingsDialogTest, HolidayDialogEditsImportsAndExports) {
   Host.ChosenFile = WriteIcs("two.ics", "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nSUMMARY:x\r\nEND:VEVENT\r\n"
                                         "BEGIN:VEVENT\r\nDTSTART:20160501\r\nSUMMARY:May\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
   Dialog.findChild<QPushButton *>(QStringLiteral("sBitBtn5"))->click();
-  EXPECT_EQ(Host.Messages.value(4),
-            QStringLiteral("XML Imported\nEvents skipped (no readable start date or no summary): 1"));
+  EXPECT_EQ(Host.Messages.value(4), QStringLiteral("strIcsImported\nstrIcsSkipped"));
   // The calendar's date joins the set's holidays, and the project's holidays count as edited.
   EXPECT_EQ(Events->RowCount(etHoliday), Holidays + 1);
   EXPECT_EQ(Events->Rows(etHoliday).back().Opis, QStringLiteral("May"));

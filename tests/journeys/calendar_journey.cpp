@@ -112,7 +112,7 @@ TEST(Journeys, FamilyDatesBesideTheHolidays) {
       ASSERT_TRUE(j.ChooseTab(&h, QStringLiteral("Holidays and Events")));
       j.WhenModal(QStringLiteral("Import"), [&](QWidget &f) { EXPECT_TRUE(j.TypeFileName(f, family)); });
       j.WhenModal(QStringLiteral("Information"), [&](QWidget &m) {
-        imported = MessageText(m).contains(QStringLiteral("XML Imported"));
+        imported = MessageText(m).contains(QStringLiteral("Events imported: 2"));
         j.ClickButton(&m, QStringLiteral("OK"));
       });
       j.ClickButton(&h, QStringLiteral("Import"));
