@@ -9,9 +9,12 @@
 #include "engine/engine.h"
 #include "output/splash.h"
 #include "platform/core/exception.h"
+#include "platform/core/folders.h"
 
 #include <QMessageBox>
 #include <QTimer>
+
+#include <cstdio>
 
 int main(int argc, char *argv[]) {
   TOrvatiaApplication app(argc, argv);
@@ -22,7 +25,10 @@ int main(int argc, char *argv[]) {
   RegisterEffects();
   int result;
   try {
-    TfrmMain window(TProgramFolders::FromSystem());
+    const TProgramFolders folders = TProgramFolders::FromSystem();
+    if (const QString missing = MissingProgramData(folders.ProgramFolder); !missing.isEmpty())
+      throw EFileNoExists(missing);
+    TfrmMain window(folders);
     window.resize(1200, 800);
     ShowSplash(TfrmSplash::SplashHeight, window.SplashInfo());
     window.showMaximized();
@@ -34,8 +40,10 @@ int main(int argc, char *argv[]) {
     // A start that fails says why instead of ending without a word.
     const QString text = dynamic_cast<const Exception *>(&e) ? static_cast<const Exception &>(e).Message()
                                                               : QString::fromLocal8Bit(e.what());
-    QMessageBox::critical(nullptr, QApplication::applicationDisplayName(),
-                          QStringLiteral("The program could not start:\n%1").arg(text));
+    const QString message = QStringLiteral("The program could not start:\n%1").arg(text);
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    std::fflush(stderr);
+    QMessageBox::critical(nullptr, QApplication::applicationDisplayName(), message);
     result = 1;
   }
   StopEngine();

@@ -1,33 +1,44 @@
 #!/usr/bin/env python3
 """Decodes the picture files of the shared peer corpora as the program loads a photo and
-compares them with the reference decodes.
+compares them with the reference decodes; with --expect, fails when a file listed there stops
+holding.
 
-  tools/check-corpus.py [--shared DIR] [--tool build/tools/orvdecode] [--only TEXT]
+  tools/check-corpus.py [--shared DIR] [--tool build/tools/orvdecode] [--only TEXT] [--jobs N]
+                        [--expect tools/check-corpus-holds.txt] [--write-holds FILE]
 
 peer-corpus/pictures: every file of LIST.tsv against ref/NAME.png, but for the files of
 FAULTY_REFERENCES, whose reference a fault of the Pillow that made it spoils: those are compared
 with ImageMagick's own decode (`convert`, when installed) and the fault is named. A file of
 DISPUTED is compared as any other; its line names why the program's picture differs.
-peer-corpus2: every picture of LIST.tsv against the size and mean RGBA its reference_gave
-column names; where it names no figures but ImageMagick decoded the file, against
-ImageMagick's own decode (`convert`, when installed). A CMYK or Lab picture that carries its
-own ICC profile is compared with ImageMagick's conversion through that profile to sRGB (the
-listed references convert such files without it).
+Every other peer-corpus* folder (peer-corpus2, ...): every picture of its LIST.tsv (columns
+"file" and "reference_gave"). Where ImageMagick made the reference and is installed, against
+ImageMagick's own decode; a CMYK or Lab picture that carries its own ICC profile against
+ImageMagick's conversion through that profile to sRGB (the listed references convert such files
+without it). Where only another reader's size and mean RGBA are on record, by those figures: the
+line says "by its channel means alone" and why.
 
 Each file is printed as
-  same       the size matches, no channel differs by more than 1 level on average
-  close      the size matches (or only the resolution differs: "scaled"), no channel differs by
-             more than 8 levels on average
-  different  decoded, but another size or more than 8 levels on average in some channel
+  same       the size matches and no channel of any pixel differs by more than 1 level
+  close      the size matches and no channel of any pixel differs by more than 12 levels; or a
+             picture rendered at another resolution and scaled to the reference's ("scaled":
+             EPS and PostScript) whose channel values differ by more than 32 levels at no more
+             than 4 % of them, all resampled edges; or, compared by the means alone, no mean
+             differs by more than 8 levels
+  different  decoded, but another size or more than those differences
   refused    the program gives an error (its message is shown); "expected" when the
              references refuse the file too
   decoded    decoded where no reference figures exist to compare with (or the references
              refuse the file: "program-only")
   failed     the decoder crashed or did not finish within the time limit
-followed by a summary per corpus. Without the shared folder it says so and exits 0.
+followed by a summary per corpus. A file holds when it is "same" or "close". The exit code is 1
+when a file failed or, with --expect, when a file the list names does not hold; files that hold
+and are not listed are named, and do not fail. Without the shared folder it says so and exits 0
+(77 with --expect, for CTest's skip).
 """
 
 import argparse
+import concurrent.futures
+import glob
 import os
 import re
 import shutil
@@ -38,8 +49,12 @@ from collections import Counter
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PROJECT = os.path.dirname(HERE)
-SAME, CLOSE = 1.0, 8.0
+# The largest difference of one channel of one pixel for "same" and "close"; the means of a file
+# compared by its means alone; the share of channel values of a scaled picture that may differ
+# by more than 32 levels.
+SAME, CLOSE, CLOSE_MEANS, SCALED_SHARE = 1, 12, 8.0, 0.04
 TIMEOUT = 120
+SKIPPED = 77
 
 
 # Pillow's reference pictures that a fault of the Pillow version that made them spoils (each
@@ -101,6 +116,9 @@ def decode(tool, picture, reference=None):
         elif key == "diff":
             v = rest.split()
             facts["diff"] = (float(v[0]), int(v[1]), "scaled" in v[2:])
+        elif key == "beyond":
+            v = rest.split()
+            facts["beyond"] = (float(v[0]), float(v[1]))
         elif key == "refused":
             facts["refused"] = rest
         elif key == "warning":
@@ -128,12 +146,14 @@ def by_reference_picture(facts):
     if "diff" not in facts:
         return "different", text + "; the reference is %dx%d" % (rw, rh)
     worst, largest, scaled = facts["diff"]
-    text += "; worst mean difference %.2f, largest %d" % (worst, largest)
+    beyond32 = facts.get("beyond", (1.0, 1.0))[1]
+    text += "; largest difference %d, worst mean difference %.2f" % (largest, worst)
     if scaled:
-        text += "; scaled to the reference's %dx%d" % (rw, rh)
-    if worst <= SAME and not scaled:
+        text += ", %.2f %% beyond 32 levels; scaled to the reference's %dx%d" % (100 * beyond32, rw, rh)
+        return ("close" if worst <= CLOSE_MEANS and beyond32 <= SCALED_SHARE else "different"), text
+    if largest <= SAME:
         return "same", text
-    if worst <= CLOSE:
+    if largest <= CLOSE:
         return "close", text
     return "different", text
 
@@ -150,61 +170,60 @@ def against_magick(tool, convert, picture):
         return by_reference_picture(decode(tool, picture, reference))
 
 
-def check_peer_corpus(shared, tool, only):
+def parallel(rows, check, jobs):
+    """check(row) for every row, in the rows' order, on up to jobs decoders at once."""
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
+        return list(pool.map(check, rows))
+
+
+def check_peer_corpus(shared, tool, only, jobs):
     folder = os.path.join(shared, "peer-corpus", "pictures")
-    results = []
     with open(os.path.join(folder, "LIST.tsv"), encoding="utf-8") as f:
         rows = [line.rstrip("\n").split("\t") for line in f][1:]
-    for row in rows:
+    convert = shutil.which("convert")
+
+    def check(row):
         name = row[0]
-        if only and only not in name:
-            continue
         reference = os.path.join(folder, "ref", name + ".png")
         if not os.path.exists(reference):
-            results.append((name, "different", "no reference picture"))
-            continue
+            return name, "different", "no reference picture"
         picture = os.path.join(folder, name)
-        convert = shutil.which("convert")
         if name in FAULTY_REFERENCES and convert:
             compared = against_magick(tool, convert, picture)
             if compared:
                 cls, text = compared
-                results.append((name, cls, text + " (against ImageMagick's decode: " +
-                                FAULTY_REFERENCES[name] + ")"))
-                continue
+                return name, cls, text + " (against ImageMagick's decode: " + FAULTY_REFERENCES[name] + ")"
         cls, text = by_reference_picture(decode(tool, picture, reference))
         if name in DISPUTED:
             text += " (" + DISPUTED[name] + ")"
-        results.append((name, cls, text))
-    return results
+        return name, cls, text
+
+    return parallel([r for r in rows if not only or only in r[0]], check, jobs)
 
 
 FIGURES = re.compile(r"(\d+)x(\d+), mean RGBA \[([-\d., ]+)\]")
 
 
-def check_peer_corpus2(shared, tool, only):
-    folder = os.path.join(shared, "peer-corpus2")
-    results = []
+def check_listed_corpus(folder, tool, only, jobs):
+    """A corpus whose LIST.tsv gives each file with what the other readers gave."""
     with open(os.path.join(folder, "LIST.tsv"), encoding="utf-8") as f:
         header, *rows = [line.rstrip("\n").split("\t") for line in f]
     column = {name: i for i, name in enumerate(header)}
+    if "file" not in column or "reference_gave" not in column:
+        return None
     convert = shutil.which("convert")
-    for row in rows:
+
+    def check(row):
         name, gave = row[column["file"]], row[column["reference_gave"]]
-        if not name.startswith("pictures/") or (only and only not in name):
-            continue
         path = os.path.join(folder, name)
         short = name[len("pictures/"):]
         if gave.startswith("refused"):
             facts = decode(tool, path)
             if "failed" in facts:
-                results.append((short, "failed", facts["failed"]))
-            elif "refused" in facts:
-                results.append((short, "refused", facts["refused"] + " (expected: " + gave + ")"))
-            else:
-                results.append((short, "decoded", describe(facts) + " (program-only: " + gave + ")"))
-            continue
-        figures = FIGURES.search(gave)
+                return short, "failed", facts["failed"]
+            if "refused" in facts:
+                return short, "refused", facts["refused"] + " (expected: " + gave + ")"
+            return short, "decoded", describe(facts) + " (program-only: " + gave + ")"
         if convert and profiled(path):
             with tempfile.TemporaryDirectory() as tmp:
                 srgb, reference = os.path.join(tmp, "srgb.icc"), os.path.join(tmp, "reference.png")
@@ -213,40 +232,35 @@ def check_peer_corpus2(shared, tool, only):
                                    capture_output=True, timeout=TIMEOUT).returncode == 0
                 if made and os.path.exists(reference):
                     cls, text = by_reference_picture(decode(tool, path, reference))
-                    results.append((short, cls, text + " (against ImageMagick's conversion by the file's profile)"))
-                    continue
-        if not figures and "ImageMagick" in gave and convert:
+                    return short, cls, text + " (against ImageMagick's conversion by the file's profile)"
+        if "ImageMagick" in gave and convert:
             compared = against_magick(tool, convert, path)
             if compared:
                 cls, text = compared
-                results.append((short, cls, text + " (against ImageMagick's decode)"))
-                continue
+                return short, cls, text + " (against ImageMagick's decode)"
         facts = decode(tool, path)
         if "failed" in facts:
-            results.append((short, "failed", facts["failed"]))
-            continue
+            return short, "failed", facts["failed"]
         if "refused" in facts:
-            results.append((short, "refused", facts["refused"]))
-            continue
+            return short, "refused", facts["refused"]
         text = describe(facts)
+        figures = FIGURES.search(gave)
         if not figures:
-            results.append((short, "decoded", text + " (no reference figures: " + gave + ")"))
-            continue
+            return short, "decoded", text + " (no reference figures: " + gave + ")"
         w, h, m = facts["decoded"]
         rw, rh = int(figures.group(1)), int(figures.group(2))
         rm = [float(x) for x in figures.group(3).split(",")]
         worst = max(abs(a - b) for a, b in zip(m, rm))
-        text += "; the reference %dx%d [%s], worst mean difference %.2f" % (
-            rw, rh, ", ".join("%.1f" % x for x in rm), worst)
-        if (w, h) != (rw, rh):
-            results.append((short, "different", text))
-        elif worst <= SAME:
-            results.append((short, "same", text))
-        elif worst <= CLOSE:
-            results.append((short, "close", text))
-        else:
-            results.append((short, "different", text))
-    return results
+        reader = gave.split(":")[0]
+        text += ("; by its channel means alone (%s's decode is not at hand, only its size and means): "
+                 "the reference %dx%d [%s], worst mean difference %.2f") % (
+            reader, rw, rh, ", ".join("%.1f" % x for x in rm), worst)
+        if (w, h) != (rw, rh) or worst > CLOSE_MEANS:
+            return short, "different", text
+        return short, "close", text
+
+    return parallel([r for r in rows if r[column["file"]].startswith("pictures/") and
+                     (not only or only in r[column["file"]])], check, jobs)
 
 
 def profiled(path):
@@ -271,31 +285,69 @@ def report(title, results):
     return counts
 
 
+def holds(cls):
+    return cls in ("same", "close")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--shared", help="the shared folder holding peer-corpus and peer-corpus2")
     parser.add_argument("--tool", default=os.path.join(PROJECT, "build", "tools", "orvdecode"))
     parser.add_argument("--only", help="check only files whose name holds this text")
+    parser.add_argument("--jobs", type=int, default=min(4, os.cpu_count() or 1),
+                        help="decoders run at once (default: up to 4)")
+    parser.add_argument("--expect", help="a file naming, one a line, the files that must hold")
+    parser.add_argument("--write-holds", help="write the names of the files that hold into this file")
     args = parser.parse_args()
     shared = args.shared or find_shared()
     if not shared or not os.path.isdir(os.path.join(shared, "peer-corpus")):
-        print("no shared folder with the peer corpora: nothing to check")
-        return 0
+        print("no shared folder with the peer corpora (%s): nothing to check, skipped" % (shared or "none found"))
+        return SKIPPED if args.expect else 0
     if not os.access(args.tool, os.X_OK):
         print("the decoder %s is not built (cmake --build build --target orvdecode)" % args.tool)
         return 1
-    results = check_peer_corpus(shared, args.tool, args.only)
-    first = report("peer-corpus", results)
-    magick = sum(1 for name, cls, text in results if cls in ("same", "close") and name in FAULTY_REFERENCES and
-                 "(against ImageMagick's decode:" in text)
-    second = {}
-    if os.path.isdir(os.path.join(shared, "peer-corpus2")):
-        second = report("peer-corpus2", check_peer_corpus2(shared, args.tool, args.only))
-    held = first["same"] + first["close"]
-    print("== peer-corpus: %d of %d hold (%d of them against ImageMagick's decode, Pillow's reference being faulty); "
-          "peer-corpus2: %d different, %d failed" % (
-              held, sum(first.values()), magick, second.get("different", 0), second.get("failed", 0)))
-    return 0
+    if not shutil.which("convert"):
+        print("ImageMagick's convert is not installed: the files compared with its decode are not compared")
+    results = {}
+    first = check_peer_corpus(shared, args.tool, args.only, args.jobs)
+    counts = report("peer-corpus", first)
+    results["peer-corpus"] = first
+    for folder in sorted(glob.glob(os.path.join(shared, "peer-corpus?*"))):
+        title = os.path.basename(folder)
+        if not os.path.isfile(os.path.join(folder, "LIST.tsv")):
+            continue
+        listed = check_listed_corpus(folder, args.tool, args.only, args.jobs)
+        if listed is None:
+            print("== %s: its LIST.tsv has no columns file and reference_gave: not checked" % title)
+            continue
+        results[title] = listed
+        counts.update(report(title, listed))
+    held = {"%s/%s" % (title, name) for title, rows in results.items() for name, cls, _ in rows if holds(cls)}
+    total = sum(len(rows) for rows in results.values())
+    print("== %d of %d files hold" % (len(held), total))
+    failed = counts["failed"] > 0
+    if args.write_holds:
+        with open(args.write_holds, "w", encoding="utf-8") as f:
+            f.write("# The files of the peer corpora that hold (tools/check-corpus.md), one a line; written by\n"
+                    "# tools/check-corpus.py --write-holds, read by its --expect (the test tools.PeerCorpus).\n")
+            f.write("".join(name + "\n" for name in sorted(held)))
+    if not args.expect:
+        return 1 if failed else 0
+    with open(args.expect, encoding="utf-8") as f:
+        expected = {line.strip() for line in f if line.strip() and not line.startswith("#")}
+    checked = {"%s/%s" % (title, name): cls for title, rows in results.items() for name, cls, _ in rows}
+    lost = sorted(name for name in expected if name in checked and not holds(checked[name]))
+    gone = sorted(name for name in expected if name not in checked and (not args.only or args.only in name))
+    new = sorted(held - expected)
+    for name in new:
+        print("holds now, not listed in %s: %s" % (os.path.basename(args.expect), name))
+    for name in gone:
+        print("listed but not in the corpus: %s" % name)
+    for name in lost:
+        print("STOPPED HOLDING (%s): %s" % (checked[name], name))
+    print("== %d listed files hold, %d stopped holding, %d hold and are not listed, %d failed" % (
+        len(expected & held), len(lost), len(new), counts["failed"]))
+    return 1 if lost or failed else 0
 
 
 if __name__ == "__main__":

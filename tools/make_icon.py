@@ -1,9 +1,17 @@
 #!/usr/bin/env python3
-"""Draws the program's icon, a wall calendar with a photo, as an SVG into resources/desktop/."""
+"""Draws the program's icon, a wall calendar with a photo, as an SVG into resources/desktop/,
+and renders it as PNG pictures of the sizes desktops look for (orvatia-48.png and the others),
+with librsvg's rsvg-convert or libvips' vipsthumbnail, whichever is installed.
+
+  tools/make_icon.py [FOLDER]
+"""
 import os
+import shutil
+import subprocess
 import sys
 
 SIZE = 256
+PNG_SIZES = (32, 48, 64, 128, 256)
 
 
 def rect(x, y, w, h, fill, rx=0, extra=""):
@@ -29,13 +37,24 @@ def icon():
     return "".join(out)
 
 
+def render_png(svg, size, target):
+    if shutil.which("rsvg-convert"):
+        command = ["rsvg-convert", "-w", str(size), "-h", str(size), "-o", target, svg]
+    elif shutil.which("vipsthumbnail"):
+        command = ["vipsthumbnail", svg, "-s", str(size), "-o", target]
+    else:
+        sys.exit("neither rsvg-convert nor vipsthumbnail is installed: the PNG icons cannot be made")
+    subprocess.run(command, check=True)
+
+
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    target = os.path.join(root, "resources", "desktop", "orvatia.svg")
-    if len(sys.argv) > 1:
-        target = sys.argv[1]
-    with open(target, "w", encoding="utf-8") as f:
+    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "resources", "desktop")
+    svg = os.path.join(folder, "orvatia.svg")
+    with open(svg, "w", encoding="utf-8") as f:
         f.write(icon())
+    for size in PNG_SIZES:
+        render_png(svg, size, os.path.join(folder, "orvatia-%d.png" % size))
 
 
 if __name__ == "__main__":

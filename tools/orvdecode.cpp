@@ -10,6 +10,8 @@
 //                           transparent in both. A decode of another size with the same aspect
 //                           is scaled to the reference's size first ("scaled"). With
 //                           --over-white the decode is laid on white before the comparison.
+//   beyond F8 F32           the shares (0..1) of the compared channel values that differ by
+//                           more than 8 and by more than 32 levels
 // orvdecode --srgb-profile FILE writes the sRGB ICC profile the readers convert to.
 // With ORVDECODE_SAVE set to a file name, the decode is also written there as PNG.
 // Used by check-corpus.py; one picture per run, so that a crash or a hang stays with its file.
@@ -68,6 +70,7 @@ void PrintDiff(QImage Decoded, const QImage &Reference) {
   }
   std::array<double, 4> Sum{};
   std::array<double, 4> Count{};
+  double Beyond8 = 0, Beyond32 = 0;
   int Max = 0;
   for (int y = 0; y < Reference.height(); ++y) {
     const uchar *P = Decoded.constScanLine(y), *Q = Reference.constScanLine(y);
@@ -78,6 +81,8 @@ void PrintDiff(QImage Decoded, const QImage &Reference) {
         const int D = std::abs(int(P[4 * x + c]) - int(Q[4 * x + c]));
         Sum[size_t(c)] += D;
         Count[size_t(c)] += 1;
+        Beyond8 += D > 8;
+        Beyond32 += D > 32;
         Max = std::max(Max, D);
       }
     }
@@ -86,6 +91,8 @@ void PrintDiff(QImage Decoded, const QImage &Reference) {
   for (size_t c = 0; c < 4; ++c)
     if (Count[c] > 0) Worst = std::max(Worst, Sum[c] / Count[c]);
   std::printf("diff %.2f %d%s\n", Worst, Max, Scaled ? " scaled" : "");
+  const double Values = std::max(1.0, Count[0] + Count[1] + Count[2] + Count[3]);
+  std::printf("beyond %.6f %.6f\n", Beyond8 / Values, Beyond32 / Values);
 }
 } // namespace
 

@@ -441,7 +441,14 @@ void TdtpDocument::AfterPageRemoved(int Index) {
   if (Index < FCurrentPageIndex || FCurrentPageIndex > PageCount() - 1)
     FCurrentPageIndex = std::max(FCurrentPageIndex - 1, 0);
   if (GetCurrentPage() != FAttachedPage) {
-    if (TdtpPage *p = GetCurrentPage(); p && !p->IsLoaded()) LoadPage(FCurrentPageIndex);
+    // A page that cannot be read becomes current all the same, marked failed: the page
+    // command that got here is done and must not stop half-way.
+    if (TdtpPage *p = GetCurrentPage(); p && !p->IsLoaded()) {
+      try {
+        LoadPage(FCurrentPageIndex);
+      } catch (const Exception &) {
+      }
+    }
     ChangeAttachedPage(FCurrentPageIndex);
   }
   Invalidate();
@@ -496,11 +503,20 @@ std::unique_ptr<TdtpPage> TdtpDocument::ExtractPage(int Index) { return TakePage
 
 void TdtpDocument::MovePage(int FromIndex, int ToIndex) {
   if (FromIndex == ToIndex) return;
+  TdtpPage *moving = Pages(FromIndex);
+  if (!moving) return;
+  // A page that cannot be read moves all the same, taking what the file held for it along.
+  try {
+    moving->EnsureLoaded();
+  } catch (const Exception &) {
+  }
+  const TStoredPageStreams stored = StoredPageStreams(FromIndex);
   // The page keeps its document, so its shapes keep their IDs for the undo records.
   std::unique_ptr<TdtpPage> page = TakePage(FromIndex, true);
   if (!page) return;
   const int to = std::clamp(ToIndex, 0, PageCount());
   PlacePage(to, std::move(page));
+  PutStoredPageStreams(to, stored);
   if (to != FromIndex && RecordsPageCommands())
     RecordPageCommand(ckPageMoved, QString::number(FromIndex), QString::number(to));
 }

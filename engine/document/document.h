@@ -796,6 +796,15 @@ private:
   bool RecordsPageCommands() const;
   void RecordPageCommand(uint8_t Kind, const QString &Name, const QString &Value, const QByteArray &Data = {});
   QByteArray PageRecord(TdtpPage &Page);
+  // The stored page and thumbnail streams of a page that could not be read whole (the page
+  // at Index); empty for any other page. A page command that moves such a page puts them back
+  // under its new number, so that a save keeps them.
+  struct TStoredPageStreams {
+    bool Damaged = false;
+    QByteArray Page, Thumb;
+  };
+  TStoredPageStreams StoredPageStreams(int Index);
+  void PutStoredPageStreams(int Index, const TStoredPageStreams &Streams);
   // The page of a record placed at Index (clamped to the list); where it went.
   int RestorePage(int Index, const QByteArray &Record);
   bool ApplyPageCommand(const TdtpCommand &Command);

@@ -24,6 +24,18 @@ float ReadFinite(const TXmlNode &Node, QStringView Name, float Default) {
   return float(v);
 }
 
+// The "Shape" elements the shape reader would make shapes of, nested ones included.
+int64_t CountShapeElements(const TXmlNode &Node, int Depth) {
+  int64_t count = 0;
+  for (int i = 0; i < Node.NodeCount(); ++i) {
+    const TXmlNode *e = Node.Nodes(i);
+    if (e->ElementType() != xeElement || e->Name() != QLatin1String("Shape")) continue;
+    ++count;
+    if (Depth < MaxShapeNesting) count += CountShapeElements(*e, Depth + 1);
+  }
+  return count;
+}
+
 } // namespace
 
 TdtpPage::TdtpPage() : FGuides(std::make_unique<TdtpPageGuides>(this)) {
@@ -197,6 +209,10 @@ void TdtpPage::SaveToXml(TXmlNode *Node) {
 
 void TdtpPage::LoadFromXml(TXmlNode *Node) {
   if (!Node) throw EShapeError(QStringLiteral("XML node is not assigned"));
+  // A page of more shapes than any real one is refused before a shape is made: hundreds of
+  // thousands of them would take gigabytes and make every hit test crawl.
+  if (CountShapeElements(*Node, 1) > MaxPageShapes)
+    throw EInvalidFile(QStringLiteral("The page holds more than %1 shapes").arg(MaxPageShapes));
   // The guides are checked before anything changes, so a page with a corrupt guide list is
   // refused as a whole and stays as it was.
   std::vector<TdtpGuide> guides;

@@ -16,6 +16,10 @@ class TOutputCanvas;
 
 ORV_DECLARE_EXCEPTION(EPageError, Exception);
 
+// The most shapes, nested ones included, that a page read from XML may hold; real calendar
+// pages hold tens to a few thousand.
+constexpr int MaxPageShapes = 50000;
+
 class TdtpPage : public TdtpShape {
   ORV_SHAPE_CLASS(TdtpPage)
 public:

@@ -19,11 +19,11 @@ void CollectShapeIDs(const TdtpShape &Shape, std::vector<int32_t> &IDs) {
   for (int i = 0; i < Shape.GetShapeCount(); ++i) CollectShapeIDs(*Shape.GetShapes(i), IDs);
 }
 
-void WriteStoredStream(TsdStorage &Storage, const QString &Name, QIODevice &Target) {
+QByteArray ReadStoredStream(TsdStorage &Storage, const QString &Name) {
   QBuffer stream;
   stream.open(QIODevice::ReadWrite);
   if (Storage.StreamExists(Name)) Storage.ReadStream(Name, stream);
-  WriteSizedStream(stream.data(), Target);
+  return stream.data();
 }
 
 void RestoreStoredStream(TsdStorage &Storage, const QString &Name, const QByteArray &Data) {
@@ -59,15 +59,35 @@ QByteArray TdtpDocument::PageRecord(TdtpPage &Page) {
   WriteInt32(int32_t(ids.size()), data);
   for (int32_t id : ids) WriteInt32(id, data);
   WriteSizedStream(SaveShapeBlob(Page), data);
-  const int number = IndexOfPage(&Page) + 1;
-  const bool damaged = Page.LoadFailed() && number > 0;
-  WriteInt32(damaged ? 1 : 0, data);
-  if (damaged) {
-    TResourceLockGuard lock;
-    WriteStoredStream(*FStorage, PageStreamName(number), data);
-    WriteStoredStream(*FStorage, ThumbStreamName(number), data);
+  const TStoredPageStreams stored = StoredPageStreams(IndexOfPage(&Page));
+  WriteInt32(stored.Damaged ? 1 : 0, data);
+  if (stored.Damaged) {
+    WriteSizedStream(stored.Page, data);
+    WriteSizedStream(stored.Thumb, data);
   }
   return data.data();
+}
+
+TdtpDocument::TStoredPageStreams TdtpDocument::StoredPageStreams(int Index) {
+  TStoredPageStreams streams;
+  const TdtpPage *page = Pages(Index);
+  if (!page || !page->LoadFailed()) return streams;
+  streams.Damaged = true;
+  TResourceLockGuard lock;
+  streams.Page = ReadStoredStream(*FStorage, PageStreamName(Index + 1));
+  streams.Thumb = ReadStoredStream(*FStorage, ThumbStreamName(Index + 1));
+  return streams;
+}
+
+void TdtpDocument::PutStoredPageStreams(int Index, const TStoredPageStreams &Streams) {
+  TdtpPage *page = Pages(Index);
+  if (!Streams.Damaged || !page) return;
+  // Back under its number, as the file holds it: the next save copies it unchanged.
+  TResourceLockGuard lock;
+  RestoreStoredStream(*FStorage, PageStreamName(Index + 1), Streams.Page);
+  RestoreStoredStream(*FStorage, ThumbStreamName(Index + 1), Streams.Thumb);
+  page->SetLoadFailed(true);
+  page->SetModified(false);
 }
 
 int TdtpDocument::RestorePage(int Index, const QByteArray &Record) {
@@ -79,11 +99,11 @@ int TdtpDocument::RestorePage(int Index, const QByteArray &Record) {
   std::vector<int32_t> ids(size_t(count), 0);
   for (int32_t &id : ids) id = ReadInt32(data);
   const QByteArray blob = ReadSizedStream(data);
-  const bool damaged = data.bytesAvailable() >= 4 && ReadInt32(data) == 1;
-  QByteArray stored, thumb;
-  if (damaged) {
-    stored = ReadSizedStream(data);
-    thumb = ReadSizedStream(data);
+  TStoredPageStreams stored;
+  stored.Damaged = data.bytesAvailable() >= 4 && ReadInt32(data) == 1;
+  if (stored.Damaged) {
+    stored.Page = ReadSizedStream(data);
+    stored.Thumb = ReadSizedStream(data);
   }
   auto page = std::make_unique<TdtpPage>();
   // Put together without records of its own: its shapes come with it, not one by one.
@@ -96,19 +116,12 @@ int TdtpDocument::RestorePage(int Index, const QByteArray &Record) {
   size_t next = 0;
   AssignShapeIDs(*page, ids, next);
   const int at = std::clamp(Index, 0, PageCount());
-  if (damaged) {
+  if (stored.Damaged) {
     page->SetLoadFailed(true);
     page->SetModified(false);
   }
-  TdtpPage *placed = page.get();
   PlacePage(at, std::move(page));
-  if (damaged) {
-    // Back under its number, as the file holds it: the next save copies it unchanged.
-    TResourceLockGuard lock;
-    RestoreStoredStream(*FStorage, PageStreamName(at + 1), stored);
-    RestoreStoredStream(*FStorage, ThumbStreamName(at + 1), thumb);
-    placed->SetModified(false);
-  }
+  PutStoredPageStreams(at, stored);
   return at;
 }
 

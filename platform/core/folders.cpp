@@ -9,15 +9,32 @@ namespace {
 std::mutex GFolderLock;
 QString GProgramFolder; // set once at start-up or by SetProgramFolder
 
+bool InsideFolder(const QString &Path, const QString &Folder) {
+  const QString path = QDir(Path).canonicalPath(), folder = QDir(Folder).canonicalPath();
+  return !path.isEmpty() && !folder.isEmpty() && (path == folder || path.startsWith(folder + QLatin1Char('/')));
+}
+
 QString DetectProgramFolder() {
   const QString exeDir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
-  if (!exeDir.isEmpty()) {
-    const QString installed = QDir(exeDir + QStringLiteral("/../share/orvatia")).absolutePath();
-    if (QFileInfo(installed).isDir()) return installed;
-  }
-  return QStringLiteral(ORV_SOURCE_DIR "/resources");
+  // Libraries used without an application (their tests) and programs run from the build
+  // folder read the source tree's resources.
+  if (exeDir.isEmpty()) return QStringLiteral(ORV_SOURCE_DIR "/resources");
+  const QString installed = QDir(exeDir + QStringLiteral("/../share/orvatia")).absolutePath();
+  if (!QFileInfo(installed).isDir() && InsideFolder(exeDir, QStringLiteral(ORV_BUILD_DIR)))
+    return QStringLiteral(ORV_SOURCE_DIR "/resources");
+  // An installed program reads its own data folder only, also when it is missing: it never
+  // falls back to the tree it was built from.
+  return installed;
 }
 } // namespace
+
+QString MissingProgramData(const QString &Folder) {
+  const QString lang = IncludeTrailingPathDelimiter(Folder) + QStringLiteral("lang");
+  if (QFileInfo(Folder).isDir() && !QDir(lang).entryList({QStringLiteral("*.lng")}, QDir::Files).isEmpty()) return {};
+  return QStringLiteral("The program's data folder %1 is missing or incomplete (it holds no language files). "
+                        "Install the program again.")
+      .arg(QDir::toNativeSeparators(QDir::cleanPath(Folder)));
+}
 
 QString IncludeTrailingPathDelimiter(const QString &Path) {
   if (Path.isEmpty() || Path.endsWith(QLatin1Char('/'))) return Path;

@@ -22,8 +22,9 @@ constexpr uint32_t SymbolStyleString = 1;
 // Inflated payloads beyond this size are refused before any allocation.
 constexpr uint64_t MaxPlainSize = uint64_t(256) << 20;
 // Deflate can pack about 1032 bytes into one, and the parsed nodes take some twenty bytes of
-// memory per payload byte, so the stated size is bounded by the packed size: documents pack
-// a few times, far below this ratio; a payload beyond it is a bomb.
+// memory per payload byte, so the stated size is bounded by the packed size (the zlib stream,
+// which must end the data): documents pack a few times, far below this ratio; a payload beyond
+// it is a bomb.
 constexpr uint64_t MaxDeflateRatio = 32;
 
 [[noreturn]] void Fail(const QString &Reason) {
@@ -236,11 +237,14 @@ private:
     // The whole payload at once, into a buffer of the stated size: it must fill it exactly.
     libdeflate_decompressor *D = libdeflate_alloc_decompressor();
     if (!D) Fail(QStringLiteral("inflate failed"));
-    size_t Out = 0;
+    size_t In = 0, Out = 0;
     const libdeflate_result Result =
-        libdeflate_zlib_decompress(D, FP, size_t(Packed), FPlain.data(), size_t(PlainSize), &Out);
+        libdeflate_zlib_decompress_ex(D, FP, size_t(Packed), FPlain.data(), size_t(PlainSize), &In, &Out);
     libdeflate_free_decompressor(D);
     if (Result != LIBDEFLATE_SUCCESS || Out != PlainSize) Fail(QStringLiteral("compressed data is damaged"));
+    // The ratio holds for the bytes the inflate read: bytes after the zlib stream would let a
+    // small stream state a huge payload.
+    if (In != Packed) Fail(QStringLiteral("data after the compressed payload"));
     FP = reinterpret_cast<const uint8_t *>(FPlain.constData());
     FEnd = FP + FPlain.size();
   }
@@ -323,6 +327,9 @@ private:
 
   std::unique_ptr<TXmlNode> ReadNode(int Depth, bool TopLevel, bool &End) {
     const uint32_t Type = Cardinal();
+    // Dropped nodes count too: each costs reading time.
+    if (Type != NodeEndOfDocument && ++FNodeCount > XmlMaxNodes)
+      Fail(QStringLiteral("more nodes than a document may hold"));
     std::unique_ptr<TXmlNode> Node;
     switch (Type) {
     case xeElement:
@@ -413,6 +420,7 @@ private:
   const uint8_t *FEnd = nullptr;
   QByteArray FPlain;
   std::vector<QString> FSymbols;
+  uint32_t FNodeCount = 0;
   // The container whose sub-nodes are being read; nullptr for dropped parts and the top level.
   TXmlNode *FParent = nullptr;
 };

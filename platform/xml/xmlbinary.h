@@ -17,9 +17,9 @@
 // could hold (every node takes at least two bytes), unknown node types (17 and above), an end of
 // document inside an element, attributes or text at the top level, an attribute after other
 // sub-nodes of its element, nesting deeper than
-// XmlMaxDepth, a zlib payload whose inflated size differs from the size it states (or exceeds
-// 1 GiB, or what deflate could give from the bytes present), and data that ends before the
-// end-of-document node. Bytes after that node are ignored. The tree keeps elements, attributes,
+// XmlMaxDepth, more than XmlMaxNodes nodes, a zlib payload whose inflated size differs from the
+// size it states (or exceeds 256 MiB, or 32 times the zlib stream's size), bytes after the zlib
+// stream, and data that ends before the end-of-document node. Bytes after that node are ignored. The tree keeps elements, attributes,
 // character data, CDATA, comments, declarations, stylesheets and processing instructions, and
 // white space only with xfPreserve (never at the top level); document types with their DTD
 // parts, conditional sections and quoted texts are read and dropped.

@@ -133,7 +133,12 @@ private:
     return From + At;
   }
 
+  void Counted() {
+    if (++FNodeCount > XmlMaxNodes) Fail(FP, "more nodes than a document may hold");
+  }
+
   void Add(std::unique_ptr<TXmlNode> Node) {
+    Counted();
     if (FStack.empty())
       FTop.push_back(std::move(Node));
     else
@@ -220,6 +225,7 @@ private:
       const char Quote = *P++;
       const char *Close = static_cast<const char *>(std::memchr(P, Quote, size_t(End - P)));
       if (!Close) Fail(P, "unterminated attribute value");
+      Counted();
       auto Attribute = std::make_unique<TXmlNode>(FDocument, xeAttribute, Intern(NameStart, NameEnd), Decode(P, Close));
       Attribute->SetQuoteStyle(Quote == '"' ? qsDouble : qsSingle);
       Node->AppendParsed(std::move(Attribute));
@@ -310,6 +316,7 @@ private:
   bool FPreserve;
   std::vector<std::unique_ptr<TXmlNode>> FTop;
   std::vector<TXmlNode *> FStack;
+  uint32_t FNodeCount = 0;
   std::unordered_map<std::string_view, QString> FStrings;
   std::string FScratch;
 };

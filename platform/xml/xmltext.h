@@ -8,8 +8,8 @@
 // sections, comments, processing instructions and the declaration; a DOCTYPE (with its internal
 // subset) is skipped. Line ends are not normalised. It refuses, with EXmlParseError naming line
 // and column: unterminated markup, a malformed attribute, a mismatched or unexpected end tag, an
-// element left open at the end, text outside the document element, and nesting deeper than
-// XmlMaxDepth levels.
+// element left open at the end, text outside the document element, nesting deeper than
+// XmlMaxDepth levels, and more than XmlMaxNodes nodes.
 
 #include "platform/xml/xmlnode.h"
 
@@ -24,6 +24,9 @@ class TXmlNode;
 
 // Deepest element nesting that the readers of both encodings accept.
 constexpr int XmlMaxDepth = 512;
+// Most nodes (attributes included) a document read in either encoding may hold: some fifty
+// times the largest real page, and bounding the tree's memory to a few hundred megabytes.
+constexpr uint32_t XmlMaxNodes = uint32_t(1) << 21;
 
 // Whether the reader reads Name back as the one name of an element (Attribute false) or
 // attribute: no white space, "/" or ">" (nor "=" in an attribute's, which must not be

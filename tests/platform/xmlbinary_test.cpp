@@ -1,5 +1,6 @@
 #include "platform/xml/nativexml.h"
 #include "platform/xml/xmlerror.h"
+#include "platform/xml/xmltext.h"
 #include "xml_helpers.h"
 #include "xmlbinarykit.h"
 
@@ -221,6 +222,9 @@ TEST(XmlBinary, ReaderRefusals) {
                                     Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0x78, 0x9C, 0x03, 0x00})},
       {"zlib damaged", Zlib.left(Zlib.size() - 3) + Bytes({0x00, 0x00, 0x00})},
       {"zlib bomb", Bomb},
+      {"zlib with a byte after its stream", Zlib + Bytes({0x00})},
+      // Trailing bytes would make up the packing ratio of the bomb.
+      {"zlib bomb padded behind its stream", Bomb + QByteArray((16 << 20) / 30, 'x')},
   };
   for (const auto &Row : Rows) {
     TNativeXml Xml(S("keep"));
@@ -239,6 +243,43 @@ TEST(XmlBinary, ReaderRefusals) {
     EXPECT_NO_THROW(Back.ReadFromString(Ok.WriteToString()));
     EXPECT_EQ(Back.WriteToBinaryString(), Ok.WriteToBinaryString());
   }
+}
+
+// A root "r" holding Children empty elements "e", in the binary form and as text.
+QByteArray ManyElements(uint32_t Children) {
+  QByteArray Out = Header + Bytes({0x01, 0x01, 0x01, 'e', 0x00});
+  AppendCardinal(Out, Children);
+  Out += Bytes({0x00, 0x00, 0x00, 0x01, 0x01, 'r', 0x00});
+  const QByteArray Child = Bytes({0x00, 0x00, 0x00, 0x00, 0x02, 0x00});
+  Out.reserve(Out.size() + qsizetype(Children) * Child.size() + 1);
+  for (uint32_t i = 0; i < Children; ++i) Out += Child;
+  return Out + Bytes({0x10});
+}
+QByteArray ManyElementsText(uint32_t Children) {
+  QByteArray Out("<r>");
+  Out.reserve(qsizetype(Children) * 4 + 8);
+  for (uint32_t i = 0; i < Children; ++i) Out += "<e/>";
+  return Out + "</r>";
+}
+
+// Both readers refuse a document of more than XmlMaxNodes nodes, so that a small packed stream
+// cannot build a tree of millions of nodes.
+TEST(XmlBinary, BothReadersBoundTheNodes) {
+  for (const bool Binary : {true, false}) {
+    SCOPED_TRACE(Binary ? "binary" : "text");
+    TNativeXml More(S("keep"));
+    try {
+      More.ReadFromString(Binary ? ManyElements(XmlMaxNodes) : ManyElementsText(XmlMaxNodes));
+      ADD_FAILURE() << "one node more is read";
+    } catch (const EXmlError &E) {
+      EXPECT_TRUE(E.Message().contains(S("more nodes than a document may hold"))) << E.Message().toStdString();
+    }
+    EXPECT_EQ(More.Root()->Name(), S("keep"));
+  }
+  // Far below the bound, as real pages are, a document of many nodes loads.
+  TNativeXml Many;
+  ASSERT_NO_THROW(Many.ReadFromString(ManyElements(100000)));
+  EXPECT_EQ(Many.Root()->NodeCount(), 100000);
 }
 
 // Every cut of a valid document is refused, and random damage loads or raises the error.
