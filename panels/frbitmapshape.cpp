@@ -324,9 +324,10 @@ void TfrBitmapShape::btnChangeClick() {
   const float RenderDpi = Document() ? Document()->RenderDPI() : 150;
   const float Dpi = RenderDpi / float(std::clamp(CropServices().PictureQualityDivisor(), 1, 4));
   // Decoded into a temporary first: a file that is gone or gives no picture keeps the old one.
-  const bool Readable = QFileInfo(File).isFile() && DecodesToPicture(File, PageWidth, PageHeight, Dpi);
+  QString Reason;
+  const bool Readable = QFileInfo(File).isFile() && DecodesToPicture(File, PageWidth, PageHeight, Dpi, &Reason);
   if (!Readable) {
-    FServices.Messages().MessageDlg(PictureUnreadableText(File), TdtpMessageType::mtError, mbOK, 0, 0);
+    FServices.Messages().MessageDlg(PictureUnreadableText(File, Reason), TdtpMessageType::mtError, mbOK, 0, 0);
     return;
   }
 

@@ -246,11 +246,15 @@ void TMainDrops::BrowserDrop(const QString &File, QPoint Point) {
   if (!IsReadablePicture(File)) return;
   // A picture that does not decode changes nothing and is told as Load image tells it, once
   // the drop is over.
+  QString Reason;
   if (TdtpPage *page = FDocument.GetCurrentPage();
       page && !IsMetafile(File) &&
-      !DecodesToPicture(File, page->GetPageWidth(), page->GetPageHeight(), FMain.Editing().PictureLoadDpi())) {
+      !DecodesToPicture(File, page->GetPageWidth(), page->GetPageHeight(), FMain.Editing().PictureLoadDpi(), &Reason)) {
     QMetaObject::invokeMethod(
-        this, [this, File] { FMain.LocalizedMessageDlg(PictureUnreadableText(File), TMsgDlgType::mtError, mbOK); },
+        this,
+        [this, File, Reason] {
+          FMain.LocalizedMessageDlg(PictureUnreadableText(File, Reason), TMsgDlgType::mtError, mbOK);
+        },
         Qt::QueuedConnection);
     return;
   }

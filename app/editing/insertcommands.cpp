@@ -239,13 +239,15 @@ QString TInsertCommands::ChoosePicture(QString &Folder) {
 }
 
 bool TInsertCommands::LoadsPicture(const QString &File, const std::function<void()> &Load) {
+  QString reason;
   try {
     Load();
     return true;
-  } catch (const Exception &) {
+  } catch (const Exception &e) {
+    reason = e.Message();
   } catch (const std::bad_alloc &) {
   }
-  FHost.Message(PictureUnreadableText(File), TMsgDlgType::mtError, mbOK);
+  FHost.Message(PictureUnreadableText(File, reason), TMsgDlgType::mtError, mbOK);
   return false;
 }
 

@@ -66,8 +66,9 @@ void TPictureCommands::acLoadFromFileExecute() {
   const float pageWidth = page ? page->DocWidth() : 0, pageHeight = page ? page->DocHeight() : 0;
   const float dpi = FHost.PictureLoadDpi();
   // The new picture is tried first: a file that vanished or gives no picture keeps the old.
-  if (!QFileInfo(file).isFile() || !DecodesToPicture(file, pageWidth, pageHeight, dpi)) {
-    if (!file.isEmpty()) FHost.ShowMessage(PictureUnreadableText(file));
+  QString reason;
+  if (!QFileInfo(file).isFile() || !DecodesToPicture(file, pageWidth, pageHeight, dpi, &reason)) {
+    if (!file.isEmpty()) FHost.ShowMessage(PictureUnreadableText(file, reason));
     return;
   }
 

@@ -4,7 +4,7 @@
 
 #include <new>
 
-bool DecodesToPicture(const QString &FileName, float Width, float Height, float Dpi) {
+bool DecodesToPicture(const QString &FileName, float Width, float Height, float Dpi, QString *Reason) {
   try {
     TdtpBitmapResource probe;
     probe.SetStorage(skExternal);
@@ -13,13 +13,15 @@ bool DecodesToPicture(const QString &FileName, float Width, float Height, float 
     probe.SilenceDecodeWarning();
     TdtpBitmapAccess picture(probe);
     return picture && !picture->Empty();
-  } catch (const Exception &) {
+  } catch (const Exception &E) {
+    if (Reason) *Reason = E.Message();
     return false;
   } catch (const std::bad_alloc &) {
     return false;
   }
 }
 
-QString PictureUnreadableText(const QString &FileName) {
-  return QStringLiteral("The picture cannot be read: %1").arg(FileName);
+QString PictureUnreadableText(const QString &FileName, const QString &Reason) {
+  const QString Text = QStringLiteral("The picture cannot be read: %1").arg(FileName);
+  return Reason.isEmpty() ? Text : Text + QLatin1Char('\n') + Reason;
 }

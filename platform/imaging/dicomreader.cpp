@@ -6,12 +6,16 @@
 #include <QBuffer>
 #include <QIODevice>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
 
+#include <zlib.h>
+
 #include <dcmtk/config/osconfig.h>
 
+#include <dcmtk/dcmdata/dccodec.h>
 #include <dcmtk/dcmdata/dcistrmb.h>
 #include <dcmtk/dcmdata/dcpixel.h>
 #include <dcmtk/dcmdata/dcpixseq.h>
@@ -72,7 +76,9 @@ void StartDcmtk() {
   std::call_once(Once, [] {
     // Damaged files are reported through the picture error, not the toolkit's log.
     OFLog::configure(OFLogger::OFF_LOG_LEVEL);
-    DJDecoderRegistration::registerCodecs();
+    // A JPEG stream says its own colours (JFIF or Adobe markers): files labelled RGB often
+    // hold YCbCr JPEG data.
+    DJDecoderRegistration::registerCodecs(EDC_guess);
     DJLSDecoderRegistration::registerCodecs();
     DcmRLEDecoderRegistration::registerCodecs();
   });
@@ -87,6 +93,20 @@ bool LengthsFitIn(DcmItem &Set, size_t FileSize) {
     if (!Object) break;
     const Uint32 Length = Object->getLength();
     if (Length != DCM_UndefinedLength && Length > FileSize) return false;
+  }
+  return true;
+}
+
+// True for a file whose meta information names its kind and whose data set holds elements,
+// none of them describing pixels (groups 0028 and 7FE0): a directory, a report, a plan.
+bool HoldsNoPicture(DcmFileFormat &File) {
+  DcmMetaInfo *Meta = File.getMetaInfo();
+  DcmDataset *Data = File.getDataset();
+  if (!Meta || !Meta->tagExists(DCM_MediaStorageSOPClassUID) || !Data || Data->card() == 0) return false;
+  for (unsigned long I = 0; I < Data->card(); ++I) {
+    const DcmElement *Element = Data->getElement(I);
+    const Uint16 Group = Element ? Element->getGTag() : 0;
+    if (Group == 0x0028 || Group == 0x7FE0) return false;
   }
   return true;
 }
@@ -136,6 +156,70 @@ bool ReadEncapsulatedFrame(DcmDataset &Data, TBitmap32 &Bitmap, QString &Warning
 uint32_t Le32(const char *At) {
   const auto *B = reinterpret_cast<const unsigned char *>(At);
   return uint32_t(B[0]) | uint32_t(B[1]) << 8 | uint32_t(B[2]) << 16 | uint32_t(B[3]) << 24;
+}
+
+constexpr char DeflatedSyntax[] = "1.2.840.10008.1.2.1.99";
+constexpr char ExplicitSyntax[] = "1.2.840.10008.1.2.1";
+
+// A file of the deflated transfer syntax as the same file in explicit little endian: its data
+// set inflated (raw deflate, at most Limit bytes) behind the file meta information, whose
+// transfer syntax and group length are rewritten. The file as it is when it is not deflated or
+// its meta information cannot be followed; raises "Picture is too large" past Limit and
+// "Picture data is corrupted" for deflated data that does not inflate.
+QByteArray InflateDeflatedDataSet(const QByteArray &File, size_t Limit) {
+  const char *D = File.constData();
+  const size_t N = size_t(File.size());
+  // The meta information: explicit little endian from offset 132, its length in (0002,0000).
+  size_t Q = 132;
+  if (N < Q + 12 || std::memcmp(D + Q, "\x02\x00\x00\x00UL\x04\x00", 8) != 0) return File;
+  const size_t MetaEnd = Q + 12 + Le32(D + Q + 8);
+  if (MetaEnd > N) return File;
+  size_t SyntaxAt = 0, SyntaxLength = 0;
+  for (Q += 12; Q + 8 <= MetaEnd;) {
+    const QByteArray Vr(D + Q + 4, 2);
+    const bool Long = Vr.startsWith('O') || Vr == "SQ" || Vr == "UC" || Vr == "UN" || Vr == "UR" || Vr == "UT" ||
+                      Vr == "SV" || Vr == "UV";
+    const size_t Header = Long ? 12 : 8;
+    if (Q + Header > MetaEnd) return File;
+    const size_t Length = Long ? Le32(D + Q + 8) : size_t(uint8_t(D[Q + 6]) | uint8_t(D[Q + 7]) << 8);
+    if (Length > MetaEnd - Q - Header) return File;
+    if (std::memcmp(D + Q, "\x02\x00\x10\x00", 4) == 0) SyntaxAt = Q, SyntaxLength = Length;
+    Q += Header + Length;
+  }
+  if (SyntaxAt == 0) return File;
+  QByteArray Syntax(D + SyntaxAt + 8, qsizetype(SyntaxLength));
+  while (Syntax.endsWith('\0') || Syntax.endsWith(' ')) Syntax.chop(1);
+  if (Syntax != DeflatedSyntax) return File;
+
+  QByteArray Plain;
+  z_stream Z{};
+  if (inflateInit2(&Z, -MAX_WBITS) != Z_OK) throw EPictureError(PictureMessages::Corrupted());
+  Z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(D + MetaEnd));
+  Z.avail_in = uInt(std::min<size_t>(N - MetaEnd, UINT32_MAX));
+  int Status = Z_OK;
+  char Chunk[1 << 16];
+  while (Status == Z_OK) {
+    Z.next_out = reinterpret_cast<Bytef *>(Chunk);
+    Z.avail_out = sizeof Chunk;
+    Status = inflate(&Z, Z_NO_FLUSH);
+    const size_t Got = sizeof Chunk - Z.avail_out;
+    if (size_t(Plain.size()) + Got > Limit) {
+      inflateEnd(&Z);
+      throw EPictureError(PictureMessages::TooLarge());
+    }
+    Plain.append(Chunk, qsizetype(Got));
+    if (Status == Z_BUF_ERROR && Got > 0) Status = Z_OK;
+  }
+  inflateEnd(&Z);
+  if (Status != Z_STREAM_END) throw EPictureError(PictureMessages::Corrupted());
+
+  const QByteArray Explicit(ExplicitSyntax, sizeof ExplicitSyntax); // with its padding zero
+  QByteArray Out = File.left(qsizetype(SyntaxAt + 6));
+  Out.append(char(Explicit.size() & 0xFF)).append(char(Explicit.size() >> 8)).append(Explicit);
+  Out.append(File.mid(qsizetype(SyntaxAt + 8 + SyntaxLength), qsizetype(MetaEnd - SyntaxAt - 8 - SyntaxLength)));
+  const uint32_t MetaLength = uint32_t(size_t(Out.size()) - 144);
+  for (int I = 0; I < 4; ++I) Out[140 + I] = char(MetaLength >> (8 * I));
+  return Out + Plain;
 }
 
 // A fragment that starts a picture of its own: a JPEG's start of image, a JPEG 2000 code
@@ -198,7 +282,9 @@ QByteArray FindEncapsulatedFrame(const QByteArray &File) {
 TDicomReader::TDicomReader(QIODevice *Stream) : FState(std::make_unique<TState>()) {
   if (!Stream) throw EPictureError(PictureMessages::Corrupted());
   StartDcmtk();
-  FState->Bytes = ReadPictureBytes(Stream, MaxBytes);
+  // A deflated data set inflates to no more than a picture at the cap could need.
+  const size_t Inflated = size_t(std::min<int64_t>(MaxBytes, PictureMaxPixels() * 8 + (int64_t(16) << 20)));
+  FState->Bytes = InflateDeflatedDataSet(ReadPictureBytes(Stream, MaxBytes), Inflated);
   TMemoryStream in(FState->Bytes.constData(), offile_off_t(FState->Bytes.size()), 0);
   DcmFileFormat &file = FState->File;
   file.transferInit();
@@ -207,10 +293,16 @@ TDicomReader::TDicomReader(QIODevice *Stream) : FState(std::make_unique<TState>(
   DcmDataset *data = file.getDataset();
   Uint16 rows = 0, columns = 0;
   FInfo.Format = TPictureFormat::pfDicom;
-  if (read.bad() || !data || data->findAndGetUint16(DCM_Rows, rows).bad() ||
-      data->findAndGetUint16(DCM_Columns, columns).bad() || !data->tagExists(DCM_PixelData) ||
-      !LengthsFitIn(*data, size_t(FState->Bytes.size())) ||
-      (file.getMetaInfo() && !LengthsFitIn(*file.getMetaInfo(), size_t(FState->Bytes.size())))) {
+  const bool Fits = read.good() && data && LengthsFitIn(*data, size_t(FState->Bytes.size())) &&
+                    (!file.getMetaInfo() || LengthsFitIn(*file.getMetaInfo(), size_t(FState->Bytes.size())));
+  // A whole data set without any element describing pixels is no picture (a directory, a
+  // report); one of floating-point pixels is one the toolkit does not render.
+  if (Fits && HoldsNoPicture(file)) throw EPictureError(PictureMessages::NoPicture());
+  if (Fits && !data->tagExists(DCM_PixelData) &&
+      (data->tagExists(DCM_FloatPixelData) || data->tagExists(DCM_DoubleFloatPixelData)))
+    throw EPictureError(PictureMessages::UnsupportedKind(PictureFormatName(FInfo.Format)));
+  if (!Fits || data->findAndGetUint16(DCM_Rows, rows).bad() || data->findAndGetUint16(DCM_Columns, columns).bad() ||
+      !data->tagExists(DCM_PixelData)) {
     OpenFoundFrame();
     return;
   }
@@ -241,9 +333,24 @@ void TDicomReader::Read(TBitmap32 &Bitmap, int MinWidth, int MinHeight) {
     return;
   }
   DcmDataset *data = FState->File.getDataset();
-  DicomImage image(&FState->File, data->getOriginalXfer(), CIF_UsePartialAccessToPixelData, 0, 1);
+  // The toolkit holds rescaled values as whole numbers, so values rescaled by a fraction would
+  // collapse to a few levels: those are windowed as stored, the window taken back to stored
+  // units.
+  double Slope = 1, Intercept = 0;
+  const bool Stored = data->findAndGetFloat64(DCM_RescaleSlope, Slope).good() && Slope > 0 && Slope < 1 &&
+                      !data->tagExists(DCM_ModalityLUTSequence);
+  data->findAndGetFloat64(DCM_RescaleIntercept, Intercept);
+  DicomImage image(&FState->File, data->getOriginalXfer(),
+                   CIF_UsePartialAccessToPixelData | (Stored ? CIF_IgnoreModalityTransformation : 0), 0, 1);
   if (image.getStatus() != EIS_Normal || image.getWidth() == 0 || image.getHeight() == 0) {
-    if (!ReadEncapsulatedFrame(*data, Bitmap, FInfo.Warning)) throw EPictureError(PictureMessages::Corrupted());
+    if (!ReadEncapsulatedFrame(*data, Bitmap, FInfo.Warning)) {
+      // Pixels compressed in a way no codec here decodes (video among them) are no damage.
+      const E_TransferSyntax Xfer = data->getOriginalXfer();
+      if (DcmXfer(Xfer).isEncapsulated() && !DcmCodecList::canChangeCoding(Xfer, EXS_LittleEndianExplicit) &&
+          Xfer != EXS_JPEG2000LosslessOnly && Xfer != EXS_JPEG2000)
+        throw EPictureError(PictureMessages::UnsupportedKind(PictureFormatName(FInfo.Format)));
+      throw EPictureError(PictureMessages::Corrupted());
+    }
     FInfo.Width = Bitmap.Width();
     FInfo.Height = Bitmap.Height();
     return;
@@ -251,7 +358,18 @@ void TDicomReader::Read(TBitmap32 &Bitmap, int MinWidth, int MinHeight) {
   const unsigned long width = image.getWidth(), height = image.getHeight();
   CheckPictureSize(int64_t(width), int64_t(height));
   const bool mono = image.isMonochrome();
-  if (mono && (image.getWindowCount() == 0 || !image.setWindow(0))) image.setMinMaxWindow();
+  if (mono) {
+    bool Windowed = !Stored && image.getWindowCount() > 0 && image.setWindow(0);
+    double Center = 0, Width = 0;
+    if (!Windowed && data->findAndGetFloat64(DCM_WindowCenter, Center).good() &&
+        data->findAndGetFloat64(DCM_WindowWidth, Width).good() && Width > 0) {
+      if (Stored) Center = (Center - Intercept) / Slope, Width /= Slope;
+      // A window narrower than one unit (which the toolkit refuses) still maps the values:
+      // as a threshold at its centre.
+      Windowed = std::isfinite(Center) && std::isfinite(Width) && image.setWindow(Center, std::max(Width, 1.0));
+    }
+    if (!Windowed) image.setMinMaxWindow();
+  }
   // Monochrome: one byte per pixel; colour: red, green and blue bytes, pixel by pixel.
   const auto *pixels = static_cast<const Uint8 *>(image.getOutputData(8, 0, 0));
   if (!pixels || image.getOutputDataSize(8) < width * height * (mono ? 1 : 3))

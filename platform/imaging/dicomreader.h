@@ -1,7 +1,10 @@
 #pragma once
 // DICOM pictures through DCMTK: the first frame, rendered to 8 bits per channel. Monochrome
 // pictures take the first window the file stores (else the range of their values) and their
-// polarity; colour pictures come as stored. JPEG and RLE compressed pixel data is decoded.
+// polarity; a window narrower than one unit thresholds at its centre, and values rescaled by a
+// fraction are windowed as stored. Colour pictures come as stored. JPEG (its colours as the
+// stream says, whatever the label), JPEG-LS and RLE compressed and deflated data sets are
+// decoded. A data set without pixel data or a picture size raises "The file holds no picture".
 // The size is read from the data set and checked against the pixel cap before any pixels
 // are rendered. A data set the toolkit cannot parse gives the first JPEG or JPEG 2000 frame
 // of its encapsulated pixel data, found in the bytes (FindEncapsulatedFrame).

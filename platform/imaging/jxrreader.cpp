@@ -1,6 +1,7 @@
 #include "platform/imaging/jxrreader.h"
 
 #include "platform/gfx/bitmap32.h"
+#include "platform/imaging/orientation.h"
 #include "platform/imaging/pictureerror.h"
 #include "platform/imaging/tiffreader.h"
 
@@ -10,6 +11,8 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstring>
+
+#include <tiffio.h>
 
 namespace {
 [[noreturn]] void Corrupted() { throw EPictureError(PictureMessages::Corrupted()); }
@@ -21,6 +24,57 @@ uint64_t Le(const uint8_t *P, int Bytes) {
   return V;
 }
 
+// The value or the bytes of entry Tag of the container's first directory, every offset checked
+// against the file; false when it has none (or a malformed one).
+bool FindEntry(const QByteArray &Bytes, uint32_t Tag, uint64_t *Value, QByteArray *Data) {
+  const auto *D = reinterpret_cast<const uint8_t *>(Bytes.constData());
+  const uint64_t N = uint64_t(Bytes.size());
+  if (N < 8) return false;
+  const uint64_t Ifd = Le(D + 4, 4);
+  if (Ifd + 2 > N) return false;
+  const uint64_t Count = Le(D + Ifd, 2);
+  if (Ifd + 2 + Count * 12 > N) return false;
+  for (uint64_t I = 0; I < Count; ++I) {
+    const uint8_t *E = D + Ifd + 2 + I * 12;
+    if (Le(E, 2) != Tag) continue;
+    const uint32_t Type = uint32_t(Le(E + 2, 2));
+    const uint64_t Length = Le(E + 4, 4);
+    if (Value) {
+      if (Length != 1 || (Type != 1 && Type != 3 && Type != 4)) return false;
+      *Value = Type == 3 ? Le(E + 8, 2) : Type == 1 ? E[8] : Le(E + 8, 4);
+    }
+    if (Data) {
+      if (Type != 1 && Type != 7) return false;
+      const uint64_t At = Length <= 4 ? uint64_t(E + 8 - D) : Le(E + 8, 4);
+      if (At > N || Length > N - At) return false;
+      *Data = Bytes.mid(qsizetype(At), qsizetype(Length));
+    }
+    return true;
+  }
+  return false;
+}
+
+// The EXIF orientation of the container's spatial transform (flips, then a quarter turn
+// clockwise as named: 0 none, 1 flip vertically, 2 flip horizontally, 3 both, 4 to 7 the same
+// after turning the picture 90 degrees clockwise).
+int OrientationOfTransform(uint64_t Transform) {
+  static const int Exif[8] = {1, 4, 2, 3, 6, 7, 5, 8};
+  return Transform < 8 ? Exif[Transform] : 1;
+}
+
+// Writes an ICC profile into the TIFF file Name (its first directory rewritten in place).
+bool AddTiffProfile(const QString &Name, const QByteArray &Profile) {
+  TIFFOpenOptions *Options = TIFFOpenOptionsAlloc();
+  TIFFOpenOptionsSetErrorHandlerExtR(Options, [](TIFF *, void *, const char *, const char *, va_list) { return 1; }, nullptr);
+  TIFFOpenOptionsSetWarningHandlerExtR(Options, [](TIFF *, void *, const char *, const char *, va_list) { return 1; }, nullptr);
+  TIFF *Tiff = TIFFOpenExt(QFile::encodeName(Name).constData(), "r+", Options);
+  TIFFOpenOptionsFree(Options);
+  if (!Tiff) return false;
+  const bool Ok = TIFFSetField(Tiff, TIFFTAG_ICCPROFILE, uint32_t(Profile.size()), Profile.constData()) &&
+                  TIFFRewriteDirectory(Tiff);
+  TIFFClose(Tiff);
+  return Ok;
+}
 } // namespace
 
 QSize JpegXrHeaderSize(const QByteArray &Bytes) {
@@ -71,8 +125,11 @@ TJpegXrReader::TJpegXrReader(QIODevice *Stream) {
   FBytes = ReadPictureBytes(Stream, MaxBytes);
   const QSize Size = JpegXrHeaderSize(FBytes);
   FInfo.Format = TPictureFormat::pfJpegXr;
-  FInfo.Width = Size.width();
-  FInfo.Height = Size.height();
+  uint64_t Transform = 0;
+  if (FindEntry(FBytes, 0xBC02, &Transform, nullptr)) FInfo.Orientation = OrientationOfTransform(Transform);
+  FindEntry(FBytes, 0x8773, nullptr, &FInfo.ColorProfile);
+  FInfo.Width = OrientationSwapsSides(FInfo.Orientation) ? Size.height() : Size.width();
+  FInfo.Height = OrientationSwapsSides(FInfo.Orientation) ? Size.width() : Size.height();
 }
 
 void TJpegXrReader::Read(TBitmap32 &Bitmap, int, int) {
@@ -86,9 +143,19 @@ void TJpegXrReader::Read(TBitmap32 &Bitmap, int, int) {
   InFile.close();
   // The decoder writes the picture in its own pixel format (alpha kept) as a TIFF file.
   RunPictureProgram(Decoder, {QStringLiteral("-i"), In, QStringLiteral("-o"), Out}, QString(), TimeoutMs);
+  // The decoder leaves the container's profile out of its file: it goes in there, so that the
+  // TIFF reader converts the colours through it (a CMYK picture's too).
+  if (!FInfo.ColorProfile.isEmpty() && !AddTiffProfile(Out, FInfo.ColorProfile)) Corrupted();
   QFile OutFile(Out);
   if (!OutFile.open(QIODevice::ReadOnly)) Corrupted();
   TTiffReader Tiff(&OutFile);
-  if (Tiff.Info().Width != FInfo.Width || Tiff.Info().Height != FInfo.Height) Corrupted();
+  const bool Swapped = OrientationSwapsSides(FInfo.Orientation);
+  if (Tiff.Info().Width != (Swapped ? FInfo.Height : FInfo.Width) ||
+      Tiff.Info().Height != (Swapped ? FInfo.Width : FInfo.Height))
+    Corrupted();
   Tiff.Read(Bitmap);
+  // The decoder writes the picture as coded; the container's transform turns it upright.
+  ApplyOrientation(Bitmap, FInfo.Orientation);
+  FInfo.Width = Bitmap.Width();
+  FInfo.Height = Bitmap.Height();
 }

@@ -2,7 +2,8 @@
 // JPEG XR (HD Photo) through jxrlib's decoder program, run as a separate process: the library
 // stops its process on assertions that damaged files reach, so it never runs inside ours. The
 // picture's size is read here from both the container's directory and the codestream header,
-// and checked against the pixel cap, before the decoder is started.
+// and checked against the pixel cap, before the decoder is started. The container's spatial
+// transform turns the picture upright, and its ICC profile converts the colours (CMYK ones too).
 
 #include "platform/imaging/picturereader.h"
 

@@ -2,6 +2,7 @@
 
 #include "platform/gfx/bitmap32.h"
 #include "platform/imaging/colormanagement.h"
+#include "platform/imaging/orientation.h"
 #include "platform/imaging/pictureerror.h"
 #include "platform/imaging/psdmerged.h"
 
@@ -96,13 +97,24 @@ TMagickReader::TMagickReader(QIODevice *Stream, TPictureFormat Format) {
     // picture is read directly, here, as it checks the size first.
     if (Format != TPictureFormat::pfPsd || E.Message() == PictureMessages::TooLarge()) throw;
     FMerged = std::make_unique<TBitmap32>();
-    if (!ReadPsdMergedPicture(FBytes, *FMerged)) throw;
+    if (!ReadPsdMergedPicture(FBytes, *FMerged)) {
+      // ImageMagick refuses every multichannel file of fewer than three channels; those of
+      // more than 8 bits are not read here either.
+      const auto *H = reinterpret_cast<const uint8_t *>(FBytes.constData());
+      if (FBytes.size() >= 26 && H[24] == 0 && H[25] == 7 && H[12] == 0 && H[13] >= 1 && H[13] <= 2 &&
+          !(H[22] == 0 && H[23] == 8))
+        throw EPictureError(PictureMessages::UnsupportedKind(PictureFormatName(Format)));
+      throw;
+    }
     Width = size_t(FMerged->Width()), Height = size_t(FMerged->Height());
   }
   // A fax's ping gives the height of a whole page: only its width is known.
   if (Format == TPictureFormat::pfFax) Height = 1;
   CheckPictureSize(int64_t(std::min<size_t>(Width, INT64_MAX)), int64_t(std::min<size_t>(Height, INT64_MAX)));
   FInfo.Format = Format;
+  // A PSD follows the orientation its EXIF or XMP data records, as JPEG and TIFF do.
+  if (Format == TPictureFormat::pfPsd) FInfo.Orientation = ReadPsdOrientation(FBytes);
+  if (OrientationSwapsSides(FInfo.Orientation)) std::swap(Width, Height);
   FInfo.Width = int(Width);
   // A fax's height is known only once its lines are decoded.
   FInfo.Height = Format == TPictureFormat::pfFax ? 0 : int(Height);
@@ -116,6 +128,7 @@ void TMagickReader::Read(TBitmap32 &Bitmap, int, int) {
     ReadWithMagick(FBytes, MagickCoderName(FInfo.Format), Bitmap);
     if (FInfo.Format == TPictureFormat::pfPsd) ApplyPsdSpotChannels(FBytes, Bitmap);
   }
+  ApplyOrientation(Bitmap, FInfo.Orientation);
   FInfo.Width = Bitmap.Width();
   FInfo.Height = Bitmap.Height();
 }

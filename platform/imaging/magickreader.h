@@ -20,7 +20,9 @@ public:
   // pfFax. Raises EPictureError.
   TMagickReader(QIODevice *Stream, TPictureFormat Format);
   ~TMagickReader() override;
-  // The first image (a PSD's merged picture) at full size.
+  // The first image (a PSD's merged picture, turned upright by the orientation its EXIF or
+  // XMP data records) at full size. A multichannel PSD of one or two channels deeper than 8
+  // bits raises "This kind of PSD picture is not supported".
   void Read(TBitmap32 &Bitmap, int MinWidth = 0, int MinHeight = 0) override;
 
   static constexpr qint64 MaxBytes = qint64(1) << 30;

@@ -31,6 +31,11 @@ inline QString UnknownFormat() { return QStringLiteral("Unknown picture format")
 inline QString Unsupported(const QString &Format) {
   return QStringLiteral("Unsupported picture format: %1").arg(Format);
 }
+// A valid file of a kind of picture no reader here decodes, and a valid file without one.
+inline QString UnsupportedKind(const QString &Format) {
+  return QStringLiteral("This kind of %1 picture is not supported").arg(Format);
+}
+inline QString NoPicture() { return QStringLiteral("The file holds no picture"); }
 // The warning of a picture shown as far as its damaged or cut data decodes.
 inline QString Incomplete() { return QStringLiteral("The picture is incomplete: part of its data is damaged or missing"); }
 inline QString LosslessJpeg() { return QStringLiteral("lossless JPEG is not supported"); }

@@ -1,7 +1,10 @@
 #include "platform/imaging/psdmerged.h"
 
 #include "platform/gfx/bitmap32.h"
+#include "platform/imaging/orientation.h"
 #include "platform/imaging/pictureerror.h"
+
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cstring>
@@ -102,7 +105,7 @@ bool ReadPsd(const QByteArray &Bytes, TPsd &P, int Wanted) {
   P.Channels = int(C.Get(2));
   P.Height = uint32_t(C.Get(4)), P.Width = uint32_t(C.Get(4));
   P.Depth = int(C.Get(2)), P.Mode = int(C.Get(2));
-  if (P.Depth != 8 || (P.Mode < 1 || P.Mode > 4) || P.Channels < ColourChannels(P.Mode)) return false;
+  if (P.Depth != 8 || ((P.Mode < 1 || P.Mode > 4) && P.Mode != 7) || P.Channels < ColourChannels(P.Mode)) return false;
   CheckPictureSize(P.Width, P.Height);
   const uint64_t ModeData = C.Get(4);
   if (P.Mode == 2) {
@@ -167,7 +170,7 @@ bool ReadPsdMergedPicture(const QByteArray &Bytes, TBitmap32 &Bitmap) {
       if (P.Mode == 2) {
         const uint8_t V = Q[I];
         Out[I] = TColor32::FromChannels(P.Palette[V], P.Palette[256 + V], P.Palette[512 + V], V == P.Transparent ? 0 : 255);
-      } else if (P.Mode == 1) {
+      } else if (P.Mode == 1 || P.Mode == 7) {
         Out[I] = TColor32::FromChannels(Q[I], Q[I], Q[I], A);
       } else {
         Out[I] = TColor32::FromChannels(Q[I], Q[Plane + I], Q[2 * Plane + I], A);
@@ -205,5 +208,39 @@ void ApplyPsdSpotChannels(const QByteArray &Bytes, TBitmap32 &Bitmap) {
       }
     }
   } catch (int) {
+  }
+}
+
+int ReadPsdOrientation(const QByteArray &Bytes) {
+  try {
+    TCursor C(Bytes);
+    if (C.Get(4) != 0x38425053) return 1; // "8BPS"
+    C.Skip(22);
+    C.Skip(C.Get(4)); // mode data
+    const uint64_t Length = C.Get(4);
+    if (!C.Has(size_t(Length))) return 1;
+    const size_t End = C.At() + size_t(Length);
+    int FromXmp = 1;
+    while (C.At() + 12 <= End && C.Get(4) == 0x3842494D) { // "8BIM"
+      const int Id = int(C.Get(2));
+      const uint64_t NameLength = C.Get(1);
+      C.Skip(NameLength + ((NameLength + 1) & 1));
+      const uint64_t Size = C.Get(4);
+      if (!C.Has(size_t(Size))) return FromXmp;
+      const QByteArray Data(reinterpret_cast<const char *>(C.Here()), qsizetype(Size));
+      if (Id == 1058) { // EXIF data: a TIFF structure
+        const QByteArray Payload = QByteArray("Exif\0\0", 6) + Data;
+        return ReadExifOrientation(reinterpret_cast<const uint8_t *>(Payload.constData()), size_t(Payload.size()));
+      }
+      if (Id == 1060) { // XMP: tiff:Orientation as an attribute or an element
+        static const QRegularExpression Tag(QStringLiteral("tiff:Orientation\\s*(?:=\\s*[\"']|>)\\s*([1-8])\\b"));
+        const QRegularExpressionMatch M = Tag.match(QString::fromUtf8(Data));
+        if (M.hasMatch()) FromXmp = M.captured(1).toInt();
+      }
+      C.Skip(Size + (Size & 1));
+    }
+    return FromXmp;
+  } catch (int) {
+    return 1;
   }
 }

@@ -8,7 +8,8 @@
 class TBitmap32;
 
 // Decodes the merged picture of the file in Bytes into Bitmap (an indexed picture's
-// transparent index, a fourth RGB or second grey channel as alpha). False for a file of
+// transparent index, a fourth RGB or second grey channel as alpha; a multichannel picture of
+// one or two channels as grey, or grey and alpha). False for a file of
 // another kind or a damaged one; checks the pixel cap (raises EPictureError "Picture is too
 // large").
 bool ReadPsdMergedPicture(const QByteArray &Bytes, TBitmap32 &Bitmap);
@@ -16,3 +17,7 @@ bool ReadPsdMergedPicture(const QByteArray &Bytes, TBitmap32 &Bitmap);
 // Prints the spot channels of the 8-bit PSD in Bytes over its decoded merged picture (the
 // same size), each ink in its display colour; nothing for a file without spot channels.
 void ApplyPsdSpotChannels(const QByteArray &Bytes, TBitmap32 &Bitmap);
+
+// The EXIF orientation (1..8) the file's image resources record: the orientation tag of its
+// EXIF data, else tiff:Orientation of its XMP; 1 for none or a damaged file.
+int ReadPsdOrientation(const QByteArray &Bytes);

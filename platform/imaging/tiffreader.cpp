@@ -332,6 +332,41 @@ bool ReadLab(TIFF *Tiff, const TLayout &L, TBitmap32 &Bitmap) {
   return true;
 }
 
+// Palette pictures of 1 to 16 bits, in strips or tiles, with their alpha sample; false
+// without a colour map.
+bool ReadPalette(TIFF *Tiff, const TLayout &L, TBitmap32 &Bitmap) {
+  uint16_t *Red = nullptr, *Green = nullptr, *Blue = nullptr;
+  if (L.Bits < 1 || L.Bits > 16 || !TIFFGetField(Tiff, TIFFTAG_COLORMAP, &Red, &Green, &Blue) || !Red || !Green || !Blue)
+    return false;
+  const size_t Entries = size_t(1) << L.Bits;
+  // The map holds 16-bit levels; some writers store 8-bit ones (no value above 255).
+  bool Eight = true;
+  for (size_t I = 0; I < Entries && Eight; ++I)
+    Eight = Red[I] < 256 && Green[I] < 256 && Blue[I] < 256;
+  auto Level = [Eight](uint16_t V) { return uint8_t(Eight ? V : V * 255u / 65535u); };
+  std::vector<uint32_t> Colours(Entries);
+  for (size_t I = 0; I < Entries; ++I)
+    Colours[I] = TColor32::FromChannels(Level(Red[I]), Level(Green[I]), Level(Blue[I]), 0).ARGB;
+  const TSampleRow Samples(L);
+  const double Last = double(Entries - 1);
+  std::fill(Bitmap.Bits(), Bitmap.Bits() + Bitmap.CellCount(), TColor32::FromChannels(0, 0, 0, 255));
+  EachSample(Tiff, L, [&](const uint8_t *Row, uint64_t Index, int S, uint32_t X, uint32_t Y) {
+    TColor32 &C = Bitmap.ScanLine(int(Y))[X];
+    if (S == 0)
+      C.ARGB = (C.ARGB & 0xFF000000u) | Colours[size_t(std::lround(Samples.Get(Row, Index) * Last))];
+    else if (S == L.Alpha)
+      C.ARGB = (C.ARGB & 0x00FFFFFFu) | uint32_t(To8(Samples.Get(Row, Index))) << 24;
+  });
+  if (L.Alpha >= 0 && L.Associated) {
+    TColor32 *Px = Bitmap.Bits();
+    for (size_t I = 0; I < Bitmap.CellCount(); ++I) {
+      const uint8_t A = Px[I].A();
+      Px[I] = TColor32::FromChannels(Unpremultiply(Px[I].R(), A), Unpremultiply(Px[I].G(), A), Unpremultiply(Px[I].B(), A), A);
+    }
+  }
+  return true;
+}
+
 // Every other kind through libtiff's conversion to premultiplied RGBA, bottom row first;
 // false for a kind the conversion does not take.
 bool ReadConverted(TIFF *Tiff, const TLayout &L, TBitmap32 &Bitmap) {
@@ -417,7 +452,8 @@ void TTiffReader::Read(TBitmap32 &Bitmap, int, int) {
   uint16_t *Extra = nullptr;
   TIFFGetField(Tiff, TIFFTAG_EXTRASAMPLES, &ExtraCount, &Extra);
   const bool Grey = Photometric == PHOTOMETRIC_MINISBLACK || Photometric == PHOTOMETRIC_MINISWHITE;
-  L.Colours = Grey ? 1 : 3;
+  const bool Palette = Photometric == PHOTOMETRIC_PALETTE;
+  L.Colours = Grey || Palette ? 1 : 3;
   if (L.Samples > L.Colours) {
     const int Kind = ExtraCount > 0 && Extra ? Extra[0] : (L.Samples == L.Colours + 1 ? EXTRASAMPLE_ASSOCALPHA : -1);
     if (Kind == EXTRASAMPLE_ASSOCALPHA || Kind == EXTRASAMPLE_UNASSALPHA) {
@@ -446,6 +482,7 @@ void TTiffReader::Read(TBitmap32 &Bitmap, int, int) {
   if (Direct) {
     ReadDirect(Tiff, L, Bitmap);
   } else if (Lab && ReadLab(Tiff, L, Bitmap)) {
+  } else if (Palette && IntegerBits && !Signed && ReadPalette(Tiff, L, Bitmap)) {
   } else if (Photometric != PHOTOMETRIC_SEPARATED && L.Format != SAMPLEFORMAT_IEEEFP && !Signed &&
              ReadConverted(Tiff, L, Bitmap)) {
   } else {

@@ -5,8 +5,9 @@
 // plane by plane, in strips or tiles, are decoded here with their alpha (associated alpha is
 // undone); 32-bit integers, and floats without a stated range that run past 0..1, are
 // stretched from their lowest to their highest value. CIELab pictures of 8 or 16 bits are
-// converted to sRGB against the D65 white. Palette and YCbCr pictures go through libtiff's own
-// conversion to RGB; CMYK pictures (through their ICC profile when they carry one) and the
+// converted to sRGB against the D65 white. Palette pictures of 1 to 16 bits are read the same
+// way (strips or tiles, with their alpha). YCbCr pictures go through libtiff's own conversion
+// to RGB; CMYK pictures (through their ICC profile when they carry one) and the
 // kinds that conversion leaves out through ImageMagick. A bilevel picture over the pixel cap
 // decodes reduced, to grey, by the smallest whole factor that fits. The orientation tag turns
 // the picture upright; an embedded ICC profile is kept.

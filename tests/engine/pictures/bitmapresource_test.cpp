@@ -253,3 +253,21 @@ TEST_F(TBitmapResourceTest, AnIncompletePictureBroughtInIsToldOnce) {
   EXPECT_EQ(told.size(), 2);
   SetIncompletePictureHandler(nullptr);
 }
+
+// A file that gives no picture is told with the reason the reader gives, on a line of its own.
+TEST_F(TBitmapResourceTest, AFileWithoutAPictureIsToldWhy) {
+  QTemporaryDir folder;
+  const QString name = folder.filePath(QStringLiteral("directory.psd"));
+  {
+    // A Photoshop header of a multichannel picture of one 16-bit channel.
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("8BPS\0\1\0\0\0\0\0\0\0\1\0\0\0\2\0\0\0\2\0\x10\0\7", 26) + QByteArray(14 + 8, '\0'));
+  }
+  QString reason;
+  EXPECT_FALSE(DecodesToPicture(name, 0, 0, 0, &reason));
+  EXPECT_EQ(reason, QStringLiteral("This kind of PSD picture is not supported"));
+  EXPECT_EQ(PictureUnreadableText(name, reason),
+            QStringLiteral("The picture cannot be read: %1\nThis kind of PSD picture is not supported").arg(name));
+  EXPECT_EQ(PictureUnreadableText(name), QStringLiteral("The picture cannot be read: %1").arg(name));
+}
