@@ -336,10 +336,10 @@ void TCalendarU1::FormShow() {
       SetCombo(Table)->setCurrentIndex(SetCombo(Table)->findText(Names[Table], Qt::MatchExactly));
     FApplyButtons[Table]->setText(FContext.Host.SaveCommandCaption());
     // The tables keep their field names; the heads speak the interface's language.
-    QStringList Heads;
-    for (const char *Key : {"strColDay", "strColMonth", "strColYear", "strColOpis", "strColPlik", "strColOty"})
-      Heads << FContext.Host.Translate(QString::fromLatin1(Key));
-    FModels[Table]->SetHeaderTexts(Heads);
+    TCalendarHost &Host = FContext.Host;
+    FModels[Table]->SetHeaderTexts({Host.Translate(QStringLiteral("strColDay")), Host.Translate(QStringLiteral("strColMonth")),
+                                    Host.Translate(QStringLiteral("strColYear")), Host.Translate(QStringLiteral("strColOpis")),
+                                    Host.Translate(QStringLiteral("strColPlik")), Host.Translate(QStringLiteral("strColOty"))});
     FModels[Table]->Reload();
     MarkSaved(Table);
   }
