@@ -19,6 +19,7 @@ public:
   int FirstDay = 0;
   QString NameDaySet;
   QString HolidaySet;
+  // The text of the chosen item of the dialog's language list; empty, the item of Locale().
   QString Language;
   bool HolidaysEditedInProject = false;
   // By TEventTable: the table holds what the person imported or typed for this project rather
@@ -44,6 +45,12 @@ public:
   const QLocale &Locale() const { return FLocale; }
   const TCalendarFormatSettings &FormatSettings() const { return FFormatSettings; }
   void SetLocale(const QLocale &Locale);
+  // The calendar language a project names: its locale, Language empty until the calendar
+  // settings dialog shows the item of that locale.
+  void SetProjectLanguage(const QLocale &Locale) {
+    Language.clear();
+    SetLocale(Locale);
+  }
 
   // FirstDay when it is 1..7, else the locale's first weekday (1 Sunday).
   int EffectiveFirstDay() const;

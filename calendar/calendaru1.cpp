@@ -363,6 +363,8 @@ void TCalendarU1::SetChosen(TEventTable Table) {
   Guarded([&] {
     ImportTableXml(Table, SetFilePath(FContext.Host.EventsFolder(), Combo->currentText(), SetExtensions[Table]));
     FContext.Settings.TableEditedInProject[Table] = false;
+    // The set the table holds now is the project's choice.
+    (Table == etHoliday ? FContext.Settings.HolidaySet : FContext.Settings.NameDaySet) = Combo->currentText();
   });
   MarkSaved(Table);
 }

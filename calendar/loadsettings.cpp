@@ -30,13 +30,22 @@ QComboBox *NewCombo(QWidget *Parent, const char *Name) {
   return Combo;
 }
 
-// Item 0 of the language box; the C locale has no native name.
-QString SystemLanguageName() {
-  const QLocale System = QLocale::system();
-  const QString Native = System.nativeLanguageName();
+// The name a language item shows; the C locale has no native name.
+QString LanguageName(const QLocale &Locale) {
+  const QString Native = Locale.nativeLanguageName();
   if (!Native.isEmpty())
     return Native;
-  return QLocale::languageToString(System.language() == QLocale::C ? QLocale::English : System.language());
+  return QLocale::languageToString(Locale.language() == QLocale::C ? QLocale::English : Locale.language());
+}
+
+// The item data of the language box: the system's language, or a language only a project named
+// (its locale's name under LocaleRole); the program's languages have their index.
+constexpr int SystemLanguageItem = -1, ProjectLanguageItem = -2;
+constexpr int LocaleRole = Qt::UserRole + 1;
+
+// The C locale names its months in English.
+QLocale::Language LanguageOf(const QLocale &Locale) {
+  return Locale.language() == QLocale::C ? QLocale::English : Locale.language();
 }
 
 } // namespace
@@ -90,7 +99,7 @@ TfrmLoadSettings::TfrmLoadSettings(TCalendarContext Context, TCalendarU1 *Holida
   FillSetLists();
   // Item 0 is the system's language; each further item a language of the user interface (its
   // index as the item's data), the system's own language not named twice.
-  FLanguage->addItem(SystemLanguageName(), -1);
+  FLanguage->addItem(LanguageName(QLocale::system()), SystemLanguageItem);
   const QStringList UiLanguages = FContext.Host.UiLanguages();
   for (int I = 0; I < UiLanguages.size(); ++I)
     if (UiLanguages[I].compare(FLanguage->itemText(0), Qt::CaseInsensitive) != 0)
@@ -173,6 +182,8 @@ void TfrmLoadSettings::FormShow() {
     const QSignalBlocker Block(FLanguage);
     if (!Settings.Language.isEmpty())
       SelectText(FLanguage, Settings.Language);
+    else
+      SelectLocale(Settings.Locale());
     if (FLanguage->currentIndex() < 0)
       FLanguage->setCurrentIndex(0);
   }
@@ -212,8 +223,7 @@ void TfrmLoadSettings::ShowSet(TSetKind Kind) {
 void TfrmLoadSettings::LanguageChanged() {
   TCalendarSettings &Settings = FContext.Settings;
   Settings.Language = FLanguage->currentText();
-  const int Ui = FLanguage->currentIndex() > 0 ? FLanguage->currentData().toInt() : -1;
-  Settings.SetLocale(Ui < 0 ? QLocale::system() : FContext.Host.UiLanguageLocale(Ui));
+  Settings.SetLocale(ItemLocale(std::max(0, FLanguage->currentIndex())));
   FContext.Events.RefillLanguage(Settings.FormatSettings());
   if (FHolidayDialog)
     FHolidayDialog->RelistSets();
@@ -234,6 +244,28 @@ void TfrmLoadSettings::LanguageChanged() {
       FDays->addItem(Name);
   }
   SelectYearMonthDay();
+}
+
+QLocale TfrmLoadSettings::ItemLocale(int Index) const {
+  const int Item = FLanguage->itemData(Index).toInt();
+  if (Item == ProjectLanguageItem)
+    return QLocale(FLanguage->itemData(Index, LocaleRole).toString());
+  return Item < 0 ? QLocale::system() : FContext.Host.UiLanguageLocale(Item);
+}
+
+void TfrmLoadSettings::SelectLocale(const QLocale &Locale) {
+  // The item of that very locale, else one of its language; a language the list lacks is added.
+  for (const bool SameName : {true, false})
+    for (int I = 0; I < FLanguage->count(); ++I) {
+      const QLocale Item = ItemLocale(I);
+      if (SameName ? Item.name() == Locale.name() : LanguageOf(Item) == LanguageOf(Locale)) {
+        FLanguage->setCurrentIndex(I);
+        return;
+      }
+    }
+  FLanguage->addItem(LanguageName(Locale), ProjectLanguageItem);
+  FLanguage->setItemData(FLanguage->count() - 1, Locale.name(), LocaleRole);
+  FLanguage->setCurrentIndex(FLanguage->count() - 1);
 }
 
 void TfrmLoadSettings::SelectYearMonthDay() {
@@ -271,11 +303,15 @@ void TfrmLoadSettings::SetChanged(TSetKind Kind) {
   if (Text == SetName(Kind))
     return;
   try {
+    // The loaded set is the chosen one from here on (the holiday settings dialog and its Close
+    // select it again); Cancel puts back the set of before.
     if (!Settings.HolidaysEditedInProject) {
       LoadSet(Kind, Text);
+      SetName(Kind) = Text;
     } else if (AskReplaceHoliday()) {
       LoadSet(Kind, Text);
-      Settings.HolidaysEditedInProject = false;
+      SetName(Kind) = Text;
+      Settings.HolidaysEditedInProject = Settings.TablesEditedInProject();
     }
   } catch (const Exception &E) {
     FContext.Host.ShowMessage(E.Message());
@@ -287,24 +323,52 @@ void TfrmLoadSettings::NameDaySetChanged() { SetChanged(skNameDay); }
 void TfrmLoadSettings::HolidaySetChanged() { SetChanged(skHoliday); }
 
 void TfrmLoadSettings::ApplyClicked() {
-  NameDaySetChanged();
-  HolidaySetChanged();
   TCalendarSettings &Settings = FContext.Settings;
-  if (Settings.HolidaysEditedInProject && !AskReplaceHoliday())
-    return;
+  // A set chosen but not loaded (its question was answered No) replaces the project's edited
+  // rows only when the person agrees now; the set the tables hold already asks nothing.
+  bool Other[2] = {false, false};
+  for (TSetKind Kind : {skHoliday, skNameDay})
+    Other[Kind] = SetCombo(Kind)->currentText() != SetName(Kind);
+  const bool Edited = Settings.HolidaysEditedInProject;
+  const bool Replace = (Other[skHoliday] || Other[skNameDay]) && (!Edited || AskReplaceHoliday());
   for (TSetKind Kind : {skNameDay, skHoliday}) {
-    const QString Name = SetCombo(Kind)->currentText();
-    if (Name == NoneText())
+    // Rows imported or typed in this project stay, and so do those a No kept.
+    if (Other[Kind] ? !Replace : Settings.TableEditedInProject[SetTables[Kind]])
       continue;
+    const QString Name = SetCombo(Kind)->currentText();
     try {
-      const QString Path = SetFilePath(FContext.Host.EventsFolder(), Name, SetExtensions[Kind]);
-      if (QFileInfo::exists(Path))
+      if (Name == NoneText()) {
         LoadSet(Kind, Name);
+      } else {
+        if (!QFileInfo::exists(SetFilePath(FContext.Host.EventsFolder(), Name, SetExtensions[Kind])))
+          continue;
+        LoadSet(Kind, Name);
+      }
+      SetName(Kind) = Name;
     } catch (const Exception &E) {
       FContext.Host.ShowMessage(E.Message());
     }
   }
+  if (Replace)
+    Settings.HolidaysEditedInProject = Settings.TablesEditedInProject();
+}
+
+void TfrmLoadSettings::StartProject() {
+  TCalendarSettings &Settings = FContext.Settings;
+  for (TSetKind Kind : {skHoliday, skNameDay}) {
+    if (!Settings.TableEditedInProject[SetTables[Kind]])
+      continue;
+    try {
+      LoadSet(Kind, SetName(Kind));
+    } catch (const Exception &) {
+      // An unreadable set leaves the table empty; the next showing falls back to none.
+      FContext.Events.Clear(SetTables[Kind]);
+    }
+  }
+  Settings.TableEditedInProject[etHoliday] = Settings.TableEditedInProject[etImiona] = false;
   Settings.HolidaysEditedInProject = false;
+  // A project read sets it again.
+  Settings.ManyCalendars = false;
 }
 
 void TfrmLoadSettings::CancelClicked() {
@@ -315,8 +379,13 @@ void TfrmLoadSettings::CancelClicked() {
 }
 
 void TfrmLoadSettings::EditClicked() {
+  const QString Before[2] = {SetName(skHoliday), SetName(skNameDay)};
   if (FHolidayDialog)
     FHolidayDialog->exec();
+  // A set chosen there is loaded: Cancel here loads the set of before back.
+  for (TSetKind Kind : {skHoliday, skNameDay})
+    if (SetName(Kind) != Before[Kind])
+      FTableChanged[Kind] = true;
   FillSetLists();
   for (TSetKind Kind : {skHoliday, skNameDay}) {
     const QSignalBlocker Block(SetCombo(Kind));

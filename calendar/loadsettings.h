@@ -7,6 +7,7 @@
 #include "calendar/calendarfill.h"
 
 #include <QDialog>
+#include <QLocale>
 
 class QComboBox;
 class QPushButton;
@@ -22,6 +23,11 @@ public:
   // (ApplyCalendarSettings with the chosen year, month 13 for a project of many calendars
   // or the chosen month, and the chosen first day). True when applied.
   bool ShowCalendarSettings();
+
+  // A project begins (a new one, or one opened): the rows edited in the project before are
+  // not its own. The tables holding them get the chosen sets back, and nothing counts as
+  // edited in the project.
+  void StartProject();
 
   // Asks "strreplaceholiday"; true for Yes.
   bool AskReplaceHoliday();
@@ -59,6 +65,9 @@ private:
   // changed for Cancel.
   void LoadSet(TSetKind Kind, const QString &Name);
   void SelectText(QComboBox *Combo, const QString &Text);
+  // The calendar language of an item of the language box, and the item of a language.
+  QLocale ItemLocale(int Index) const;
+  void SelectLocale(const QLocale &Locale);
   QString NoneText() const;
 
   TCalendarContext FContext;

@@ -215,9 +215,14 @@ void TfrCalendarBase::UpdateControls() {
 
 void TfrCalendarBase::FillDate(const TdtpTextNewBaseShape &Focused) {
   const QSignalBlocker BlockMonth(sComboMonth1), BlockYear(sComboYear1);
+  // The months as the calendar names them, in its own language; the interface's names for a
+  // calendar without its names.
+  const QStringList &Names = Focused.CalendarData().MonthName;
+  const bool Named = Names.size() == 12 && std::none_of(Names.begin(), Names.end(), [](const QString &N) { return N.isEmpty(); });
   const QLocale Locale = FServices.UIFormatSettings();
   sComboMonth1->clear();
-  for (int m = 1; m <= 12; ++m) sComboMonth1->addItem(Locale.standaloneMonthName(m, QLocale::LongFormat));
+  for (int m = 1; m <= 12; ++m)
+    sComboMonth1->addItem(Named ? Names[m - 1] : Locale.standaloneMonthName(m, QLocale::LongFormat));
   if (sComboYear1->count() == 0) {
     const int Now = Today().year();
     for (int y = Now - 10; y <= Now + 100; ++y) sComboYear1->addItem(QString::number(y));

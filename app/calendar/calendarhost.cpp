@@ -59,6 +59,10 @@ void TfrmMain::AfterProjectLoaded() {
   paper.UpdatePaperSizeLabels();
 }
 
+void TfrmMain::StartProjectCalendar() {
+  if (FCalendar) FCalendar->SettingsDialog().StartProject();
+}
+
 void TfrmMain::AfterProjectReset() {
   ApplyPaperFormat(false);
   UpdatePaperSizeLabels();

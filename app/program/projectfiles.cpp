@@ -15,6 +15,7 @@
 
 #include <QBuffer>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QDate>
 #include <QDir>
@@ -157,8 +158,6 @@ bool TProjectFiles::LoadProjectFile(const QString &Name) {
   FDocument.RemoveAllPages();
   FDocument.ClearUndo();
   TCalendarSettings &calendar = FSettings.Calendar;
-  calendar.HolidaysEditedInProject = false;
-  calendar.TableEditedInProject[etHoliday] = calendar.TableEditedInProject[etImiona] = false;
   calendar.YearShift = 0;
   calendar.ProposedYear = 0;
   const bool fromTemplate = LoadMode == QStringLiteral("nowy") || IsTemplate(Name);
@@ -180,6 +179,11 @@ bool TProjectFiles::LoadProjectFile(const QString &Name) {
       error = std::current_exception();
     }
     if (fromTemplate) calendar.ProposedYear = chosenYear;
+    // The rows edited in the project before are not this one's: their tables get the sets this
+    // project names (read just now) back.
+    FHost.StartProjectCalendar();
+    calendar.HolidaysEditedInProject = false;
+    calendar.TableEditedInProject[etHoliday] = calendar.TableEditedInProject[etImiona] = false;
     // A project read in part keeps what was read.
     if (FDocument.PageCount() > 0) {
       FHost.ShowElapsedTime();
@@ -366,6 +370,7 @@ void TProjectFiles::DocumentSaveAdditionalInfo(TXmlNode &Node) {
   Node.WriteInteger(QStringLiteral("CurrentYear"), calendar.NewRecordYear);
   Node.WriteInteger(QStringLiteral("CurrentMonth"), calendar.MonthIndex);
   Node.WriteString(QStringLiteral("CurrentProjImieniny"), calendar.NameDaySet);
+  Node.WriteString(QStringLiteral("CurrentProjLanguage"), calendar.Locale().name());
   Node.WriteString(QStringLiteral("CurrentProjSwieta"), calendar.HolidaySet);
   Node.WriteInteger(QStringLiteral("FirstDay"), calendar.FirstDay);
 }
@@ -379,6 +384,10 @@ void TProjectFiles::DocumentLoadAdditionalInfo(TXmlNode &Node) {
   calendar.NewRecordYear = calendar.Year;
   calendar.MonthIndex = Node.ReadInteger(QStringLiteral("CurrentMonth"), 0);
   calendar.NameDaySet = Node.ReadString(QStringLiteral("CurrentProjImieniny"), calendar.NameDaySet);
+  // The calendar language the project was made in, whatever the interface speaks now; a project
+  // without one takes the program's.
+  const QString language = Node.ReadString(QStringLiteral("CurrentProjLanguage"), QString());
+  if (!language.isEmpty()) calendar.SetProjectLanguage(QLocale(language));
   calendar.HolidaySet = Node.ReadString(QStringLiteral("CurrentProjSwieta"), calendar.HolidaySet);
   calendar.FirstDay = Node.ReadInteger(QStringLiteral("FirstDay"), calendar.FirstDay);
 }

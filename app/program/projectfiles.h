@@ -38,6 +38,9 @@ public:
   virtual void ShowProjectSettings() {}
   virtual void GatherSettings() {}
   virtual void ApplySettingsToDocument() {}
+  // A project begins, its additional information read: the calendar tables that hold rows
+  // edited in the project before get their chosen sets back.
+  virtual void StartProjectCalendar() {}
   // After a load other than "style": the paper format, the calendar settings dialog and the
   // paper labels.
   virtual void AfterProjectLoaded() {}

@@ -1022,6 +1022,7 @@ void TfrmMain::acFileNewExecute() {
   if (TdtpPage *page = FDocument->Pages(0))
     page->SetName(FLang.Constant(QStringLiteral("strStrona")) + QStringLiteral(" 1"));
   FillPageTabs();
+  StartProjectCalendar();
   FDocument->ClearUndo();
   FDocument->ZoomToFit();
   FProject->FileName.clear();

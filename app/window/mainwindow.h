@@ -300,6 +300,7 @@ public:
   void ShowProjectSettings() override { ShowSettingsTab(); }
   void AfterProjectLoaded() override;
   void AfterProjectReset() override;
+  void StartProjectCalendar() override;
   TfrmProgress *ProgressWindow() override { return FProgress.get(); }
   QWidget *BlockedWindow() override { return this; }
   void StorePaperNames() override;

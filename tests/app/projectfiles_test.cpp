@@ -52,8 +52,12 @@ public:
     ++AfterLoads;
     if (OnAfterLoad) OnAfterLoad();
   }
+  void StartProjectCalendar() override {
+    if (Sets) StartedWithSets << Sets();
+  }
   std::function<void()> OnAfterLoad;
-  QStringList Messages, Recent;
+  std::function<QString()> Sets;
+  QStringList Messages, Recent, StartedWithSets;
   int Answer = mrOk;
   int AfterLoads = 0;
 };
@@ -391,6 +395,43 @@ TEST_F(ProjectFilesTest, ASaveAfterOnePageChangedCarriesTheOtherPagesOver) {
     EXPECT_TRUE(photo->Image()->PictureData() == jpegs[size_t(i)]) << "page " << i + 1;
   }
   EXPECT_TRUE(Host.Messages.isEmpty());
+}
+
+// The project keeps the calendar language it was made in: opened where another language is the
+// program's, it names its own. A project without one opens with the program's. Every open starts
+// the project's calendar with the sets it names and nothing edited in it.
+TEST_F(ProjectFilesTest, TheProjectKeepsItsCalendarLanguage) {
+  TCalendarSettings &calendar = Settings.Calendar;
+  Host.Sets = [&calendar] { return calendar.HolidaySet + u'/' + calendar.NameDaySet; };
+  BuildDocument();
+  calendar.Language = QStringLiteral("Polski");
+  calendar.SetLocale(QLocale(QLocale::Polish, QLocale::Poland));
+  calendar.HolidaySet = QStringLiteral("Polska");
+  calendar.NameDaySet = QStringLiteral("Imieniny");
+  ASSERT_TRUE(Files->SaveProjectFile(Path("polish.ovp")));
+  // Without the value, as projects were written before.
+  Doc.OnSaveAdditionalInfo = [](TdtpDocument *, TXmlNode &N) { N.WriteInteger(QStringLiteral("CurrentYear"), 2027); };
+  ASSERT_TRUE(Files->SaveProjectFile(Path("older.ovp")));
+
+  calendar.Language = QStringLiteral("British English");
+  calendar.SetLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
+  calendar.HolidaySet = QStringLiteral("English");
+  calendar.NameDaySet = QStringLiteral("(none)");
+  calendar.HolidaysEditedInProject = calendar.TableEditedInProject[etHoliday] = true;
+  ASSERT_TRUE(Files->LoadProjectFile(Path("polish.ovp")));
+  EXPECT_EQ(calendar.Locale().name(), QStringLiteral("pl_PL"));
+  EXPECT_EQ(calendar.FormatSettings().LongMonthNames[0], QLocale(QLocale::Polish).standaloneMonthName(1));
+  EXPECT_TRUE(calendar.Language.isEmpty()) << "the dialog shows the item of the locale";
+  EXPECT_EQ(Host.StartedWithSets, QStringList{QStringLiteral("Polska/Imieniny")});
+  EXPECT_FALSE(calendar.HolidaysEditedInProject);
+  EXPECT_FALSE(calendar.TablesEditedInProject());
+
+  calendar.Language = QStringLiteral("Deutsch");
+  calendar.SetLocale(QLocale(QLocale::German, QLocale::Germany));
+  ASSERT_TRUE(Files->LoadProjectFile(Path("older.ovp")));
+  EXPECT_EQ(calendar.Language, QStringLiteral("Deutsch"));
+  EXPECT_EQ(calendar.Locale().name(), QStringLiteral("de_DE"));
+  EXPECT_EQ(Host.StartedWithSets.size(), 2);
 }
 
 TEST_F(ProjectFilesTest, LoadModes) {

@@ -88,9 +88,9 @@ TdtpCalendarShape *DrawGrid(TJourney &j, QPointF From, QPointF To) {
 
 // Calendar Settings → Edit → Import of a family calendar: its dates join the English holidays;
 // Close asks before anything is dropped (Cancel stays, Yes keeps); the save button names its
-// file and, cancelled, writes nothing; Apply asks before it replaces the project's dates and,
-// answered No, the January grid shows New Year's Day and the birthday side by side. The
-// English set file never changes.
+// file and, cancelled, writes nothing; Apply with the same set keeps the project's dates, and the
+// January grid shows New Year's Day and the birthday side by side. The English set file never
+// changes.
 TEST(Journeys, FamilyDatesBesideTheHolidays) {
   TJourney j(QStringLiteral("family_dates"));
   ToTheEditor(j);
@@ -139,11 +139,7 @@ TEST(Journeys, FamilyDatesBesideTheHolidays) {
       j.ClickButton(&h, QStringLiteral("Close"));
     });
     j.ClickButton(&d, QStringLiteral("Edit"));
-    // Apply asks before the set replaces the dates of the project; No keeps them.
-    j.WhenModal(QStringLiteral("Warning"), [&](QWidget &q) {
-      EXPECT_TRUE(MessageText(q).contains(QStringLiteral("Replace them"))) << MessageText(q).toStdString();
-      j.ClickButton(&q, QStringLiteral("No"));
-    });
+    // Apply with the set the dates were imported beside keeps them without a question.
     j.ClickButton(&d, QStringLiteral("Apply"));
   });
   ASSERT_TRUE(OpenProjectSettings(j));
@@ -168,8 +164,8 @@ TEST(Journeys, FamilyDatesBesideTheHolidays) {
   QuitWithoutSaving(j);
 }
 
-// The same import, then Apply answered by keeping the dates, and Apply again later: the dates
-// are still there each time (an import counts as an edit of the project's holidays).
+// The same import, then Apply, and Apply again later: the dates are still there each time (an
+// import counts as an edit of the project's holidays).
 TEST(Journeys, ApplyKeepsImportedDates) {
   TJourney j(QStringLiteral("apply_keeps_import"));
   ToTheEditor(j);
@@ -188,7 +184,6 @@ TEST(Journeys, ApplyKeepsImportedDates) {
       j.ClickButton(&h, QStringLiteral("Close"));
     });
     j.ClickButton(&d, QStringLiteral("Edit"));
-    j.WhenModal(QStringLiteral("Warning"), [&](QWidget &q) { j.ClickButton(&q, QStringLiteral("No")); });
     j.ClickButton(&d, QStringLiteral("Apply"));
   });
   ASSERT_TRUE(OpenProjectSettings(j));
@@ -198,10 +193,7 @@ TEST(Journeys, ApplyKeepsImportedDates) {
   EXPECT_TRUE(EventTexts(*grid).contains(QStringLiteral("Anna's birthday")));
 
   // Apply once more, the dates kept again; the set's own holidays are there too.
-  j.WhenModal(QStringLiteral("Calendar Settings"), [&](QWidget &d) {
-    j.WhenModal(QStringLiteral("Warning"), [&](QWidget &q) { j.ClickButton(&q, QStringLiteral("No")); });
-    j.ClickButton(&d, QStringLiteral("Apply"));
-  });
+  j.WhenModal(QStringLiteral("Calendar Settings"), [&](QWidget &d) { j.ClickButton(&d, QStringLiteral("Apply")); });
   ASSERT_TRUE(OpenProjectSettings(j));
   ASSERT_TRUE(j.WaitForModals());
   j.Settle(200);

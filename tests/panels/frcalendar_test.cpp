@@ -472,3 +472,23 @@ TEST_F(FrCalendarTest, ShowBoxCaptionsComeFromTheShippedLanguageFiles) {
     }
   }
 }
+
+// The month list names the months as the focused calendar does, in the calendar's language
+// whatever the interface speaks; a calendar without names gets the interface's.
+TEST_F(FrCalendarTest, TheMonthListSpeaksTheCalendarsLanguage) {
+  TfrCalendarShapesQ Panel(Services);
+  TdtpCalendarShape *Named = Add<TdtpCalendarShape>(), *Plain = Add<TdtpCalendarShape>();
+  const QLocale Polish(QLocale::Polish, QLocale::Poland);
+  QStringList Months;
+  for (int M = 1; M <= 12; ++M) Months << Polish.standaloneMonthName(M, QLocale::LongFormat);
+  Named->CalendarData().MonthName = Months;
+  Plain->CalendarData().MonthName.clear();
+  Doc.SetFocusedShape(Named);
+  Bind(Panel);
+  ASSERT_EQ(Panel.sComboMonth1->count(), 12);
+  EXPECT_EQ(Panel.sComboMonth1->itemText(0), QStringLiteral("styczeń"));
+  EXPECT_EQ(Panel.sComboMonth1->currentText(), QStringLiteral("marzec"));
+  Doc.SetFocusedShape(Plain);
+  Bind(Panel);
+  EXPECT_EQ(Panel.sComboMonth1->currentText(), Services.UIFormatSettings().standaloneMonthName(3, QLocale::LongFormat));
+}
