@@ -438,6 +438,7 @@ void TMainEditing::UpdateActionStates() {
     s.UnlockableHit = hit && kindOk && !hit->CanSelect();
   }
   ApplyActionStates(FMain.Actions(), ComputeActionStates(s));
+  if (FEvents) FEvents->HideStaleToolbars();
   if (FEffectTab) FEffectTab->sAdvanced1->setVisible(s.SelectionCount > 0);
   if (OnActionStatesApplied) OnActionStatesApplied();
   // Every change of the document (Undo and Redo among them) comes through here: the browser's
