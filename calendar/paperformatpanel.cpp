@@ -30,6 +30,9 @@ double RoundTo(double Value, int Decimals) {
   return std::nearbyint(Value * Scale) / Scale;
 }
 
+// The grid row of the two orientation buttons.
+constexpr int OrientationRow = 5;
+
 int Pixels300(float Millimetres) { return int(std::lround(Millimetres / 25.4 * 300)); }
 
 bool IsSize(double Value) { return std::isfinite(Value) && Value > 0; }
@@ -68,8 +71,8 @@ TPaperFormatPanel::TPaperFormatPanel(TdtpDocument &Document, TPaperDatabase &Pap
     Button->setCheckable(true);
     connect(Button, &QToolButton::clicked, this, [this, Button] { OrientationClicked(Button->objectName()); });
   }
-  Layout->addWidget(FOri1, 5, 0);
-  Layout->addWidget(FOri2, 5, 1);
+  Layout->addWidget(FOri1, OrientationRow, 0);
+  Layout->addWidget(FOri2, OrientationRow, 1);
   FLPaperName = new QLabel(this);
   FLPaperName->setObjectName(QStringLiteral("sLPaperName"));
   Layout->addWidget(FLPaperName, 6, 0, 1, 2);
@@ -151,6 +154,19 @@ void TPaperFormatPanel::PressButtons() {
     FormatLandscape = H >= W;
   FOri1->setText(FormatLandscape ? tr("Landscape") : tr("Portrait"));
   FOri2->setText(FormatLandscape ? tr("Portrait") : tr("Landscape"));
+  // Landscape stays on the left and Portrait on the right, whichever of the two buttons keeps
+  // the format as it is.
+  QToolButton *Left = FormatLandscape ? FOri1 : FOri2, *Right = FormatLandscape ? FOri2 : FOri1;
+  auto *Grid = static_cast<QGridLayout *>(layout());
+  int Row = 0, Column = 0, RowSpan = 0, ColumnSpan = 0;
+  Grid->getItemPosition(Grid->indexOf(Left), &Row, &Column, &RowSpan, &ColumnSpan);
+  if (Column != 0) {
+    Grid->removeWidget(FOri1);
+    Grid->removeWidget(FOri2);
+    Grid->addWidget(Left, OrientationRow, 0);
+    Grid->addWidget(Right, OrientationRow, 1);
+    setTabOrder(Left, Right);
+  }
 }
 
 bool TPaperFormatPanel::ApplyCustomFormat() {

@@ -10,6 +10,7 @@
 #include "output/outputservices.h"
 #include "output/pagerender.h"
 #include "platform/imaging/colormanagement.h"
+#include "platform/lang/langmanager.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,6 +26,14 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QVBoxLayout>
+
+TCmykTarget CmykTargetOf(const QString &FileName, bool TiffChosen) {
+  const QString suffix = QFileInfo(FileName).suffix().toLower();
+  if (suffix == QLatin1String("tif") || suffix == QLatin1String("tiff")) return {FileName, true};
+  if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg") || suffix == QLatin1String("jpe"))
+    return {FileName, false};
+  return {FileName + (TiffChosen ? QStringLiteral(".tif") : QStringLiteral(".jpg")), TiffChosen};
+}
 
 TExportCMYK::TExportCMYK(TOutputServices &Services, TIccProfileCatalog &Profiles, TOutputDialogs &Dialogs,
                          QWidget *Parent)
@@ -183,12 +192,24 @@ bool TExportCMYK::sButton1Click() {
   const TBitmap32 rgb = RenderPage();
   if (rgb.Empty()) return false;
   progsave->setValue(6);
-  const bool tiff = Tiff();
-  const QString file = FDialogs.SaveFileName(this, windowTitle(), FServices.DocumentsFolder(),
-                                             tiff ? QStringLiteral("TIFF Image File (*.tif)")
-                                                  : QStringLiteral("JPEG Image File (*.jpg)"),
-                                             tiff ? QStringLiteral("tif") : QStringLiteral("jpg"));
-  if (file.isEmpty()) return false;
+  const bool chosen = Tiff();
+  const QString typed = FDialogs.SaveFileName(this, windowTitle(), FServices.DocumentsFolder(),
+                                              chosen ? QStringLiteral("TIFF Image File (*.tif)")
+                                                     : QStringLiteral("JPEG Image File (*.jpg)"),
+                                              chosen ? QStringLiteral("tif") : QStringLiteral("jpg"));
+  if (typed.isEmpty()) return false;
+  // The data follows the typed name, as the page export's does.
+  const TCmykTarget target = CmykTargetOf(typed, chosen);
+  const QString &file = target.FileName;
+  const bool tiff = target.Tiff;
+  if (file != typed && QFileInfo::exists(file)) {
+    QString question = FServices.Translate(QStringLiteral("strReplaceFile"));
+    if (question.isEmpty()) question = QStringLiteral("The file \"%s\" exists already. Replace it?");
+    if (FServices.LocalizedMessageDlg(FormatTemplate(question, {QDir::toNativeSeparators(file)}), TMsgDlgType::mtConfirmation,
+                                      mbYes | mbNo) != mrYes)
+      return false;
+  }
+  FFormat[tiff ? 1 : 0]->setChecked(true);
   progsave->setValue(7);
   FServices.SetScreenCursor(-11);
   try {

@@ -4,6 +4,7 @@
 // or unreadable profiles are refused before anything is rendered, and every failure is told.
 
 #include <QDialog>
+#include <QString>
 
 class QCheckBox;
 class QComboBox;
@@ -16,6 +17,15 @@ class TBitmap32;
 class TIccProfileCatalog;
 class TOutputDialogs;
 class TOutputServices;
+
+// Where and how a CMYK picture is written: the name a person chose says the format (".tif" and
+// ".tiff" TIFF, ".jpg", ".jpeg" and ".jpe" JPEG, in any case); any other name keeps the chosen
+// format and gets its extension.
+struct TCmykTarget {
+  QString FileName;
+  bool Tiff = false;
+};
+TCmykTarget CmykTargetOf(const QString &FileName, bool TiffChosen);
 
 class TExportCMYK : public QDialog {
 public:

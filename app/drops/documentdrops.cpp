@@ -21,6 +21,7 @@
 #include "library/thumbnailgrid.h"
 #include "platform/core/exception.h"
 #include "platform/core/finally.h"
+#include "platform/lang/langmanager.h"
 
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -250,12 +251,7 @@ void TMainDrops::BrowserDrop(const QString &File, QPoint Point) {
   if (TdtpPage *page = FDocument.GetCurrentPage();
       page && !IsMetafile(File) &&
       !DecodesToPicture(File, page->GetPageWidth(), page->GetPageHeight(), FMain.Editing().PictureLoadDpi(), &Reason)) {
-    QMetaObject::invokeMethod(
-        this,
-        [this, File, Reason] {
-          FMain.LocalizedMessageDlg(PictureUnreadableText(File, Reason), TMsgDlgType::mtError, mbOK);
-        },
-        Qt::QueuedConnection);
+    TellUnreadable(File, Reason);
     return;
   }
   const QString mask = WithExtension(File, QStringLiteral(".msk"));
@@ -370,12 +366,8 @@ void TMainDrops::PlacePicture(const QString &File, QPoint Point, int Tab) {
   FDocument.InsertImageByKind(File, TPoint{global.x(), global.y()}, divisor, replace, kind);
   if (replace) {
     selectOnly(placeholder);
-  } else {
-    for (int i = 0; i < page->GetShapeCount(); ++i)
-      if (TdtpShape *s = page->GetShapes(i); s->Tag() == 1450) {
-        s->SetTag(0);
-        selectOnly(s);
-      }
+  } else if (TdtpShape *added = KeepInserted(*page)) {
+    selectOnly(added);
   }
   if (kind == FrameName || kind == BackgroundName)
     for (int i = 0; i < page->GetShapeCount(); ++i)
@@ -396,11 +388,19 @@ void TMainDrops::DesktopDrop(const QString &File, QPoint Point, bool Shift, bool
     const QPoint global = GlobalOf(Point);
     uint8_t hitKind = 0;
     TdtpShape *hit = FDocument.FindSelectableShapeAt(TPoint{Point.x(), Point.y()}, hitKind);
+    TdtpPage *page = FDocument.GetCurrentPage();
+    if (!page) return;
+    QString reason;
+    if (!DecodesToPicture(File, page->GetPageWidth(), page->GetPageHeight(), FMain.Editing().PictureLoadDpi(), &reason)) {
+      TellUnreadable(File, reason);
+      return;
+    }
     if (hit && hit->GetName() == kind) {
       const bool replace = FMain.Editing().AskReplaceImage() == mrYes;
       if (replace)
         if (TdtpShape *parent = hit->Parent()) parent->RecordChildState(hit);
       FDocument.InsertImageByKind(File, TPoint{global.x(), global.y()}, divisor, replace, kind);
+      KeepInserted(*page);
       // Kept in the same step: a conversion outside the records would leave them pointing at
       // shapes that are gone.
       ConvertBitmapShapesToCropBitmaps(FDocument);
@@ -411,11 +411,33 @@ void TMainDrops::DesktopDrop(const QString &File, QPoint Point, bool Shift, bool
       }
     } else {
       FDocument.InsertImageByKind(File, TPoint{global.x(), global.y()}, divisor, false, kind);
+      KeepInserted(*page);
     }
     FMain.RefreshCaptionAndState();
     return;
   }
   if (QFileInfo(File).suffix().compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0) InsertText(File);
+}
+
+TdtpShape *TMainDrops::KeepInserted(TdtpPage &Page) {
+  TdtpShape *added = nullptr;
+  for (int i = 0; i < Page.GetShapeCount(); ++i)
+    if (TdtpShape *s = Page.GetShapes(i); s->Tag() == 1450) {
+      s->SetTag(0);
+      added = s;
+    }
+  // Placed at the drop point with a size of its own, it would reach past the page's edges.
+  if (added) FitIntoPage(*added, Page, 0);
+  return added;
+}
+
+void TMainDrops::TellUnreadable(const QString &File, const QString &Reason) {
+  QMetaObject::invokeMethod(
+      this,
+      [this, File, Reason] {
+        FMain.LocalizedMessageDlg(FMain.Lang().Text(PictureUnreadableText(File, Reason)), TMsgDlgType::mtError, mbOK);
+      },
+      Qt::QueuedConnection);
 }
 
 void TMainDrops::InsertText(const QString &File) {

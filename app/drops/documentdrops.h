@@ -12,6 +12,7 @@
 class QMimeData;
 class TdtpDocument;
 class TdtpEffectShape;
+class TdtpPage;
 class TdtpShape;
 class TfrmMain;
 
@@ -86,6 +87,11 @@ private:
   bool DropMask(const QString &File);
   void PlacePicture(const QString &File, QPoint Point, int Tab);
   void InsertText(const QString &File);
+  // The shape the last insertion by kind tagged (1450): untagged and kept inside the page; nil
+  // when it made none.
+  TdtpShape *KeepInserted(TdtpPage &Page);
+  // A picture that gives no picture, said once the drop is over.
+  void TellUnreadable(const QString &File, const QString &Reason);
   QPoint GlobalOf(QPoint Point) const;
 
   TfrmMain &FMain;

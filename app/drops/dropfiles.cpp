@@ -1,11 +1,14 @@
 #include "app/drops/dropfiles.h"
 
+#include "engine/document/page.h"
 #include "engine/pictures/raster.h"
 #include "library/thumbnailgrid.h"
 
 #include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
+
+#include <algorithm>
 
 QString FirstDroppedFile(const QMimeData *Data) {
   if (!Data) return {};
@@ -19,4 +22,27 @@ QString FirstDroppedFile(const QMimeData *Data) {
 
 bool IsReadablePicture(const QString &File) {
   return !File.isEmpty() && QFileInfo(File).isFile() && FindRasterClassByFileName(File) != nullptr;
+}
+
+void FitIntoPage(TdtpShape &Shape, const TdtpPage &Page, float Margin) {
+  const float pageWidth = Page.DocWidth(), pageHeight = Page.DocHeight();
+  if (!(pageWidth > 0) || !(pageHeight > 0)) return;
+  if (!(Margin > 0) || 2 * Margin >= pageWidth || 2 * Margin >= pageHeight) Margin = 0;
+  const float roomWidth = pageWidth - 2 * Margin, roomHeight = pageHeight - 2 * Margin;
+  TFloatRect box = Shape.GetBoundingRect();
+  const float width = box.Right - box.Left, height = box.Bottom - box.Top;
+  if (!(width > 0) || !(height > 0)) return;
+  const float scale = std::min({1.0f, roomWidth / width, roomHeight / height});
+  if (scale < 1) {
+    Shape.SetBounds(Shape.DocLeft(), Shape.DocTop(), Shape.DocWidth() * scale, Shape.DocHeight() * scale);
+    box = Shape.GetBoundingRect();
+  }
+  // Past the right or bottom edge it moves back; a box still wider than the room (rounding)
+  // keeps its left and top edges on the margin.
+  float left = std::min(box.Left, pageWidth - Margin - (box.Right - box.Left));
+  float top = std::min(box.Top, pageHeight - Margin - (box.Bottom - box.Top));
+  left = std::max(left, Margin);
+  top = std::max(top, Margin);
+  if (left != box.Left) Shape.SetBoundingLeft(left);
+  if (top != box.Top) Shape.SetBoundingTop(top);
 }

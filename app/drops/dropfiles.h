@@ -1,12 +1,20 @@
 #pragma once
 // What a drop carries as a file: a thumbnail of the image browser (its path) or the first
-// local file of a text/uri-list; and whether a file is a picture the engine can read.
+// local file of a text/uri-list; whether a file is a picture the engine can read; and where a
+// dropped picture may lie on its page.
 
 #include <QString>
 
 class QMimeData;
+class TdtpPage;
+class TdtpShape;
 
 // The browser thumbnail's file, else the first local file dropped; empty for neither.
 QString FirstDroppedFile(const QMimeData *Data);
 // The file exists and the raster registry has a reader for its extension.
 bool IsReadablePicture(const QString &File);
+
+// A shape a drop placed, kept on its page: shrunk (never grown) to fit inside the page less
+// Margin millimetres on every side, its aspect kept, then moved inside that area. A margin that
+// leaves no room counts as none.
+void FitIntoPage(TdtpShape &Shape, const TdtpPage &Page, float Margin);

@@ -40,14 +40,19 @@ TdtpShape *TMainCommands::SoleSelected() {
   return shape;
 }
 
+// The document's events come while a step is replayed, before its undo and redo lists are
+// final: the action states (and the browser's usage counts with them) follow afterwards in
+// every case, the Layers tab's rows too while it shows.
 void TMainCommands::acUndoExecute() {
   FDocument.Undo();
-  RefreshLayersOr(true);
+  if (FHost.LayersTabActive()) FHost.RefreshLayers();
+  FHost.UpdateActionStates();
 }
 
 void TMainCommands::acRedoExecute() {
   FDocument.Redo();
-  RefreshLayersOr(true);
+  if (FHost.LayersTabActive()) FHost.RefreshLayers();
+  FHost.UpdateActionStates();
 }
 
 void TMainCommands::acCutExecute() {

@@ -155,6 +155,18 @@ void TDocumentEvents::HideToolbars() {
     if (t && t->Showing()) t->HideToolbar();
 }
 
+void TDocumentEvents::HideStaleToolbars() {
+  TdtpShape *shape = FDocument.GetSelectionCount() == 1 ? FDocument.Selection(0) : nullptr;
+  TdtpPage *page = FDocument.GetCurrentPage();
+  if (shape && (!page || page->IndexOfShape(shape) < 0)) shape = nullptr;
+  TFloatingToolbar *keep = shape ? ToolbarFor(*shape) : nullptr;
+  for (TFloatingToolbar *t : {FHost.TextToolbar(), FHost.PictureToolbar()})
+    if (t && t != keep && t->Showing()) {
+      t->HideToolbar();
+      FState.ToolbarShown = false;
+    }
+}
+
 void TDocumentEvents::DocumentChanged() {
   FHost.SetClipboardShortcuts(FDocument.AllowKeyInput());
   FHost.UpdateActionStates();
@@ -361,10 +373,14 @@ void TDocumentEvents::DocumentMouseMove(uint8_t Shift, int X, int Y) {
   PlaceToolbar(*shape, X, Y);
 }
 
+TFloatingToolbar *TDocumentEvents::ToolbarFor(TdtpShape &Shape) {
+  if (dynamic_cast<TdtpPolygonText *>(&Shape)) return FHost.TextToolbar();
+  if (dynamic_cast<TdtpBitmapShape *>(&Shape) && !FHost.BrowserLargeViewShown()) return FHost.PictureToolbar();
+  return nullptr;
+}
+
 void TDocumentEvents::PlaceToolbar(TdtpShape &Shape, int X, int Y) {
-  TFloatingToolbar *bar = nullptr;
-  if (dynamic_cast<TdtpPolygonText *>(&Shape)) bar = FHost.TextToolbar();
-  else if (dynamic_cast<TdtpBitmapShape *>(&Shape) && !FHost.BrowserLargeViewShown()) bar = FHost.PictureToolbar();
+  TFloatingToolbar *bar = ToolbarFor(Shape);
   TdtpDocumentControl *control = FDocument.Control();
   if (!bar || !control) return;
   (void)X;

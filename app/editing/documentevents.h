@@ -105,6 +105,9 @@ public:
   void DocumentMouseMove(uint8_t Shift, int X, int Y);
   void DocumentMouseUp(bool Right, uint8_t Shift, int X, int Y);
   void DocumentStartDrag();
+  // A shown toolbar whose shape is no longer the one selected shape (deselected, deleted, the
+  // project closed or replaced) hides.
+  void HideStaleToolbars();
   // Closes an open arrow-key group: EndUndo, key input on again, action states.
   void CloseArrowGroup();
   bool ArrowGroupOpen() const { return FArrowGroup; }
@@ -127,6 +130,9 @@ private:
   TRect FStartCrop{0, 0, 0, 0};
 
   void HideToolbars();
+  // The toolbar a shape gets: the text toolbar for a text, the picture toolbar for a picture
+  // (not while the browser's large view shows); nil for others.
+  TFloatingToolbar *ToolbarFor(TdtpShape &Shape);
   void PlaceToolbar(TdtpShape &Shape, int X, int Y);
   // The photo with a picture under the point, other than the focused one and of its name.
   TdtpCropBitmap *SwapTarget(int X, int Y) const;

@@ -59,7 +59,7 @@ QKeySequence Keys(QKeyCombination Combination) { return QKeySequence(Combination
 const QList<TActionDef> &EditActionDefs() {
   static const QList<TActionDef> defs = {
       {"acUndo", "&Undo", {Keys(Qt::CTRL | Qt::Key_Z)}},
-      {"acRedo", "Redo", {Keys(Qt::SHIFT | Qt::CTRL | Qt::Key_Z)}},
+      {"acRedo", "Redo", {Keys(Qt::SHIFT | Qt::CTRL | Qt::Key_Z), Keys(Qt::CTRL | Qt::Key_Y)}},
       {"acCut", "Cut", {Keys(Qt::CTRL | Qt::Key_X)}},
       {"acCopy", "Copy", {Keys(Qt::CTRL | Qt::Key_C)}},
       {"acPaste", "Paste", {Keys(Qt::CTRL | Qt::Key_V)}},
@@ -438,6 +438,7 @@ void TMainEditing::UpdateActionStates() {
     s.UnlockableHit = hit && kindOk && !hit->CanSelect();
   }
   ApplyActionStates(FMain.Actions(), ComputeActionStates(s));
+  if (FEvents) FEvents->HideStaleToolbars();
   if (FEffectTab) FEffectTab->sAdvanced1->setVisible(s.SelectionCount > 0);
   if (OnActionStatesApplied) OnActionStatesApplied();
   // Every change of the document (Undo and Redo among them) comes through here: the browser's

@@ -4,12 +4,14 @@
 #include "engine/document/document.h"
 #include "engine/shapes/effectshape.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QLayout>
 #include <QTimer>
 #include <QToolButton>
 
 TFloatingToolbarForm::TFloatingToolbarForm(TToolbarHost &Host, QWidget *Parent)
-    : QWidget(Parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), FHost(Host),
+    : QWidget(Parent, Qt::Tool | Qt::FramelessWindowHint), FHost(Host),
       fadeTimer(new QTimer(this)) {
   fadeTimer->setObjectName(QStringLiteral("fadeTimer"));
   fadeTimer->setInterval(FadeTickMs);
@@ -17,6 +19,16 @@ TFloatingToolbarForm::TFloatingToolbarForm(TToolbarHost &Host, QWidget *Parent)
 }
 
 TFloatingToolbarForm::~TFloatingToolbarForm() = default;
+
+bool TFloatingToolbarForm::event(QEvent *Event) {
+  // A dialog that takes the program's input covers the page: the toolbar goes, unless the
+  // dialog is one of its own (the colour of its swatch).
+  if (Event->type() == QEvent::WindowBlocked && isVisible()) {
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal || !isAncestorOf(modal)) hide();
+  }
+  return QWidget::event(Event);
+}
 
 void TFloatingToolbarForm::SetAlpha(int Value) {
   FAlpha = Value;

@@ -2,7 +2,9 @@
 // TFloatingToolbarForm: the base of the two borderless toolbars that float above the page next
 // to the focused shape. ShowAt fades it in from alpha 55 to 255, DimAt fades it out to 55
 // (it stays on screen and works); each tick moves the alpha by 10. Every change a toolbar
-// makes to the shape runs inside one TShapeChange, so one click is one undo step.
+// makes to the shape runs inside one TShapeChange, so one click is one undo step. A toolbar is
+// a tool window of its parent (the main window): it stays above that window only, and hides
+// when a modal dialog other than its own blocks it.
 
 #include "app/editing/documentevents.h"
 
@@ -87,6 +89,8 @@ public:
   };
 
 protected:
+  bool event(QEvent *Event) override;
+
   TToolbarHost &FHost;
   // Set while the controls are filled from the shape: no handler changes it then.
   bool FRefreshing = false;

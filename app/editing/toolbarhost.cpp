@@ -11,8 +11,9 @@
 #include <QTabWidget>
 
 TMainToolbars::TMainToolbars(TfrmMain &Main) : FMain(Main) {
-  FText = std::make_unique<TfrmTextSettings>(*this);
-  FImage = std::make_unique<TfrmImageSettings>(*this);
+  // Tool windows of the main window: above it, never above other windows.
+  FText = std::make_unique<TfrmTextSettings>(*this, &Main);
+  FImage = std::make_unique<TfrmImageSettings>(*this, &Main);
 }
 
 TMainToolbars::~TMainToolbars() = default;

@@ -67,9 +67,13 @@ void TPageCommands::acPageInsertExecute() {
   auto page = std::make_unique<TdtpPage>();
   page->SetPageWidth(FDocument.DefaultPageWidth());
   page->SetPageHeight(FDocument.DefaultPageHeight());
+  // Named as every new page is: a page showing its bare number would read like the page that
+  // was first before it.
+  page->SetName(NewPageName(FDocument.PageCount() + 1));
   FDocument.InsertPage(std::max(FDocument.CurrentPageIndex(), 0), std::move(page));
   FHost.RepaintPageList();
   FHost.UpdateActionStates();
+  FHost.RebuildPageTabs();
 }
 
 QString TPageCommands::DeleteQuestion(const std::vector<int> &Pages) {

@@ -11,6 +11,8 @@
 #include "engine/document/page.h"
 #include "engine/photos/bitmapshape.h"
 #include "engine/pictures/bitmapresource.h"
+#include "engine/pictures/pictureprobe.h"
+#include "platform/lang/langmanager.h"
 
 #include <QAction>
 #include <QItemSelectionModel>
@@ -226,12 +228,27 @@ bool TMainPages::lvThumbsDragDrop(const QMimeData *Data, QPoint Point, Qt::Keybo
   const QString file = FirstDroppedFile(Data);
   if (!IsReadablePicture(file)) return false;
   const QModelIndex at = FList->indexAt(Point);
+  // A file that gives no picture is told as a drop on the page tells it, once the drop is
+  // over, and no page is added for it.
+  TdtpPage *page = FDocument.Pages(at.isValid() ? at.row() : FDocument.CurrentPageIndex());
+  QString reason;
+  if (page && !DecodesToPicture(file, page->GetPageWidth(), page->GetPageHeight(), FMain.Editing().PictureLoadDpi(), &reason)) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, file, reason] {
+          FMain.LocalizedMessageDlg(FMain.Lang().Text(PictureUnreadableText(file, reason)), TMsgDlgType::mtError, mbOK);
+        },
+        Qt::QueuedConnection);
+    return false;
+  }
   TBracket step([this] { FDocument.BeginUndo(); }, [this] { FDocument.EndUndo(); });
   if (at.isValid()) return AddPictureToPage(at.row(), file);
   // Below the items: a new last page takes the picture.
   if (FDocument.PageCount() >= TdtpDocument::MaxPageCount) return false;
   FDocument.AddPage();
-  return AddPictureToPage(FDocument.PageCount() - 1, file);
+  if (AddPictureToPage(FDocument.PageCount() - 1, file)) return true;
+  FDocument.DeletePage(FDocument.PageCount() - 1);
+  return false;
 }
 
 bool TMainPages::AddPictureToPage(int PageIndex, const QString &File) {
@@ -253,6 +270,8 @@ bool TMainPages::AddPictureToPage(int PageIndex, const QString &File) {
   FDocument.AddShape(std::move(shape));
   added->SetBoundingLeft(5);
   added->SetBoundingTop(5);
+  // The picture's box is at most the page's: from 5 mm on it is kept 5 mm inside every edge.
+  FitIntoPage(*added, *page, 5);
   ConvertBitmapShapesToCropBitmaps(FDocument);
   SelectPageItem(PageIndex);
   RefreshCaptionAndState();

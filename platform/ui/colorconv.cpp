@@ -1,5 +1,7 @@
 #include "platform/ui/colorconv.h"
 
+#include <QKeyEvent>
+
 #include <algorithm>
 #include <cmath>
 
@@ -35,6 +37,14 @@ bool IsHexEditKey(const QString &Text) {
   const char16_t C = Text[0].unicode();
   if (C == 3 || C == 8 || C == 13 || C == 22 || C == 27 || C == 127) return true;
   return (C >= u'0' && C <= u'9') || (C >= u'A' && C <= u'F') || (C >= u'a' && C <= u'f');
+}
+
+bool IsHexEditKeyPress(const QKeyEvent &Key) {
+  if (Key.text().isEmpty() || IsHexEditKey(Key.text())) return true;
+  for (const QKeySequence::StandardKey k : {QKeySequence::Paste, QKeySequence::Copy, QKeySequence::SelectAll,
+                                            QKeySequence::Cut, QKeySequence::Undo, QKeySequence::Redo})
+    if (Key.matches(k)) return true;
+  return false;
 }
 
 TRGBTriple ColorToRGBTriple(TColor Color) {

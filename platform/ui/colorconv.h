@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class QKeyEvent;
+
 struct TRGBTriple {
   uint8_t Red = 0, Green = 0, Blue = 0;
   friend constexpr bool operator==(const TRGBTriple &, const TRGBTriple &) = default;
@@ -22,6 +24,10 @@ std::optional<TColor> HexToTColor(const QString &Text);
 // The keys a hex edit takes: hex digits and the control characters of copy, paste,
 // backspace, Enter, Esc and delete (3, 22, 8, 13, 27, 127); Text is the key's text.
 bool IsHexEditKey(const QString &Text);
+// A key press a hex edit lets through: a key IsHexEditKey takes, paste, copy, and the edit
+// commands that type nothing (select all, cut, undo, redo), so that a box selected whole with
+// Ctrl+A takes the digits typed next.
+bool IsHexEditKeyPress(const QKeyEvent &Key);
 
 TRGBTriple ColorToRGBTriple(TColor Color);
 TColor RGBTripleToColor(TRGBTriple Triple);

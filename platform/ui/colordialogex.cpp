@@ -310,8 +310,7 @@ void TsColorDialogFormEx::RunPicker() {
 bool TsColorDialogFormEx::eventFilter(QObject *Watched, QEvent *Event) {
   if (Watched == sEditHex && Event->type() == QEvent::KeyPress) {
     auto *Key = static_cast<QKeyEvent *>(Event);
-    if (!Key->text().isEmpty() && !IsHexEditKey(Key->text()) && !Key->matches(QKeySequence::Paste) &&
-        !Key->matches(QKeySequence::Copy))
+    if (!IsHexEditKeyPress(*Key))
       return true;
   }
   return QDialog::eventFilter(Watched, Event);

@@ -183,8 +183,7 @@ bool TsColorPanel::eventFilter(QObject *Watched, QEvent *Event) {
   if (Watched == sEditHex) {
     if (Event->type() == QEvent::KeyPress) {
       auto *Key = static_cast<QKeyEvent *>(Event);
-      if (!Key->text().isEmpty() && !IsHexEditKey(Key->text()) && !Key->matches(QKeySequence::Paste) &&
-          !Key->matches(QKeySequence::Copy))
+      if (!IsHexEditKeyPress(*Key))
         return true;
     } else if (Event->type() == QEvent::MouseButtonDblClick) {
       EditInDialog();

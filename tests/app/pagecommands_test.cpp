@@ -187,8 +187,9 @@ TEST_F(PageCommandsTest, InsertOnALandscapeFirstPageGivesALandscapePageOne) {
   EXPECT_EQ(Doc.Pages(0)->GetPageWidth(), 297);
   EXPECT_EQ(Doc.Pages(0)->GetPageHeight(), 210);
   EXPECT_EQ(Doc.Pages(0)->GetShapeCount(), 0);
-  EXPECT_EQ(Names(), QStringLiteral("1 P1 P2 P3"));
-  EXPECT_EQ(Host.TabRebuilds, 0);
+  // Named as every new page is, beside the pages it moved up.
+  EXPECT_EQ(Names(), QStringLiteral("Page 4 P1 P2 P3"));
+  EXPECT_EQ(Host.TabRebuilds, 1);
 }
 
 } // namespace

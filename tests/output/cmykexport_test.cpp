@@ -224,6 +224,25 @@ TEST_F(CmykExportTest, TiffMatchesTificcWithinOneLevel) {
   EXPECT_LE(worst, 1);
 }
 
+// The typed name's extension says the format, in any case; any other name keeps the chosen
+// format and gets its extension.
+TEST(CmykTarget, TheTypedNameSaysTheFormat) {
+  const struct {
+    const char *Typed;
+    bool TiffChosen;
+    const char *Written;
+    bool Tiff;
+  } cases[] = {{"/a/page.tif", false, "/a/page.tif", true},   {"/a/page.TIFF", false, "/a/page.TIFF", true},
+               {"/a/page.jpg", true, "/a/page.jpg", false},   {"/a/page.Jpeg", true, "/a/page.Jpeg", false},
+               {"/a/page.jpe", true, "/a/page.jpe", false},   {"/a/page.png", false, "/a/page.png.jpg", false},
+               {"/a/page.v2", true, "/a/page.v2.tif", true},  {"/a/page", true, "/a/page.tif", true}};
+  for (const auto &c : cases) {
+    const TCmykTarget t = CmykTargetOf(QString::fromLatin1(c.Typed), c.TiffChosen);
+    EXPECT_EQ(t.FileName, QString::fromLatin1(c.Written)) << c.Typed;
+    EXPECT_EQ(t.Tiff, c.Tiff) << c.Typed;
+  }
+}
+
 TEST_F(CmykExportTest, DialogRefusesBadProfilesRendersA4At600DpiAndKeepsAnUnwritableTarget) {
   TFakeOutputServices s;
   TFakeOutputDialogs d;

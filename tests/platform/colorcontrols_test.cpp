@@ -209,6 +209,28 @@ TEST(ColorDialog, EntriesAgree) {
   EXPECT_EQ(Form.sEditHex->text(), QStringLiteral("010203"));
 }
 
+// Selected whole with Ctrl+A (whose key text on X11 is the control character 1), a hex box
+// takes the six digits typed over it, in the dialog and in the panel.
+TEST(ColorDialog, HexSelectedWholeTakesTheDigitsTypedOverIt) {
+  App();
+  TsColorDialogEx Dialog;
+  Dialog.PaletteFolder = QStringLiteral("/nonexistent");
+  Dialog.Color = TColor::FromRGB(0, 0, 255);
+  TsColorDialogFormEx Form(Dialog);
+  TsColorPanel Panel;
+  Panel.SetPanelColor(TColor::FromRGB(0, 0, 255));
+  for (QLineEdit *Hex : {Form.sEditHex, Panel.sEditHex}) {
+    ASSERT_EQ(Hex->text(), QStringLiteral("0000FF"));
+    QKeyEvent SelectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QString(QChar(1)));
+    QApplication::sendEvent(Hex, &SelectAll);
+    EXPECT_EQ(Hex->selectedText(), QStringLiteral("0000FF"));
+    QTest::keyClicks(Hex, QStringLiteral("00FF00"));
+    EXPECT_EQ(Hex->text(), QStringLiteral("00FF00"));
+  }
+  EXPECT_EQ(Form.SelectedColor(), TColor::FromRGB(0, 255, 0));
+  EXPECT_EQ(Panel.Color(), TColor::FromRGB(0, 255, 0));
+}
+
 // The hidden CMYK edits show every colour in percent and their entry turns back into RGB;
 // ink and black together never wrap a channel round.
 TEST(ColorDialog, CmykEditsFollowAndSetTheColour) {
