@@ -193,15 +193,15 @@ QString FileTypeFilterEntry(const TPictureFileType &Type) {
 }
 
 QString ByteSizeText(qint64 Bytes) {
-  return Bytes >= 1024 ? QStringLiteral("%1 KB").arg(Bytes / 1024) : QStringLiteral("%1 bytes").arg(Bytes);
+  return Bytes >= 1024 ? QObject::tr("%1 KB").arg(Bytes / 1024) : QObject::tr("%1 bytes").arg(Bytes);
 }
 
 QString PicLabel1Text(const TPreviewParams &P) {
   if (P.Width <= 0 || P.Height <= 0)
     return {};
-  QString Text = QStringLiteral("%1 x %2 pixels").arg(P.Width).arg(P.Height);
+  QString Text = QObject::tr("%1 x %2 pixels").arg(P.Width).arg(P.Height);
   if (P.Frames > 1)
-    Text += QStringLiteral("   %1 frames").arg(P.Frames);
+    Text += QStringLiteral("   ") + QObject::tr("%1 frames").arg(P.Frames);
   return Text;
 }
 
@@ -215,7 +215,7 @@ QString PicLabel2Text(const TPreviewParams &P) {
     Colours = QStringLiteral("2^48");
   else
     Colours = QString::number(uint64_t(1) << std::min(63, P.Samples * P.BitsPerSample));
-  return QStringLiteral("%1 colours (%2 bits)").arg(Colours).arg(P.Samples * P.BitsPerSample);
+  return QObject::tr("%1 colours (%2 bits)").arg(Colours).arg(P.Samples * P.BitsPerSample);
 }
 
 QString PicLabel3Text(const TPreviewParams &P) {
@@ -233,7 +233,7 @@ QString InfoLabel2Text(const TPreviewParams &P) {
   // The picture as a 24-bit bitmap (1 bit for 1-bit pictures), rows rounded up to 4 bytes.
   const int64_t RowBits = int64_t(P.Width) * (P.Samples * P.BitsPerSample == 1 ? 1 : 24);
   const int64_t Memory = int64_t(P.Height) * ((RowBits + 31) / 32 * 4);
-  return QStringLiteral("File size: %1   Memory: %2").arg(ByteSizeText(P.FileSize), ByteSizeText(Memory));
+  return QObject::tr("File size: %1   Memory: %2").arg(ByteSizeText(P.FileSize), ByteSizeText(Memory));
 }
 
 QStringList QtNameFilters(const QString &Filter) {
@@ -278,7 +278,7 @@ QString TOpenImageEnDialog::BuildFilter() const {
       All.append(Joined);
   }
   const QString Combined = All.join(u';');
-  return QStringLiteral("Common graphic files (") + Combined + QStringLiteral(")|") + Combined + Entries;
+  return QObject::tr("Common graphic files") + QStringLiteral(" (") + Combined + QStringLiteral(")|") + Combined + Entries;
 }
 
 void TOpenImageEnDialog::ConfigureDialog(QFileDialog &Dialog) {

@@ -103,8 +103,6 @@ TfrmExport::TfrmExport(TOutputServices &Services, TOutputDialogs &Dialogs, QWidg
   sdHeight->setValue(ph < 1000 ? ph : ph / 2);
   squ1->setValue(FServices.OutputSettings().ResizeQuality);
   squal1->clear();
-  FSizePrefix = sLSize1->text();
-  FFilePrefix = sroz1->text();
   for (QScrollArea *view : {FSourceScroll, FResultScroll})
     view->setStyleSheet(QStringLiteral("background: %1").arg(FServices.SkinBackgroundColor().name()));
   impreview2->hide();
@@ -117,12 +115,15 @@ TfrmExport::TfrmExport(TOutputServices &Services, TOutputDialogs &Dialogs, QWidg
   connect(sSpeedButton2, &QToolButton::clicked, this, [this] { sSpeedButton2Click(); });
   connect(sBitBtn1, &QPushButton::clicked, this, [this] { sBitBtn1Click(); });
   connect(sBitBtn2, &QPushButton::clicked, this, [this] { close(); });
-  // The page and size labels show values, not captions: they stay unnamed.
+  // The page label shows a value, not a caption: it stays unnamed. The two size labels show
+  // their translated captions as prefixes of the values.
   impreview1->setObjectName(QStringLiteral("impreview1"));
   impreview2->setObjectName(QStringLiteral("impreview2"));
   NameControls({{resize, "sGroupBox1"}, {widthLabel, "sLabel1"}, {heightLabel, "sLabel2"}, {sBitBtn1, "sBitBtn1"},
-                {sBitBtn2, "sBitBtn2"}});
+                {sBitBtn2, "sBitBtn2"}, {sLSize1, "sLSize1"}, {sroz1, "sroz1"}});
   FServices.TranslateForm(this);
+  FSizePrefix = sLSize1->text();
+  FFilePrefix = sroz1->text();
 }
 
 TfrmExport::~TfrmExport() {

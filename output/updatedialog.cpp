@@ -18,7 +18,7 @@ TfrmUpdate::TfrmUpdate(QWidget *Parent) : QDialog(Parent) {
   big.setBold(true);
   picture->setFont(big);
   layout->addWidget(picture);
-  sLabel1 = new QLabel(QStringLiteral("A newer version is available. Visit the home page to download it?"), this);
+  sLabel1 = new QLabel(QStringLiteral("A newer version of Orvatia is available. Visit the home page to download it?"), this);
   sLabel1->setObjectName(QStringLiteral("sLabel1"));
   sLabel1->setWordWrap(true);
   layout->addWidget(sLabel1);

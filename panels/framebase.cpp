@@ -2,6 +2,7 @@
 
 #include "engine/document/document.h"
 #include "engine/shapes/shape.h"
+#include "panels/columnfit.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -50,6 +51,11 @@ TfrBase::TfrBase(QWidget *Parent) : QFrame(Parent) {
 TfrBase::~TfrBase() = default;
 
 void TfrBase::SetDocument(TdtpDocument *Document) {
+  // Every control exists by the first binding.
+  if (!FFitted) {
+    FFitted = true;
+    FitToColumn(Content);
+  }
   FDocument = Document;
   FShapes.clear();
   if (FDocument) {

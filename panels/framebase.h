@@ -60,6 +60,7 @@ private:
   TdtpDocument *FDocument = nullptr;
   std::vector<TdtpShape *> FShapes;
   bool FUpdating = false;
+  bool FFitted = false; // the column rules applied
 
   friend class TChangeScope;
 };

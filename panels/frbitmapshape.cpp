@@ -144,11 +144,11 @@ TfrBitmapShape::TfrBitmapShape(TPanelServices &Services, QWidget *Parent) : TfrS
   // Two buttons a row, so that the tools fit the edit column.
   auto *ToolRow = new QGridLayout(Tools);
   const std::pair<QToolButton **, std::pair<const char *, TRetouchStartTool>> Buttons[] = {
-      {&tbtn_1, {"Red Eye", TRetouchStartTool::rtRedEye}},
-      {&tbtn_2, {"Clone Tool", TRetouchStartTool::rtClone}},
-      {&tbtn_3, {"Erase Tools", TRetouchStartTool::rtErase}},
-      {&tbtn_4, {"Retouch Tools", TRetouchStartTool::rtRetouch}},
-      {&tbtn_5, {"Restore Tools", TRetouchStartTool::rtRestore}},
+      {&tbtn_1, {QT_TR_NOOP("Red Eye"), TRetouchStartTool::rtRedEye}},
+      {&tbtn_2, {QT_TR_NOOP("Clone Tool"), TRetouchStartTool::rtClone}},
+      {&tbtn_3, {QT_TR_NOOP("Erase Tools"), TRetouchStartTool::rtErase}},
+      {&tbtn_4, {QT_TR_NOOP("Retouch Tools"), TRetouchStartTool::rtRetouch}},
+      {&tbtn_5, {QT_TR_NOOP("Restore Tools"), TRetouchStartTool::rtRestore}},
   };
   int Number = 1;
   for (const auto &[Button, Tool] : Buttons) {

@@ -94,7 +94,7 @@ private:
 void ReplaceRows(TfrInlay &Inlay, QFormLayout *Form, QComboBox *&Source) {
   auto *Line = new QHBoxLayout;
   const char *Names[] = {"rbRed", "rbGreen", "rbBlue", "rbAlpha", "rbAny"};
-  const char *Texts[] = {"R", "G", "B", "Alpha", "Any"};
+  const char *Texts[] = {"R", "G", "B", QT_TR_NOOP("Alpha"), QT_TR_NOOP("Any")};
   for (int i = 0; i < 5; ++i) {
     auto *R = new QRadioButton(QString::fromLatin1(Texts[i]), Inlay.Content);
     R->setObjectName(QString::fromLatin1(Names[i]));
@@ -128,7 +128,7 @@ void ReplaceRows(TfrInlay &Inlay, QFormLayout *Form, QComboBox *&Source) {
     Source->addItems({QObject::tr("Previous effect"), QObject::tr("Original shape")});
     if (TdtpEffectShape *S = E.Shape())
       for (int i = 0; i < E.GetIndex(); ++i)
-        Source->addItem(QStringLiteral("Effect %1 (%2)").arg(i + 1).arg(S->GetEffects(i)->GetShortName()));
+        Source->addItem(QObject::tr("Effect %1 (%2)").arg(i + 1).arg(S->GetEffects(i)->GetShortName()));
   };
   Inlay.Binding().Add(std::move(Row));
 }

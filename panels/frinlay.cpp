@@ -2,6 +2,7 @@
 
 #include "engine/shapes/effect.h"
 #include "engine/shapes/effectshape.h"
+#include "panels/columnfit.h"
 #include "panels/panelservices.h"
 
 #include "platform/core/finally.h"
@@ -58,6 +59,7 @@ void TfrInlay::SetEffect(TdtpEffect *Effect) {
     FTranslated = true;
     FServices.TranslatePanel(this, QStringLiteral("freinlay"));
     if (objectName() != QLatin1String("freinlay")) FServices.TranslatePanel(this, objectName());
+    FitToColumn(Content);
   }
   FEffect = Effect;
   FUpdating = true;

@@ -144,7 +144,7 @@ void TfrShape::UpdateControls() {
   for (QWidget *W : std::initializer_list<QWidget *>{edleft, edTop, edWidth, edHeight, edAngle, Label2, Label3,
                                                      Label4, Label5, Label6})
     W->setVisible(Geometry);
-  lblTitle->setText(FServices.TabCaption(QStringLiteral("tsShape")) +
-                    QStringLiteral(" (%1 items)").arg(ShapeCount()));
+  lblTitle->setText(FServices.TabCaption(QStringLiteral("tsShape")) + QLatin1Char(' ') +
+                    tr("(%1 items)").arg(ShapeCount()));
   FBinding->Refill();
 }

@@ -328,6 +328,23 @@ void TMainCommands::mniUnlockShape1Click() {
   FHost.UpdateActionStates();
 }
 
+namespace {
+QString OwnHelpFile(const QString &HelpFolder, const QLocale &Locale) {
+  const QString code = QLocale::languageToCode(Locale.language());
+  if (code.isEmpty() || Locale.language() == QLocale::English || Locale.language() == QLocale::C) return QString();
+  return HelpFolder + code + QStringLiteral("/index.html");
+}
+} // namespace
+
+bool HasOwnHelp(const QString &HelpFolder, const QLocale &Locale) {
+  const QString own = OwnHelpFile(HelpFolder, Locale);
+  return !own.isEmpty() && QFileInfo(own).isFile();
+}
+
+QString HelpFileFor(const QString &HelpFolder, const QLocale &Locale) {
+  return HasOwnHelp(HelpFolder, Locale) ? OwnHelpFile(HelpFolder, Locale) : HelpFolder + QStringLiteral("index.html");
+}
+
 void TMainCommands::acHelpContentsExecute() {
   if (!QFileInfo(HelpFile).isFile()) {
     FHost.Message(QStringLiteral("The help file %1 is missing").arg(HelpFile), TMsgDlgType::mtError, mbOK);

@@ -7,6 +7,7 @@
 #include "platform/ui/messdlgs.h"
 
 #include <QImage>
+#include <QLocale>
 #include <QString>
 
 class TdtpDocument;
@@ -43,6 +44,12 @@ public:
   virtual bool PointInView(TPoint Point) { (void)Point; return true; }
 };
 
+// The help of a language in HelpFolder (ending with "/"): "<language>/index.html" by the
+// locale's language code ("pl/index.html") where it ships, else the English "index.html".
+QString HelpFileFor(const QString &HelpFolder, const QLocale &Locale);
+// Whether HelpFolder ships a help of the locale's own language.
+bool HasOwnHelp(const QString &HelpFolder, const QLocale &Locale);
+
 class TMainCommands {
 public:
   TMainCommands(TdtpDocument &Document, TCommandHost &Host);
@@ -51,7 +58,7 @@ public:
   QString LastAlignAction;
   // Where the mouse was last pressed on the view (client pixels).
   TPoint LastMouseDownPoint{0, 0};
-  // The help file: the program folder's "help/index.html".
+  // The help file shown by acHelpContents (see HelpFileFor).
   QString HelpFile;
 
   void acUndoExecute();

@@ -10,8 +10,9 @@ int TMainDialogs::MessageDlg(const QString &Text, TMsgDlgType Type, TMsgDlgButto
   return LocalizedMessageDlg(Text, Type, Buttons, 0, LanguageIndex);
 }
 
-QString TMainDialogs::ChooseSaveAsName(QWidget *Parent, const QString &Folder, const QString &Preset) {
-  QFileDialog dialog(Parent);
+QString TMainDialogs::ChooseSaveAsName(QWidget *Parent, const QString &Title, const QString &Folder,
+                                       const QString &Preset) {
+  QFileDialog dialog(Parent, Title);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setNameFilter(QStringLiteral("Orvatia (*.ovp)"));
   dialog.setDefaultSuffix(QStringLiteral("ovp"));

@@ -15,8 +15,8 @@ public:
   virtual ~TMainDialogs() = default;
   // The multilingual message box; a TModalResult.
   virtual int MessageDlg(const QString &Text, TMsgDlgType Type, TMsgDlgButtons Buttons, int LanguageIndex);
-  // The file name to save as, or an empty text; Folder and Preset start the dialog.
-  virtual QString ChooseSaveAsName(QWidget *Parent, const QString &Folder, const QString &Preset);
+  // The project's file name to save as, or an empty text; Folder and Preset start the dialog.
+  virtual QString ChooseSaveAsName(QWidget *Parent, const QString &Title, const QString &Folder, const QString &Preset);
   // A file to open or to save to, or an empty text when the user cancels.
   virtual QString OpenFileName(QWidget *Parent, const QString &Title, const QString &Folder, const QString &Filter);
   virtual QString SaveFileName(QWidget *Parent, const QString &Title, const QString &Folder, const QString &Filter,

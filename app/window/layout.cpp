@@ -105,12 +105,7 @@ void TMainLayout::FormResize() {
   const bool narrow = FMain.width() <= NarrowWindowWidth;
   if (FPreviewEntry) FPreviewEntry->setVisible(narrow);
   if (ToolButton36) ToolButton36->setVisible(narrow);
-  if (auto *tools = FMain.findChild<QToolBar *>(QStringLiteral("ToolBar1")))
-    SizeButtons(*tools, ToolBarButtonSize(UsesLargeLayout(FMain.width(), FMain.height())));
-  if (sToolBar2) {
-    sToolBar2->setFixedHeight(PageToolBarHeight);
-    SizeButtons(*sToolBar2, PageToolBarButtonSize);
-  }
+  SizeToolBars();
   // The page is fitted once the window's layouts gave the view its new size.
   if (!FFitPending) {
     FFitPending = true;
@@ -118,6 +113,15 @@ void TMainLayout::FormResize() {
       FFitPending = false;
       FMain.Document().ZoomToFit();
     });
+  }
+}
+
+void TMainLayout::SizeToolBars() {
+  if (auto *tools = FMain.findChild<QToolBar *>(QStringLiteral("ToolBar1")))
+    SizeButtons(*tools, ToolBarButtonSize(UsesLargeLayout(FMain.width(), FMain.height())));
+  if (sToolBar2) {
+    sToolBar2->setFixedHeight(PageToolBarHeight);
+    SizeButtons(*sToolBar2, PageToolBarButtonSize);
   }
 }
 

@@ -35,6 +35,9 @@ public:
   QToolButton *PreviewButton() const { return ToolButton21; }
   QAction *PreviewSeparator() const { return ToolButton36; }
   void FormResize();
+  // The tool bars' buttons sized again: by the layout, and wide enough for their captions (a
+  // language change gives them other texts).
+  void SizeToolBars();
 
 protected:
   bool eventFilter(QObject *Watched, QEvent *Event) override;

@@ -2,6 +2,7 @@
 
 #include "app/program/exceptionhandler.h"
 #include "app/calendar/calendardata.h"
+#include "app/editing/commands.h"
 #include "app/editing/editing.h"
 #include "app/drops/documentdrops.h"
 #include "app/pages/layerstab.h"
@@ -42,6 +43,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLibraryInfo>
 #include <QTranslator>
 #include <QLockFile>
 #include <QMenuBar>
@@ -278,7 +280,7 @@ void TfrmMain::CreateActions() {
           &QAction::triggered, this, [this] { acExitExecute(); });
   AddAction(QStringLiteral("acProjectSettings"), QStringLiteral("Project settings"));
   connect(Action(QStringLiteral("acProjectSettings")), &QAction::triggered, this, [this] { ShowCalendarSettings(); });
-  AddAction(QStringLiteral("acHelpContents"), QStringLiteral("Contents"));
+  AddAction(QStringLiteral("acHelpContents"), QStringLiteral("Contents"), QKeySequence(QKeySequence::HelpContents));
 
   QAction *grid = AddAction(QStringLiteral("acHelpersGrid"), QStringLiteral("Show Grid"),
                             QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Apostrophe));
@@ -755,7 +757,19 @@ void TfrmMain::SetDisplayUnits(int RulerUnits) {
 
 // ---- Languages ---------------------------------------------------------------------------
 
+void TfrmMain::LoadQtTranslation() {
+  FQtTranslator.reset();
+  if (FLang.LanguageIndex() == 0) return;
+  auto translator = std::make_unique<QTranslator>();
+  if (!translator->load(FLang.Locale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    return;
+  QCoreApplication::installTranslator(translator.get());
+  FQtTranslator = std::move(translator);
+}
+
 void TfrmMain::ApplyLanguage() {
+  LoadQtTranslation();
   FLang.TranslateForm(this);
   // The image browser's tabs have no names of their own: constants, in the tabs' order.
   if (auto *tabs = findChild<QTabBar *>(QStringLiteral("sPageControl1"))) {
@@ -772,6 +786,7 @@ void TfrmMain::ApplyLanguage() {
   if (FPictures) FPictures->BuildEffectMenu(false, true, false, true);
   UpdateHelpCommand();
   UpdateCaption();
+  if (FLayout) FLayout->SizeToolBars();
 }
 
 TSplashInfo TfrmMain::SplashInfo() {
@@ -796,8 +811,13 @@ void TfrmMain::UpdateHelpCommand() {
   QAction *help = Action(QStringLiteral("acHelpContents"));
   const QString info = findChild<QMenu *>(QStringLiteral("mniHelp1"))->title();
   const int id = FLang.LanguageID();
-  help->setVisible(id != 1045);
-  help->setText(id == 1048 ? info : info + QStringLiteral(" (english)"));
+  // The help of the interface's language where one ships, the English one otherwise; only the
+  // English one is marked so.
+  const QString folder = FFolders.ProgramFolder + QStringLiteral("help/");
+  const bool own = HasOwnHelp(folder, FLang.Locale());
+  if (FEditing) FEditing->Commands().HelpFile = HelpFileFor(folder, FLang.Locale());
+  help->setVisible(true);
+  help->setText(id == 1048 || own ? info : info + QStringLiteral(" (english)"));
 }
 
 void TfrmMain::ChangeLanguage(int BoxIndex) {
@@ -1052,7 +1072,7 @@ bool TfrmMain::acFileSaveAsExecute() {
     folder = QFileInfo(FProject->FileName).absolutePath();
     preset = QFileInfo(FProject->FileName).fileName();
   }
-  QString name = FDialogs->ChooseSaveAsName(this, folder, preset);
+  QString name = FDialogs->ChooseSaveAsName(this, FLang.Constant(QStringLiteral("dlgsaveas")), folder, preset);
   if (name.isEmpty()) return false;
   if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".ovp");
   if (!ConfirmSaveOverHeld(name)) return false;

@@ -207,6 +207,9 @@ private:
   std::unique_ptr<QObject> FWindowTranslator;
   // Gives tr() the texts of the current language.
   std::unique_ptr<QTranslator> FTextTranslator;
+  // Qt's own texts (file, print and colour dialogs) in the current language; nil for English
+  // and for a language Qt has no translation of.
+  std::unique_ptr<QTranslator> FQtTranslator;
   TSkinManager FSkins;
   std::unique_ptr<TdtpDocument> FDocument;
   std::unique_ptr<TOptionsManager> FOptions;
@@ -274,6 +277,8 @@ private:
   void ConnectDocument();
   void CheckSingleInstance();
   void ApplyLanguage();
+  // Loads Qt's translation of its own texts for the current language.
+  void LoadQtTranslation();
   void FillPageTabs();
   void ShowSettingsTab();
   void UpdateSettingsControls();

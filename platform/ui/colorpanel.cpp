@@ -87,7 +87,7 @@ TsColorPanel::TsColorPanel(QWidget *Parent) : QFrame(Parent) {
   SelectedPanel->hide();
   sColorSelect = new TsColorSelectEx(this);
   sColorSelect->setObjectName(QStringLiteral("colorselect"));
-  sColorSelect->setGeometry(4, 76, 109, 16);
+  sColorSelect->setGeometry(4, 74, 109, 20);
   sColorSelect->SetImgWidth(101);
   sColorSelect->SetImgHeight(10);
 

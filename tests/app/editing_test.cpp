@@ -10,6 +10,7 @@
 #include "engine/document/documentcontrol.h"
 #include "engine/document/page.h"
 #include "engine/engine.h"
+#include "platform/core/folders.h"
 #include "engine/photos/cropbitmap.h"
 #include "engine/pictures/bitmapresource.h"
 #include "engine/shapes/polygonshape.h"
@@ -17,6 +18,10 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QTemporaryDir>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -343,6 +348,33 @@ TEST_F(CommandsTest, AMissingHelpFileIsReported) {
   ASSERT_EQ(Host.Messages.size(), 1);
   EXPECT_TRUE(Host.Messages[0].contains(QStringLiteral("/nonexistent/help/index.html")));
   EXPECT_TRUE(Host.Opened.isEmpty());
+}
+
+// The help of the interface's language where one ships, the English one for every other.
+TEST(HelpFiles, TheInterfaceLanguagesHelpOrTheEnglishOne) {
+  QTemporaryDir dir;
+  const QString folder = dir.path() + QStringLiteral("/help/");
+  ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("pl")));
+  for (const QString &file : {folder + QStringLiteral("index.html"), folder + QStringLiteral("pl/index.html")}) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  const struct {
+    QLocale Locale;
+    const char *File;
+    bool Own;
+  } cases[] = {{QLocale(QLocale::Polish, QLocale::Poland), "pl/index.html", true},
+               {QLocale(QLocale::English, QLocale::UnitedStates), "index.html", false},
+               {QLocale(QLocale::Romanian, QLocale::Romania), "index.html", false},
+               {QLocale(QLocale::German, QLocale::Germany), "index.html", false}};
+  for (const auto &c : cases) {
+    EXPECT_EQ(HelpFileFor(folder, c.Locale), folder + QString::fromLatin1(c.File)) << c.Locale.name().toStdString();
+    EXPECT_EQ(HasOwnHelp(folder, c.Locale), c.Own) << c.Locale.name().toStdString();
+  }
+  // The program's own help folder ships both.
+  const QString shipped = ProgramFolder() + QStringLiteral("help/");
+  EXPECT_TRUE(QFileInfo(HelpFileFor(shipped, QLocale(QLocale::Polish))).isFile());
+  EXPECT_TRUE(HasOwnHelp(shipped, QLocale(QLocale::Polish)));
 }
 
 } // namespace

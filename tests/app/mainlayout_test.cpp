@@ -9,6 +9,7 @@
 #include "library/imagebrowser.h"
 #include "tests/app/windowtestkit.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
@@ -33,6 +34,36 @@ std::vector<QToolButton *> Buttons(QToolBar &Bar) {
   for (QAction *a : Bar.actions())
     if (auto *b = qobject_cast<QToolButton *>(Bar.widgetForAction(a))) buttons.push_back(b);
   return buttons;
+}
+
+// A live switch of the language gives the tool bar's captions other widths: each button showing
+// its caption is as wide as its new caption needs, in both directions of the switch.
+TEST(MainLayoutTest, ToolBarButtonsFitTheirCaptionsAfterALanguageSwitch) {
+  TTestWindow t;
+  TfrmMain &w = *t.Window;
+  w.resize(1366, 768);
+  w.show();
+  QCoreApplication::processEvents();
+  auto *tools = w.findChild<QToolBar *>(QStringLiteral("ToolBar1"));
+  auto *languages = w.findChild<QComboBox *>(QStringLiteral("cbLanguage"));
+  ASSERT_TRUE(tools && languages);
+  for (const char *language : {"Polski", "English"}) {
+    languages->setCurrentIndex(languages->findText(QString::fromLatin1(language)));
+    ASSERT_EQ(w.Lang().LanguageName(), QString::fromLatin1(language));
+    QCoreApplication::processEvents();
+    int captions = 0;
+    for (QToolButton *b : Buttons(*tools)) {
+      // A button without a picture shows its caption.
+      if (!b->isVisible() || b->text().isEmpty() || !b->icon().isNull()) continue;
+      ++captions;
+      EXPECT_GE(b->width(), b->sizeHint().width()) << language << " " << b->text().toStdString();
+    }
+    EXPECT_GT(captions, 3) << language;
+    const QAction *shapeDelete = w.Action(QStringLiteral("acShapeDelete"));
+    if (QLatin1String(language) == QLatin1String("Polski")) {
+      EXPECT_EQ(shapeDelete->text(), QStringLiteral("Usuń obiekt (obiekty)"));
+    }
+  }
 }
 
 TEST(MainLayoutTest, ToolBarsAndTheBrowserRowFollowTheWindowSize) {

@@ -8,6 +8,7 @@
 #include "app/window/insertpictures.h"
 #include "app/editing/imagesettings.h"
 #include "app/calendar/calendardata.h"
+#include "app/editing/commands.h"
 #include "app/editing/editing.h"
 #include "app/library/imagelibrary.h"
 #include "app/editing/pictures.h"
@@ -100,7 +101,7 @@ public:
     Answers.pop_front();
     return a;
   }
-  QString ChooseSaveAsName(QWidget *, const QString &, const QString &) override { return SaveName; }
+  QString ChooseSaveAsName(QWidget *, const QString &, const QString &, const QString &) override { return SaveName; }
   // The calendar settings dialog runs for real when ApplyCalendar is set and closes by Apply.
   bool ShowCalendarSettings(TfrmLoadSettings &Dialog) override {
     ++CalendarDialogs;
@@ -425,7 +426,11 @@ TEST_F(MainWindowTest, LanguagesChangeCaptionsHelpAndMessageRows) {
   ASSERT_GE(polish, 0);
   box->setCurrentIndex(polish);
   EXPECT_EQ(w->findChild<QMenu *>(QStringLiteral("mniFile1"))->title(), QStringLiteral("&Plik"));
-  EXPECT_FALSE(w->Action(QStringLiteral("acHelpContents"))->isVisible());
+  // The Polish help ships: the command shows it, without the mark of an English help.
+  EXPECT_TRUE(w->Action(QStringLiteral("acHelpContents"))->isVisible());
+  EXPECT_EQ(w->Action(QStringLiteral("acHelpContents"))->text(), QStringLiteral("&Info"));
+  EXPECT_TRUE(w->Editing().Commands().HelpFile.endsWith(QStringLiteral("help/pl/index.html")))
+      << w->Editing().Commands().HelpFile.toStdString();
   EXPECT_EQ(w->WarningLanguageIndex(), 9);
   EXPECT_EQ(w->UIFormatSettings.language(), QLocale::Polish);
   EXPECT_EQ(w->Settings.Language2, 1045);
@@ -433,6 +438,7 @@ TEST_F(MainWindowTest, LanguagesChangeCaptionsHelpAndMessageRows) {
   EXPECT_EQ(w->findChild<QMenu *>(QStringLiteral("mniFile1"))->title(), QStringLiteral("&File"));
   EXPECT_TRUE(w->Action(QStringLiteral("acHelpContents"))->isVisible());
   EXPECT_EQ(w->Action(QStringLiteral("acHelpContents"))->text(), QStringLiteral("&Info (english)"));
+  EXPECT_TRUE(w->Editing().Commands().HelpFile.endsWith(QStringLiteral("help/index.html")));
   EXPECT_EQ(w->WarningLanguageIndex(), 0);
 }
 

@@ -500,7 +500,9 @@ bool TJourney::ClickItem(QAbstractItemView *View, const QString &Text, int Timeo
 }
 
 bool TJourney::TypeFileName(QWidget &Dialog, const QString &Path) {
-  auto *edit = Labelled<QLineEdit>(&Dialog, QStringLiteral("File name"));
+  // Qt's box of the name, whatever language its label speaks.
+  auto *edit = Dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+  if (!edit || !edit->isVisible()) edit = Labelled<QLineEdit>(&Dialog, QStringLiteral("File name"));
   if (!edit) return false;
   Click(edit);
   edit->selectAll();

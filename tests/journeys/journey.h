@@ -138,7 +138,7 @@ public:
   // A click on the item of a list, grid or tree showing Text, waiting up to TimeoutMs for it
   // to show (folder lists fill in the background); DoubleClick for a double click.
   bool ClickItem(QAbstractItemView *View, const QString &Text, int TimeoutMs = 5000, bool Double = false);
-  // In Qt's own file dialog: the path typed into the "File name" box, then Enter.
+  // In Qt's own file dialog: the path typed into its name box ("File name"), then Enter.
   bool TypeFileName(QWidget &Dialog, const QString &Path);
 
   // Steps for the next modal dialog titled Title.

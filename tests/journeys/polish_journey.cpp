@@ -1,13 +1,16 @@
 // The Polish interface speaks Polish: a first start with Polish chosen, the welcome, Calendar
 // Settings, the main window with its menus and tabs, the panels of a text and of its effects,
-// and a message; no caption is blank where a language constant fills it.
+// a message, Qt's own file dialog, the picture panel, the web export, the project's Save As
+// dialog and the Polish help; no caption is blank where a language constant fills it.
 
 #include "journey.h"
 #include "editorsteps.h"
+#include "fixtures.h"
 
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -22,7 +25,7 @@ using namespace editorsteps;
 
 namespace {
 
-// English words of the program's captions; names (Orvatia, Text FX, formats, fonts) are not.
+// English words of the program's captions; names (Orvatia, formats, fonts) are not.
 bool LooksEnglish(const QString &Text) {
   static const QRegularExpression words(
       QStringLiteral("\\b(the|and|of|to|from|with|Add|Search|Clear|Browser|Templates?|Open|Page|Pages|Settings|Calendar|"
@@ -35,10 +38,10 @@ bool LooksEnglish(const QString &Text) {
                      "Saturation|Change|Check|updates|Official|website|Available|Events|Weekdays|Sundays|"
                      "Saturdays|Normal|Preview|Lock|Unlock|Group|Ungroup|Align|Bring|Send|Front|Flip|Rotate|Crop|"
                      "Brightness|Contrast|Adjustment|Reflection|Blur|WhiteBalance|Noise|Bevel|MotionBlur|Sharpen|Accent|"
-                     "Vignette|Border|Pencil|Landscape|Portrait|Move|lock|more|objects)\\b"));
-  QString t = TJourney::Plain(Text);
-  t.remove(QStringLiteral("Text FX"));
-  return words.match(t).hasMatch();
+                     "Vignette|Border|Pencil|Landscape|Portrait|Move|lock|more|objects|FX|Red|Eye|Clone|Erase|Retouch|Restore|"
+                     "Tool|Current|Fast|low|Using|mouse|drag|Look|in|Files|type|Directory|Detail|List|"
+                     "Forward|Parent|Create|Up|Down|items)\\b"));
+  return words.match(TJourney::Plain(Text)).hasMatch();
 }
 
 QStringList Texts(TJourney &j, QWidget *Root) {
@@ -159,6 +162,71 @@ TEST(Journeys, ThePolishInterfaceIsPolish) {
   ASSERT_TRUE(available);
   ASSERT_EQ(available->currentRow(), -1) << "no effect chosen yet";
   ASSERT_TRUE(j.ClickButton(effectTab, QStringLiteral("<")));
+  ASSERT_TRUE(j.WaitForModals());
+
+  // A picture through Qt's own file dialog, in Polish too, and the picture panel's tools.
+  const QString photo = j.DocumentsFolder() + QStringLiteral("zdjecie.jpg");
+  {
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(QColor(40, 120, 200));
+    ASSERT_TRUE(picture.save(photo));
+  }
+  j.WhenModal(j.Lng(QStringLiteral("Texts/Open")), [&](QWidget &d) {
+    j.Shot(QStringLiteral("open-dialog"));
+    ExpectPolish(j, &d, QStringLiteral("picture open dialog"));
+    j.TypeFileName(d, photo);
+  });
+  ASSERT_TRUE(j.ChooseMenu({j.Lng(QStringLiteral("frmMain/mniInsert1.Caption")), j.Lng(QStringLiteral("Texts/Add Image"))}));
+  ASSERT_TRUE(j.WaitForModals());
+  Drag(PageSurface(j), OnPage(j, 30, 60), OnPage(j, 110, 120));
+  j.Settle(200);
+  shapeTab = EditTab(j, j.Lng(QStringLiteral("frmMain/tsShape.Caption")));
+  ASSERT_TRUE(shapeTab);
+  j.Shot(QStringLiteral("picture-panel"));
+  auto *redEye = j.Main().findChild<QAbstractButton *>(QStringLiteral("tbtn_1"));
+  ASSERT_TRUE(redEye) << "the picture panel shows";
+  EXPECT_EQ(redEye->text(), j.Lng(QStringLiteral("Texts/Red Eye")));
+  ExpectPolish(j, shapeTab, QStringLiteral("picture panel"));
+
+  // The web export's captions beside its values.
+  const QString file = j.Lng(QStringLiteral("frmMain/mniFile1.Caption"));
+  j.WhenModal(j.Lng(QStringLiteral("frmExport/frmExport.Caption")), [&](QWidget &d) {
+    j.Settle(200);
+    j.Shot(QStringLiteral("web-export"));
+    ExpectPolish(j, &d, QStringLiteral("web export"));
+    for (const char *name : {"sLSize1", "sroz1"}) {
+      auto *l = d.findChild<QLabel *>(QString::fromLatin1(name));
+      ASSERT_TRUE(l) << name;
+      EXPECT_TRUE(l->text().startsWith(j.Lng(QStringLiteral("frmExport/%1.Caption").arg(QLatin1String(name)))))
+          << l->text().toStdString();
+    }
+    j.ClickButton(&d, j.Lng(QStringLiteral("frmExport/sBitBtn2.Caption")));
+  });
+  ASSERT_TRUE(j.ChooseMenu({file, j.Lng(QStringLiteral("Texts/Export as Image...")), j.Lng(QStringLiteral("Texts/Save To Web"))}));
+  ASSERT_TRUE(j.WaitForModals());
+
+  // The project's Save As dialog: its title and Qt's own texts in Polish; left with Esc.
+  j.WhenModal(j.Lng(QStringLiteral("dlgsaveas")), [&](QWidget &d) {
+    j.Shot(QStringLiteral("save-as"));
+    ExpectPolish(j, &d, QStringLiteral("Save As"));
+    j.PressKey(&d, Qt::Key_Escape);
+  });
+  ASSERT_TRUE(j.ChooseMenu({file, j.Lng(QStringLiteral("Texts/Save As..."))}));
+  ASSERT_TRUE(j.WaitForModals());
+
+  // Info → Contents (shown with the Info menu's caption, since the help speaks Polish) opens the
+  // Polish help; without a desktop to show it the message names that file, in Polish.
+  const QString info = j.Lng(QStringLiteral("frmMain/mniHelp1.Caption"));
+  QAction *contents = j.Main().Action(QStringLiteral("acHelpContents"));
+  ASSERT_TRUE(contents);
+  EXPECT_EQ(contents->shortcut(), QKeySequence(QKeySequence::HelpContents)) << "F1";
+  j.WhenModal(j.Lng(QStringLiteral("Texts/Error")), [&](QWidget &d) {
+    const QString text = journeyfixture::MessageText(d);
+    EXPECT_TRUE(text.contains(QStringLiteral("help/pl/index.html"))) << text.toStdString();
+    EXPECT_FALSE(LooksEnglish(text)) << text.toStdString();
+    j.PressKey(&d, Qt::Key_Return);
+  });
+  ASSERT_TRUE(j.ChooseMenu({info, info}));
   ASSERT_TRUE(j.WaitForModals());
 
   // Quitting asks about the changes in Polish too.
