@@ -112,7 +112,6 @@ TEST(Journeys, AThreeDayTripFromACalendarFile) {
       j.ClickButton(&h, QStringLiteral("Close"));
     });
     j.ClickButton(&d, QStringLiteral("Edit"));
-    j.WhenModal(QStringLiteral("Warning"), [&](QWidget &q) { j.ClickButton(&q, QStringLiteral("No")); });
     j.ClickButton(&d, QStringLiteral("Apply"));
   });
   ASSERT_TRUE(OpenProjectSettings(j));

@@ -248,7 +248,9 @@ TEST(Journeys, ApplyWithTheSameSetsKeepsTheImport) {
     ASSERT_TRUE(OpenProjectSettings(j));
     ASSERT_TRUE(j.WaitForModals());
   }
-  QuitWithoutSaving(j);
+  // Applying the same sets changed nothing, so the program quits without a save question.
+  EXPECT_FALSE(j.Main().Document().Modified());
+  j.Stop();
 }
 
 // A calendar made in Polish and one in English, each saved; opened where the program's calendar
