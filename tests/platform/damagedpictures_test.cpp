@@ -279,10 +279,10 @@ TEST(TiffReaderSamples, SixtyFourBitsAndWider) {
 }
 
 // Text, suggested-palette and calibration chunks stating a gigabyte, in files of 57 bytes:
-// refused at once, without taking the memory.
+// refused at once, without taking the memory; so are chunks of other kinds stating as much.
 TEST(PngReaderChunks, StatedHugeLengthsAreRefusedAtOnce) {
   const bool Memory = ResetPeakMemory();
-  for (const char *Type : {"zTXt", "iTXt", "tEXt", "sPLT", "pCAL", "sCAL"}) {
+  for (const char *Type : {"zTXt", "iTXt", "tEXt", "sPLT", "pCAL", "sCAL", "eXIf", "iCCP", "abCd", "IDAT"}) {
     const QByteArray File = PngHeader(2, 2) + Chunk(Type, QByteArray("Title\0\0\0hello!!!", 16), 0x40000000).left(24);
     ASSERT_EQ(File.size(), 57);
     const qint64 Before = PeakMemoryKb();
