@@ -281,6 +281,12 @@ TEST(TiffReaderSamples, SixtyFourBitsAndWider) {
 // Text, suggested-palette and calibration chunks stating a gigabyte, in files of 57 bytes:
 // refused at once, without taking the memory; so are chunks of other kinds stating as much.
 TEST(PngReaderChunks, StatedHugeLengthsAreRefusedAtOnce) {
+  // The sanitizers' own bookkeeping grows with the first allocations.
+#ifdef ORV_SLOW_CHECKS
+  constexpr qint64 MemoryBoundKb = 256 * 1024;
+#else
+  constexpr qint64 MemoryBoundKb = 64 * 1024;
+#endif
   const bool Memory = ResetPeakMemory();
   for (const char *Type : {"zTXt", "iTXt", "tEXt", "sPLT", "pCAL", "sCAL", "eXIf", "iCCP", "abCd", "IDAT"}) {
     const QByteArray File = PngHeader(2, 2) + Chunk(Type, QByteArray("Title\0\0\0hello!!!", 16), 0x40000000).left(24);
@@ -291,7 +297,7 @@ TEST(PngReaderChunks, StatedHugeLengthsAreRefusedAtOnce) {
     EXPECT_EQ(Decode(File).Error, PictureMessages::Corrupted()) << Type;
     EXPECT_LT(Clock.elapsed(), TimeBoundMs(300)) << Type;
     if (Memory && Before > 0) {
-      EXPECT_LT(PeakMemoryKb() - Before, 64 * 1024) << Type;
+      EXPECT_LT(PeakMemoryKb() - Before, MemoryBoundKb) << Type;
     }
     ResetPeakMemory();
   }
