@@ -265,35 +265,72 @@ void TGifReader::Read(TBitmap32 &Bitmap, int MinWidth, int MinHeight) {
   };
 
   std::vector<GifPixelType> Line(size_t(std::max(Frame.Width, 1)));
+  // The next picture row into Into; false when the data ends or is damaged before it is whole.
   auto Decode = [&](GifPixelType *Into) {
-    if (FState->Lzw ? !FState->Lzw->Get(Into, Frame.Width) : DGifGetLine(Gif, Into, Frame.Width) == GIF_ERROR)
-      Corrupted();
+    return FState->Lzw ? FState->Lzw->Get(Into, Frame.Width) : DGifGetLine(Gif, Into, Frame.Width) != GIF_ERROR;
+  };
+  bool Whole = true;
+  int Came = 0; // picture rows decoded
+  // A cut picture too large for what came of it is refused before the rest is filled.
+  auto CheckCame = [&] {
+    if (!ShowsCutPicture(W, H, int64_t(Came) * H / std::max(Frame.Height, 1))) Corrupted();
   };
   int Y = 0;
   for (; Y < Top; ++Y)
     Emit(Y, nullptr);
   if (!Frame.Interlace) {
+    // The rows after the last whole one show the background.
     for (int FrameRow = 0; FrameRow < Frame.Height; ++FrameRow) {
-      Decode(Line.data());
+      Whole = Decode(Line.data());
+      Came += Whole;
       const int64_t ScreenRow = int64_t(Frame.Top) + FrameRow;
-      if (ScreenRow >= Top && ScreenRow < Bottom) Emit(int(ScreenRow), Line.data());
+      if (ScreenRow >= Top && ScreenRow < Bottom) Emit(int(ScreenRow), Whole ? Line.data() : nullptr);
+      if (!Whole) {
+        CheckCame();
+        for (int S = int(std::max<int64_t>(ScreenRow + 1, Top)); S < Bottom; ++S)
+          Emit(S, nullptr);
+        break;
+      }
     }
   } else {
     // The passes deliver rows 0, 8, 16, ...; 4, 12, ...; 2, 6, ...; 1, 3, ... Full size
-    // writes each in place; reduced keeps the indices until every row is in.
+    // writes each in place; reduced keeps the indices until every row is in. When the data
+    // ends early, a row not decoded repeats the nearest one above it in its band of eight
+    // rows, and shows the background where the band's first row is missing too.
     std::vector<GifPixelType> Plane(Reduced ? size_t(Frame.Width) * size_t(Frame.Height) : 0);
+    std::vector<char> Decoded(size_t(Frame.Height), 0);
     static constexpr int Start[4] = {0, 4, 2, 1}, Step[4] = {8, 8, 4, 2};
-    for (int Pass = 0; Pass < 4; ++Pass)
+    for (int Pass = 0; Pass < 4 && Whole; ++Pass)
       for (int FrameRow = Start[Pass]; FrameRow < Frame.Height; FrameRow += Step[Pass]) {
         GifPixelType *Into = Reduced ? Plane.data() + size_t(FrameRow) * size_t(Frame.Width) : Line.data();
-        Decode(Into);
+        if (!(Whole = Decode(Into))) break;
+        Decoded[size_t(FrameRow)] = 1;
+        ++Came;
         const int64_t ScreenRow = int64_t(Frame.Top) + FrameRow;
         if (!Reduced && ScreenRow >= Top && ScreenRow < Bottom) Emit(int(ScreenRow), Into);
       }
-    if (Reduced)
-      for (int S = Top; S < Bottom; ++S)
-        Emit(S, Plane.data() + size_t(S - Frame.Top) * size_t(Frame.Width));
+    if (!Whole) CheckCame();
+    // The decoded row that stands for frame row R, -1 for none.
+    auto Source = [&](int R) {
+      for (int K = R; K >= (R & ~7); --K)
+        if (Decoded[size_t(K)]) return K;
+      return -1;
+    };
+    if (Reduced) {
+      for (int S = Top; S < Bottom; ++S) {
+        const int From = Source(S - Frame.Top);
+        Emit(S, From < 0 ? nullptr : Plane.data() + size_t(From) * size_t(Frame.Width));
+      }
+    } else if (!Whole) {
+      for (int S = Top; S < Bottom; ++S) {
+        if (Decoded[size_t(S - Frame.Top)]) continue;
+        const int From = Source(S - Frame.Top);
+        if (From < 0) Emit(S, nullptr);
+        else std::copy_n(Bitmap.ScanLine(Frame.Top + From), W, Bitmap.ScanLine(S));
+      }
+    }
   }
   for (Y = Bottom; Y < H; ++Y)
     Emit(Y, nullptr);
+  if (!Whole) FInfo.Warning = PictureMessages::Incomplete();
 }

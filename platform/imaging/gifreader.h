@@ -23,7 +23,9 @@ public:
   // would to the picture's aspect rounded down, no smaller than MinWidth x MinHeight; an
   // interlaced picture then keeps its colour indices (a byte per pixel) until every pass is
   // in. The picture cap holds for the size decoded to (and for such an index plane, four
-  // of its pixels to one of the cap). Truncated data raises.
+  // of its pixels to one of the cap). Data that ends early or is damaged gives the rows
+  // decoded before, the background for the rest (an interlaced picture's missing rows repeat
+  // the nearest decoded one of their band of eight) and the incomplete-picture warning.
   void Read(TBitmap32 &Bitmap, int MinWidth = 0, int MinHeight = 0) override;
 
 private:

@@ -20,8 +20,9 @@
 #include <cstring>
 #include <vector>
 
-#include <jerror.h>
+// jpeglib.h first: the codes of jerror.h depend on its configuration.
 #include <jpeglib.h>
+#include <jerror.h>
 
 // libjpeg reports fatal errors through error_exit, which must not return. It jumps back to
 // the setjmp of the "Guarded" function that made the library call; those functions hold
@@ -42,8 +43,13 @@ struct TErrorManager {
 
 [[noreturn]] void ErrorExit(j_common_ptr Info) { std::longjmp(reinterpret_cast<TErrorManager *>(Info->err)->Jump, 1); }
 
-// Warnings are not printed. Damaged data that the decoder steps over is remembered: the
-// picture is then shown as far as it decodes, with a warning. A segment that ends before its
+// Warnings about metadata alone: an unknown JFIF revision or Adobe colour transform, a bad ICC
+// profile chunk. The picture itself is whole.
+bool AboutMetadata(int Code) { return Code == JWRN_JFIF_MAJOR || Code == JWRN_ADOBE_XFORM || Code == JWRN_BOGUS_ICC; }
+
+// Warnings are not printed. Damaged data that the decoder steps over is remembered (warnings
+// about metadata alone are not): the picture is then shown as far as it decodes, with a
+// warning. A segment that ends before its
 // data is complete (the file was cut short, or an end marker stands long before the last row)
 // ends the decoding of a picture over 4 megapixels at once as damaged data when less than an
 // eighth of it came before (in a progressive file: within its first scan): the decoder would
@@ -51,6 +57,7 @@ struct TErrorManager {
 void EmitMessage(j_common_ptr Info, int Level) {
   if (Level != -1) return;
   auto *E = reinterpret_cast<TErrorManager *>(Info->err);
+  if (AboutMetadata(Info->err->msg_code)) return;
   E->Damaged = true;
   if (Info->err->msg_code != JWRN_HIT_MARKER || Info->is_decompressor == FALSE) return;
   E->PaddedData = true;
@@ -272,7 +279,10 @@ void TJpegReader::Read(TBitmap32 &Bitmap, int MinWidth, int MinHeight) {
   const int OW = int(S->Info.output_width), OH = int(S->Info.output_height);
   CheckPictureSize(OW, OH);
   Bitmap.SetSizeUninitialised(OW, OH);
-  if (!ReadInStrips(Bitmap)) {
+  if (ReadInStrips(Bitmap)) {
+    // Damage the header already met (the strips decode only clean image data).
+    if (S->Error.Damaged) FInfo.Warning = PictureMessages::Incomplete();
+  } else {
     const int Result = GuardedDecode(S, reinterpret_cast<uint8_t *>(Bitmap.Bits()));
     if (Result != 0) throw EPictureError(PictureMessages::Corrupted());
     if (S->Error.Damaged) FInfo.Warning = PictureMessages::Incomplete();

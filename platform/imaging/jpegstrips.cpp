@@ -1326,6 +1326,10 @@ bool JoinShares(const TJpegLayout &L, const std::vector<TShare> &W, std::vector<
   int32_t dc[4] = {};
   EndPos = last;
   if (!L.DecodeMcu(EndPos, dc) || EndPos > L.DataBits) return false;
+  // A whole byte of data behind the last MCU: damaged data that ended the picture early, which
+  // libjpeg reports as extraneous bytes unless its bit buffer had read them ahead. One decode
+  // then tells which.
+  if (L.DataBits - EndPos >= 8) return false;
   // A code not in its table within the picture's MCUs: damaged data.
   for (size_t t = 0; t < W.size(); ++t)
     for (const uint64_t b : W[t].Bad)

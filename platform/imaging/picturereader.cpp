@@ -199,6 +199,10 @@ void OpaqueWhenAlphaIsZero(TBitmap32 &Bitmap) {
       P[I].ARGB |= 0xFF000000u;
 }
 
+bool ShowsCutPicture(int64_t Width, int64_t Height, int64_t Rows) {
+  return Width * Height <= 4'000'000 || Rows * 8 >= Height;
+}
+
 QSize VectorPictureSize(double WidthInches, double HeightInches) {
   const double W = std::round(WidthInches * VectorPictureDpi), H = std::round(HeightInches * VectorPictureDpi);
   if (!std::isfinite(W) || !std::isfinite(H) || W < 0 || H < 0) throw EPictureError(PictureMessages::Corrupted());

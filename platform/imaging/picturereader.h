@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QSize>
 
+#include <cstdint>
 #include <memory>
 
 class QIODevice;
@@ -72,6 +73,12 @@ void RunPictureProgram(const QString &Program, const QStringList &Arguments, con
 // Makes a decoded picture whose alpha is zero everywhere opaque: writers that leave the alpha
 // bits at zero mean an opaque picture, not an invisible one.
 void OpaqueWhenAlphaIsZero(TBitmap32 &Bitmap);
+
+// Whether a picture of Width x Height whose data ended after Rows whole rows is shown as far as
+// it decoded (with the incomplete-picture warning) rather than refused: always up to 4
+// megapixels, above that once an eighth of its rows came, so that a small file stating a
+// huge size is not held as a nearly empty picture.
+bool ShowsCutPicture(int64_t Width, int64_t Height, int64_t Rows);
 
 // Vector pictures (PDF pages, metafiles) are rendered at this resolution unless a smaller size
 // is asked for.

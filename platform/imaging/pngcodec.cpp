@@ -28,11 +28,6 @@ void PngReadWarning(png_structp Png, png_const_charp Message) {
     *static_cast<bool *>(png_get_error_ptr(Png)) = true;
 }
 
-void PngRead(png_structp Png, png_bytep Data, size_t Length) {
-  auto *Device = static_cast<QIODevice *>(png_get_io_ptr(Png));
-  if (Device->read(reinterpret_cast<char *>(Data), qint64(Length)) != qint64(Length)) png_error(Png, "truncated");
-}
-
 void PngWrite(png_structp Png, png_bytep Data, size_t Length) {
   auto *Device = static_cast<QIODevice *>(png_get_io_ptr(Png));
   if (Device->write(reinterpret_cast<const char *>(Data), qint64(Length)) != qint64(Length))
@@ -45,7 +40,15 @@ void PngFlush(png_structp) {}
 struct TPngReader::TState {
   png_structp Png = nullptr;
   png_infop Info = nullptr;
+  QIODevice *Device = nullptr;
   bool DataCheckFailed = false; // set by PngReadWarning
+  // The stream ended before a read was whole (libpng is then stopped).
+  bool HitEnd = false;
+  // Bytes handed to libpng, and where the next chunk starts among them.
+  qint64 Given = 0, NextChunk = 8;
+  // The pass and row being read.
+  int Passes = 1, Pass = 0;
+  png_uint_32 Row = 0;
   // Here rather than in the reader, so that a constructor that raises releases it too.
   ~TState() {
     if (Png) png_destroy_read_struct(&Png, Info ? &Info : nullptr, nullptr);
@@ -53,6 +56,28 @@ struct TPngReader::TState {
 };
 
 namespace {
+// A chunk of image data that states more bytes than the stream has left is given the length of
+// what is left, so that libpng decodes all of it before the stream ends: a picture cut short
+// keeps every row its bytes hold. (libpng writes a row into the bitmap only once it is whole.)
+void PngRead(png_structp Png, png_bytep Data, size_t Length) {
+  auto *S = static_cast<TPngReader::TState *>(png_get_io_ptr(Png));
+  QIODevice *Device = S->Device;
+  const qint64 Got = std::max<qint64>(Device->read(reinterpret_cast<char *>(Data), qint64(Length)), 0);
+  const bool Header = S->Given == S->NextChunk && Length == 8 && Got == 8;
+  S->Given += Got;
+  if (Header) {
+    const uint32_t Stated = png_get_uint_32(Data);
+    S->NextChunk += 12 + qint64(Stated);
+    if (std::memcmp(Data + 4, "IDAT", 4) == 0 && !Device->isSequential()) {
+      const qint64 Left = std::max<qint64>(Device->size() - Device->pos(), 0);
+      if (qint64(Stated) > Left) png_save_uint_32(Data, png_uint_32(Left));
+    }
+  }
+  if (Got == qint64(Length)) return;
+  S->HitEnd = true;
+  png_error(Png, "truncated");
+}
+
 bool GuardedReadInfo(TPngReader::TState *S, png_uint_32 *Width, png_uint_32 *Height) {
   if (setjmp(png_jmpbuf(S->Png))) return false;
   png_read_info(S->Png, S->Info);
@@ -61,7 +86,8 @@ bool GuardedReadInfo(TPngReader::TState *S, png_uint_32 *Width, png_uint_32 *Hei
   return true;
 }
 
-// Sets the transforms to 8-bit BGRA and decodes every pass into Rows.
+// Sets the transforms to 8-bit BGRA and decodes every pass into Rows. False on an error, with
+// S->Pass and S->Row at the row being read then (S->HitEnd when the stream ended).
 bool GuardedDecode(TPngReader::TState *S, png_bytep *Rows, png_uint_32 Width) {
   png_structp Png = S->Png;
   png_infop Info = S->Info;
@@ -78,10 +104,13 @@ bool GuardedDecode(TPngReader::TState *S, png_bytep *Rows, png_uint_32 Width) {
   png_set_bgr(Png);
   if (!(Type & PNG_COLOR_MASK_ALPHA) && !png_get_valid(Png, Info, PNG_INFO_tRNS))
     png_set_filler(Png, 0xFF, PNG_FILLER_AFTER);
-  png_set_interlace_handling(Png);
+  S->Passes = png_set_interlace_handling(Png);
   png_read_update_info(Png, Info);
   if (png_get_rowbytes(Png, Info) != size_t(Width) * 4) png_error(Png, "unexpected row size");
-  png_read_image(Png, Rows);
+  const png_uint_32 Height = png_get_image_height(Png, Info);
+  for (S->Pass = 0; S->Pass < S->Passes; ++S->Pass)
+    for (S->Row = 0; S->Row < Height; ++S->Row)
+      png_read_row(Png, Rows[S->Row], nullptr);
   return true;
 }
 } // namespace
@@ -91,11 +120,16 @@ TPngReader::TPngReader(QIODevice *Stream) : FState(std::make_unique<TState>()) {
   S->Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &S->DataCheckFailed, PngError, PngReadWarning);
   if (S->Png) S->Info = png_create_info_struct(S->Png);
   if (!S->Png || !S->Info) throw EPictureError(PictureMessages::Corrupted());
-  png_set_read_fn(S->Png, Stream, PngRead);
+  S->Device = Stream;
+  png_set_read_fn(S->Png, S, PngRead);
   // Ancillary chunks cannot claim large buffers; the bitmap caps the sides.
   png_set_user_limits(S->Png, 65536, 65536);
   png_set_chunk_malloc_max(S->Png, 16u << 20);
   png_set_chunk_cache_max(S->Png, 1000);
+  // Text, suggested palettes and calibrations are not used: skipped unread, for libpng would
+  // first take a buffer of whatever length they state (its chunk limit above only warns).
+  static const png_byte Unused[] = "zTXt\0iTXt\0tEXt\0sPLT\0pCAL\0sCAL";
+  png_set_keep_unknown_chunks(S->Png, PNG_HANDLE_CHUNK_NEVER, Unused, int(sizeof Unused / 5));
   png_uint_32 W = 0, H = 0;
   if (!Stream || !GuardedReadInfo(S, &W, &H)) throw EPictureError(PictureMessages::Corrupted());
   CheckPictureSize(W, H);
@@ -113,12 +147,21 @@ TPngReader::TPngReader(QIODevice *Stream) : FState(std::make_unique<TState>()) {
 TPngReader::~TPngReader() = default;
 
 void TPngReader::Read(TBitmap32 &Bitmap, int, int) {
+  TState *S = FState.get();
   Bitmap.SetSize(FInfo.Width, FInfo.Height);
   std::vector<png_bytep> Rows(size_t(FInfo.Height));
   for (int Y = 0; Y < FInfo.Height; ++Y)
     Rows[size_t(Y)] = reinterpret_cast<png_bytep>(Bitmap.ScanLine(Y));
-  if (!GuardedDecode(FState.get(), Rows.data(), png_uint_32(FInfo.Width)) || FState->DataCheckFailed)
+  if (!GuardedDecode(S, Rows.data(), png_uint_32(FInfo.Width))) {
+    // Cut inside the image data: the rows (an interlaced picture's passes) that came stay, the
+    // rest stays empty. (An interlaced picture counts as come once its first pass is whole.)
+    const int64_t Came = S->Passes == 1 ? S->Row : S->Pass > 0 ? FInfo.Height : 0;
+    if (!S->HitEnd || !ShowsCutPicture(FInfo.Width, FInfo.Height, Came))
+      throw EPictureError(PictureMessages::Corrupted());
+    FInfo.Warning = PictureMessages::Incomplete();
+  } else if (S->DataCheckFailed) {
     throw EPictureError(PictureMessages::Corrupted());
+  }
   ApplyPictureColorProfile(Bitmap, FInfo.ColorProfile);
 }
 

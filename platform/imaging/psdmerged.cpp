@@ -110,6 +110,7 @@ bool ReadPsd(const QByteArray &Bytes, TPsd &P, int Wanted) {
   const uint64_t ModeData = C.Get(4);
   if (P.Mode == 2) {
     if (ModeData < 768) return false;
+    if (!C.Has(768)) throw 0;
     P.Palette.assign(C.Here(), C.Here() + 768);
   }
   C.Skip(ModeData);
@@ -139,7 +140,7 @@ bool ReadPsd(const QByteArray &Bytes, TPsd &P, int Wanted) {
   P.Planes.assign(Plane * size_t(Used), 0);
   if (Compression == 0) {
     if (!C.Has(Plane * size_t(Used))) throw 0;
-    std::memcpy(P.Planes.data(), C.Here(), Plane * size_t(Used));
+    if (Used > 0) std::memcpy(P.Planes.data(), C.Here(), Plane * size_t(Used));
   } else if (Compression == 1) {
     std::vector<uint64_t> Counts(size_t(P.Channels) * P.Height);
     for (uint64_t &N : Counts)

@@ -132,7 +132,8 @@ struct TLayout {
 // to 0..1.
 class TSampleRow {
 public:
-  TSampleRow(const TLayout &L) : L(L), FMaxInt(double((uint64_t(1) << L.Bits) - 1)) {}
+  // FMaxInt serves packed and 24-bit samples only.
+  TSampleRow(const TLayout &L) : L(L), FMaxInt(L.Bits < 64 ? double((uint64_t(1) << L.Bits) - 1) : 0) {}
   double Get(const uint8_t *Row, uint64_t Index) const {
     if (L.Format == SAMPLEFORMAT_IEEEFP) {
       double V;
@@ -470,7 +471,7 @@ void TTiffReader::Read(TBitmap32 &Bitmap, int, int) {
       L.Stretch = true;
   } else if (L.Bits == 32) {
     L.Stretch = true;
-  } else if (Signed) {
+  } else if (Signed && L.Bits < 32) {
     L.Max = double((uint64_t(1) << L.Bits) - 1);
   }
   const bool IntegerBits = L.Format != SAMPLEFORMAT_IEEEFP &&

@@ -97,6 +97,28 @@ TBitmap32 Read(const QByteArray &File, int MinW = 0, int MinH = 0) {
   return B;
 }
 
+// The picture with the reader's warning.
+struct TTold {
+  TBitmap32 Bitmap;
+  QString Warning;
+};
+
+TTold ReadTold(const QByteArray &File, int MinW = 0, int MinH = 0) {
+  QByteArray Copy = File;
+  QBuffer Buffer(&Copy);
+  Buffer.open(QIODevice::ReadOnly);
+  TGifReader Reader(&Buffer);
+  TTold T;
+  Reader.Read(T.Bitmap, MinW, MinH);
+  T.Warning = Reader.Info().Warning;
+  return T;
+}
+
+bool SameRow(const TBitmap32 &A, int Ya, const TBitmap32 &B, int Yb) {
+  return std::equal(A.ScanLine(Ya), A.ScanLine(Ya) + A.Width(), B.ScanLine(Yb),
+                    [](TColor32 P, TColor32 Q) { return P.ARGB == Q.ARGB; });
+}
+
 QString ReadError(const QByteArray &File, int MinW = 0, int MinH = 0) {
   try {
     Read(File, MinW, MinH);
@@ -233,11 +255,61 @@ TEST(GifReader, ThePictureCapHoldsForTheSizeDecoded) {
 
 TEST(GifReader, DamagedFilesRaise) {
   const QByteArray File = Write({30, 20, 1, true, {{0, 0, 30, 20}}});
-  for (int Cut : {10, 13, 800, int(File.size()) - 3})
+  for (int Cut : {10, 13, 781, 790})
     for (int Min : {0, 10})
       EXPECT_EQ(ReadError(File.left(Cut), Min, Min), QStringLiteral("Picture data is corrupted")) << Cut;
   // A screen with no picture at all.
   EXPECT_EQ(ReadError(Write({30, 20, 1, true, {}})), QStringLiteral("Picture data is corrupted"));
+}
+
+// Cut inside its picture data, a GIF shows the rows that came and the background below them,
+// with the warning; interlaced, a row that did not come repeats the nearest one above it in its
+// band of eight, or shows the background. Reduced reads take the same rows. A large screen of
+// which less than an eighth came is refused.
+TEST(GifReader, CutFilesShowWhatCame) {
+  for (const bool Interlace : {false, true}) {
+    SCOPED_TRACE(Interlace ? "interlaced" : "progressive");
+    // Below the picture, two rows of the screen's background.
+    const QByteArray File = Write({40, 34, 1, true, {{0, 0, 40, 32, false, Interlace}}});
+    const TBitmap32 Whole = Read(File);
+    const int Data = 13 + 768 + 10 + 1;
+    for (const int Percent : {0, 30, 60, 95}) {
+      const QByteArray Cut = File.left(Data + (File.size() - 2 - Data) * Percent / 100);
+      const TTold T = ReadTold(Cut);
+      EXPECT_EQ(T.Warning, PictureMessages::Incomplete()) << Percent;
+      ASSERT_EQ(T.Bitmap.Width(), 40);
+      ASSERT_EQ(T.Bitmap.Height(), 34);
+      int Came = 0, Missing = 0;
+      for (int Y = 0; Y < 34; ++Y) {
+        if (SameRow(T.Bitmap, Y, Whole, Y)) {
+          ++Came;
+          // Without interlacing, the rows that came are the first ones.
+          if (!Interlace && Y < 32) {
+            EXPECT_EQ(Missing, 0) << Percent << "% row " << Y;
+          }
+          continue;
+        }
+        ++Missing;
+        bool Stands = SameRow(T.Bitmap, Y, Whole, 33); // the background
+        for (int K = Y & ~7; Interlace && K < Y && !Stands; ++K)
+          Stands = SameRow(T.Bitmap, Y, Whole, K);
+        EXPECT_TRUE(Stands) << Percent << "% row " << Y;
+      }
+      EXPECT_LT(Came, 34) << Percent;
+      if (Percent >= 60) {
+        EXPECT_GT(Came, 2 + 32 * (Percent - 30) / 100) << Percent;
+      }
+      const TTold Reduced = ReadTold(Cut, 20, 17);
+      EXPECT_EQ(Reduced.Warning, PictureMessages::Incomplete()) << Percent;
+      EXPECT_EQ(Reduced.Bitmap.Width(), 20);
+    }
+  }
+  // A screen of 3000 x 2000 with a picture 16 rows high: cut after its first row, too little
+  // of it came; after three quarters, it shows.
+  const QByteArray Large = Write({3000, 2000, 1, true, {{0, 0, 3000, 16}}});
+  const int Data = 13 + 768 + 10 + 1;
+  EXPECT_EQ(ReadError(Large.left(Data + (Large.size() - Data) / 16)), QStringLiteral("Picture data is corrupted"));
+  EXPECT_EQ(ReadTold(Large.left(Data + (Large.size() - Data) * 3 / 4)).Warning, PictureMessages::Incomplete());
 }
 
 // Writers that start the codes at 12 bits (a minimum code size of 9 to 11, which giflib
@@ -280,9 +352,16 @@ TEST(GifReader, TwelveBitFirstCodes) {
         EXPECT_EQ(B.Pixel(X, Y).ARGB, TColor32::FromChannels(C[0], C[1], C[2]).ARGB) << X << "," << Y;
       }
   }
-  // Cut before its last codes, or with a code past the table, it raises.
+  // Cut before its last codes, or with a code past the table, it shows the rows decoded before
+  // with the warning; codes starting wider than 12 bits are refused.
   const QByteArray Whole = File(11, false, Codes);
-  EXPECT_EQ(ReadError(Whole.left(Whole.size() - 12)), QStringLiteral("Picture data is corrupted"));
-  EXPECT_EQ(ReadError(File(11, false, {Clear, 1, 4000, End})), QStringLiteral("Picture data is corrupted"));
+  const TTold Cut = ReadTold(Whole.left(Whole.size() - 12));
+  EXPECT_EQ(Cut.Warning, PictureMessages::Incomplete());
+  ASSERT_EQ(Cut.Bitmap.Height(), 3);
+  for (int X = 0; X < 5; ++X) {
+    const GifByteType *C = Colours[Rows[0][X]];
+    EXPECT_EQ(Cut.Bitmap.Pixel(X, 0).ARGB, TColor32::FromChannels(C[0], C[1], C[2]).ARGB) << X;
+  }
+  EXPECT_EQ(ReadTold(File(11, false, {Clear, 1, 4000, End})).Warning, PictureMessages::Incomplete());
   EXPECT_EQ(ReadError(File(12, false, Codes)), QStringLiteral("Picture data is corrupted"));
 }

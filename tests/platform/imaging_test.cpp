@@ -1000,8 +1000,8 @@ std::vector<TSample> Samples() {
 }
 } // namespace
 
-// A cut file raises the picture error; a JPEG whose header is whole may instead decode as far
-// as its data goes, with the warning that the picture is incomplete.
+// A cut file raises the picture error; a JPEG, PNG or GIF whose header is whole may instead
+// decode as far as its data goes, with the warning that the picture is incomplete.
 TEST(CorruptPictures, TruncatedFilesRaiseThePictureError) {
   for (const TSample &S : Samples()) {
     ASSERT_EQ(DecodeError(S.Bytes), QString()) << S.Name;
@@ -1014,9 +1014,12 @@ TEST(CorruptPictures, TruncatedFilesRaiseThePictureError) {
       } catch (const EPictureError &Error) {
         E = Error.Message();
       }
-      if (E.isEmpty() && QByteArray(S.Name).startsWith("jpeg")) E = Info.Warning;
+      const QByteArray Name(S.Name);
+      const bool Jpeg = Name.startsWith("jpeg");
+      if (E.isEmpty() && (Jpeg || Name.startsWith("png") || Name.startsWith("gif"))) E = Info.Warning;
       EXPECT_FALSE(E.isEmpty()) << S.Name << " cut at " << Percent << "%";
-      if (Percent <= 5) {
+      // Within a JPEG's tables (PNG and GIF headers are shorter).
+      if (Percent <= 5 && Jpeg) {
         EXPECT_NE(E, PictureMessages::Incomplete()) << S.Name;
       }
     }

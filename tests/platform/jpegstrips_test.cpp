@@ -10,7 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csetjmp>
+#include <cstdio> // jpeglib.h needs FILE
 #include <random>
+#include <vector>
+
+#include <jpeglib.h>
 
 namespace {
 
@@ -281,4 +286,81 @@ TEST(JpegStrips, ValuesBeyondSixteenBitsAreLeftToOneDecode) {
       }
     }
   }
+}
+
+namespace {
+// libjpeg's own decode of the whole file at Scale / 8: 1 when it warns, 0 when not, -1 when it
+// refuses the file.
+int LibjpegWarns(const QByteArray &Bytes, int Scale) {
+  struct TError {
+    jpeg_error_mgr Pub;
+    std::jmp_buf Jump;
+  } error;
+  jpeg_decompress_struct info;
+  info.err = jpeg_std_error(&error.Pub);
+  error.Pub.error_exit = [](j_common_ptr I) { std::longjmp(reinterpret_cast<TError *>(I->err)->Jump, 1); };
+  error.Pub.emit_message = [](j_common_ptr I, int Level) { I->err->num_warnings += Level == -1; };
+  if (setjmp(error.Jump)) {
+    jpeg_destroy_decompress(&info);
+    return -1;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, reinterpret_cast<const unsigned char *>(Bytes.constData()), static_cast<unsigned long>(Bytes.size()));
+  jpeg_read_header(&info, TRUE);
+  info.scale_num = unsigned(Scale);
+  info.scale_denom = 8;
+  info.out_color_space = JCS_EXT_BGRA;
+  jpeg_start_decompress(&info);
+  std::vector<uint8_t> row(size_t(info.output_width) * 4);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW r = row.data();
+    jpeg_read_scanlines(&info, &r, 1);
+  }
+  jpeg_finish_decompress(&info);
+  const int warns = error.Pub.num_warnings > 0 ? 1 : 0;
+  jpeg_destroy_decompress(&info);
+  return warns;
+}
+} // namespace
+
+// A byte or a few changed in the entropy-coded data of a photo of over 2 megapixels: the
+// decoder loses step, so that the picture ends before its data does or runs past it, or meets a
+// code its table lacks. The reader that decodes in strips calls the picture incomplete exactly
+// when libjpeg's decode of the whole file warns, with the pixels of the reader's one decode.
+TEST(JpegStrips, DamageIsToldWhereverLibjpegTellsIt) {
+  TWorkers workers(4);
+  const QByteArray jpeg = Jpeg(Photo(1800, 1200, 17), {90, TJpegSubsampling::jss420, false});
+  const qsizetype data = jpeg.indexOf(QByteArray("\xFF\xDA", 2)) + 14, dataEnd = jpeg.size() - 2;
+  ASSERT_GT(data, 14);
+  std::mt19937 rng(23);
+  int told = 0, silent = 0;
+  for (int c = 0; c < 14; ++c) {
+    QByteArray damaged = jpeg;
+    for (int n = 0; n < 1 + c % 3; ++n) {
+      qsizetype at;
+      uint8_t to;
+      do {
+        at = data + qsizetype(rng() % uint32_t(dataEnd - data));
+        to = uint8_t(uchar(damaged[at]) ^ (1u << (rng() % 8)));
+      } while (uchar(damaged[at]) == 0xFF || uchar(damaged[at - 1]) == 0xFF || to == 0xFF);
+      damaged[at] = char(to);
+    }
+    const int scale = c % 2 ? 2 : 8;
+    const int warns = LibjpegWarns(damaged, scale);
+    if (warns < 0) continue;
+    QBuffer buffer(&damaged);
+    buffer.open(QIODevice::ReadOnly);
+    TJpegReader reader(&buffer);
+    reader.SetStripDecode(true);
+    TBitmap32 strips;
+    reader.Read(strips, (1800 * scale + 7) / 8, (1200 * scale + 7) / 8);
+    EXPECT_EQ(reader.Info().Warning, warns ? PictureMessages::Incomplete() : QString()) << "copy " << c;
+    (warns ? told : silent) += 1;
+    const TBitmap32 plain = Plain(damaged, scale);
+    ASSERT_EQ(strips.CellCount(), plain.CellCount());
+    EXPECT_TRUE(std::equal(strips.Bits(), strips.Bits() + strips.CellCount(), plain.Bits())) << "copy " << c;
+  }
+  // Most copies decode, and most of those are told.
+  EXPECT_GE(told + silent, 10);
+  EXPECT_GT(told, 4);
 }

@@ -221,7 +221,7 @@ TEST_F(RasterTest, ErrorsAndMessages) {
               {QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n"), "Picture data is corrupted"}, // no bounding box
               {QByteArray("\xD7\xCD\xC6\x9A\0\0", 6), "Picture data is corrupted"},
               {Jpeg(Smooth(32, 32)).left(300), "Picture data is corrupted"},
-              {Png(Smooth(32, 32)).left(100), "Picture data is corrupted"},
+              {Png(Smooth(32, 32)).left(40), "Picture data is corrupted"}, // cut before its image data
               {QByteArray("plain text"), "Unknown picture format"}};
   for (const TRow &R : Rows) {
     TBitmap32 T;
