@@ -56,6 +56,11 @@ void TsDecimalSpinEdit::fixup(QString &Text) const {
 }
 
 void TsDecimalSpinEdit::Clear() {
+  // As a value, an empty text waits for the end of typing.
+  if (FTyping) {
+    FDeferredClear = true;
+    return;
+  }
   const QSignalBlocker Block(lineEdit());
   lineEdit()->clear();
 }
@@ -65,6 +70,7 @@ bool TsDecimalSpinEdit::IsEmpty() const { return lineEdit()->text().isEmpty(); }
 void TsDecimalSpinEdit::SetValueQuietly(double Value) {
   if (FTyping) {
     FDeferred = true;
+    FDeferredClear = false;
     FDeferredValue = Value;
     return;
   }
@@ -101,9 +107,9 @@ bool EditsText(const QKeyEvent &Event) {
 
 void TsDecimalSpinEdit::EndTyping() {
   FTyping = false;
-  if (!FDeferred) return;
-  FDeferred = false;
-  SetValueQuietly(FDeferredValue);
+  if (FDeferred) SetValueQuietly(FDeferredValue);
+  if (FDeferredClear) Clear();
+  FDeferred = FDeferredClear = false;
 }
 
 void TsDecimalSpinEdit::keyPressEvent(QKeyEvent *Event) {

@@ -13,7 +13,8 @@ class TsDecimalSpinEdit : public QDoubleSpinBox {
 public:
   explicit TsDecimalSpinEdit(QWidget *Parent = nullptr);
 
-  // Shows an empty text until the next value is set; Value() stays what it was.
+  // Shows an empty text until the next value is set; Value() stays what it was. While the
+  // user types, only when the typing ends.
   void Clear();
   bool IsEmpty() const;
   // Sets the value without firing valueChanged. While the user types in the edit the text
@@ -50,6 +51,6 @@ private:
   int FDisplayDecimals = 2;
   bool FTyping = false;
   int FTypingRun = 0;
-  bool FDeferred = false;
+  bool FDeferred = false, FDeferredClear = false;
   double FDeferredValue = 0;
 };

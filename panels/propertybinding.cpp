@@ -154,8 +154,9 @@ template <class T> struct TPropertyBinding<T>::TState : QObject {
     S.TypedRun = Spin && Spin->Typing() ? Spin->TypingRun() : 0;
   }
 
-  // False when nothing applied (updating, refused, no target).
-  bool Apply(int Index, double ControlValue, bool Merge) {
+  // False when nothing applied (updating, refused, no target). Typed: Merge folds a later key
+  // of a typed number, also into the command of a setter that records.
+  bool Apply(int Index, double ControlValue, bool Merge, bool Typed = false) {
     if (Updating()) return false;
     TBindingRow<T> &Row = Rows[size_t(Index)].Row;
     double V = ControlValue;
@@ -193,6 +194,7 @@ template <class T> struct TPropertyBinding<T>::TState : QObject {
         if (!Merge) RecordTargetState(*Target, Row.StateName);
         break;
       case TBindUndo::buSetter:
+        if (Merge && Typed) MergeTarget(*Target);
         break;
       }
       Row.Set(*Target, Value);
@@ -212,7 +214,7 @@ template <class T> struct TPropertyBinding<T>::TState : QObject {
       S.First = false;
       Apply(Index, Position, Merge);
     } else if (S.Syncing)
-      S.SyncApplied = Apply(Index, Position, S.SyncMerge);
+      S.SyncApplied = Apply(Index, Position, S.SyncMerge, true);
     else
       Apply(Index, Position, false);
   }
@@ -244,7 +246,7 @@ template <class T> struct TPropertyBinding<T>::TState : QObject {
     S.SyncApplied = false;
     const int Before = Slider->value();
     Slider->setValue(int(std::nearbyint(Position(S.Row, Value))));
-    if (Slider->value() == Before) S.SyncApplied = Apply(Index, Before, S.SyncMerge);
+    if (Slider->value() == Before) S.SyncApplied = Apply(Index, Before, S.SyncMerge, true);
     if (S.SyncApplied) NoteTyped(S, S.Row.Edit);
   }
 
@@ -256,7 +258,7 @@ template <class T> struct TPropertyBinding<T>::TState : QObject {
     }
     if (S.Row.Trigger == TBindTrigger::btCommit && TypingGroups[S.Row.TypingGroup]) return;
     auto *Spin = dynamic_cast<TsDecimalSpinEdit *>(S.Row.Control);
-    if (Apply(Index, Value, TypedMerge(S, Spin))) NoteTyped(S, Spin);
+    if (Apply(Index, Value, TypedMerge(S, Spin), true)) NoteTyped(S, Spin);
   }
 
   // A btExit edit applies its shown value.

@@ -35,7 +35,7 @@ enum class TBindTrigger {
 
 // How a change is recorded for undo. Every apply is one undo step of its own, but the keys of
 // one run of typing into a number edit that applies on every change fold into the step of
-// the run's first key (buSetter rows excepted).
+// the run's first key.
 enum class TBindUndo {
   buSetter,      // the setter records
   buMerge,       // the setter records; the changes of one drag fold into one command

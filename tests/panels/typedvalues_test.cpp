@@ -14,8 +14,12 @@
 #include "engine/document/document.h"
 #include "engine/engine.h"
 #include "engine/shapes/effectshape.h"
+#include "engine/shapes/lineshape.h"
 #include "engine/shapes/polygonshape.h"
 #include "panels/decimalspinedit.h"
+#include "panels/framebase.h"
+#include "panels/panelfactory.h"
+#include "panels/standardpanels.h"
 #include "panels/freffect.h"
 #include "panels/frinlay.h"
 #include "tests/panels/fakepanelservices.h"
@@ -226,6 +230,77 @@ TEST_F(TypedValuesTest, LeavingTheEditTakesTheNumberAndShowsTheEffect) {
   // Enter on an edit that holds the effect's value is no step.
   QTest::keyClick(Spacing, Qt::Key_Return);
   EXPECT_EQ(Steps(), 3);
+}
+
+// The shape panels' edits that apply on every change, typed key by key while the panel is
+// refilled after each change of the shape.
+TEST(TypedShapeValues, LiveEditsTakeTheWholeTypedNumberAsOneStep) {
+  QApplication &Application = PanelTestApp();
+  (void)Application;
+  StartEngine();
+  TFakePanelServices Services;
+  TPanelFactory Factory;
+  RegisterStandardPanels(Factory, Services);
+  struct TCase {
+    const char *Panel, *Edit, *Typed;
+    std::function<std::unique_ptr<TdtpShape>()> Make;
+    std::function<double(TdtpShape &)> Get;
+    double Expected;
+  };
+  const auto Line = [] { return std::unique_ptr<TdtpShape>(std::make_unique<TdtpLineShape>()); };
+  const auto Rect = [] { return std::unique_ptr<TdtpShape>(std::make_unique<TdtpRectangleShape>()); };
+  const auto Round = [] { return std::unique_ptr<TdtpShape>(std::make_unique<TdtpRoundRectShape>()); };
+  const auto Star = [] { return std::unique_ptr<TdtpShape>(std::make_unique<TdtpStarShape>()); };
+  const TCase Cases[] = {
+      {"TfrPolygonShape", "edOutlineWidth", "7.5", Rect,
+       [](TdtpShape &S) { return double(static_cast<TdtpPolygonShape &>(S).OutlineWidth()); }, 7.5},
+      {"TfrLineShape", "edLineWidth", "12.5", Line,
+       [](TdtpShape &S) { return double(static_cast<TdtpLineShape &>(S).LineWidth()); }, 12.5},
+      {"TfrLineShape", "edArrow1Width", "7.5", Line,
+       [](TdtpShape &S) { return double(static_cast<TdtpLineShape &>(S).Arrows(0)->Width()); }, 7.5},
+      {"TfrRoundRectShape", "spwidth", "15", Round,
+       [](TdtpShape &S) { return double(static_cast<TdtpRoundRectShape &>(S).CornerWidth()); }, 15},
+      {"TfrStarShape", "spwidth", "12", Star,
+       [](TdtpShape &S) { return double(static_cast<TdtpStarShape &>(S).StarRamiona()); }, 12},
+      {"TfrStarShape", "spheight", "45", Star,
+       [](TdtpShape &S) { return double(static_cast<TdtpStarShape &>(S).StarInner()); }, 45},
+  };
+  for (const TCase &C : Cases) {
+    SCOPED_TRACE(std::string(C.Panel) + " " + C.Edit);
+    TdtpDocument Doc;
+    Doc.SetUndoEnabled(true);
+    std::unique_ptr<TdtpShape> Made = C.Make();
+    TdtpShape *S = Made.get();
+    S->SetBounds(10, 10, 40, 30);
+    Doc.AddShape(std::move(Made));
+    S->SetSelected(true);
+    Doc.SetFocusedShape(S);
+    Doc.ClearUndo();
+    std::unique_ptr<TfrBase> Panel = Factory.Create(QString::fromLatin1(C.Panel), nullptr);
+    ASSERT_TRUE(Panel);
+    Panel->show();
+    Panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Panel.get()));
+    Panel->SetDocument(&Doc);
+    TfrBase *Shown = Panel.get();
+    Doc.OnShapeChanged = [Shown, &Doc](TdtpDocument *, TdtpShape *) { Shown->SetDocument(&Doc); };
+    const double Before = C.Get(*S);
+    ASSERT_NE(Before, C.Expected);
+    auto *Edit = Panel->findChild<TsDecimalSpinEdit *>(QString::fromLatin1(C.Edit));
+    ASSERT_TRUE(Edit);
+    Edit->setFocus();
+    Edit->selectAll();
+    QTest::keyClicks(Edit, QString::fromLatin1(C.Typed));
+    EXPECT_EQ(Edit->text(), QString::fromLatin1(C.Typed));
+    QTest::keyClick(Edit, Qt::Key_Return);
+    EXPECT_NEAR(C.Get(*S), C.Expected, 1e-4);
+    int Steps = 0;
+    for (int i = 0; i < Doc.UndoCount(); ++i) Steps += Doc.Undos(i)->ContinuesGroup ? 0 : 1;
+    EXPECT_EQ(Steps, 1);
+    Doc.OnShapeChanged = nullptr;
+    ASSERT_TRUE(Doc.Undo());
+    EXPECT_NEAR(C.Get(*Doc.Shapes(0)), Before, 1e-4);
+  }
 }
 
 } // namespace
