@@ -191,9 +191,10 @@ void TRetouchNavigator::Attach(TRetouchCanvas *Canvas, QScrollArea *Area) {
 
 void TRetouchNavigator::PictureChanged() {
   const TBitmap32 *pic = FCanvas ? FCanvas->Picture() : nullptr;
-  FThumb = pic && !pic->Empty()
-               ? pic->AsQImage().scaled(size(), Qt::KeepAspectRatio, Qt::FastTransformation)
-               : QImage();
+  FThumb = pic && !pic->Empty() ? pic->AsQImage().scaled(size(), Qt::KeepAspectRatio, Qt::FastTransformation) : QImage();
+  // The thumbnail is kept past changes of the picture: a picture of the navigator's size
+  // comes back from scaled() over its own pixels.
+  if (pic && FThumb.constBits() == reinterpret_cast<const uchar *>(pic->Bits())) FThumb = FThumb.copy();
   update();
 }
 

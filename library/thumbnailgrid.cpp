@@ -40,7 +40,11 @@ QImage LoadThumbnail(const QString &Path, QSize Box) {
       std::unique_ptr<TPictureReader> Reader = TPictureReader::Open(&File);
       TBitmap32 Bitmap;
       Reader->Read(Bitmap, Box.width(), Box.height());
-      return Bitmap.AsQImage().scaled(Box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+      const QImage Decoded = Bitmap.AsQImage();
+      const QImage Scaled = Decoded.scaled(Box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+      // The thumbnail outlives the bitmap: a picture that already has the size comes back
+      // from scaled() over the bitmap's pixels.
+      return Scaled.constBits() == Decoded.constBits() ? Scaled.copy() : Scaled;
     } catch (const EPictureError &) {
       // Formats of the engine's own (through Qt's plugins) and the rest Qt reads.
       File.seek(0);

@@ -13,11 +13,20 @@ class TsDecimalSpinEdit : public QDoubleSpinBox {
 public:
   explicit TsDecimalSpinEdit(QWidget *Parent = nullptr);
 
-  // Shows an empty text until the next value is set; Value() stays what it was.
+  // Shows an empty text until the next value is set; Value() stays what it was. While the
+  // user types, only when the typing ends.
   void Clear();
   bool IsEmpty() const;
-  // Sets the value without firing valueChanged.
+  // Sets the value without firing valueChanged. While the user types in the edit the text
+  // stays as typed and the value shows when the typing ends (Enter, leaving the edit), so that
+  // a refill after each key does not rewrite the number being typed.
   void SetValueQuietly(double Value);
+  // The user has typed in the edit since it last took its text (Enter or leaving it).
+  bool Typing() const { return FTyping; }
+  // Counts the runs of typing: each run's first key gives a new number.
+  int TypingRun() const { return FTypingRun; }
+  // Ends a run of typing and shows a value set meanwhile.
+  void EndTyping();
   // Decimals shown; the value itself keeps more, so that typed digits beyond them count.
   void SetDisplayDecimals(int Value);
   int DisplayDecimals() const { return FDisplayDecimals; }
@@ -32,6 +41,7 @@ protected:
   QValidator::State validate(QString &Text, int &Pos) const override;
   void fixup(QString &Text) const override;
   void keyPressEvent(QKeyEvent *Event) override;
+  void focusOutEvent(QFocusEvent *Event) override;
 
 private:
   // The typed number without prefix, suffix and group separators.
@@ -39,4 +49,8 @@ private:
 
   bool FKeyStep = false;
   int FDisplayDecimals = 2;
+  bool FTyping = false;
+  int FTypingRun = 0;
+  bool FDeferred = false, FDeferredClear = false;
+  double FDeferredValue = 0;
 };

@@ -19,6 +19,7 @@
 #include "platform/xml/nativexml.h"
 #include "platform/xml/xmlnode.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -33,6 +34,7 @@
 #include <QSaveFile>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 #include <cmath>
@@ -90,15 +92,29 @@ private:
   QComboBox &FCombo;
 };
 
+// A caption of the main window for a button: without its mnemonic, which stays the menu's;
+// an unknown caption leaves the button's own.
+void SetMenuCaption(QPushButton *Button, const QString &Caption) {
+  QString Text;
+  for (qsizetype i = 0; i < Caption.size(); ++i) {
+    if (Caption[i] == QLatin1Char('&') && i + 1 < Caption.size()) ++i;
+    Text += Caption[i];
+  }
+  if (!Text.trimmed().isEmpty()) Button->setText(Text);
+}
+
 // The Replace radio buttons and the hidden source list, common to both editors.
 void ReplaceRows(TfrInlay &Inlay, QFormLayout *Form, QComboBox *&Source) {
   auto *Line = new QHBoxLayout;
+  // A group of their own: the gradient editor's palette radios share their parent.
+  auto *Group = new QButtonGroup(Inlay.Content);
   const char *Names[] = {"rbRed", "rbGreen", "rbBlue", "rbAlpha", "rbAny"};
   const char *Texts[] = {"R", "G", "B", QT_TR_NOOP("Alpha"), QT_TR_NOOP("Any")};
   for (int i = 0; i < 5; ++i) {
     auto *R = new QRadioButton(QString::fromLatin1(Texts[i]), Inlay.Content);
     R->setObjectName(QString::fromLatin1(Names[i]));
     R->setVisible(i != 4);
+    Group->addButton(R, i);
     Line->addWidget(R);
     TEffectRow Row;
     Row.Control = R;
@@ -143,9 +159,11 @@ TfrGradientInlay::TfrGradientInlay(TPanelServices &S, QWidget *P) : TfrInlay(S, 
   auto *Form = new QFormLayout(Content);
   ReplaceRows(*this, Form, cbbSource);
   using G = TdtpGradientEffect;
-  auto Method = [this, Form](const char *Name, const QString &Text, int Value) {
+  auto *Methods = new QButtonGroup(Content);
+  auto Method = [this, Form, Methods](const char *Name, const QString &Text, int Value) {
     auto *R = new QRadioButton(Text, Content);
     R->setObjectName(QString::fromLatin1(Name));
+    Methods->addButton(R, Value);
     TEffectRow Row;
     Row.Control = R;
     Row.Accepts = [](const TdtpEffect &E) { return dynamic_cast<const G *>(&E) != nullptr; };
@@ -261,8 +279,8 @@ TfrGradientInlay::TfrGradientInlay(TPanelServices &S, QWidget *P) : TfrInlay(S, 
 void TfrGradientInlay::UpdateControls() {
   if (!FRefreshEnabled) return;
   ++FRefills;
-  sBitBtn2->setText(FServices.ActionCaption(QStringLiteral("acFileSave")));
-  sBitBtn1->setText(FServices.ActionCaption(QStringLiteral("mniEdit")));
+  SetMenuCaption(sBitBtn2, FServices.ActionCaption(QStringLiteral("acFileSave")));
+  SetMenuCaption(sBitBtn1, FServices.ActionCaption(QStringLiteral("mniEdit1")));
   ImageEnMGrad2->SetBackground(FServices.SkinBackgroundColor());
   if (ImageEnMGrad2->count() == 0) ImageEnMGrad2->Fill(FServices.ProgramFolder() + QStringLiteral("gradients"));
   TfrInlay::UpdateControls();
@@ -355,6 +373,9 @@ TfrTextureInlay::TfrTextureInlay(TPanelServices &S, QWidget *P) : TfrInlay(S, P)
   btnChange->setObjectName(QStringLiteral("btnChange"));
   sBitBtn1 = new QPushButton(Content);
   sBitBtn1->setObjectName(QStringLiteral("sBitBtn1"));
+  // A picture button: the textures of the template browser.
+  sBitBtn1->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+  sBitBtn1->setToolTip(tr("Browse textures"));
   auto *Buttons = new QHBoxLayout;
   Buttons->addWidget(sBitBtn1);
   Buttons->addWidget(btnChange);

@@ -12,6 +12,8 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 TfrShape::TfrShape(TPanelServices &Services, QWidget *Parent) : TfrBase(Parent), FServices(Services) {
   setObjectName(QStringLiteral("frshape"));
   FBinding = std::make_unique<TShapeBinding>(BindingContext());
@@ -90,7 +92,7 @@ TfrShape::TfrShape(TPanelServices &Services, QWidget *Parent) : TfrBase(Parent),
 TfrShape::~TfrShape() = default;
 
 TsDecimalSpinEdit *TfrShape::AddLength(const QString &Name, float (TdtpShape::*Get)() const,
-                                      void (TdtpShape::*Set)(float), bool StarSquare) {
+                                      void (TdtpShape::*Set)(float), bool Size) {
   auto *Edit = new TsDecimalSpinEdit(sGroupBox1);
   Edit->setObjectName(Name);
   Edit->setRange(-1e9, 1e9);
@@ -104,10 +106,20 @@ TsDecimalSpinEdit *TfrShape::AddLength(const QString &Name, float (TdtpShape::*G
   };
   R.Filter = [](double &V) { return V > -1000 && V < 1000; };
   const bool Width = Name == QLatin1String("edWidth");
-  R.Set = [Set, StarSquare, Width](TdtpShape &S, double V) {
+  R.Set = [Set, Size, Width](TdtpShape &S, double V) {
+    const float Ratio = S.AspectRatio();
+    // A shape that keeps its aspect takes the other side too, as a drag of its handle gives it.
+    if (Size && S.PreserveAspect() && !S.InheritsFrom(TdtpStarShape::StaticClass()) && std::isfinite(Ratio) &&
+        Ratio > 0) {
+      if (Width)
+        S.SetSize(float(V), float(V / Ratio));
+      else
+        S.SetSize(float(V * Ratio), float(V));
+      return;
+    }
     (S.*Set)(float(V));
     // A star stays square.
-    if (StarSquare && S.InheritsFrom(TdtpStarShape::StaticClass())) {
+    if (Size && S.InheritsFrom(TdtpStarShape::StaticClass())) {
       if (Width)
         S.SetDocHeight(float(V));
       else
@@ -133,6 +145,7 @@ void TfrShape::Spin(TsDecimalSpinEdit *Edit, int Steps) {
   TdtpDocument *Doc = Document();
   const double Grid = Doc && Doc->SnapToGrid() ? Doc->DefaultGridSize() : 1.0;
   const double Step = Edit == edAngle ? Grid : Grid / FServices.DisplayUnit().Factor;
+  Edit->EndTyping();
   Edit->SetValueQuietly(Edit->value() + Steps * Step);
   if (!Typing()) FBinding->Apply(Index, Edit->value());
 }

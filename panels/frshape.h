@@ -43,6 +43,8 @@ protected:
 
 private:
   void Spin(TsDecimalSpinEdit *Edit, int Steps);
+  // Size: the width or height edit, whose entry a star and a shape that keeps its aspect
+  // give to the other side too.
   TsDecimalSpinEdit *AddLength(const QString &Name, float (TdtpShape::*Get)() const,
-                               void (TdtpShape::*Set)(float), bool StarSquare);
+                               void (TdtpShape::*Set)(float), bool Size);
 };

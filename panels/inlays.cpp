@@ -472,6 +472,9 @@ void BorderRows(TfrInlay &I, TBuilder &B, int CoverageMin, bool Offsets) {
   // P x 255 / 100 keeps the half of 127.5 exact.
   Intensity.ToValue = [](double P) { return Nearest(P * 255 / 100); };
   Intensity.ToPosition = [](double V) { return Nearest(V / 255 * 100); };
+  // The edit shows and takes the slider's position, 0 to 100.
+  Intensity.EditFromValue = Intensity.ToPosition;
+  Intensity.ValueFromEdit = Intensity.ToValue;
   B.Slider(Intensity, {"trbIntensity", QObject::tr("Intensity"), 0, 100, "DSEIntensity", 0, 100, 1, 3, nullptr, nullptr,
                        TBindTrigger::btChange, true});
   if (Offsets) {

@@ -27,8 +27,8 @@ class TPanelServices {
 public:
   virtual ~TPanelServices() = default;
 
-  // Captions of the main window's actions and tabs by objectName ("tsShape", "acFileSave");
-  // empty for an unknown name.
+  // Captions of the main window's actions, menus and tabs by objectName ("tsShape",
+  // "acFileSave", "mniEdit1"); empty for an unknown name.
   virtual QString ActionCaption(const QString &Name) = 0;
   virtual QString TabCaption(const QString &Name) = 0;
   // The translated constant Name ("efects", "Enabled"); empty when the language has none.

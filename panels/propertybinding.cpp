@@ -10,12 +10,14 @@
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSignalBlocker>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -63,6 +65,11 @@ template <class T> struct TPropertyBinding<T>::TState : QObject {
     bool Syncing = false;
     // A btExit edit's value changed without applying.
     bool Pending = false;
+    // The edit's typing run whose first key applied: the run's later keys fold into its step.
+    int TypedRun = 0;
+    // A change of the partner edit moves the slider: how it applies.
+    bool SyncMerge = false;
+    bool SyncApplied = false;
   };
 
   TContext Context;
@@ -89,6 +96,21 @@ template <class T> struct TPropertyBinding<T>::TState : QObject {
     return Row.ToPosition ? Row.ToPosition(Value) : Value;
   }
 
+  // An exclusive button keeps its tick against setChecked(false): a value that ticks none of
+  // the group's buttons lifts the rule for the moment.
+  static void ShowChecked(QAbstractButton &Button, bool Checked) {
+    QButtonGroup *Group = Button.group();
+    if (Checked || !Button.isChecked() || !(Group ? Group->exclusive() : Button.autoExclusive())) {
+      Button.setChecked(Checked);
+      return;
+    }
+    if (Group) Group->setExclusive(false);
+    else Button.setAutoExclusive(false);
+    Button.setChecked(false);
+    if (Group) Group->setExclusive(true);
+    else Button.setAutoExclusive(true);
+  }
+
   // Shows a control value without letting the control report it.
   void Show(TBindingRow<T> &Row, double Position) {
     QWidget *C = Row.Control;
@@ -98,7 +120,7 @@ template <class T> struct TPropertyBinding<T>::TState : QObject {
     else if (auto *Slider = dynamic_cast<QAbstractSlider *>(C))
       Slider->setValue(int(std::nearbyint(Position)));
     else if (auto *Check = dynamic_cast<QAbstractButton *>(C); Check && Check->isCheckable())
-      Check->setChecked(Position != 0);
+      ShowChecked(*Check, Position != 0);
     else if (auto *Combo = dynamic_cast<QComboBox *>(C))
       Combo->setCurrentIndex(int(Position));
     else if (auto *Knob = dynamic_cast<TmKnob *>(C)) {
@@ -124,8 +146,18 @@ template <class T> struct TPropertyBinding<T>::TState : QObject {
     return Row.LabelText ? Row.LabelText(Value) : QString::number(Value);
   }
 
-  void Apply(int Index, double ControlValue, bool Merge) {
-    if (Updating()) return;
+  // A change typed into Spin folds into the step of the run's first key.
+  static bool TypedMerge(const TRowState &S, const TsDecimalSpinEdit *Spin) {
+    return Spin && Spin->Typing() && S.TypedRun == Spin->TypingRun();
+  }
+  static void NoteTyped(TRowState &S, const TsDecimalSpinEdit *Spin) {
+    S.TypedRun = Spin && Spin->Typing() ? Spin->TypingRun() : 0;
+  }
+
+  // False when nothing applied (updating, refused, no target). Typed: Merge folds a later key
+  // of a typed number, also into the command of a setter that records.
+  bool Apply(int Index, double ControlValue, bool Merge, bool Typed = false) {
+    if (Updating()) return false;
     TBindingRow<T> &Row = Rows[size_t(Index)].Row;
     double V = ControlValue;
     if (Row.Filter) {
@@ -135,13 +167,18 @@ template <class T> struct TPropertyBinding<T>::TState : QObject {
         const std::vector<T *> List = Targets(Row);
         if (!List.empty() && Row.Get && dynamic_cast<TsDecimalSpinEdit *>(Row.Control))
           Show(Row, Position(Row, Row.Get(*List[0])));
-        return;
+        return false;
       }
       if (V != Before) Show(Row, V);
     }
     const double Value = Row.ToValue ? Row.ToValue(V) : V;
     const std::vector<T *> List = Targets(Row);
-    if (List.empty()) return;
+    if (List.empty()) return false;
+    // Recording the whole effect for a value it already has would leave an empty undo step
+    // (an edit reports its value again on Enter).
+    if (Row.Undo == TBindUndo::buEffectState && !Merge && Row.Get &&
+        std::all_of(List.begin(), List.end(), [&Row, Value](T *Target) { return Row.Get(*Target) == Value; }))
+      return false;
     if (Row.Remember) Row.Remember(Value);
     if (Context.BeginChange) Context.BeginChange();
     const TFinally End([this] {
@@ -157,11 +194,13 @@ template <class T> struct TPropertyBinding<T>::TState : QObject {
         if (!Merge) RecordTargetState(*Target, Row.StateName);
         break;
       case TBindUndo::buSetter:
+        if (Merge && Typed) MergeTarget(*Target);
         break;
       }
       Row.Set(*Target, Value);
     }
     if (Context.AfterApply) Context.AfterApply(Index);
+    return true;
   }
 
   // A slider moved: by the user's drag, a key, a click on the groove or the partner edit.
@@ -174,7 +213,9 @@ template <class T> struct TPropertyBinding<T>::TState : QObject {
       const bool Merge = !S.First;
       S.First = false;
       Apply(Index, Position, Merge);
-    } else
+    } else if (S.Syncing)
+      S.SyncApplied = Apply(Index, Position, S.SyncMerge, true);
+    else
       Apply(Index, Position, false);
   }
 
@@ -201,9 +242,12 @@ template <class T> struct TPropertyBinding<T>::TState : QObject {
     const double Value = S.Row.ValueFromEdit ? S.Row.ValueFromEdit(EditValue) : EditValue;
     S.Syncing = true;
     const TFinally Clear([&S] { S.Syncing = false; });
+    S.SyncMerge = TypedMerge(S, S.Row.Edit);
+    S.SyncApplied = false;
     const int Before = Slider->value();
     Slider->setValue(int(std::nearbyint(Position(S.Row, Value))));
-    if (Slider->value() == Before) Apply(Index, Before, false);
+    if (Slider->value() == Before) S.SyncApplied = Apply(Index, Before, S.SyncMerge, true);
+    if (S.SyncApplied) NoteTyped(S, S.Row.Edit);
   }
 
   void SpinChanged(int Index, double Value) {
@@ -213,7 +257,8 @@ template <class T> struct TPropertyBinding<T>::TState : QObject {
       return;
     }
     if (S.Row.Trigger == TBindTrigger::btCommit && TypingGroups[S.Row.TypingGroup]) return;
-    Apply(Index, Value, false);
+    auto *Spin = dynamic_cast<TsDecimalSpinEdit *>(S.Row.Control);
+    if (Apply(Index, Value, TypedMerge(S, Spin), true)) NoteTyped(S, Spin);
   }
 
   // A btExit edit applies its shown value.
@@ -242,11 +287,14 @@ template <class T> struct TPropertyBinding<T>::TState : QObject {
             ApplyShown(Index, Spin);
           else if (!Spin->IsEmpty())
             Apply(Index, Spin->value(), false);
+          Spin->EndTyping();
           return true;
         }
         if (Exit && (Key == Qt::Key_Up || Key == Qt::Key_Down)) {
           Typing = false;
-          Spin->SetValueQuietly(Spin->value() + (Key == Qt::Key_Up ? 1 : -1) * Spin->singleStep());
+          const double Stepped = Spin->value() + (Key == Qt::Key_Up ? 1 : -1) * Spin->singleStep();
+          Spin->EndTyping();
+          Spin->SetValueQuietly(Stepped);
           ApplyShown(Index, Spin);
           return true;
         }

@@ -33,7 +33,9 @@ enum class TBindTrigger {
              // pasted text) wait until the edit is left
 };
 
-// How a change is recorded for undo. Every apply is one undo step of its own.
+// How a change is recorded for undo. Every apply is one undo step of its own, but the keys of
+// one run of typing into a number edit that applies on every change fold into the step of
+// the run's first key.
 enum class TBindUndo {
   buSetter,      // the setter records
   buMerge,       // the setter records; the changes of one drag fold into one command

@@ -17,6 +17,7 @@
 #include "panels/standardpanels.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QProgressBar>
@@ -39,8 +40,10 @@ TMainPanels::TMainPanels(TfrmMain &Main, TPanelFactory &Factory) : FMain(Main), 
 }
 
 QString TMainPanels::ActionCaption(const QString &Name) {
-  QAction *a = FMain.Action(Name);
-  return a ? a->text() : QString();
+  if (QAction *a = FMain.Action(Name)) return a->text();
+  // The menus of the menu bar ("mniEdit1") by their titles.
+  if (auto *m = FMain.findChild<QMenu *>(Name)) return m->title();
+  return QString();
 }
 
 QString TMainPanels::TabCaption(const QString &Name) {

@@ -103,7 +103,10 @@ QImage TThumbnailView::Thumbnail(int Row) {
       TBitmap32 Bitmap;
       Reader->Read(Bitmap, Target.width(), Target.height());
       const QImage Decoded = Bitmap.AsQImage();
-      *Picture = Target.isValid() ? Decoded.scaled(Target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation) : Decoded.copy();
+      *Picture = Target.isValid() ? Decoded.scaled(Target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation) : Decoded;
+      // The cached thumbnail owns its pixels: scaled() to the size a picture already has hands
+      // back the image over the bitmap, which goes at the end of the block.
+      if (Picture->constBits() == Decoded.constBits()) *Picture = Picture->copy();
     } catch (const EPictureError &) {
     }
   }

@@ -324,14 +324,14 @@ TEST(Journeys, Effects) {
   QWidget *effectTab = EditTab(j, QStringLiteral("Effect"));
   ASSERT_TRUE(effectTab);
   const QImage shadowed = j.PageView();
-  // The edit applies every change: "6", then 60 set to its limit 50 by Enter, two steps.
+  // The edit applies every change: "6", then 60 set to its limit 50 by Enter, one step.
   QAbstractSpinBox *depth = NumberBeside(j, effectTab, QStringLiteral("Depth"));
   TypeNumber(j, depth, QStringLiteral("60"));
   ASSERT_TRUE(depth);
   EXPECT_EQ(depth->text(), QStringLiteral("50")) << "a distance beyond the limit is set to it";
   j.Shot(QStringLiteral("deeper-shadow"));
   EXPECT_GT(Differing(shadowed, j.PageView()), 200) << "the deeper shadow shows";
-  for (int step = 0; step < 2; ++step) ASSERT_TRUE(j.ChooseMenu({QStringLiteral("Edit"), QStringLiteral("Undo")}));
+  ASSERT_TRUE(j.ChooseMenu({QStringLiteral("Edit"), QStringLiteral("Undo")}));
   j.Settle(200);
   EXPECT_LT(Differing(shadowed, j.PageView()), 50) << "the undo takes the change back";
   ASSERT_TRUE(j.ChooseMenu({QStringLiteral("Edit"), QStringLiteral("Undo")}));

@@ -258,3 +258,35 @@ TEST_F(ImageBrowserTest, GridReadsFilesOfEntriesWithoutPictureAndReportsDragData
   QMimeData Other;
   EXPECT_FALSE(ReadThumbnailDrag(&Other, Index, File));
 }
+
+// Pictures of exactly the thumbnail's size are shown as they are: each keeps its own pixels
+// once the loaders' bitmaps are gone.
+TEST_F(ImageBrowserTest, PicturesOfTheThumbnailsOwnSizeShowTheirOwnPixels) {
+  const QString Path = Pictures.filePath(QStringLiteral("exact"));
+  QDir().mkpath(Path);
+  TThumbnailGrid Grid;
+  Grid.SetThumbnailSize(40, 30);
+  Grid.resize(600, 300);
+  Grid.show();
+  const TColor32 Colours[] = {TColor32(0xFFC01010u), TColor32(0xFF10C010u), TColor32(0xFF1010C0u),
+                              TColor32(0xFFC0C010u), TColor32(0xFF10C0C0u), TColor32(0xFFC010C0u)};
+  for (int I = 0; I < 6; ++I) {
+    TBitmap32 Picture(40, 30);
+    Picture.Clear(Colours[I]);
+    const QString File = Path + QStringLiteral("/e%1.png").arg(I);
+    ASSERT_TRUE(WriteBytes(File, PngOf(Picture)));
+    TThumbnailItem Item;
+    Item.Path = File;
+    Grid.Append(Item);
+  }
+  ASSERT_TRUE(SpinUntil([&] {
+    for (int I = 0; I < 6; ++I)
+      if (Grid.Shown(I).isNull()) return false;
+    return Grid.LoadsPending() == 0;
+  }));
+  for (int I = 0; I < 6; ++I) {
+    const QImage Shown = Grid.Shown(I);
+    EXPECT_EQ(Shown.size(), QSize(40, 30)) << I;
+    EXPECT_EQ(Shown.pixel(20, 15), Colours[I].ARGB) << I;
+  }
+}

@@ -456,4 +456,34 @@ TEST(ThumbnailView, DecodesOnDemandAndKeepsTwenty) {
   EXPECT_EQ(View.CachedCount(), 0);
 }
 
+// Pictures of exactly the thumbnail's size (the gradient presets) need no scaling: each cached
+// thumbnail still holds its own pixels after the others were decoded, and shows them.
+TEST(ThumbnailView, PicturesOfTheThumbnailsOwnSizeKeepTheirPixels) {
+  App();
+  QTemporaryDir Dir;
+  const QColor Colours[] = {QColor(200, 30, 30), QColor(30, 200, 30), QColor(30, 30, 200), QColor(200, 200, 30)};
+  for (int i = 0; i < 4; ++i) {
+    QImage Picture(TThumbnailView::ThumbSize, TThumbnailView::ThumbSize, QImage::Format_ARGB32);
+    Picture.fill(Colours[i]);
+    ASSERT_TRUE(Picture.save(Dir.filePath(QStringLiteral("g%1.png").arg(i))));
+  }
+  TThumbnailView View;
+  View.Fill(Dir.path());
+  ASSERT_EQ(View.count(), 4);
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(View.Thumbnail(i).size(), QSize(36, 36));
+  EXPECT_EQ(View.DecodeCount(), 4);
+  for (int i = 0; i < 4; ++i) {
+    const QImage T = View.Thumbnail(i);
+    EXPECT_EQ(T.pixelColor(0, 0), Colours[i]) << i;
+    EXPECT_EQ(T.pixelColor(35, 35), Colours[i]) << i;
+  }
+  EXPECT_EQ(View.DecodeCount(), 4) << "all from the cache";
+  // As drawn in the view.
+  View.resize(400, 120);
+  View.show();
+  const QImage Shown = View.viewport()->grab().toImage();
+  const QRect Cell = View.visualItemRect(View.item(2));
+  EXPECT_EQ(Shown.pixelColor(Cell.center()), Colours[2]);
+}
+
 } // namespace
