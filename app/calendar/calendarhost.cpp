@@ -98,7 +98,7 @@ void TfrmMain::StorePaperNames() {
 // ---- TCalendarHost ---------------------------------------------------------------------------
 
 int TfrmMain::LocalizedMessageDlg(const QString &Text, TdtpMessageType Type, uint8_t Buttons) {
-  return MessageDlg(Text, Type, Buttons, 0, WarningLanguageIndex());
+  return MessageDlg(FLang.Text(Text), Type, Buttons, 0, WarningLanguageIndex());
 }
 
 void TfrmMain::ShowMessage(const QString &Text) { LocalizedMessageDlg(Text, TMsgDlgType::mtInformation, mbOK); }

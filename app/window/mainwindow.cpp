@@ -843,8 +843,9 @@ int TfrmMain::WarningLanguageIndex() const {
   return ok ? index : 0;
 }
 
+// A message made in English is shown in the interface's language where its file translates it.
 int TfrmMain::LocalizedMessageDlg(const QString &Text, TMsgDlgType Type, TMsgDlgButtons Buttons) {
-  return FDialogs->MessageDlg(Text, Type, Buttons, WarningLanguageIndex());
+  return FDialogs->MessageDlg(FLang.Text(Text), Type, Buttons, WarningLanguageIndex());
 }
 
 int TfrmMain::ProjectMessage(const QString &Text, TMsgDlgType Type, TMsgDlgButtons Buttons) {

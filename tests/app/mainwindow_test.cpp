@@ -1106,3 +1106,24 @@ TEST_F(MainWindowTest, ThePointerPositionFollowsFastMovesAndEndsOnTheLast) {
   w->SetStatusPanel(1, QStringLiteral("status"));
   EXPECT_EQ(w->StatusText(1), QStringLiteral("status"));
 }
+
+// A message made in English reaches the box in the interface's language where the language file
+// translates it, also when it names a file or carries a reason on a line of its own.
+TEST_F(MainWindowTest, MessagesMadeInEnglishAreShownInTheInterfacesLanguage) {
+  auto w = Start();
+  auto *languages = w->findChild<QComboBox *>(QStringLiteral("cbLanguage"));
+  ASSERT_NE(languages, nullptr);
+  languages->setCurrentIndex(languages->findText(QStringLiteral("Polski")));
+  w->LocalizedMessageDlg(QStringLiteral("The page was saved in CMYK as \"/tmp/a.tif\"."), TMsgDlgType::mtInformation,
+                         mbOK);
+  w->LocalizedMessageDlg(QStringLiteral("A holiday file could not be read; its holidays are missing:\nx.evn"),
+                         TdtpMessageType::mtWarning, mbOK);
+  ASSERT_EQ(Dialogs->Messages.size(), 2);
+  EXPECT_EQ(Dialogs->Messages[0], QStringLiteral("Strona została zapisana w CMYK jako „/tmp/a.tif”."));
+  EXPECT_TRUE(Dialogs->Messages[1].startsWith(QStringLiteral("Nie można odczytać pliku świąt"))) << Dialogs->Messages[1].toStdString();
+  EXPECT_TRUE(Dialogs->Messages[1].endsWith(QStringLiteral("\nx.evn")));
+  languages->setCurrentIndex(languages->findText(QStringLiteral("English")));
+  w->LocalizedMessageDlg(QStringLiteral("The page was saved in CMYK as \"/tmp/a.tif\"."), TMsgDlgType::mtInformation,
+                         mbOK);
+  EXPECT_EQ(Dialogs->Messages.back(), QStringLiteral("The page was saved in CMYK as \"/tmp/a.tif\"."));
+}
