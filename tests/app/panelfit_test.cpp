@@ -13,6 +13,7 @@
 #include "panels/framebase.h"
 #include "panels/freffect.h"
 #include "panels/frinlay.h"
+#include "tests/app/panelsteps.h"
 #include "tests/app/windowtestkit.h"
 
 #include <QApplication>
@@ -100,24 +101,9 @@ protected:
 TEST_P(PanelFit, EveryShapePanelFitsTheEditColumn) {
   TfrmMain &w = *T.Window;
   TdtpDocument &doc = w.Document();
-  const char *classes[] = {"TdtpTextShape",      "TdtpMemoShape",      "TdtpPolygonText",       "TdtpCurvedText",
-                           "TdtpWavyText",       "TdtpProjectiveText", "TdtpCropBitmap",        "TdtpBitmapShape",
-                           "TdtpRectangleShape", "TdtpRoundRectShape", "TdtpEllipseShape",      "TdtpStarShape",
-                           "TdtpTriangleShape",  "TdtpLineShape",      "TdtpCalendarShape",     "TdtpCalendarListShape",
-                           "TdtpExposedMetafile"};
-  for (const char *name : classes) {
+  for (const char *name : PanelShapeClasses) {
     SCOPED_TRACE(name);
-    const TShapeClassInfo &info = ShapeRegistryLookup(QString::fromLatin1(name));
-    ASSERT_EQ(info.Name(), QString::fromLatin1(name)) << "not registered";
-    std::unique_ptr<TdtpShape> made = info.Create();
-    made->SetBounds(10, 10, 40, 30);
-    TdtpShape *shape = made.get();
-    doc.ClearSelection();
-    doc.AddShape(std::move(made));
-    shape->SetSelected(true);
-    doc.SetFocusedShape(shape);
-    QApplication::processEvents();
-    auto *panel = dynamic_cast<TfrBase *>(w.Editing().PanelHost().ShapePanel());
+    TfrBase *panel = ShowPanelOf(w, name);
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(panel->isVisible());
     ExpectInColumn(panel->sPanel1->viewport());
@@ -138,14 +124,7 @@ TEST_P(PanelFit, EveryEffectEditorFitsTheEditColumn) {
   for (const TEffectClass &effect : classes) {
     const QString name = effect->Name();
     SCOPED_TRACE(name.toStdString());
-    auto made = std::make_unique<TdtpRectangleShape>();
-    made->SetBounds(10, 10, 40, 30);
-    TdtpShape *shape = made.get();
-    doc.ClearSelection();
-    doc.AddShape(std::move(made));
-    shape->SetSelected(true);
-    doc.SetFocusedShape(shape);
-    QApplication::processEvents();
+    ASSERT_NE(FocusNewShape(w, std::make_unique<TdtpRectangleShape>()), nullptr);
     w.Pictures().SelectEffect(name);
     QApplication::processEvents();
     auto *panel = dynamic_cast<TfrEffect *>(w.Editing().PanelHost().EffectPanel());

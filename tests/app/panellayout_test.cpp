@@ -6,6 +6,7 @@
 #include "engine/document/document.h"
 #include "engine/shapes/shape.h"
 #include "panels/framebase.h"
+#include "tests/app/panelsteps.h"
 #include "tests/app/windowtestkit.h"
 
 #include <QApplication>
@@ -21,24 +22,9 @@ TEST(PanelLayout, EveryShapePanelFitsTheEditColumn) {
   w.show();
   QApplication::processEvents();
   TdtpDocument &doc = w.Document();
-  const char *classes[] = {"TdtpTextShape",      "TdtpMemoShape",       "TdtpPolygonText",     "TdtpCurvedText",
-                           "TdtpWavyText",       "TdtpProjectiveText",  "TdtpCropBitmap",      "TdtpBitmapShape",
-                           "TdtpRectangleShape", "TdtpRoundRectShape",  "TdtpEllipseShape",    "TdtpStarShape",
-                           "TdtpTriangleShape",  "TdtpLineShape",       "TdtpCalendarShape",   "TdtpCalendarListShape",
-                           "TdtpExposedMetafile"};
-  for (const char *name : classes) {
+  for (const char *name : PanelShapeClasses) {
     SCOPED_TRACE(name);
-    const TShapeClassInfo &info = ShapeRegistryLookup(QString::fromLatin1(name));
-    ASSERT_EQ(info.Name(), QString::fromLatin1(name)) << "not registered";
-    std::unique_ptr<TdtpShape> made = info.Create();
-    made->SetBounds(10, 10, 40, 30);
-    TdtpShape *shape = made.get();
-    doc.ClearSelection();
-    doc.AddShape(std::move(made));
-    shape->SetSelected(true);
-    doc.SetFocusedShape(shape);
-    QApplication::processEvents();
-    auto *panel = dynamic_cast<TfrBase *>(w.Editing().PanelHost().ShapePanel());
+    TfrBase *panel = ShowPanelOf(w, name);
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(panel->isVisible());
     const QWidget *view = panel->sPanel1->viewport();
