@@ -43,16 +43,19 @@ TdtpShape *TMainCommands::SoleSelected() {
 // The document's events come while a step is replayed, before its undo and redo lists are
 // final: the action states (and the browser's usage counts with them) follow afterwards in
 // every case, the Layers tab's rows too while it shows.
-void TMainCommands::acUndoExecute() {
-  FDocument.Undo();
+void TMainCommands::AfterReplay() {
   if (FHost.LayersTabActive()) FHost.RefreshLayers();
   FHost.UpdateActionStates();
 }
 
+void TMainCommands::acUndoExecute() {
+  FDocument.Undo();
+  AfterReplay();
+}
+
 void TMainCommands::acRedoExecute() {
   FDocument.Redo();
-  if (FHost.LayersTabActive()) FHost.RefreshLayers();
-  FHost.UpdateActionStates();
+  AfterReplay();
 }
 
 void TMainCommands::acCutExecute() {

@@ -105,6 +105,7 @@ private:
   TdtpDocument &FDocument;
   TCommandHost &FHost;
   void RefreshLayersOr(bool Uas);
+  void AfterReplay();
   // The one selected shape, made the focused one; nil unless exactly one is selected.
   TdtpShape *SoleSelected();
 };

@@ -1,6 +1,7 @@
 // The calendar's dates as a person sets them: family dates imported beside the public holidays,
 // Polish name days on a shipped template, and a month grid drawn the size it is meant to be.
 
+#include "calendarsteps.h"
 #include "editorsteps.h"
 #include "fixtures.h"
 #include "journey.h"
@@ -16,6 +17,7 @@
 #include <QTableView>
 #include <QToolButton>
 
+using namespace calendarsteps;
 using namespace editorsteps;
 using namespace journeyfixture;
 
@@ -40,48 +42,12 @@ QString WriteFamilyCalendar(TJourney &j) {
   return path;
 }
 
-// The texts the grid draws, as it prints.
-QStringList EventTexts(TdtpCalendarShape &Grid) {
-  QStringList texts;
-  Grid.TextRecorder = [&texts](const TCalendarText &T) {
-    if (T.Set == cfEvent) texts << T.Text;
-  };
-  Grid.RenderToBitmap(int(Grid.DocWidth() * 4), int(Grid.DocHeight() * 4), TDeviceType::dtPrinter, 0);
-  Grid.TextRecorder = nullptr;
-  return texts;
-}
-
-TdtpCalendarShape *FirstGrid(TdtpDocument &Doc, int Page) {
-  TdtpPage *page = Doc.Pages(Page);
-  for (int i = 0; page && i < page->GetShapeCount(); ++i)
-    if (auto *grid = dynamic_cast<TdtpCalendarShape *>(page->GetShapes(i))) return grid;
-  return nullptr;
-}
-
 // The texts of a table view's rows in one column.
 QStringList ColumnTexts(QTableView *View, int Column) {
   QStringList texts;
   for (int r = 0; View && r < View->model()->rowCount(); ++r)
     texts << View->model()->index(r, Column).data().toString();
   return texts;
-}
-
-// File → Project settings.
-bool OpenProjectSettings(TJourney &j) {
-  return j.ChooseMenu({j.Lng(QStringLiteral("frmMain/mniFile1.Caption"), QStringLiteral("File")),
-                       j.Lng(QStringLiteral("frmMain/acProjectSettings.Caption"), QStringLiteral("Project settings"))});
-}
-
-// A month grid drawn on the page from one corner to the other (millimetres of the page).
-TdtpCalendarShape *DrawGrid(TJourney &j, QPointF From, QPointF To) {
-  TdtpDocument &doc = j.Main().Document();
-  const int shapes = doc.GetShapeCount();
-  if (!j.ChooseMenu({QStringLiteral("Insert"), QStringLiteral("Calendar Square")})) return nullptr;
-  j.Settle(100);
-  Drag(PageSurface(j), OnPage(j, float(From.x()), float(From.y())), OnPage(j, float(To.x()), float(To.y())));
-  j.Settle(200);
-  if (doc.GetShapeCount() != shapes + 1) return nullptr;
-  return dynamic_cast<TdtpCalendarShape *>(doc.Shapes(doc.GetShapeCount() - 1));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // message counting the events, the table's heads in the person's language, and an import the
 // person then did not keep leaves the saved project unchanged.
 
+#include "calendarsteps.h"
 #include "editorsteps.h"
 #include "fixtures.h"
 #include "journey.h"
@@ -16,6 +17,7 @@
 #include <QHeaderView>
 #include <QTableView>
 
+using namespace calendarsteps;
 using namespace editorsteps;
 using namespace journeyfixture;
 
@@ -59,22 +61,6 @@ QStringList DaysOf(TdtpCalendarShape &Grid, const QString &Text) {
   return days;
 }
 
-TdtpCalendarShape *DrawGrid(TJourney &j) {
-  TdtpDocument &doc = j.Main().Document();
-  const int shapes = doc.GetShapeCount();
-  if (!j.ChooseMenu({QStringLiteral("Insert"), QStringLiteral("Calendar Square")})) return nullptr;
-  j.Settle(100);
-  Drag(PageSurface(j), OnPage(j, 5, 5), OnPage(j, 195, 140));
-  j.Settle(200);
-  if (doc.GetShapeCount() != shapes + 1) return nullptr;
-  return dynamic_cast<TdtpCalendarShape *>(doc.Shapes(doc.GetShapeCount() - 1));
-}
-
-bool OpenProjectSettings(TJourney &j) {
-  return j.ChooseMenu({j.Lng(QStringLiteral("frmMain/mniFile1.Caption"), QStringLiteral("File")),
-                       j.Lng(QStringLiteral("frmMain/acProjectSettings.Caption"), QStringLiteral("Project settings"))});
-}
-
 // In the holiday settings dialog: Import of the file, its message read and answered.
 void ImportInto(TJourney &j, QWidget &h, const QString &file, QString *message) {
   ASSERT_TRUE(j.ChooseTab(&h, QStringLiteral("Holidays and Events")));
@@ -94,7 +80,7 @@ TEST(Journeys, AThreeDayTripFromACalendarFile) {
   TJourney j(QStringLiteral("ics_trip"));
   ToTheEditor(j);
   TdtpDocument &doc = j.Main().Document();
-  ASSERT_TRUE(DrawGrid(j));
+  ASSERT_TRUE(DrawGrid(j, {5, 5}, {195, 140}));
   const QString trip = WriteTripCalendar(j);
 
   QString message;
@@ -142,7 +128,7 @@ TEST(Journeys, AThreeDayTripFromACalendarFile) {
 TEST(Journeys, AnImportNotKeptLeavesTheProjectUnchanged) {
   TJourney j(QStringLiteral("ics_not_kept"));
   ToTheEditor(j);
-  ASSERT_TRUE(DrawGrid(j));
+  ASSERT_TRUE(DrawGrid(j, {5, 5}, {195, 140}));
   j.WhenModal(QStringLiteral("Save As"), [&](QWidget &d) { j.TypeFileName(d, QStringLiteral("Family 2028")); });
   j.Shortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
   ASSERT_TRUE(j.WaitForModals());

@@ -3,6 +3,7 @@
 // also after the project was saved and opened again; and a calendar keeps the language it was
 // made in, whatever the interface speaks or the program's setting names.
 
+#include "calendarsteps.h"
 #include "editorsteps.h"
 #include "fixtures.h"
 #include "journey.h"
@@ -21,6 +22,7 @@
 #include <QStandardPaths>
 #include <QTableView>
 
+using namespace calendarsteps;
 using namespace editorsteps;
 using namespace journeyfixture;
 
@@ -37,42 +39,8 @@ QString WriteBirthdays(TJourney &j) {
   return path;
 }
 
-// The texts a grid draws on its days, as it prints.
-QStringList DayTexts(TdtpCalendarShape &Grid) {
-  QStringList texts;
-  Grid.TextRecorder = [&texts](const TCalendarText &T) {
-    if (T.Set == cfEvent) texts << T.Text;
-  };
-  Grid.RenderToBitmap(int(Grid.DocWidth() * 4), int(Grid.DocHeight() * 4), TDeviceType::dtPrinter, 0);
-  Grid.TextRecorder = nullptr;
-  return texts;
-}
-
-TdtpCalendarShape *FirstGrid(TdtpDocument &Doc, int Page = 0) {
-  TdtpPage *page = Doc.Pages(Page);
-  for (int i = 0; page && i < page->GetShapeCount(); ++i)
-    if (auto *grid = dynamic_cast<TdtpCalendarShape *>(page->GetShapes(i))) return grid;
-  return nullptr;
-}
-
 QString Menu(TJourney &j, const char *Key, const char *Fallback) {
   return j.Lng(QStringLiteral("frmMain/%1.Caption").arg(QLatin1String(Key)), QString::fromUtf8(Fallback));
-}
-
-bool OpenProjectSettings(TJourney &j) {
-  return j.ChooseMenu({Menu(j, "mniFile1", "File"), Menu(j, "acProjectSettings", "Project settings")});
-}
-
-// A month grid drawn on the page.
-TdtpCalendarShape *DrawGrid(TJourney &j) {
-  TdtpDocument &doc = j.Main().Document();
-  const int shapes = doc.GetShapeCount();
-  if (!j.ChooseMenu({QStringLiteral("Insert"), QStringLiteral("Calendar Square")})) return nullptr;
-  j.Settle(100);
-  Drag(PageSurface(j), OnPage(j, 5, 5), OnPage(j, 145, 95));
-  j.Settle(200);
-  if (doc.GetShapeCount() != shapes + 1) return nullptr;
-  return dynamic_cast<TdtpCalendarShape *>(doc.Shapes(doc.GetShapeCount() - 1));
 }
 
 // Calendar Settings → Edit → the birthdays imported beside the holidays, kept at Close.
@@ -124,7 +92,7 @@ TEST(Journeys, TwoProjectsKeepTheirOwnHolidays) {
   TJourney j(QStringLiteral("two_projects"));
   ToTheEditor(j);
   TdtpDocument &doc = j.Main().Document();
-  ASSERT_TRUE(DrawGrid(j));
+  ASSERT_TRUE(DrawGrid(j, {5, 5}, {145, 95}));
   const QString birthdays = WriteBirthdays(j);
   j.WhenModal(QStringLiteral("Calendar Settings"), [&](QWidget &d) {
     EXPECT_TRUE(j.ChooseInCombo(j.Labelled<QComboBox>(&d, QStringLiteral("Year")), QStringLiteral("2027")));
@@ -136,7 +104,7 @@ TEST(Journeys, TwoProjectsKeepTheirOwnHolidays) {
   ASSERT_TRUE(j.WaitForModals());
   TdtpCalendarShape *grid = FirstGrid(doc);
   ASSERT_TRUE(grid);
-  EXPECT_TRUE(DayTexts(*grid).contains(QStringLiteral("Anna's birthday")));
+  EXPECT_TRUE(EventTexts(*grid).contains(QStringLiteral("Anna's birthday")));
 
   // File → New, the changes not saved; the welcome's way back to the editor.
   j.WhenModal(QStringLiteral("Warning"), [&](QWidget &q) { j.ClickButton(&q, QStringLiteral("No")); });
@@ -176,11 +144,11 @@ TEST(Journeys, TwoProjectsKeepTheirOwnHolidays) {
   EXPECT_TRUE(rows.contains(QStringLiteral("Nowy Rok"))) << rows.join(u'|').toStdString();
   EXPECT_FALSE(rows.contains(QStringLiteral("Anna's birthday")));
 
-  grid = DrawGrid(j);
+  grid = DrawGrid(j, {5, 5}, {145, 95});
   ASSERT_TRUE(grid);
   j.Shot(QStringLiteral("new-project-grid"));
   EXPECT_EQ(grid->GetMonth(), 1);
-  const QStringList shown = DayTexts(*grid);
+  const QStringList shown = EventTexts(*grid);
   EXPECT_TRUE(shown.contains(QStringLiteral("Nowy Rok"))) << shown.join(u'|').toStdString();
   EXPECT_TRUE(shown.contains(QStringLiteral("Izydora, Bazylego, Grzegorza"))) << "2 January's name days";
   EXPECT_FALSE(shown.contains(QStringLiteral("Anna's birthday"))) << "the other project's birthday";
@@ -194,7 +162,7 @@ TEST(Journeys, TwoProjectsKeepTheirOwnHolidays) {
   });
   ASSERT_TRUE(OpenProjectSettings(j));
   ASSERT_TRUE(j.WaitForModals());
-  EXPECT_TRUE(DayTexts(*FirstGrid(doc)).contains(QStringLiteral("Nowy Rok")));
+  EXPECT_TRUE(EventTexts(*FirstGrid(doc)).contains(QStringLiteral("Nowy Rok")));
   QuitWithoutSaving(j);
 }
 
@@ -204,7 +172,7 @@ TEST(Journeys, ApplyWithTheSameSetsKeepsTheImport) {
   TJourney j(QStringLiteral("apply_asks_nothing"));
   ToTheEditor(j);
   TdtpDocument &doc = j.Main().Document();
-  ASSERT_TRUE(DrawGrid(j));
+  ASSERT_TRUE(DrawGrid(j, {5, 5}, {145, 95}));
   const QString birthdays = WriteBirthdays(j);
   j.WhenModal(QStringLiteral("Calendar Settings"), [&](QWidget &d) {
     EXPECT_TRUE(j.ChooseInCombo(j.Labelled<QComboBox>(&d, QStringLiteral("Year")), QStringLiteral("2027")));
@@ -218,7 +186,7 @@ TEST(Journeys, ApplyWithTheSameSetsKeepsTheImport) {
     j.WhenModal(QStringLiteral("Calendar Settings"), [&](QWidget &d) { j.ClickButton(&d, QStringLiteral("Apply")); });
     ASSERT_TRUE(OpenProjectSettings(j));
     ASSERT_TRUE(j.WaitForModals()) << round;
-    const QStringList shown = DayTexts(*FirstGrid(doc));
+    const QStringList shown = EventTexts(*FirstGrid(doc));
     EXPECT_TRUE(shown.contains(QStringLiteral("Anna's birthday"))) << round << ": " << shown.join(u'|').toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("New Year's Day"))) << round;
   }
@@ -240,7 +208,7 @@ TEST(Journeys, ApplyWithTheSameSetsKeepsTheImport) {
   for (int round = 0; round < 2; ++round) {
     TdtpCalendarShape *grid = FirstGrid(j.Main().Document());
     ASSERT_TRUE(grid);
-    const QStringList shown = DayTexts(*grid);
+    const QStringList shown = EventTexts(*grid);
     EXPECT_TRUE(shown.contains(QStringLiteral("Anna's birthday"))) << round << ": " << shown.join(u'|').toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("New Year's Day"))) << round;
     if (round == 1) break;
