@@ -435,7 +435,7 @@ void TMainDrops::TellUnreadable(const QString &File, const QString &Reason) {
   QMetaObject::invokeMethod(
       this,
       [this, File, Reason] {
-        FMain.LocalizedMessageDlg(FMain.Lang().Text(PictureUnreadableText(File, Reason)), TMsgDlgType::mtError, mbOK);
+        FMain.LocalizedMessageDlg(PictureUnreadableText(File, Reason), TMsgDlgType::mtError, mbOK);
       },
       Qt::QueuedConnection);
 }

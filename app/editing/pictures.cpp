@@ -83,7 +83,7 @@ void TMainPictures::TellIncomplete(const QString &FileName, const QString &Warni
   FTelling.insert(FileName);
   const QString text = Warning == PictureMessages::Incomplete()
                            ? FMain.Lang().Constant(QStringLiteral("strPictureIncomplete"))
-                           : FMain.Lang().Text(Warning);
+                           : Warning;
   FMain.LocalizedMessageDlg(text, TMsgDlgType::mtWarning, mbOK);
   FTelling.remove(FileName);
 }

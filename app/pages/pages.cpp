@@ -236,7 +236,7 @@ bool TMainPages::lvThumbsDragDrop(const QMimeData *Data, QPoint Point, Qt::Keybo
     QMetaObject::invokeMethod(
         this,
         [this, file, reason] {
-          FMain.LocalizedMessageDlg(FMain.Lang().Text(PictureUnreadableText(file, reason)), TMsgDlgType::mtError, mbOK);
+          FMain.LocalizedMessageDlg(PictureUnreadableText(file, reason), TMsgDlgType::mtError, mbOK);
         },
         Qt::QueuedConnection);
     return false;
