@@ -470,9 +470,8 @@ TEST(TiffFiles, LabPicturesFollowTheirWhitePoint) {
 }
 
 // Samples read as other readers show them: the alpha of floating-point samples is a share of
-// 0..1 however their colours are spread, signed 8-bit grey gives levels of 0..127 (negative
-// ones black), and a fax without a photometric tag is white on zero.
-TEST(TiffFiles, FloatAlphaSignedGreyAndUntaggedFaxesAreShownAsStored) {
+// 0..1 however their colours are spread, and a fax without a photometric tag is white on zero.
+TEST(TiffFiles, FloatAlphaAndUntaggedFaxesAreShownAsStored) {
   for (const float Alpha : {1.0f, 0.5f}) {
     SCOPED_TRACE(Alpha);
     const QByteArray File = TiffFile([&](TIFF *T) {
@@ -490,16 +489,6 @@ TEST(TiffFiles, FloatAlphaSignedGreyAndUntaggedFaxesAreShownAsStored) {
     EXPECT_TRUE(Near(B.Pixel(1, 0), 255, 128, 0, 1));
   }
 
-  const QByteArray Signed = TiffFile([](TIFF *T) {
-    TiffFields(T, 4, 1, 8, 1, PHOTOMETRIC_MINISBLACK, SAMPLEFORMAT_INT);
-    int8_t Row[4] = {-1, 0, 50, 127};
-    TIFFWriteScanline(T, Row, 0, 0);
-  });
-  TBitmap32 B;
-  ASSERT_EQ(Decode(Signed, B), QString());
-  for (const auto &[X, Level] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{2, 50}, std::pair{3, 127}})
-    EXPECT_TRUE(Near(B.Pixel(X, 0), Level, Level, Level, 0)) << X << ": " << int(B.Pixel(X, 0).R());
-
   // A G4 fax of a black left half, its photometric tag renamed away.
   const QByteArray Fax = TiffFile([](TIFF *T) {
     TiffFields(T, 16, 4, 1, 1, PHOTOMETRIC_MINISWHITE);
@@ -511,6 +500,7 @@ TEST(TiffFiles, FloatAlphaSignedGreyAndUntaggedFaxesAreShownAsStored) {
   });
   for (const auto &[Name, File] : {std::pair{"tagged", Fax}, std::pair{"untagged", RenamedTag(Fax, 262, 263)}}) {
     SCOPED_TRACE(Name);
+    TBitmap32 B;
     ASSERT_EQ(Decode(File, B), QString());
     EXPECT_TRUE(Near(B.Pixel(2, 2), 0, 0, 0, 0));
     EXPECT_TRUE(Near(B.Pixel(12, 2), 255, 255, 255, 0));

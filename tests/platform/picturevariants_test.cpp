@@ -552,9 +552,11 @@ TEST(TiffVariants, SampleKindsOfOtherWriters) {
     std::vector<TColor32> Want;
   };
   const TCase Cases[] = {
-      // Signed samples offset by half their range, as other readers show them.
+      // Signed samples as other readers show them: 16-bit ones offset by half their range,
+      // 8-bit ones levels of 0..127, negative ones black.
       {"16-bit signed grey", Write(16, 1, SAMPLEFORMAT_INT, PHOTOMETRIC_MINISBLACK, Signed16, 3), {Black, Mid, White}},
-      {"8-bit signed grey", Write(8, 1, SAMPLEFORMAT_INT, PHOTOMETRIC_MINISBLACK, Signed8, 3), {Black, Mid, White}},
+      {"8-bit signed grey", Write(8, 1, SAMPLEFORMAT_INT, PHOTOMETRIC_MINISBLACK, Signed8, 3),
+       {Black, Black, Rgba(127, 127, 127)}},
       {"24-bit grey", Write(24, 1, SAMPLEFORMAT_UINT, PHOTOMETRIC_MINISBLACK, Wide24, 3), {Black, Mid, White}},
       // 32-bit integers and floats past 0..1 stretched over their own range.
       {"32-bit counts", Write(32, 1, SAMPLEFORMAT_UINT, PHOTOMETRIC_MINISBLACK, Counts, 3), {Black, Mid, White}},
