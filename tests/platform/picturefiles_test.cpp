@@ -10,6 +10,7 @@
 #include "platform/imaging/picturereader.h"
 #include "tests/platform/swapprofile.h"
 #include "tests/platform/testbytes.h"
+#include "tests/platform/tifffields.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -405,15 +406,11 @@ QByteArray TiffFile(const std::function<void(TIFF *)> &Write) {
   return FileBytes(Name);
 }
 
+// The fields of a picture in one strip.
 void TiffFields(TIFF *T, uint32_t W, uint32_t H, uint16_t Bits, uint16_t Samples, uint16_t Photometric,
                 uint16_t Format = SAMPLEFORMAT_UINT) {
-  TIFFSetField(T, TIFFTAG_IMAGEWIDTH, W);
-  TIFFSetField(T, TIFFTAG_IMAGELENGTH, H);
-  TIFFSetField(T, TIFFTAG_BITSPERSAMPLE, Bits);
-  TIFFSetField(T, TIFFTAG_SAMPLESPERPIXEL, Samples);
+  SetTiffFields(T, W, H, Bits, Samples, Photometric);
   TIFFSetField(T, TIFFTAG_SAMPLEFORMAT, Format);
-  TIFFSetField(T, TIFFTAG_PHOTOMETRIC, Photometric);
-  TIFFSetField(T, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(T, TIFFTAG_ROWSPERSTRIP, H);
 }
 

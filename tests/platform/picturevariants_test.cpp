@@ -8,6 +8,7 @@
 #include "platform/imaging/postscriptreader.h"
 #include "tests/platform/allocationwatch.h"
 #include "tests/platform/testbytes.h"
+#include "tests/platform/tifffields.h"
 #include "tests/timebound.h"
 
 #include <QBuffer>
@@ -477,12 +478,7 @@ TEST(TiffVariants, LabAndPalettes) {
   };
   auto Begin = [&](uint16_t Bits, uint16_t Samples, uint16_t Photometric, uint32_t W = 2, uint32_t H = 1) {
     TIFF *Out = TIFFOpen(Path.toLocal8Bit().constData(), "w");
-    TIFFSetField(Out, TIFFTAG_IMAGEWIDTH, W);
-    TIFFSetField(Out, TIFFTAG_IMAGELENGTH, H);
-    TIFFSetField(Out, TIFFTAG_BITSPERSAMPLE, Bits);
-    TIFFSetField(Out, TIFFTAG_SAMPLESPERPIXEL, Samples);
-    TIFFSetField(Out, TIFFTAG_PHOTOMETRIC, Photometric);
-    TIFFSetField(Out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    SetTiffFields(Out, W, H, Bits, Samples, Photometric);
     return Out;
   };
   // CIELab: black, white and mid grey.
@@ -626,12 +622,7 @@ TEST(TiffVariants, DamagedFilesAreRefused) {
   };
   auto Begin = [&](uint16_t Bits, uint16_t Samples, uint16_t Photometric, uint32_t W = 2, uint32_t H = 1) {
     TIFF *Out = TIFFOpen(Path.toLocal8Bit().constData(), "w");
-    TIFFSetField(Out, TIFFTAG_IMAGEWIDTH, W);
-    TIFFSetField(Out, TIFFTAG_IMAGELENGTH, H);
-    TIFFSetField(Out, TIFFTAG_BITSPERSAMPLE, Bits);
-    TIFFSetField(Out, TIFFTAG_SAMPLESPERPIXEL, Samples);
-    TIFFSetField(Out, TIFFTAG_PHOTOMETRIC, Photometric);
-    TIFFSetField(Out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    SetTiffFields(Out, W, H, Bits, Samples, Photometric);
     return Out;
   };
   TIFF *Out = nullptr;
