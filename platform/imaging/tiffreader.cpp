@@ -399,8 +399,8 @@ bool ReadConverted(TIFF *Tiff, const TLayout &L, TBitmap32 &Bitmap) {
 namespace {
 // A one-dimensional G3 fax in strips by the program's own line decoder, for the files that
 // libtiff refuses (lines without end-of-line codes among them); false when it cannot read
-// every line either.
-bool ReadFaxStrips(TIFF *Tiff, const TLayout &L, TBitmap32 &Bitmap) {
+// every line either. No strip is larger than the file of FileSize bytes.
+bool ReadFaxStrips(TIFF *Tiff, const TLayout &L, size_t FileSize, TBitmap32 &Bitmap) {
   uint32_t RowsPerStrip = L.Height;
   TIFFGetFieldDefaulted(Tiff, TIFFTAG_ROWSPERSTRIP, &RowsPerStrip);
   uint16_t FillOrder = FILLORDER_MSB2LSB;
@@ -411,7 +411,7 @@ bool ReadFaxStrips(TIFF *Tiff, const TLayout &L, TBitmap32 &Bitmap) {
   const bool MinIsWhite = L.Photometric == PHOTOMETRIC_MINISWHITE;
   for (uint32_t First = 0, Strip = 0; First < L.Height; First += RowsPerStrip, ++Strip) {
     const tmsize_t Size = TIFFRawStripSize(Tiff, Strip);
-    if (Size <= 0 || uint64_t(Size) > uint64_t(PictureMaxPixels())) return false;
+    if (Size <= 0 || uint64_t(Size) > FileSize) return false;
     Raw.resize(size_t(Size));
     if (TIFFReadRawStrip(Tiff, Strip, Raw.data(), Size) != Size) return false;
     const uint32_t Rows = std::min(RowsPerStrip, L.Height - First);
@@ -526,7 +526,7 @@ void TTiffReader::Read(TBitmap32 &Bitmap, int, int) {
     try {
       ReadDirect(Tiff, L, Bitmap);
     } catch (const EPictureError &) {
-      if (!Fax1D || !ReadFaxStrips(Tiff, L, Bitmap)) throw;
+      if (!Fax1D || !ReadFaxStrips(Tiff, L, size_t(FState->Bytes.size()), Bitmap)) throw;
     }
   } else if (Lab && ReadLab(Tiff, L, Bitmap)) {
   } else if (Palette && IntegerBits && !Signed && ReadPalette(Tiff, L, Bitmap)) {

@@ -4,6 +4,7 @@
 #include "platform/core/finally.h"
 #include "platform/gfx/bitmap32.h"
 #include "platform/imaging/colormanagement.h"
+#include "platform/imaging/jp2codec.h"
 #include "platform/imaging/jpegcodec.h"
 #include "platform/imaging/orientation.h"
 #include "platform/imaging/pictureerror.h"
@@ -162,22 +163,34 @@ TEST(DicomFiles, MonochromeOneShowsItsLowestValueWhiteThroughEveryCompression) {
   const DJ_RPLossy Lossy(95);
   const DcmRLERepresentationParameter Rle;
   const DJLSRepresentationParameter JpegLs;
+  // The ramp as a JPEG 2000 frame, which the toolkit has no codec for: the program's own
+  // reader decodes it.
+  TBitmap32 Ramp(16, 8);
+  for (int Y = 0; Y < 8; ++Y)
+    for (int X = 0; X < 16; ++X) Ramp.Pixel(X, Y) = TColor32::FromChannels(uint8_t(X * 17), uint8_t(X * 17), uint8_t(X * 17));
+  QByteArray Jp2;
+  QBuffer Out(&Jp2);
+  Out.open(QIODevice::WriteOnly);
+  WriteJp2(&Out, Ramp, false);
   struct TCase {
     const char *Name;
     E_TransferSyntax Syntax;
     const DcmRepresentationParameter *Parameters;
+    QByteArray Frame; // written encapsulated as it is
   };
-  const TCase Cases[] = {{"uncompressed", EXS_LittleEndianExplicit, nullptr},
-                         {"RLE", EXS_RLELossless, &Rle},
-                         {"JPEG lossless", EXS_JPEGProcess14SV1, &Lossless},
-                         {"JPEG baseline", EXS_JPEGProcess1, &Lossy},
-                         {"JPEG-LS lossless", EXS_JPEGLSLossless, &JpegLs}};
+  const TCase Cases[] = {{"uncompressed", EXS_LittleEndianExplicit, nullptr, {}},
+                         {"RLE", EXS_RLELossless, &Rle, {}},
+                         {"JPEG lossless", EXS_JPEGProcess14SV1, &Lossless, {}},
+                         {"JPEG baseline", EXS_JPEGProcess1, &Lossy, {}},
+                         {"JPEG-LS lossless", EXS_JPEGLSLossless, &JpegLs, {}},
+                         {"JPEG 2000", EXS_JPEG2000LosslessOnly, nullptr, Jp2.mid(Jp2.indexOf("jp2c") + 4)}};
   for (const TCase &C : Cases)
     for (const char *Photometric : {"MONOCHROME1", "MONOCHROME2"}) {
       SCOPED_TRACE(testing::Message() << C.Name << ", " << Photometric);
       const QByteArray File = DicomFile(
           [&](DcmDataset &D) {
             PictureElements(D, 16, 8, 1, 8, Photometric);
+            if (!C.Frame.isEmpty()) return EncapsulatedPixels(D, C.Syntax, C.Frame);
             std::vector<Uint8> Values(16 * 8);
             for (size_t I = 0; I < Values.size(); ++I) Values[I] = Uint8((I % 16) * 17);
             D.putAndInsertUint8Array(DCM_PixelData, Values.data(), Values.size());
