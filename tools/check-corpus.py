@@ -11,7 +11,9 @@ FAULTY_REFERENCES, whose reference a fault of the Pillow that made it spoils: th
 with ImageMagick's own decode (`convert`, when installed) and the fault is named. A file of
 DISPUTED is compared as any other; its line names why the program's picture differs.
 Every other peer-corpus* folder (peer-corpus2, ...): every picture of its LIST.tsv (columns
-"file" and "reference_gave"). Where ImageMagick made the reference and is installed, against
+"file" and "reference_gave"). Where the folder holds the reference's pixels
+(pictures/ref/NAME.png, NAME the picture's file name), against them; else where ImageMagick made
+the reference and is installed, against
 ImageMagick's own decode; a CMYK or Lab picture that carries its own ICC profile against
 ImageMagick's conversion through that profile to sRGB (the listed references convert such files
 without it). Where only another reader's size and mean RGBA are on record, by those figures: the
@@ -24,7 +26,8 @@ Each file is printed as
              EPS and PostScript) whose channel values differ by more than 32 levels at no more
              than 4 % of them, all resampled edges; or, compared by the means alone, no mean
              differs by more than 8 levels
-  different  decoded, but another size or more than those differences
+  different  decoded, but another size (of a raster picture, at any aspect) or more than those
+             differences
   refused    the program gives an error (its message is shown); "expected" when the
              references refuse the file too
   decoded    decoded where no reference figures exist to compare with (or the references
@@ -55,11 +58,17 @@ PROJECT = os.path.dirname(HERE)
 SAME, CLOSE, CLOSE_MEANS, SCALED_SHARE = 1, 12, 8.0, 0.04
 TIMEOUT = 120
 SKIPPED = 77
+# Only these are compared at another size, scaled to the reference's: they are rendered at the
+# program's resolution. A raster decode of another size is "different".
+POSTSCRIPT = (".eps", ".ps")
+VECTOR = POSTSCRIPT + (".pdf", ".wmf", ".emf")
 
 
 # Pillow's reference pictures that a fault of the Pillow version that made them spoils (each
 # shown by decoding the file by hand: the faulty reading gives the reference pixel for pixel).
 DELTA_TWICE = "Pillow's reference reads the two bytes of each run-length delta twice, losing the codes after it"
+TWELVE_BITS = ("Pillow's reference, one picture for both 12-bit files, scales neither the 12-bit samples by their "
+               "range nor those of 12in16bit.tif by the 16-bit range they are stored in")
 FAULTY_REFERENCES = {
     "bmp/g/pal4rle.bmp": "Pillow's reference drops the last pixel of every 4-bit absolute run of odd length",
     "bmp/q/pal4rletrns.bmp": DELTA_TWICE + " and drops the last pixel of every 4-bit absolute run of odd length",
@@ -70,6 +79,8 @@ FAULTY_REFERENCES = {
     "mask_1.cur": "Pillow's reference leaves out the cursor's AND mask",
     "mask_L.cur": "Pillow's reference leaves out the cursor's AND mask",
     "16_bit_binary.pgm": "Pillow's reference clips the 16-bit samples at 255 instead of scaling them by the maxval",
+    "12bit.cropped.tif": TWELVE_BITS,
+    "12in16bit.tif": TWELVE_BITS,
 }
 # Files where the program's picture is meant to differ from every reference.
 DISPUTED = {
@@ -93,12 +104,17 @@ def find_shared():
         folder = parent
 
 
+def is_vector(picture):
+    """Whether the picture is drawn at the program's resolution rather than stored in pixels."""
+    return os.path.splitext(picture)[1].lower() in VECTOR
+
+
 def decode(tool, picture, reference=None):
     """The facts orvdecode prints, as a dict; 'failed' holds the reason when it failed."""
     args = [tool, picture] + ([reference] if reference else [])
     # PostScript references are rendered on white: the program's transparent ground is laid on
     # white paper before the comparison.
-    if reference and os.path.splitext(picture)[1].lower() in (".eps", ".ps"):
+    if reference and os.path.splitext(picture)[1].lower() in POSTSCRIPT:
         args.append("--over-white")
     try:
         run = subprocess.run(args, capture_output=True, text=True, timeout=TIMEOUT,
@@ -136,7 +152,7 @@ def describe(facts):
     return text
 
 
-def by_reference_picture(facts):
+def by_reference_picture(facts, picture):
     if "failed" in facts:
         return "failed", facts["failed"]
     if "refused" in facts:
@@ -148,6 +164,8 @@ def by_reference_picture(facts):
     worst, largest, scaled = facts["diff"]
     beyond32 = facts.get("beyond", (1.0, 1.0))[1]
     text += "; largest difference %d, worst mean difference %.2f" % (largest, worst)
+    if scaled and not is_vector(picture):
+        return "different", text + "; decoded at another size than the reference's %dx%d" % (rw, rh)
     if scaled:
         text += ", %.2f %% beyond 32 levels; scaled to the reference's %dx%d" % (100 * beyond32, rw, rh)
         return ("close" if worst <= CLOSE_MEANS and beyond32 <= SCALED_SHARE else "different"), text
@@ -167,7 +185,7 @@ def against_magick(tool, convert, picture):
                               timeout=TIMEOUT)
         if made.returncode != 0 or not os.path.exists(reference):
             return None
-        return by_reference_picture(decode(tool, picture, reference))
+        return by_reference_picture(decode(tool, picture, reference), picture)
 
 
 def parallel(rows, check, jobs):
@@ -193,7 +211,7 @@ def check_peer_corpus(shared, tool, only, jobs):
             if compared:
                 cls, text = compared
                 return name, cls, text + " (against ImageMagick's decode: " + FAULTY_REFERENCES[name] + ")"
-        cls, text = by_reference_picture(decode(tool, picture, reference))
+        cls, text = by_reference_picture(decode(tool, picture, reference), picture)
         if name in DISPUTED:
             text += " (" + DISPUTED[name] + ")"
         return name, cls, text
@@ -224,6 +242,10 @@ def check_listed_corpus(folder, tool, only, jobs):
             if "refused" in facts:
                 return short, "refused", facts["refused"] + " (expected: " + gave + ")"
             return short, "decoded", describe(facts) + " (program-only: " + gave + ")"
+        reference = os.path.join(folder, "pictures", "ref", os.path.basename(name) + ".png")
+        if os.path.isfile(reference):
+            cls, text = by_reference_picture(decode(tool, path, reference), path)
+            return short, cls, text + " (against pictures/ref/, by " + gave.split(":")[0] + ")"
         if convert and profiled(path):
             with tempfile.TemporaryDirectory() as tmp:
                 srgb, reference = os.path.join(tmp, "srgb.icc"), os.path.join(tmp, "reference.png")
@@ -231,7 +253,7 @@ def check_listed_corpus(folder, tool, only, jobs):
                     subprocess.run([convert, path + "[0]", "-profile", srgb, "PNG32:" + reference],
                                    capture_output=True, timeout=TIMEOUT).returncode == 0
                 if made and os.path.exists(reference):
-                    cls, text = by_reference_picture(decode(tool, path, reference))
+                    cls, text = by_reference_picture(decode(tool, path, reference), path)
                     return short, cls, text + " (against ImageMagick's conversion by the file's profile)"
         if "ImageMagick" in gave and convert:
             compared = against_magick(tool, convert, path)

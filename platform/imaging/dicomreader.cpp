@@ -340,10 +340,21 @@ void TDicomReader::Read(TBitmap32 &Bitmap, int MinWidth, int MinHeight) {
   const bool Stored = data->findAndGetFloat64(DCM_RescaleSlope, Slope).good() && Slope > 0 && Slope < 1 &&
                       !data->tagExists(DCM_ModalityLUTSequence);
   data->findAndGetFloat64(DCM_RescaleIntercept, Intercept);
+  // The label as the file gives it: a decompressing codec may relabel the pixels MONOCHROME2,
+  // while MONOCHROME1 (lowest value white) holds through every compression.
+  OFString Photometric;
+  data->findAndGetOFString(DCM_PhotometricInterpretation, Photometric);
+  const bool LowestWhite = Photometric == "MONOCHROME1";
   DicomImage image(&FState->File, data->getOriginalXfer(),
                    CIF_UsePartialAccessToPixelData | (Stored ? CIF_IgnoreModalityTransformation : 0), 0, 1);
   if (image.getStatus() != EIS_Normal || image.getWidth() == 0 || image.getHeight() == 0) {
-    if (!ReadEncapsulatedFrame(*data, Bitmap, FInfo.Warning)) {
+    if (ReadEncapsulatedFrame(*data, Bitmap, FInfo.Warning)) {
+      if (LowestWhite) {
+        TColor32 *P = Bitmap.Bits();
+        for (size_t I = 0; I < Bitmap.CellCount(); ++I)
+          P[I] = TColor32::FromChannels(uint8_t(255 - P[I].R()), uint8_t(255 - P[I].G()), uint8_t(255 - P[I].B()), P[I].A());
+      }
+    } else {
       // Pixels compressed in a way no codec here decodes (video among them) are no damage.
       const E_TransferSyntax Xfer = data->getOriginalXfer();
       if (DcmXfer(Xfer).isEncapsulated() && !DcmCodecList::canChangeCoding(Xfer, EXS_LittleEndianExplicit) &&
@@ -358,6 +369,7 @@ void TDicomReader::Read(TBitmap32 &Bitmap, int MinWidth, int MinHeight) {
   const unsigned long width = image.getWidth(), height = image.getHeight();
   CheckPictureSize(int64_t(width), int64_t(height));
   const bool mono = image.isMonochrome();
+  if (mono && LowestWhite && image.getPhotometricInterpretation() != EPI_Monochrome1) image.setPolarity(EPP_Reverse);
   if (mono) {
     bool Windowed = !Stored && image.getWindowCount() > 0 && image.setWindow(0);
     double Center = 0, Width = 0;

@@ -180,9 +180,9 @@ int GuardedDecode(TState *S, uint8_t *Pixels) {
   j_decompress_ptr I = &S->Info;
   jpeg_start_decompress(I);
   const size_t Stride = size_t(I->output_width) * 4;
+  // CMYK is stored inverted (0 is full ink), as Photoshop writes it; a file without the Adobe
+  // marker is read so as well, as libjpeg's users read it.
   const bool Cmyk = I->out_color_space == JCS_CMYK;
-  // Photoshop writes Adobe CMYK inverted (0 = full ink); plain CMYK is stored as ink.
-  const bool Inverted = Cmyk && I->saw_Adobe_marker;
   // Several rows a call, so that the library writes whole row groups straight into the
   // bitmap instead of going through its own buffer.
   constexpr JDIMENSION Batch = 16;
@@ -197,8 +197,7 @@ int GuardedDecode(TState *S, uint8_t *Pixels) {
       // In place: each pixel's four ink bytes become blue, green, red and opaque alpha.
       for (JDIMENSION X = 0; X < I->output_width * Got; ++X) {
         uint8_t *P = Rows[0] + size_t(X) * 4;
-        unsigned C = P[0], M = P[1], Yl = P[2], K = P[3];
-        if (!Inverted) C = 255 - C, M = 255 - M, Yl = 255 - Yl, K = 255 - K;
+        const unsigned C = P[0], M = P[1], Yl = P[2], K = P[3];
         P[0] = uint8_t((Yl * K + 127) / 255);
         P[1] = uint8_t((M * K + 127) / 255);
         P[2] = uint8_t((C * K + 127) / 255);

@@ -140,6 +140,9 @@ void ReadWithMagick(const QByteArray &Bytes, const char *Coder, TBitmap32 &Bitma
   Image.subRange(1);
   Image.magick(Coder);
   if (std::strcmp(Coder, "FAX") == 0) Image.size(Magick::Geometry(1728, 0));
+  // The EXIF directory of a TIFF serves no pixel; a damaged one (image editors write them)
+  // would refuse the picture.
+  if (std::strcmp(Coder, "TIFF") == 0) Image.defineValue("tiff", "exif-properties", "false");
   Guarded([&] { Image.read(Magick::Blob(Bytes.constData(), size_t(Bytes.size()))); });
   const size_t Width = Image.columns(), Height = Image.rows();
   if (Width == 0 || Height == 0) throw EPictureError(PictureMessages::Corrupted());

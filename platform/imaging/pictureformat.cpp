@@ -42,11 +42,13 @@ TPictureFormat DetectPictureFormat(const char *D, qint64 N) {
       D[9] == 0)
     return TPictureFormat::pfIco;
   if (N >= 3 && D[0] == 'P' && D[1] >= '1' && D[1] <= '6' &&
-      (D[2] == ' ' || D[2] == '\n' || D[2] == '\r' || D[2] == '\t'))
+      (D[2] == ' ' || D[2] == '\n' || D[2] == '\r' || D[2] == '\t' || D[2] == '#'))
     return TPictureFormat::pfPnm;
   // PCX: manufacturer 10, version 0..5, encoding 0 (raw) or 1 (run-length); DCX: its page table's signature.
   if (N >= 128 && D[0] == 0x0A && uint8_t(D[1]) <= 5 && uint8_t(D[2]) <= 1) return TPictureFormat::pfPcx;
   if (At(D, N, 0, "\xB1\x68\xDE\x3A")) return TPictureFormat::pfDcx;
+  // A start of image followed by stray bytes, which the decoder skips up to the next marker.
+  if (At(D, N, 0, "\xFF\xD8")) return TPictureFormat::pfJpeg;
   return TPictureFormat::pfUnknown;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/imaging/psdmerged.h"
 
 #include "platform/gfx/bitmap32.h"
+#include "platform/imaging/colormanagement.h"
 #include "platform/imaging/orientation.h"
 #include "platform/imaging/pictureerror.h"
 
@@ -77,7 +78,9 @@ struct TPsd {
 
 int ColourChannels(int Mode) { return Mode == 3 ? 3 : Mode == 4 ? 4 : 1; }
 
-// The display information of the extra channels (resource 1077): spot channels in RGB.
+// The display information of the extra channels (resource 1077): spot channels in RGB or in
+// Lab, read against D65 (so that the Lab the writers give of the sRGB primaries, as of the
+// cyan and magenta inks of a multichannel file, gives those primaries).
 void ReadDisplayInfo(TCursor R, uint64_t Size, std::vector<std::optional<TSpot>> &Extra) {
   const size_t End = R.At() + size_t(Size);
   R.Get(4); // version
@@ -87,11 +90,24 @@ void ReadDisplayInfo(TCursor R, uint64_t Size, std::vector<std::optional<TSpot>>
     R.Get(2);
     R.Get(2); // opacity
     const int Kind = int(R.Get(1));
-    if (Kind == 2 && Space == 0)
+    if (Kind == 2 && Space == 0) {
       Extra.push_back(TSpot{uint8_t(C0 >> 8), uint8_t(C1 >> 8), uint8_t(C2 >> 8)});
-    else
+    } else if (Kind == 2 && Space == 7) {
+      static const TLabToSrgb ToSrgb(TLabToSrgb::D65X, TLabToSrgb::D65Y);
+      const TColor32 C = ToSrgb(double(C0) / 100, int16_t(C1) / 100.0, int16_t(C2) / 100.0);
+      Extra.push_back(TSpot{C.R(), C.G(), C.B()});
+    } else {
       Extra.push_back(std::nullopt);
+    }
   }
+}
+
+// Paper printed with an ink of the colour at the amount a stored (inverted) sample gives.
+TColor32 PrintInk(TColor32 Paper, const TSpot &Ink, uint8_t Stored) {
+  const int A = 255 - Stored;
+  if (A == 0) return Paper;
+  auto Mix = [A](int C, int S) { return uint8_t((C * (255 - A + A * S / 255) + 127) / 255); };
+  return TColor32::FromChannels(Mix(Paper.R(), Ink.R), Mix(Paper.G(), Ink.G), Mix(Paper.B(), Ink.B), Paper.A());
 }
 
 // Reads the file up to its merged channels; Wanted channels of them (at most the file's).
@@ -164,14 +180,27 @@ bool ReadPsdMergedPicture(const QByteArray &Bytes, TBitmap32 &Bitmap) {
     const size_t Plane = size_t(P.Width) * P.Height;
     Bitmap.SetSizeUninitialised(int(P.Width), int(P.Height));
     TColor32 *Out = Bitmap.Bits();
-    const bool Alpha = P.Mode != 2 && Used > Colours;
     const uint8_t *Q = P.Planes.data();
+    if (P.Mode == 7) {
+      // Multichannel: every channel is an ink on white paper, in its display colour; without
+      // one, a single ink is black, two are cyan and magenta.
+      const TSpot Defaults[2][2] = {{{0, 0, 0}, {0, 0, 0}}, {{0, 255, 255}, {255, 0, 255}}};
+      const bool Listed = int(P.Extra.size()) == P.Channels;
+      std::fill(Out, Out + Plane, TColor32::FromChannels(255, 255, 255));
+      for (int K = 0; K < std::min(Used, 2); ++K) {
+        const TSpot Ink = Listed && P.Extra[size_t(K)] ? *P.Extra[size_t(K)] : Defaults[std::min(Used, 2) - 1][K];
+        for (size_t I = 0; I < Plane; ++I)
+          Out[I] = PrintInk(Out[I], Ink, Q[size_t(K) * Plane + I]);
+      }
+      return true;
+    }
+    const bool Alpha = P.Mode != 2 && Used > Colours;
     for (size_t I = 0; I < Plane; ++I) {
       const uint8_t A = Alpha ? Q[size_t(Colours) * Plane + I] : 255;
       if (P.Mode == 2) {
         const uint8_t V = Q[I];
         Out[I] = TColor32::FromChannels(P.Palette[V], P.Palette[256 + V], P.Palette[512 + V], V == P.Transparent ? 0 : 255);
-      } else if (P.Mode == 1 || P.Mode == 7) {
+      } else if (P.Mode == 1) {
         Out[I] = TColor32::FromChannels(Q[I], Q[I], Q[I], A);
       } else {
         Out[I] = TColor32::FromChannels(Q[I], Q[Plane + I], Q[2 * Plane + I], A);
@@ -201,12 +230,8 @@ void ApplyPsdSpotChannels(const QByteArray &Bytes, TBitmap32 &Bitmap) {
       const auto &Spot = P.Extra[size_t(K - Colours)];
       if (!Spot) continue;
       const uint8_t *Ink = P.Planes.data() + size_t(K) * Plane;
-      for (size_t I = 0; I < Plane; ++I) {
-        const int A = 255 - Ink[I];
-        if (A == 0) continue;
-        auto Mix = [A](int C, int S) { return uint8_t((C * (255 - A + A * S / 255) + 127) / 255); };
-        Out[I] = TColor32::FromChannels(Mix(Out[I].R(), Spot->R), Mix(Out[I].G(), Spot->G), Mix(Out[I].B(), Spot->B), Out[I].A());
-      }
+      for (size_t I = 0; I < Plane; ++I)
+        Out[I] = PrintInk(Out[I], *Spot, Ink[I]);
     }
   } catch (int) {
   }

@@ -9,7 +9,7 @@ class TBitmap32;
 
 // Decodes the merged picture of the file in Bytes into Bitmap (an indexed picture's
 // transparent index, a fourth RGB or second grey channel as alpha; a multichannel picture of
-// one or two channels as grey, or grey and alpha). False for a file of
+// one or two channels as its inks printed on white). False for a file of
 // another kind or a damaged one; checks the pixel cap (raises EPictureError "Picture is too
 // large").
 bool ReadPsdMergedPicture(const QByteArray &Bytes, TBitmap32 &Bitmap);

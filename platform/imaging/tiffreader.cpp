@@ -2,6 +2,7 @@
 
 #include "platform/gfx/bitmap32.h"
 #include "platform/imaging/colormanagement.h"
+#include "platform/imaging/faxlines.h"
 #include "platform/imaging/magickreader.h"
 #include "platform/imaging/orientation.h"
 #include "platform/imaging/pictureerror.h"
@@ -152,9 +153,10 @@ public:
       return (V - L.Min) / (L.Max - L.Min);
     }
     if (L.Format == SAMPLEFORMAT_INT) {
-      // Signed samples are offset by half their range, as other readers show them.
+      // Signed 8-bit samples are levels of 0..127 (negative ones black), wider ones are offset
+      // by half their range, as other readers show them.
       double V;
-      if (L.Bits == 8) V = int8_t(Row[Index]) + 128.0;
+      if (L.Bits == 8) V = std::max(0, int(int8_t(Row[Index])));
       else if (L.Bits == 16) {
         int16_t I;
         std::memcpy(&I, Row + Index * 2, 2);
@@ -267,13 +269,18 @@ void FindRange(TIFF *Tiff, TLayout &L) {
 
 // Grey and RGB pictures, sample by sample.
 void ReadDirect(TIFF *Tiff, TLayout L, TBitmap32 &Bitmap) {
+  // Alpha is a share of its nominal range, whatever range the colours are spread over.
+  TLayout AlphaLayout = L;
+  if (L.Format == SAMPLEFORMAT_IEEEFP) AlphaLayout.Min = 0, AlphaLayout.Max = 1;
+  else if (L.Format == SAMPLEFORMAT_UINT && L.Bits == 32) AlphaLayout.Min = 0, AlphaLayout.Max = 4294967295.0;
+  const TSampleRow AlphaSamples(AlphaLayout);
   if (L.Stretch) FindRange(Tiff, L);
   const TSampleRow Samples(L);
   std::fill(Bitmap.Bits(), Bitmap.Bits() + Bitmap.CellCount(), TColor32::FromChannels(0, 0, 0, 255));
   const bool MinIsWhite = L.Photometric == PHOTOMETRIC_MINISWHITE;
   // Sample S of pixel X in Row into the bitmap at (X, Y).
   auto Put = [&](const uint8_t *Row, uint64_t Index, int S, uint32_t X, uint32_t Y) {
-    const double V = Samples.Get(Row, Index);
+    const double V = S == L.Alpha ? AlphaSamples.Get(Row, Index) : Samples.Get(Row, Index);
     TColor32 &C = Bitmap.ScanLine(int(Y))[X];
     const uint8_t B = To8(S < L.Colours && MinIsWhite ? 1 - V : V);
     if (S == L.Alpha) {
@@ -297,8 +304,8 @@ void ReadDirect(TIFF *Tiff, TLayout L, TBitmap32 &Bitmap) {
 }
 
 // CIELab pictures of 8 or 16 bits in strips with samples together (a and b signed, or offset
-// by half their range in the ICC form), converted to sRGB against the D65 white, so that
-// neutral greys stay neutral.
+// by half their range in the ICC form), converted to sRGB from the file's white point, D50
+// where it names none.
 bool ReadLab(TIFF *Tiff, const TLayout &L, TBitmap32 &Bitmap) {
   const bool Icc = L.Photometric == PHOTOMETRIC_ICCLAB;
   if ((L.Bits != 8 && L.Bits != 16) || L.Samples < 3 || L.Planar != PLANARCONFIG_CONTIG || TIFFIsTiled(Tiff) ||
@@ -313,22 +320,14 @@ bool ReadLab(TIFF *Tiff, const TLayout &L, TBitmap32 &Bitmap) {
     std::memcpy(&V, Row.data() + I * 2, 2);
     return S == 0 ? V * 100.0 / 65535 : Icc ? V / 256.0 - 128 : int16_t(V) / 256.0;
   };
-  auto Inverse = [](double T) { return T > 6.0 / 29 ? T * T * T : 3 * (6.0 / 29) * (6.0 / 29) * (T - 4.0 / 29); };
-  auto Gamma = [](double V) {
-    V = std::clamp(V, 0.0, 1.0);
-    return To8(V <= 0.0031308 ? 12.92 * V : 1.055 * std::pow(V, 1 / 2.4) - 0.055);
-  };
+  float *White = nullptr;
+  const bool HasWhite = TIFFGetField(Tiff, TIFFTAG_WHITEPOINT, &White) && White;
+  const TLabToSrgb ToSrgb(HasWhite ? White[0] : TLabToSrgb::D50X, HasWhite ? White[1] : TLabToSrgb::D50Y);
   for (uint32_t Y = 0; Y < L.Height; ++Y) {
     if (TIFFReadScanline(Tiff, Row.data(), Y, 0) < 0) Corrupted();
     TColor32 *Out = Bitmap.ScanLine(int(Y));
-    for (uint32_t X = 0; X < L.Width; ++X) {
-      const double Fy = (Sample(X, 0) + 16) / 116, Fx = Fy + Sample(X, 1) / 500, Fz = Fy - Sample(X, 2) / 200;
-      const double Xv = 0.95047 * Inverse(Fx), Yv = Inverse(Fy), Zv = 1.08883 * Inverse(Fz);
-      const double R = 3.2404542 * Xv - 1.5371385 * Yv - 0.4985314 * Zv;
-      const double G = -0.9692660 * Xv + 1.8760108 * Yv + 0.0415560 * Zv;
-      const double B = 0.0556434 * Xv - 0.2040259 * Yv + 1.0572252 * Zv;
-      Out[X] = TColor32::FromChannels(Gamma(R), Gamma(G), Gamma(B));
-    }
+    for (uint32_t X = 0; X < L.Width; ++X)
+      Out[X] = ToSrgb(Sample(X, 0), Sample(X, 1), Sample(X, 2));
   }
   return true;
 }
@@ -398,6 +397,39 @@ bool ReadConverted(TIFF *Tiff, const TLayout &L, TBitmap32 &Bitmap) {
 } // namespace
 
 namespace {
+// A one-dimensional G3 fax in strips by the program's own line decoder, for the files that
+// libtiff refuses (lines without end-of-line codes among them); false when it cannot read
+// every line either. No strip is larger than the file of FileSize bytes.
+bool ReadFaxStrips(TIFF *Tiff, const TLayout &L, size_t FileSize, TBitmap32 &Bitmap) {
+  uint32_t RowsPerStrip = L.Height;
+  TIFFGetFieldDefaulted(Tiff, TIFFTAG_ROWSPERSTRIP, &RowsPerStrip);
+  uint16_t FillOrder = FILLORDER_MSB2LSB;
+  TIFFGetFieldDefaulted(Tiff, TIFFTAG_FILLORDER, &FillOrder);
+  RowsPerStrip = std::clamp<uint32_t>(RowsPerStrip, 1, L.Height);
+  const size_t Stride = (size_t(L.Width) + 7) / 8;
+  std::vector<uint8_t> Lines(Stride * RowsPerStrip), Raw;
+  const bool MinIsWhite = L.Photometric == PHOTOMETRIC_MINISWHITE;
+  for (uint32_t First = 0, Strip = 0; First < L.Height; First += RowsPerStrip, ++Strip) {
+    const tmsize_t Size = TIFFRawStripSize(Tiff, Strip);
+    if (Size <= 0 || uint64_t(Size) > FileSize) return false;
+    Raw.resize(size_t(Size));
+    if (TIFFReadRawStrip(Tiff, Strip, Raw.data(), Size) != Size) return false;
+    const uint32_t Rows = std::min(RowsPerStrip, L.Height - First);
+    if (DecodeFaxLines(Raw.data(), Raw.size(), FillOrder == FILLORDER_LSB2MSB, L.Width, Rows, Lines.data(), Stride) != Rows)
+      return false;
+    for (uint32_t Y = 0; Y < Rows; ++Y) {
+      const uint8_t *In = Lines.data() + size_t(Y) * Stride;
+      TColor32 *Out = Bitmap.ScanLine(int(First + Y));
+      for (uint32_t X = 0; X < L.Width; ++X) {
+        const bool Set = (In[X >> 3] >> (7 - (X & 7))) & 1;
+        const uint8_t Level = Set == MinIsWhite ? 0 : 255;
+        Out[X] = TColor32::FromChannels(Level, Level, Level);
+      }
+    }
+  }
+  return true;
+}
+
 // A bilevel picture in strips, reduced by Factor on each side to the grey of the pixels each
 // output pixel covers.
 void ReadReducedBilevel(TIFF *Tiff, uint32_t Width, uint32_t Height, uint32_t Factor, TBitmap32 &Bitmap) {
@@ -447,7 +479,13 @@ void TTiffReader::Read(TBitmap32 &Bitmap, int, int) {
   TIFFGetFieldDefaulted(Tiff, TIFFTAG_SAMPLEFORMAT, &L.Format);
   TIFFGetFieldDefaulted(Tiff, TIFFTAG_PLANARCONFIG, &L.Planar);
   uint16_t Photometric = 0xFFFF;
-  if (!TIFFGetField(Tiff, TIFFTAG_PHOTOMETRIC, &Photometric)) Photometric = L.Samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+  uint16_t Compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(Tiff, TIFFTAG_COMPRESSION, &Compression);
+  // Without the tag, a fax is white on zero, as fax machines write it.
+  const bool Fax = Compression == COMPRESSION_CCITTRLE || Compression == COMPRESSION_CCITTFAX3 ||
+                   Compression == COMPRESSION_CCITTFAX4 || Compression == COMPRESSION_CCITTRLEW;
+  if (!TIFFGetField(Tiff, TIFFTAG_PHOTOMETRIC, &Photometric))
+    Photometric = L.Samples >= 3 ? PHOTOMETRIC_RGB : Fax ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK;
   L.Photometric = Photometric;
   uint16_t ExtraCount = 0;
   uint16_t *Extra = nullptr;
@@ -480,8 +518,16 @@ void TTiffReader::Read(TBitmap32 &Bitmap, int, int) {
   const bool Direct = (Grey || Photometric == PHOTOMETRIC_RGB) && L.Samples >= L.Colours && (IntegerBits || FloatBits);
   Bitmap.SetSizeUninitialised(int(L.Width), int(L.Height));
   const bool Lab = Photometric == PHOTOMETRIC_CIELAB || Photometric == PHOTOMETRIC_ICCLAB;
+  uint32_t FaxOptions = 0;
+  TIFFGetField(Tiff, TIFFTAG_GROUP3OPTIONS, &FaxOptions);
+  const bool Fax1D = Compression == COMPRESSION_CCITTFAX3 && !(FaxOptions & GROUP3OPT_2DENCODING) && L.Bits == 1 &&
+                     L.Samples == 1 && !TIFFIsTiled(Tiff) && Grey;
   if (Direct) {
-    ReadDirect(Tiff, L, Bitmap);
+    try {
+      ReadDirect(Tiff, L, Bitmap);
+    } catch (const EPictureError &) {
+      if (!Fax1D || !ReadFaxStrips(Tiff, L, size_t(FState->Bytes.size()), Bitmap)) throw;
+    }
   } else if (Lab && ReadLab(Tiff, L, Bitmap)) {
   } else if (Palette && IntegerBits && !Signed && ReadPalette(Tiff, L, Bitmap)) {
   } else if (Photometric != PHOTOMETRIC_SEPARATED && L.Format != SAMPLEFORMAT_IEEEFP && !Signed &&

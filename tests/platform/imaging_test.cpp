@@ -164,6 +164,16 @@ QByteArray RawJpeg(const std::vector<uint8_t> &Pixels, int W, int H, int Compone
   return Bytes;
 }
 
+// The JPEG without its segments of the marker FF Marker.
+QByteArray WithoutSegment(QByteArray Jpeg, uint8_t Marker) {
+  for (qsizetype At = 2; At + 4 <= Jpeg.size() && uint8_t(Jpeg[At]) == 0xFF && uint8_t(Jpeg[At + 1]) != 0xDA;) {
+    const qsizetype Length = 2 + (uint8_t(Jpeg[At + 2]) << 8 | uint8_t(Jpeg[At + 3]));
+    if (uint8_t(Jpeg[At + 1]) == Marker) Jpeg.remove(At, Length);
+    else At += Length;
+  }
+  return Jpeg;
+}
+
 // An Adam7-interlaced RGBA PNG written straight through libpng.
 QByteArray InterlacedPng(const TBitmap32 &B) {
   QByteArray Bytes;
@@ -337,6 +347,8 @@ TEST(PictureFormat, SignaturesAreRecognised) {
       {QByteArray("\0\0\1\0\1\0", 6) + QByteArray(16, '\0'), TPictureFormat::pfIco},
       {QByteArray("\0\0\2\0\0\0", 6) + QByteArray(16, '\0'), TPictureFormat::pfUnknown}, // TGA
       {QByteArray("P6\n3 2\n255\n"), TPictureFormat::pfPnm},
+      {QByteArray("P6#made by hand\n3 2\n255\n"), TPictureFormat::pfPnm},
+      {QByteArray("\xFF\xD8\x00\x01\x02", 5), TPictureFormat::pfJpeg}, // stray bytes before the first marker
       {QByteArray("8BPS\0\1", 6), TPictureFormat::pfPsd},
       {QByteArray("%PDF-1.4"), TPictureFormat::pfPdf},
       {QByteArray("%!PS-Adobe"), TPictureFormat::pfPostScript},
@@ -661,7 +673,8 @@ TEST(JpegReader, GreyCmykAndYcckMatchQt) {
     QByteArray Bytes;
   } Rows[] = {{"grey", RawJpeg(Grey, W, H, 1, JCS_GRAYSCALE, JCS_GRAYSCALE)},
               {"cmyk", RawJpeg(Ink, W, H, 4, JCS_CMYK, JCS_CMYK)},
-              {"ycck", RawJpeg(Ink, W, H, 4, JCS_CMYK, JCS_YCCK)}};
+              {"ycck", RawJpeg(Ink, W, H, 4, JCS_CMYK, JCS_YCCK)},
+              {"cmyk without the Adobe marker", WithoutSegment(RawJpeg(Ink, W, H, 4, JCS_CMYK, JCS_CMYK), 0xEE)}};
   for (const TRow &R : Rows) {
     QImage Qt;
     ASSERT_TRUE(Qt.loadFromData(R.Bytes, "jpeg")) << R.Name;
@@ -669,11 +682,14 @@ TEST(JpegReader, GreyCmykAndYcckMatchQt) {
     EXPECT_LE(MaxDiff(B, FromQImage(Qt)), 2) << R.Name;
     EXPECT_EQ(B.Pixel(0, 0).A(), 255);
   }
-  const TBitmap32 Cmyk = Decode(Rows[1].Bytes);
-  EXPECT_GT(Cmyk.Pixel(2, 2).R(), 240);
-  EXPECT_LT(Cmyk.Pixel(2, 2).G(), 15);
-  EXPECT_LT(Cmyk.Pixel(20, 2).R(), 15);
-  EXPECT_GT(Cmyk.Pixel(20, 2).B(), 110);
+  ASSERT_FALSE(Rows[3].Bytes.contains("Adobe"));
+  for (const TRow &R : {Rows[1], Rows[3]}) {
+    const TBitmap32 Cmyk = Decode(R.Bytes);
+    EXPECT_GT(Cmyk.Pixel(2, 2).R(), 240) << R.Name;
+    EXPECT_LT(Cmyk.Pixel(2, 2).G(), 15) << R.Name;
+    EXPECT_LT(Cmyk.Pixel(20, 2).R(), 15) << R.Name;
+    EXPECT_GT(Cmyk.Pixel(20, 2).B(), 110) << R.Name;
+  }
   EXPECT_EQ(Decode(Rows[0].Bytes).Pixel(5, 5).R(), Decode(Rows[0].Bytes).Pixel(5, 5).B());
 }
 

@@ -4,12 +4,14 @@
 #include "platform/core/finally.h"
 #include "platform/gfx/bitmap32.h"
 #include "platform/imaging/colormanagement.h"
+#include "platform/imaging/jp2codec.h"
 #include "platform/imaging/jpegcodec.h"
 #include "platform/imaging/orientation.h"
 #include "platform/imaging/pictureerror.h"
 #include "platform/imaging/picturereader.h"
 #include "tests/platform/swapprofile.h"
 #include "tests/platform/testbytes.h"
+#include "tests/platform/tifffields.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -23,7 +25,14 @@
 #include <dcmtk/dcmdata/dcpixel.h>
 #include <dcmtk/dcmdata/dcpixseq.h>
 #include <dcmtk/dcmdata/dcpxitem.h>
+#include <dcmtk/dcmdata/dcrleerg.h>
+#include <dcmtk/dcmdata/dcrlerp.h>
 #include <dcmtk/dcmdata/dctk.h>
+#include <dcmtk/dcmjpeg/djencode.h>
+#include <dcmtk/dcmjpeg/djrplol.h>
+#include <dcmtk/dcmjpeg/djrploss.h>
+#include <dcmtk/dcmjpls/djencode.h>
+#include <dcmtk/dcmjpls/djrparam.h>
 
 #include <tiffio.h>
 
@@ -138,6 +147,67 @@ TEST(DicomFiles, JpegColoursFollowTheStreamNotTheLabel) {
       EXPECT_TRUE(Near(Got, Want.R(), Want.G(), Want.B())) << Bar << ": " << int(Got.R()) << " " << int(Got.G()) << " " << int(Got.B());
     }
   }
+}
+
+// MONOCHROME1 shows its lowest value white however the pixels are compressed (a decoding
+// codec relabels them MONOCHROME2); MONOCHROME2 shows it black.
+TEST(DicomFiles, MonochromeOneShowsItsLowestValueWhiteThroughEveryCompression) {
+  static const bool Registered = [] {
+    DJEncoderRegistration::registerCodecs();
+    DJLSEncoderRegistration::registerCodecs();
+    DcmRLEEncoderRegistration::registerCodecs();
+    return true;
+  }();
+  ASSERT_TRUE(Registered);
+  const DJ_RPLossless Lossless;
+  const DJ_RPLossy Lossy(95);
+  const DcmRLERepresentationParameter Rle;
+  const DJLSRepresentationParameter JpegLs;
+  // The ramp as a JPEG 2000 frame, which the toolkit has no codec for: the program's own
+  // reader decodes it.
+  TBitmap32 Ramp(16, 8);
+  for (int Y = 0; Y < 8; ++Y)
+    for (int X = 0; X < 16; ++X) Ramp.Pixel(X, Y) = TColor32::FromChannels(uint8_t(X * 17), uint8_t(X * 17), uint8_t(X * 17));
+  QByteArray Jp2;
+  QBuffer Out(&Jp2);
+  Out.open(QIODevice::WriteOnly);
+  WriteJp2(&Out, Ramp, false);
+  struct TCase {
+    const char *Name;
+    E_TransferSyntax Syntax;
+    const DcmRepresentationParameter *Parameters;
+    QByteArray Frame; // written encapsulated as it is
+  };
+  const TCase Cases[] = {{"uncompressed", EXS_LittleEndianExplicit, nullptr, {}},
+                         {"RLE", EXS_RLELossless, &Rle, {}},
+                         {"JPEG lossless", EXS_JPEGProcess14SV1, &Lossless, {}},
+                         {"JPEG baseline", EXS_JPEGProcess1, &Lossy, {}},
+                         {"JPEG-LS lossless", EXS_JPEGLSLossless, &JpegLs, {}},
+                         {"JPEG 2000", EXS_JPEG2000LosslessOnly, nullptr, Jp2.mid(Jp2.indexOf("jp2c") + 4)}};
+  for (const TCase &C : Cases)
+    for (const char *Photometric : {"MONOCHROME1", "MONOCHROME2"}) {
+      SCOPED_TRACE(testing::Message() << C.Name << ", " << Photometric);
+      const QByteArray File = DicomFile(
+          [&](DcmDataset &D) {
+            PictureElements(D, 16, 8, 1, 8, Photometric);
+            if (!C.Frame.isEmpty()) return EncapsulatedPixels(D, C.Syntax, C.Frame);
+            std::vector<Uint8> Values(16 * 8);
+            for (size_t I = 0; I < Values.size(); ++I) Values[I] = Uint8((I % 16) * 17);
+            D.putAndInsertUint8Array(DCM_PixelData, Values.data(), Values.size());
+            if (C.Parameters) {
+              ASSERT_TRUE(D.chooseRepresentation(C.Syntax, C.Parameters).good());
+            }
+          },
+          C.Syntax);
+      ASSERT_TRUE(File.contains(Photometric));
+      TBitmap32 B;
+      ASSERT_EQ(Decode(File, B), QString());
+      ASSERT_EQ(B.Width(), 16);
+      const bool LowestWhite = std::strcmp(Photometric, "MONOCHROME1") == 0;
+      EXPECT_NEAR(B.Pixel(0, 4).R(), LowestWhite ? 255 : 0, 6);
+      EXPECT_NEAR(B.Pixel(15, 4).R(), LowestWhite ? 0 : 255, 6);
+      EXPECT_NEAR(B.Pixel(8, 4).R(), LowestWhite ? 255 - 136 : 136, 10);
+    }
 }
 
 // Windows narrower than one unit, and values rescaled by a fraction (which the toolkit holds
@@ -336,6 +406,269 @@ TEST(TiffFiles, PalettePicturesKeepTheirAlphaAndTheirTiles) {
         }
       }
   }
+}
+
+namespace {
+// A TIFF written by libtiff: Write sets its fields and writes its data.
+QByteArray TiffFile(const std::function<void(TIFF *)> &Write) {
+  QTemporaryDir Folder;
+  const QString Name = Folder.filePath(QStringLiteral("picture.tif"));
+  TIFF *Out = TIFFOpen(QFile::encodeName(Name).constData(), "w");
+  Write(Out);
+  TIFFClose(Out);
+  return FileBytes(Name);
+}
+
+// The fields of a picture in one strip.
+void TiffFields(TIFF *T, uint32_t W, uint32_t H, uint16_t Bits, uint16_t Samples, uint16_t Photometric,
+                uint16_t Format = SAMPLEFORMAT_UINT) {
+  SetTiffFields(T, W, H, Bits, Samples, Photometric);
+  TIFFSetField(T, TIFFTAG_SAMPLEFORMAT, Format);
+  TIFFSetField(T, TIFFTAG_ROWSPERSTRIP, H);
+}
+
+// The TIFF with its first directory entry of tag From renamed To (the entry's value kept).
+QByteArray RenamedTag(QByteArray Tiff, uint16_t From, uint16_t To) {
+  auto Le = [&](qsizetype At, int N) {
+    uint32_t V = 0;
+    for (int I = N - 1; I >= 0; --I) V = V << 8 | uint8_t(Tiff[At + I]);
+    return V;
+  };
+  const uint32_t Ifd = Le(4, 4);
+  for (uint32_t I = 0; I < Le(Ifd, 2); ++I)
+    if (Le(Ifd + 2 + I * 12, 2) == From) {
+      Tiff[Ifd + 2 + I * 12] = char(To & 0xFF), Tiff[Ifd + 3 + I * 12] = char(To >> 8);
+      break;
+    }
+  return Tiff;
+}
+} // namespace
+
+// CIELab is converted from the file's white point, D50 where the file names none: the sRGB
+// primaries as CIELab of each white come out as those primaries, white as white.
+TEST(TiffFiles, LabPicturesFollowTheirWhitePoint) {
+  struct TCase {
+    const char *Name;
+    const float *White; // nullptr: no WhitePoint tag
+    double Lab[3][3];   // white, red, blue
+  };
+  static const float D65[2] = {0.3127f, 0.3290f}, D50[2] = {0.3457f, 0.3585f};
+  const double OfD50[3][3] = {{100, 0, 0}, {54.29, 80.80, 69.89}, {29.57, 68.30, -112.03}};
+  const double OfD65[3][3] = {{100, 0, 0}, {53.24, 80.09, 67.20}, {32.30, 79.19, -107.86}};
+  const TCase Cases[] = {{"no white point", nullptr, {}}, {"D50", D50, {}}, {"D65", D65, {}}};
+  for (const TCase &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const auto &Lab = C.White == D65 ? OfD65 : OfD50;
+    const QByteArray File = TiffFile([&](TIFF *T) {
+      TiffFields(T, 3, 1, 16, 3, PHOTOMETRIC_CIELAB);
+      if (C.White) TIFFSetField(T, TIFFTAG_WHITEPOINT, C.White);
+      uint16_t Row[9];
+      for (int X = 0; X < 3; ++X) {
+        Row[X * 3] = uint16_t(std::lround(Lab[X][0] * 65535 / 100));
+        Row[X * 3 + 1] = uint16_t(int16_t(std::lround(Lab[X][1] * 256)));
+        Row[X * 3 + 2] = uint16_t(int16_t(std::lround(Lab[X][2] * 256)));
+      }
+      TIFFWriteScanline(T, Row, 0, 0);
+    });
+    TBitmap32 B;
+    ASSERT_EQ(Decode(File, B), QString());
+    ASSERT_EQ(B.Width(), 3);
+    EXPECT_TRUE(Near(B.Pixel(0, 0), 255, 255, 255, 1));
+    EXPECT_TRUE(Near(B.Pixel(1, 0), 255, 0, 0, 4)) << int(B.Pixel(1, 0).R()) << " " << int(B.Pixel(1, 0).G()) << " " << int(B.Pixel(1, 0).B());
+    EXPECT_TRUE(Near(B.Pixel(2, 0), 0, 0, 255, 4)) << int(B.Pixel(2, 0).R()) << " " << int(B.Pixel(2, 0).G()) << " " << int(B.Pixel(2, 0).B());
+  }
+}
+
+// Samples read as other readers show them: the alpha of floating-point samples is a share of
+// 0..1 however their colours are spread, and a fax without a photometric tag is white on zero.
+TEST(TiffFiles, FloatAlphaAndUntaggedFaxesAreShownAsStored) {
+  for (const float Alpha : {1.0f, 0.5f}) {
+    SCOPED_TRACE(Alpha);
+    const QByteArray File = TiffFile([&](TIFF *T) {
+      TiffFields(T, 2, 1, 32, 4, PHOTOMETRIC_RGB, SAMPLEFORMAT_IEEEFP);
+      const uint16_t Kind = EXTRASAMPLE_UNASSALPHA;
+      TIFFSetField(T, TIFFTAG_EXTRASAMPLES, 1, &Kind);
+      // Colours from -1 to 3, outside 0..1: spread from black to white.
+      float Row[8] = {-1, 1, 3, Alpha, 3, 1, -1, Alpha};
+      TIFFWriteScanline(T, Row, 0, 0);
+    });
+    TBitmap32 B;
+    ASSERT_EQ(Decode(File, B), QString());
+    EXPECT_EQ(B.Pixel(0, 0).A(), Alpha == 1 ? 255 : 128);
+    EXPECT_TRUE(Near(B.Pixel(0, 0), 0, 128, 255, 1));
+    EXPECT_TRUE(Near(B.Pixel(1, 0), 255, 128, 0, 1));
+  }
+
+  // A G4 fax of a black left half, its photometric tag renamed away.
+  const QByteArray Fax = TiffFile([](TIFF *T) {
+    TiffFields(T, 16, 4, 1, 1, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(T, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    for (uint32_t Y = 0; Y < 4; ++Y) {
+      uint8_t Row[2] = {0xFF, 0x00};
+      TIFFWriteScanline(T, Row, Y, 0);
+    }
+  });
+  for (const auto &[Name, File] : {std::pair{"tagged", Fax}, std::pair{"untagged", RenamedTag(Fax, 262, 263)}}) {
+    SCOPED_TRACE(Name);
+    TBitmap32 B;
+    ASSERT_EQ(Decode(File, B), QString());
+    EXPECT_TRUE(Near(B.Pixel(2, 2), 0, 0, 0, 0));
+    EXPECT_TRUE(Near(B.Pixel(12, 2), 255, 255, 255, 0));
+  }
+}
+
+namespace {
+// Bits of a fax picture (a set bit black), lines of Stride bytes.
+struct TFaxPicture {
+  uint32_t Width, Height;
+  std::vector<uint8_t> Bits;
+  size_t Stride() const { return (Width + 7) / 8; }
+};
+
+// Lines of every run length a G3 code has: one-pixel checkerboards (the most runs a line can
+// hold), runs of 1 to 70 pixels, and long runs of every make-up code of either colour.
+TFaxPicture FaxRuns() {
+  TFaxPicture P{2592, 0, {}};
+  std::vector<std::vector<uint32_t>> Lines; // run lengths, white first
+  std::vector<uint32_t> Checker(2593, 1);
+  Checker[0] = 0;
+  Lines.push_back(Checker);
+  Lines.push_back(std::vector<uint32_t>(2592, 1));
+  for (uint32_t First : {0u, 1u}) {
+    std::vector<uint32_t> Runs = {First};
+    for (uint32_t N = 1, Sum = 0; Sum + N <= 2592; Sum += N, ++N) Runs.push_back(N);
+    Lines.push_back(Runs);
+  }
+  for (uint32_t M = 1; M < 40; ++M) {
+    Lines.push_back({64 * M + M, 2592 - 64 * M - M});
+    Lines.push_back({0, 64 * M + M, 2592 - 64 * M - M});
+  }
+  P.Height = uint32_t(Lines.size());
+  P.Bits.assign(P.Stride() * P.Height, 0);
+  for (uint32_t Y = 0; Y < P.Height; ++Y) {
+    uint32_t X = 0;
+    for (size_t K = 0; K < Lines[Y].size(); ++K)
+      for (uint32_t I = 0; I < Lines[Y][K] && X < P.Width; ++I, ++X)
+        if (K % 2) P.Bits[Y * P.Stride() + X / 8] |= uint8_t(0x80 >> (X % 8));
+  }
+  return P;
+}
+
+QByteArray FaxTiff(const TFaxPicture &P, uint16_t Compression) {
+  return TiffFile([&](TIFF *T) {
+    TiffFields(T, P.Width, P.Height, 1, 1, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(T, TIFFTAG_COMPRESSION, Compression);
+    TIFFSetField(T, TIFFTAG_ROWSPERSTRIP, 16u);
+    for (uint32_t Y = 0; Y < P.Height; ++Y) TIFFWriteScanline(T, const_cast<uint8_t *>(&P.Bits[Y * P.Stride()]), Y, 0);
+  });
+}
+
+// The one-dimensional G3 fax with its end-of-line codes taken out of every strip (and the
+// first strip cut to half its bytes when asked).
+QByteArray WithoutEndOfLines(const QByteArray &G3, bool CutFirstStrip = false) {
+  QTemporaryDir Folder;
+  const QString Name = Folder.filePath(QStringLiteral("g3.tif"));
+  QFile File(Name);
+  EXPECT_TRUE(File.open(QIODevice::WriteOnly) && File.write(G3) == G3.size());
+  File.close();
+  TIFF *In = TIFFOpen(QFile::encodeName(Name).constData(), "r");
+  TFinally Close([In] { TIFFClose(In); });
+  std::vector<std::vector<uint8_t>> Strips;
+  for (tstrile_t S = 0; S < TIFFNumberOfStrips(In); ++S) {
+    std::vector<uint8_t> Raw(size_t(TIFFRawStripSize(In, S)));
+    TIFFReadRawStrip(In, S, Raw.data(), tmsize_t(Raw.size()));
+    std::vector<uint8_t> Kept;
+    size_t Zeros = 0, Count = 0;
+    auto Push = [&](int Bit) {
+      if (Count % 8 == 0) Kept.push_back(0);
+      if (Bit) Kept.back() |= uint8_t(0x80 >> (Count % 8));
+      ++Count;
+    };
+    for (size_t I = 0; I < Raw.size() * 8; ++I) {
+      const int Bit = (Raw[I / 8] >> (7 - I % 8)) & 1;
+      if (Bit == 0) {
+        ++Zeros;
+        continue;
+      }
+      // An end-of-line code is eleven zeros and a one; zeros before it end the line's last code.
+      const size_t Kept = Zeros < 11 ? Zeros : Zeros - 11;
+      for (size_t K = 0; K < Kept; ++K) Push(0);
+      if (Zeros < 11) Push(1);
+      Zeros = 0;
+    }
+    if (CutFirstStrip && S == 0) Kept.resize(Kept.size() / 2);
+    Strips.push_back(Kept);
+  }
+  uint32_t W = 0, H = 0;
+  TIFFGetField(In, TIFFTAG_IMAGEWIDTH, &W);
+  TIFFGetField(In, TIFFTAG_IMAGELENGTH, &H);
+  return TiffFile([&](TIFF *T) {
+    TiffFields(T, W, H, 1, 1, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(T, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3);
+    TIFFSetField(T, TIFFTAG_ROWSPERSTRIP, 16u);
+    for (size_t S = 0; S < Strips.size(); ++S) TIFFWriteRawStrip(T, tstrile_t(S), Strips[S].data(), tmsize_t(Strips[S].size()));
+  });
+}
+} // namespace
+
+// Valid files of an unusual layout read as their plain twins do: G3 faxes without end-of-line
+// codes or with lines of the most runs, a CMYK TIFF whose EXIF directory is damaged, a PPM
+// whose comment follows its magic number and a JPEG with stray bytes after its start marker.
+// Damaged ones are still refused as damaged.
+TEST(ValidFiles, UnusualLayoutsReadAsTheirPlainTwins) {
+  const TFaxPicture Runs = FaxRuns();
+  const QByteArray G3 = FaxTiff(Runs, COMPRESSION_CCITTFAX3), NoEol = WithoutEndOfLines(G3);
+  const QByteArray Plain = FaxTiff(Runs, COMPRESSION_NONE);
+
+  auto Cmyk = [](bool DamagedExif) {
+    return TiffFile([&](TIFF *T) {
+      TiffFields(T, 8, 2, 8, 4, PHOTOMETRIC_SEPARATED);
+      if (DamagedExif) TIFFSetField(T, TIFFTAG_EXIFIFD, uint64_t(8));
+      uint8_t Rows[2][32];
+      for (int X = 0; X < 8; ++X)
+        for (int Y = 0; Y < 2; ++Y) {
+          const uint8_t Ink[4] = {uint8_t(X * 30), uint8_t(Y * 200), 40, uint8_t(X * 10)};
+          std::memcpy(&Rows[Y][X * 4], Ink, 4);
+        }
+      std::memset(Rows[0], 0xFF, 4); // a first pixel the damaged directory's count is read from
+      for (uint32_t Y = 0; Y < 2; ++Y) TIFFWriteScanline(T, Rows[Y], Y, 0);
+    });
+  };
+
+  const QByteArray Ppm = QByteArray("P6\n2 1\n255\n") + QByteArray("\x10\x20\x30\xF0\xE0\xD0", 6);
+  QByteArray Jpeg;
+  QBuffer Out(&Jpeg);
+  Out.open(QIODevice::WriteOnly);
+  WriteJpeg(&Out, Bars(32, 16), TJpegWriteSettings{90, TJpegSubsampling::jss444, false});
+  QByteArray Stray(256, '\0');
+  for (int I = 0; I < 256; ++I) Stray[I] = char(I);
+
+  struct TCase {
+    const char *Name;
+    QByteArray File, Twin;
+  };
+  const TCase Cases[] = {
+      {"G3 with end-of-line codes", G3, Plain},
+      {"G3 without end-of-line codes", NoEol, Plain},
+      {"CMYK with a damaged EXIF directory", Cmyk(true), Cmyk(false)},
+      {"PPM with a comment after its magic number", QByteArray("P6#a comment\n2 1\n255\n") + Ppm.right(6), Ppm},
+      {"JPEG with stray bytes after its start marker", Jpeg.left(2) + Stray + Jpeg.mid(2), Jpeg},
+  };
+  for (const TCase &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TBitmap32 B, Want;
+    ASSERT_EQ(Decode(C.Twin, Want), QString());
+    EXPECT_EQ(Decode(C.File, B), QString());
+    if (QSize(B.Width(), B.Height()) != QSize(Want.Width(), Want.Height())) {
+      ADD_FAILURE() << "decoded at " << B.Width() << " x " << B.Height();
+      continue;
+    }
+    size_t Differing = 0;
+    for (size_t I = 0; I < B.CellCount(); ++I) Differing += B.Bits()[I].ARGB != Want.Bits()[I].ARGB;
+    EXPECT_EQ(Differing, 0u);
+  }
+  // A strip cut short is damage.
+  EXPECT_EQ(DecodeError(WithoutEndOfLines(G3, true)), PictureMessages::Corrupted());
 }
 
 namespace {
@@ -554,22 +887,41 @@ TEST(PsdFiles, TheRecordedOrientationTurnsThePictureUpright) {
   }
 }
 
-// Multichannel files of one or two channels, which ImageMagick refuses, are read as grey (and
-// alpha) when 8-bit; deeper ones are refused as a kind not supported, not as damage.
+// Multichannel files of one or two channels, which ImageMagick refuses, are read when 8-bit:
+// each channel an ink printed on white (stored inverted, 255 no ink) in its display colour;
+// without one, a single ink is black, two are cyan and magenta. None is transparency. Deeper
+// ones are refused as a kind not supported, not as damage.
 TEST(PsdFiles, MultichannelFilesOfFewChannelsAreReadOrSaidUnsupported) {
   const QByteArray Grey = QByteArray::fromRawData("\x00\x40\x80\xC0\xE0\xFF", 6);
   const QByteArray Alpha = QByteArray::fromRawData("\xFF\xFF\x80\x80\x00\x00", 6);
-  TBitmap32 B;
-  ASSERT_EQ(Decode(PsdFile(7, 8, 3, 2, {Grey}), B), QString());
-  ASSERT_EQ(QSize(B.Width(), B.Height()), QSize(3, 2));
-  for (int I = 0; I < 6; ++I) {
-    EXPECT_TRUE(Near(B.Pixel(I % 3, I / 3), uint8_t(Grey[I]), uint8_t(Grey[I]), uint8_t(Grey[I]), 0)) << I;
-    EXPECT_EQ(B.Pixel(I % 3, I / 3).A(), 255);
-  }
-  ASSERT_EQ(Decode(PsdFile(7, 8, 3, 2, {Grey, Alpha}), B), QString());
-  for (int I = 0; I < 6; ++I) {
-    EXPECT_EQ(B.Pixel(I % 3, I / 3).G(), uint8_t(Grey[I])) << I;
-    EXPECT_EQ(B.Pixel(I % 3, I / 3).A(), uint8_t(Alpha[I])) << I;
+  // Display information: ink 1 black in RGB, ink 2 the sRGB red as CIELab against D65.
+  TBytes Inks;
+  Inks.Be(1, 4).Be(0, 2).Be(0, 8).Be(100, 2).Be(2, 1);
+  Inks.Be(7, 2).Be(5324, 2).Be(uint16_t(8009), 2).Be(uint16_t(6720), 2).Be(0, 2).Be(100, 2).Be(2, 1);
+  struct TCase {
+    const char *Name;
+    QByteArray File;
+    std::function<TColor32(int, int)> Want; // of the two stored samples
+  };
+  auto Level = [](int V) { return TColor32::FromChannels(uint8_t(V), uint8_t(V), uint8_t(V)); };
+  const TCase Cases[] = {
+      {"one ink", PsdFile(7, 8, 3, 2, {Grey}), [&](int A, int) { return Level(A); }},
+      {"two inks", PsdFile(7, 8, 3, 2, {Grey, Alpha}),
+       [](int A, int C) { return TColor32::FromChannels(uint8_t(A), uint8_t(C), 255); }},
+      {"two inks of display colours", PsdFile(7, 8, 3, 2, {Grey, Alpha}, Resource(1077, Inks.B)),
+       [](int A, int C) { return TColor32::FromChannels(uint8_t(A), uint8_t(A * C / 255), uint8_t(A * C / 255)); }},
+  };
+  for (const TCase &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TBitmap32 B;
+    ASSERT_EQ(Decode(C.File, B), QString());
+    ASSERT_EQ(QSize(B.Width(), B.Height()), QSize(3, 2));
+    for (int I = 0; I < 6; ++I) {
+      const TColor32 Want = C.Want(uint8_t(Grey[I]), uint8_t(Alpha[I])), Got = B.Pixel(I % 3, I / 3);
+      EXPECT_TRUE(Near(Got, Want.R(), Want.G(), Want.B(), 2))
+          << I << ": " << int(Got.R()) << " " << int(Got.G()) << " " << int(Got.B());
+      EXPECT_EQ(Got.A(), 255) << I;
+    }
   }
   EXPECT_EQ(DecodeError(PsdFile(7, 16, 3, 2, {Grey})), QStringLiteral("This kind of PSD picture is not supported"));
   EXPECT_EQ(DecodeError(PsdFile(7, 16, 3, 2, {Grey, Alpha})), QStringLiteral("This kind of PSD picture is not supported"));

@@ -8,6 +8,7 @@
 #include "platform/imaging/postscriptreader.h"
 #include "tests/platform/allocationwatch.h"
 #include "tests/platform/testbytes.h"
+#include "tests/platform/tifffields.h"
 #include "tests/timebound.h"
 
 #include <QBuffer>
@@ -477,12 +478,7 @@ TEST(TiffVariants, LabAndPalettes) {
   };
   auto Begin = [&](uint16_t Bits, uint16_t Samples, uint16_t Photometric, uint32_t W = 2, uint32_t H = 1) {
     TIFF *Out = TIFFOpen(Path.toLocal8Bit().constData(), "w");
-    TIFFSetField(Out, TIFFTAG_IMAGEWIDTH, W);
-    TIFFSetField(Out, TIFFTAG_IMAGELENGTH, H);
-    TIFFSetField(Out, TIFFTAG_BITSPERSAMPLE, Bits);
-    TIFFSetField(Out, TIFFTAG_SAMPLESPERPIXEL, Samples);
-    TIFFSetField(Out, TIFFTAG_PHOTOMETRIC, Photometric);
-    TIFFSetField(Out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    SetTiffFields(Out, W, H, Bits, Samples, Photometric);
     return Out;
   };
   // CIELab: black, white and mid grey.
@@ -552,9 +548,11 @@ TEST(TiffVariants, SampleKindsOfOtherWriters) {
     std::vector<TColor32> Want;
   };
   const TCase Cases[] = {
-      // Signed samples offset by half their range, as other readers show them.
+      // Signed samples as other readers show them: 16-bit ones offset by half their range,
+      // 8-bit ones levels of 0..127, negative ones black.
       {"16-bit signed grey", Write(16, 1, SAMPLEFORMAT_INT, PHOTOMETRIC_MINISBLACK, Signed16, 3), {Black, Mid, White}},
-      {"8-bit signed grey", Write(8, 1, SAMPLEFORMAT_INT, PHOTOMETRIC_MINISBLACK, Signed8, 3), {Black, Mid, White}},
+      {"8-bit signed grey", Write(8, 1, SAMPLEFORMAT_INT, PHOTOMETRIC_MINISBLACK, Signed8, 3),
+       {Black, Black, Rgba(127, 127, 127)}},
       {"24-bit grey", Write(24, 1, SAMPLEFORMAT_UINT, PHOTOMETRIC_MINISBLACK, Wide24, 3), {Black, Mid, White}},
       // 32-bit integers and floats past 0..1 stretched over their own range.
       {"32-bit counts", Write(32, 1, SAMPLEFORMAT_UINT, PHOTOMETRIC_MINISBLACK, Counts, 3), {Black, Mid, White}},
@@ -624,12 +622,7 @@ TEST(TiffVariants, DamagedFilesAreRefused) {
   };
   auto Begin = [&](uint16_t Bits, uint16_t Samples, uint16_t Photometric, uint32_t W = 2, uint32_t H = 1) {
     TIFF *Out = TIFFOpen(Path.toLocal8Bit().constData(), "w");
-    TIFFSetField(Out, TIFFTAG_IMAGEWIDTH, W);
-    TIFFSetField(Out, TIFFTAG_IMAGELENGTH, H);
-    TIFFSetField(Out, TIFFTAG_BITSPERSAMPLE, Bits);
-    TIFFSetField(Out, TIFFTAG_SAMPLESPERPIXEL, Samples);
-    TIFFSetField(Out, TIFFTAG_PHOTOMETRIC, Photometric);
-    TIFFSetField(Out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    SetTiffFields(Out, W, H, Bits, Samples, Photometric);
     return Out;
   };
   TIFF *Out = nullptr;
