@@ -259,7 +259,7 @@ TEST_F(SettingsDialogTest, ClosingWithUnsavedChangesAsks) {
   Host.ChosenFile = Home.filePath(QStringLiteral("family.ics"));
   QFile Ics(Host.ChosenFile);
   ASSERT_TRUE(Ics.open(QIODevice::WriteOnly));
-  Ics.write("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20270314\r\nSUMMARY:Anna's birthday\r\n"
+  Ics.write("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART;VALUE=DATE:19900314\r\nSUMMARY:Anna's birthday\r\n"
             "RRULE:FREQ=YEARLY\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
   Ics.close();
 
