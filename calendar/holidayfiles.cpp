@@ -173,8 +173,10 @@ int AddTableXml(TEventsDatabase &Database, TEventTable Table, const QString &Pat
   const std::optional<std::vector<TEventRow>> Rows = ImportRows(Path, Report);
   if (!Rows)
     return 0;
+  const std::vector<TEventRow> TableRows = Database.Rows(Table);
   std::unordered_set<TEntryKey, TEntryHash> Held;
-  for (const TEventRow &Row : Database.Rows(Table))
+  Held.reserve(TableRows.size() + Rows->size());
+  for (const TEventRow &Row : TableRows)
     Held.emplace(Row);
   std::vector<TEventRow> Added;
   for (const TEventRow &Row : *Rows)
