@@ -19,6 +19,8 @@
 #include <QHeaderView>
 #include <QTableView>
 
+#include <functional>
+
 using namespace calendarsteps;
 using namespace editorsteps;
 using namespace journeyfixture;
@@ -95,6 +97,29 @@ void ImportInto(TJourney &j, QWidget &h, const QString &file, QString *message) 
   j.Settle(100);
 }
 
+// The calendar settings set to Year and Month, File imported in the holiday settings (Inside
+// then runs there) and kept, and the settings applied; the import's message.
+QString ImportAndApply(TJourney &j, const QString &file, const QString &year, const QString &month,
+                       const std::function<void(QWidget &)> &inside = {}) {
+  QString message;
+  j.WhenModal(QStringLiteral("Calendar Settings"), [&](QWidget &d) {
+    EXPECT_TRUE(j.ChooseInCombo(j.Labelled<QComboBox>(&d, QStringLiteral("Year")), year));
+    EXPECT_TRUE(j.ChooseInCombo(j.Labelled<QComboBox>(&d, QStringLiteral("Month")), month));
+    j.WhenModal(QStringLiteral("Holidays setting"), [&](QWidget &h) {
+      ImportInto(j, h, file, &message);
+      if (inside) inside(h);
+      j.WhenModal(QStringLiteral("Warning"), [&](QWidget &q) { j.ClickButton(&q, QStringLiteral("Yes")); });
+      j.ClickButton(&h, QStringLiteral("Close"));
+    });
+    j.ClickButton(&d, QStringLiteral("Edit"));
+    j.ClickButton(&d, QStringLiteral("Apply"));
+  });
+  EXPECT_TRUE(OpenProjectSettings(j));
+  EXPECT_TRUE(j.WaitForModals());
+  j.Settle(300);
+  return message;
+}
+
 } // namespace
 
 TEST(Journeys, AThreeDayTripFromACalendarFile) {
@@ -104,26 +129,13 @@ TEST(Journeys, AThreeDayTripFromACalendarFile) {
   ASSERT_TRUE(DrawGrid(j, {5, 5}, {195, 140}));
   const QString trip = WriteTripCalendar(j);
 
-  QString message;
   QStringList heads;
-  j.WhenModal(QStringLiteral("Calendar Settings"), [&](QWidget &d) {
-    EXPECT_TRUE(j.ChooseInCombo(j.Labelled<QComboBox>(&d, QStringLiteral("Year")), QStringLiteral("2028")));
-    EXPECT_TRUE(j.ChooseInCombo(j.Labelled<QComboBox>(&d, QStringLiteral("Month")), QStringLiteral("June")));
-    j.WhenModal(QStringLiteral("Holidays setting"), [&](QWidget &h) {
-      ImportInto(j, h, trip, &message);
-      auto *grid = h.findChild<QTableView *>(QStringLiteral("HolidayGrid"));
-      for (int c = 0; grid && c < grid->model()->columnCount(); ++c)
-        heads << grid->model()->headerData(c, Qt::Horizontal).toString();
-      j.Shot(QStringLiteral("imported"));
-      j.WhenModal(QStringLiteral("Warning"), [&](QWidget &q) { j.ClickButton(&q, QStringLiteral("Yes")); });
-      j.ClickButton(&h, QStringLiteral("Close"));
-    });
-    j.ClickButton(&d, QStringLiteral("Edit"));
-    j.ClickButton(&d, QStringLiteral("Apply"));
+  const QString message = ImportAndApply(j, trip, QStringLiteral("2028"), QStringLiteral("June"), [&](QWidget &h) {
+    auto *grid = h.findChild<QTableView *>(QStringLiteral("HolidayGrid"));
+    for (int c = 0; grid && c < grid->model()->columnCount(); ++c)
+      heads << grid->model()->headerData(c, Qt::Horizontal).toString();
+    j.Shot(QStringLiteral("imported"));
   });
-  ASSERT_TRUE(OpenProjectSettings(j));
-  ASSERT_TRUE(j.WaitForModals());
-  j.Settle(300);
   j.Shot(QStringLiteral("june"));
 
   EXPECT_TRUE(message.contains(QStringLiteral("Events imported: 2"))) << message.toStdString();
@@ -132,9 +144,7 @@ TEST(Journeys, AThreeDayTripFromACalendarFile) {
   EXPECT_FALSE(message.contains(QStringLiteral("Trip"))) << message.toStdString();
   EXPECT_EQ(heads, (QStringList{QStringLiteral("Day"), QStringLiteral("Month"), QStringLiteral("Year"),
                                 QStringLiteral("Description"), QStringLiteral("Picture"), QStringLiteral("Only this year")}));
-  TdtpCalendarShape *grid = nullptr;
-  for (int i = 0; i < doc.Pages(0)->GetShapeCount() && !grid; ++i)
-    grid = dynamic_cast<TdtpCalendarShape *>(doc.Pages(0)->GetShapes(i));
+  TdtpCalendarShape *grid = FirstGrid(doc);
   ASSERT_TRUE(grid);
   EXPECT_EQ(grid->GetMonth(), 6);
   EXPECT_EQ(grid->GetYear(), 2028);
@@ -150,33 +160,15 @@ TEST(Journeys, DaysAroundAClockChangeAreAllMarked) {
   TdtpDocument &doc = j.Main().Document();
   ASSERT_TRUE(DrawGrid(j, {5, 5}, {195, 140}));
   const QString file = WriteClockChangeCalendar(j);
-
-  QString message;
-  j.WhenModal(QStringLiteral("Calendar Settings"), [&](QWidget &d) {
-    EXPECT_TRUE(j.ChooseInCombo(j.Labelled<QComboBox>(&d, QStringLiteral("Year")), QStringLiteral("2027")));
-    EXPECT_TRUE(j.ChooseInCombo(j.Labelled<QComboBox>(&d, QStringLiteral("Month")), QStringLiteral("September")));
-    j.WhenModal(QStringLiteral("Holidays setting"), [&](QWidget &h) {
-      ImportInto(j, h, file, &message);
-      j.WhenModal(QStringLiteral("Warning"), [&](QWidget &q) { j.ClickButton(&q, QStringLiteral("Yes")); });
-      j.ClickButton(&h, QStringLiteral("Close"));
-    });
-    j.ClickButton(&d, QStringLiteral("Edit"));
-    j.ClickButton(&d, QStringLiteral("Apply"));
-  });
-  ASSERT_TRUE(OpenProjectSettings(j));
-  ASSERT_TRUE(j.WaitForModals());
-  j.Settle(300);
+  const QString message = ImportAndApply(j, file, QStringLiteral("2027"), QStringLiteral("September"));
   j.Shot(QStringLiteral("september"));
 
-  const QStringList lines = message.split(u'\n');
-  EXPECT_EQ(lines.value(0), QStringLiteral("Events imported: 3")) << message.toStdString();
+  EXPECT_EQ(message.split(u'\n').value(0).toStdString(), "Events imported: 3") << message.toStdString();
   EXPECT_TRUE(message.contains(QStringLiteral("Kept only on their first date (the calendar cannot repeat them so): Rent")))
       << message.toStdString();
   EXPECT_TRUE(message.contains(QStringLiteral("Left out, no date in the years 2000 to 2200: Wedding"))) << message.toStdString();
   EXPECT_FALSE(message.contains(QStringLiteral("skipped"))) << message.toStdString();
-  TdtpCalendarShape *grid = nullptr;
-  for (int i = 0; i < doc.Pages(0)->GetShapeCount() && !grid; ++i)
-    grid = dynamic_cast<TdtpCalendarShape *>(doc.Pages(0)->GetShapes(i));
+  TdtpCalendarShape *grid = FirstGrid(doc);
   ASSERT_TRUE(grid);
   EXPECT_EQ(grid->GetMonth(), 9);
   EXPECT_EQ(grid->GetYear(), 2027);
