@@ -218,7 +218,8 @@ void TiCalPackage::ParseEvents(const QString &Text) {
   riCalItem *Event = nullptr;
   int Depth = 0; // components nested inside the current event (VALARM)
   QString CalendarZoneName;
-  QStringList DefinedZones; // the TZIDs of the VTIMEZONE components
+  QString DefinedZone;        // the TZID of the first VTIMEZONE component
+  bool OtherZones = false;    // and of another one
   auto ReadTime = [this](const TContentLine &Content, QDateTime &Target, QTimeZone &Zone) {
     const QString TzId = ParamValue(Content.Params, u"TZID");
     const std::optional<TiCalTime> Time =
@@ -262,8 +263,10 @@ void TiCalPackage::ParseEvents(const QString &Text) {
     if (!Event) {
       if (Content.Name == u"X-WR-TIMEZONE")
         CalendarZoneName = Value;
-      else if (Content.Name == u"TZID" && !DefinedZones.contains(Value))
-        DefinedZones << Value;
+      else if (Content.Name == u"TZID" && DefinedZone.isEmpty())
+        DefinedZone = Value;
+      else if (Content.Name == u"TZID")
+        OtherZones = OtherZones || Value != DefinedZone;
       continue;
     }
     if (Depth > 0)
@@ -320,8 +323,8 @@ void TiCalPackage::ParseEvents(const QString &Text) {
   }
   if (!CalendarZoneName.isEmpty())
     FCalendarZone = ZoneNamed(CalendarZoneName);
-  if (!FCalendarZone.isValid() && DefinedZones.size() == 1)
-    FCalendarZone = ZoneNamed(DefinedZones.front());
+  if (!FCalendarZone.isValid() && !DefinedZone.isEmpty() && !OtherZones)
+    FCalendarZone = ZoneNamed(DefinedZone);
 }
 
 QDateTime TiCalPackage::ParseDateTime(const QString &Text) {
