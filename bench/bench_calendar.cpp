@@ -3,11 +3,11 @@
 // English names, from a real events database holding Polska and Imieniny, against rendering
 // those 13 pages once at 100 % zoom with every cache made again.
 
+#include "bench/benchhost.h"
 #include "bench/benchpage.h"
 #include "bench/goals.h"
 #include "calendar/calendar.h"
 #include "calendar/calendarfill.h"
-#include "calendar/calendarhost.h"
 #include "calendar/calendarsettings.h"
 #include "calendar/calendarshape.h"
 #include "calendar/eventsdatabase.h"
@@ -21,29 +21,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-class TQuietHost : public TCalendarHost {
-public:
-  void DocumentProgress(TdtpProgressType, float, int, int) override {}
-  void ProcessMessages() override {}
-  int LocalizedMessageDlg(const QString &, TdtpMessageType, uint8_t) override { return mrYes; }
-  void ShowMessage(const QString &) override {}
-  QString Translate(const QString &Constant) override { return Constant; }
-  void SetStatusText(const QString &) override {}
-  QString EventsFolder() override { return {}; }
-  QString ClipartFolder() const override { return {}; }
-  QStringList UiLanguages() override { return {}; }
-  QLocale UiLanguageLocale(int) override { return QLocale::system(); }
-  bool StorageExternal() override { return false; }
-  QString SaveCommandCaption() override { return {}; }
-  void SelectFirstPageTab() override {}
-  void ShowPaperFormats() override {}
-  QString OpenPictureFile(QWidget *, const QString &) override { return {}; }
-  QString OpenFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
-  QString SaveFileName(QWidget *, const QString &, const QString &, const QString &, const QString &) override {
-    return {};
-  }
-};
 
 struct TProject {
   QTemporaryDir Home;

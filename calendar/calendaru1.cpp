@@ -3,6 +3,7 @@
 #include "calendar/calendarhost.h"
 #include "calendar/clicklabel.h"
 #include "calendar/calendarsettings.h"
+#include "calendar/dateutils.h"
 #include "calendar/eventmodels.h"
 #include "calendar/holidayfiles.h"
 #include "platform/lang/langmanager.h"
@@ -417,14 +418,36 @@ void TCalendarU1::ImportClicked(TEventTable Table) {
   });
 }
 
+namespace {
+
+// The names of a message: the first ten, then how many more.
+QString NamesOf(const QStringList &Names) {
+  constexpr int Shown = 10;
+  if (Names.size() <= Shown)
+    return Names.join(QStringLiteral(", "));
+  return Names.mid(0, Shown).join(QStringLiteral(", ")) + QStringLiteral(", \u2026 (+") +
+         QString::number(Names.size() - Shown) + u')';
+}
+
+} // namespace
+
 QString TCalendarU1::ImportMessage(const TImportReport &Report) {
   TCalendarHost &Host = FContext.Host;
   if (!Report.Calendar)
     return FormatTemplate(Host.Translate(QStringLiteral("strXmlImported")), {Report.Rows});
   QString Message = FormatTemplate(Host.Translate(QStringLiteral("strIcsImported")), {Report.Events});
-  if (!Report.FirstDateOnly.isEmpty())
-    Message += u'\n' + FormatTemplate(Host.Translate(QStringLiteral("strIcsFirstDateOnly")),
-                                      {Report.FirstDateOnly.join(QStringLiteral(", "))});
+  const TiCalImport &Calendar = Report.Calendars;
+  if (!Calendar.FirstDateOnly.isEmpty())
+    Message += u'\n' + FormatTemplate(Host.Translate(QStringLiteral("strIcsFirstDateOnly")), {NamesOf(Calendar.FirstDateOnly)});
+  if (!Calendar.CutShort.isEmpty())
+    Message += u'\n' + FormatTemplate(Host.Translate(QStringLiteral("strIcsCutShort")),
+                                      {TiCalPackage::MaxEventDays, NamesOf(Calendar.CutShort)});
+  if (!Calendar.OutsideYears.isEmpty())
+    Message += u'\n' + FormatTemplate(Host.Translate(QStringLiteral("strIcsOutsideYears")),
+                                      {FirstEditorYear, LastEditorYear, NamesOf(Calendar.OutsideYears)});
+  if (!Calendar.OverLimit.isEmpty())
+    Message += u'\n' + FormatTemplate(Host.Translate(QStringLiteral("strIcsOverLimit")),
+                                      {TiCalPackage::MaxRows, NamesOf(Calendar.OverLimit)});
   if (Report.Skipped > 0)
     Message += u'\n' + FormatTemplate(Host.Translate(QStringLiteral("strIcsSkipped")), {Report.Skipped});
   return Message;

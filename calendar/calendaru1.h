@@ -40,7 +40,7 @@ public:
   // the dialog was shown): rows imported, typed or deleted since.
   bool HasUnsavedChanges(TEventTable Table);
   // The message after an import: how many events or dates it brought, and for an iCalendar
-  // file the events kept only on their first date and those skipped.
+  // file the events kept only on their first date, cut short, left out and skipped.
   QString ImportMessage(const TImportReport &Report);
   // Refills table Language from the calendar language and relists both set lists.
   void RelistSets();

@@ -13,6 +13,10 @@ using TDay = uint8_t;    // 1..31
 using TMonth = uint8_t;  // 1..12
 using TYear = uint16_t;  // 2000..2200 in the shipped holiday sets
 
+// The years the calendar editor offers, those of the shipped holiday sets.
+constexpr int FirstEditorYear = 2000;
+constexpr int LastEditorYear = 2200;
+
 enum TDayOfWeek : uint8_t { dwMonday, dwTuesday, dwWednesday, dwThursday, dwFriday, dwSaturday, dwSunday };
 
 // 1 Sunday .. 7 Saturday.

@@ -2,6 +2,7 @@
 
 #include "calendar/calendarhost.h"
 #include "calendar/clicklabel.h"
+#include "calendar/dateutils.h"
 #include "calendar/calendarshape.h"
 #include "engine/document/document.h"
 #include "engine/document/documentbracket.h"
@@ -129,7 +130,7 @@ TfrmEditCalendar::TfrmEditCalendar(TCalendarContext Context, TdtpCalendarShape &
   for (const QString &Name : FCalendar.MonthName())
     FMonth->addItem(Name);
   // The years of the shipped holiday sets, which cover those the calendar settings offer.
-  for (int Y = 2000; Y <= std::max(2200, int(FCalendar.GetYear())); ++Y)
+  for (int Y = FirstEditorYear; Y <= std::max(LastEditorYear, int(FCalendar.GetYear())); ++Y)
     FYear->addItem(QString::number(Y));
   SetDate(QDate(FCalendar.GetYear(), std::clamp<int>(FCalendar.GetMonth(), 1, 12), 1));
   BuildCell();

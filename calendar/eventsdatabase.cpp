@@ -137,13 +137,23 @@ int64_t TEventsDatabase::RowCount(TEventTable Table) { return FDatabase->Count(T
 void TEventsDatabase::ReplaceRows(TEventTable Table, const std::vector<TEventRow> &Rows) {
   TSqliteTransaction Transaction(*FDatabase);
   FDatabase->Prepare(QStringLiteral("DELETE FROM ") + TableName(Table)).Execute();
+  InsertRows(Table, Rows);
+  Transaction.Commit();
+}
+
+void TEventsDatabase::AppendRows(TEventTable Table, const std::vector<TEventRow> &Rows) {
+  TSqliteTransaction Transaction(*FDatabase);
+  InsertRows(Table, Rows);
+  Transaction.Commit();
+}
+
+void TEventsDatabase::InsertRows(TEventTable Table, const std::vector<TEventRow> &Rows) {
   auto Insert = FDatabase->Prepare(QStringLiteral("INSERT INTO ") + TableName(Table) +
                                    QStringLiteral(" (Day, Month, Year, Opis, Plik, Oty) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
   for (const TEventRow &Row : Rows) {
     BindRow(Insert, Row);
     Insert.Execute();
   }
-  Transaction.Commit();
 }
 
 void TEventsDatabase::Clear(TEventTable Table) {

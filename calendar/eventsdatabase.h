@@ -79,6 +79,8 @@ public:
   void Clear(TEventTable Table);
   // Returns the new row id.
   int64_t Append(TEventTable Table, const TEventRow &Row);
+  // Adds the rows after the table's own in one transaction; on failure the table stays as it was.
+  void AppendRows(TEventTable Table, const std::vector<TEventRow> &Rows);
   void Update(TEventTable Table, const TEventRow &Row);
   void Delete(TEventTable Table, int64_t RowId);
   // The values of a new row: day 1, month 1, the given year, empty texts, not only this year.
@@ -92,6 +94,9 @@ public:
   void RefillLanguage(const TCalendarFormatSettings &Names);
 
 private:
+  // Inserts the rows, inside the caller's transaction.
+  void InsertRows(TEventTable Table, const std::vector<TEventRow> &Rows);
+
   std::unique_ptr<TSqliteDatabase> FDatabase;
   TAppDatabaseState FState;
   QStringList FSetFileErrors;

@@ -1,15 +1,16 @@
 #include "calendar/holidayfiles.h"
 
-#include "calendar/icalpackage.h"
+#include "calendar/dateutils.h"
 #include "platform/core/folders.h"
 #include "platform/xml/nativexml.h"
 
-#include <QDate>
+#include <QHashFunctions>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -119,8 +120,6 @@ bool ExportTableXml(TEventsDatabase &Database, TEventTable Table, const QString 
   return true;
 }
 
-int ImportLastYear() { return QDate::currentDate().year() + 100; }
-
 namespace {
 
 // The rows of a set file or an iCalendar file; nullopt for a set file without records.
@@ -131,12 +130,12 @@ std::optional<std::vector<TEventRow>> ImportRows(const QString &Path, TImportRep
     Rows = ReadSetFile(Path);
   } else {
     const TiCalPackage Package = TiCalPackage::FromFile(Path);
-    Rows = Package.HolidayRows(ImportLastYear(), &Read.FirstDateOnly);
+    Rows = Package.HolidayRows(FirstEditorYear, LastEditorYear, &Read.Calendars);
     // A calendar that gives no row would only empty the table.
     if (Rows->empty())
       throw EInvalidFile(QStringLiteral("no events found"));
     Read.Calendar = true;
-    Read.Events = Package.ImportedCount();
+    Read.Events = Read.Calendars.Events;
     Read.Skipped = Package.SkippedCount();
   }
   Read.Rows = Rows ? int(Rows->size()) : 0;
@@ -145,9 +144,20 @@ std::optional<std::vector<TEventRow>> ImportRows(const QString &Path, TImportRep
   return Rows;
 }
 
-bool SameEntry(const TEventRow &A, const TEventRow &B) {
-  return A.Day == B.Day && A.Month == B.Month && A.Oty == B.Oty && (!A.Oty || A.Year == B.Year) && A.Opis == B.Opis;
-}
+// What makes two rows one entry: day, month, text and "only this year", and the year of a row
+// shown only in its year.
+struct TEntryKey {
+  int Day, Month, Year;
+  bool Oty;
+  QString Opis;
+  explicit TEntryKey(const TEventRow &Row)
+      : Day(Row.Day), Month(Row.Month), Year(Row.Oty ? Row.Year : 0), Oty(Row.Oty), Opis(Row.Opis) {}
+  bool operator==(const TEntryKey &) const = default;
+};
+
+struct TEntryHash {
+  size_t operator()(const TEntryKey &Key) const { return qHashMulti(0, Key.Day, Key.Month, Key.Year, Key.Oty, Key.Opis); }
+};
 
 } // namespace
 
@@ -163,14 +173,15 @@ int AddTableXml(TEventsDatabase &Database, TEventTable Table, const QString &Pat
   const std::optional<std::vector<TEventRow>> Rows = ImportRows(Path, Report);
   if (!Rows)
     return 0;
-  std::vector<TEventRow> Held = Database.Rows(Table);
-  TSqliteTransaction Transaction(Database.Database());
-  for (const TEventRow &Row : *Rows) {
-    if (std::any_of(Held.begin(), Held.end(), [&](const TEventRow &Old) { return SameEntry(Old, Row); }))
-      continue;
-    Database.Append(Table, Row);
-    Held.push_back(Row);
-  }
-  Transaction.Commit();
+  const std::vector<TEventRow> TableRows = Database.Rows(Table);
+  std::unordered_set<TEntryKey, TEntryHash> Held;
+  Held.reserve(TableRows.size() + Rows->size());
+  for (const TEventRow &Row : TableRows)
+    Held.emplace(Row);
+  std::vector<TEventRow> Added;
+  for (const TEventRow &Row : *Rows)
+    if (Held.emplace(Row).second)
+      Added.push_back(Row);
+  Database.AppendRows(Table, Added);
   return 1;
 }

@@ -4,6 +4,7 @@
 // and "Oty". Empty texts are written as "null" and read back as empty texts.
 
 #include "calendar/eventsdatabase.h"
+#include "calendar/icalpackage.h"
 
 #include <QByteArray>
 #include <QString>
@@ -35,23 +36,19 @@ std::optional<std::vector<TEventRow>> ReadSetFile(const QString &Path);
 bool ExportTableXml(TEventsDatabase &Database, TEventTable Table, const QString &Path);
 // What an import brought, for the message after it.
 struct TImportReport {
-  bool Calendar = false;     // an iCalendar file
-  int Rows = 0;              // rows read from the file
-  int Events = 0;            // iCalendar events that gave rows
-  int Skipped = 0;           // iCalendar events that gave none (no readable start, no summary)
-  QStringList FirstDateOnly; // summaries of the events kept only on their first date
+  bool Calendar = false; // an iCalendar file
+  int Rows = 0;          // rows read from the file
+  int Events = 0;        // iCalendar events that gave rows
+  int Skipped = 0;       // iCalendar events that gave none (no readable start, no summary)
+  TiCalImport Calendars; // what the iCalendar file could not give as it says
 };
 
-// The last year whose dates a yearly iCalendar rule is written out for: the last year the
-// calendar settings offer.
-int ImportLastYear();
-
 // Replaces the table's rows with those of a set file or, for ".ics" (any case), of an
-// iCalendar file (TiCalPackage::HolidayRows up to ImportLastYear), in one transaction. 1 on
-// success; 0 when the set file holds no records, the table then untouched. A file that cannot
-// be read raises, and so does an iCalendar file without an event that gives a row
-// (EInvalidFile "no events found"); the table stays as it was. Report (when given) receives
-// what the file brought.
+// iCalendar file (TiCalPackage::HolidayRows for the years the calendar editor offers), in one
+// transaction. 1 on success; 0 when the set file holds no records, the table then untouched. A
+// file that cannot be read raises, and so does an iCalendar file without an event that gives a
+// row (EInvalidFile "no events found"); the table stays as it was. Report (when given)
+// receives what the file brought.
 int ImportTableXml(TEventsDatabase &Database, TEventTable Table, const QString &Path, TImportReport *Report = nullptr);
 // Adds the rows of a set file or an iCalendar file after the table's rows, in one transaction;
 // a row the table already holds (same day, month, text and "only this year", and the same year

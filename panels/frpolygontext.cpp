@@ -105,7 +105,7 @@ void TfrPolygonText::FillMonths() {
   const QSignalBlocker Block(sComboMonth1);
   sComboMonth1->clear();
   for (int Month = 1; Month <= 12; ++Month)
-    sComboMonth1->addItem(Locale.monthName(Month, QLocale::LongFormat));
+    sComboMonth1->addItem(Locale.standaloneMonthName(Month, QLocale::LongFormat));
 }
 
 void TfrPolygonText::FillYears() {

@@ -95,7 +95,7 @@ void TfrmTextSettings::RefreshFromShape() {
   if (name == u"Month") {
     sComboMonth1->clear();
     const QLocale locale = FHost.UIFormatSettings();
-    for (int month = 1; month <= 12; ++month) sComboMonth1->addItem(locale.monthName(month, QLocale::LongFormat));
+    for (int month = 1; month <= 12; ++month) sComboMonth1->addItem(locale.standaloneMonthName(month, QLocale::LongFormat));
     if (text->Tag() >= 0) sComboMonth1->setCurrentIndex(text->Tag() < 12 ? text->Tag() : -1);
   }
   if (name == u"Year") {

@@ -104,7 +104,7 @@ void TMainLayers::CreateToolBar() {
 QString TMainLayers::CaptionOf(TdtpShape &Shape, int Index) {
   if (auto *calendar = dynamic_cast<TdtpTextNewBaseShape *>(&Shape)) {
     const int month = calendar->GetMonth();
-    return month >= 1 && month <= 12 ? FMain.UIFormatSettings.monthName(month, QLocale::LongFormat) : QString();
+    return month >= 1 && month <= 12 ? FMain.UIFormatSettings.standaloneMonthName(month, QLocale::LongFormat) : QString();
   }
   if (auto *text = dynamic_cast<TdtpTextBaseShape *>(&Shape)) return text->Text();
   if (Shape.GetName() == BackgroundName)

@@ -4,6 +4,7 @@
 
 #include "app/pages/layers.h"
 #include "app/pages/layerstab.h"
+#include "calendar/calendarshape.h"
 #include "engine/document/document.h"
 #include "engine/document/page.h"
 #include "engine/photos/cropbitmap.h"
@@ -66,6 +67,16 @@ TEST_F(LayersTest, RowsAreCaptionedByKindInPageOrder) {
   EXPECT_TRUE(Row(0).LayerVisible());
   EXPECT_FALSE(Row(0).LayerLocked());
   EXPECT_FALSE(Row(2).Icon->pixmap().isNull());
+}
+
+// A calendar's row names its month as it stands alone: Polish "styczeń", not "stycznia".
+TEST_F(LayersTest, ACalendarsRowNamesItsMonth) {
+  Window->UIFormatSettings = QLocale(QLocale::Polish, QLocale::Poland);
+  TdtpCalendarShape grid;
+  for (const auto &[Month, Name] : {std::pair{1, "styczeń"}, {5, "maj"}, {12, "grudzień"}}) {
+    grid.SetMonth(uint16_t(Month));
+    EXPECT_EQ(Window->Layers()->CaptionOf(grid, 3), QString::fromUtf8(Name));
+  }
 }
 
 TEST_F(LayersTest, ClicksAndShiftClicksSelectTheShapes) {

@@ -30,7 +30,8 @@ public:
   TdtpDocument Doc;
   int EffectTabs = 0;
   TdtpDocument &Document() override { return Doc; }
-  QLocale UIFormatSettings() override { return QLocale(QLocale::English); }
+  QLocale Locale{QLocale::English};
+  QLocale UIFormatSettings() override { return Locale; }
   QDate Today() override { return QDate(2016, 5, 1); }
   void ShowEffectTab() override { ++EffectTabs; }
   QString ChoosePicture(const QString &) override { return {}; }
@@ -52,6 +53,17 @@ protected:
   }
   TFakeToolbarHost Host;
 };
+
+// A month standing alone is named in its own form: Polish "styczeń", not "stycznia" ("of January").
+TEST_F(ToolbarTest, MonthNamesStandAlone) {
+  Host.Locale = QLocale(QLocale::Polish, QLocale::Poland);
+  Host.Doc.SetFocusedShape(Add<TdtpPolygonText>("Month"));
+  TfrmTextSettings bar(Host);
+  bar.ShowAt(QPoint(0, 0));
+  ASSERT_EQ(bar.MonthBox()->count(), 12);
+  EXPECT_EQ(bar.MonthBox()->itemText(0), QStringLiteral("styczeń"));
+  EXPECT_EQ(bar.MonthBox()->itemText(11), QStringLiteral("grudzień"));
+}
 
 TEST_F(ToolbarTest, FadesInAndOutInTwentyTicks) {
   TfrmTextSettings bar(Host);

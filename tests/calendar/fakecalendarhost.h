@@ -3,6 +3,7 @@
 
 #include "calendar/calendarhost.h"
 
+#include <QMap>
 #include <QStringList>
 
 #include <functional>
@@ -24,6 +25,7 @@ public:
   int FirstTabSelections = 0;
   QString ChosenFile; // answer of every file choice
   QString NoneText = QStringLiteral("(none)"); // the translated "strNone"
+  QMap<QString, QString> Texts; // translations of constants; others stay as they are
   std::function<void()> OnShowPaperFormats;
 
   void DocumentProgress(TdtpProgressType, float Fraction, int Max, int Position) override {
@@ -36,7 +38,7 @@ public:
   }
   void ShowMessage(const QString &Text) override { Messages << Text; }
   QString Translate(const QString &Constant) override {
-    return Constant == u"strNone" ? NoneText : Constant;
+    return Texts.value(Constant, Constant == u"strNone" ? NoneText : Constant);
   }
   void SetStatusText(const QString &Text) override { StatusTexts << Text; }
   QString EventsFolder() override { return Events; }

@@ -124,7 +124,7 @@ TEST_F(SetFileTest, ICalendarFileGivesSortedRowsWithoutWritingAFile) {
   ASSERT_TRUE(QFile::copy(IcsPath(), Copy));
   EXPECT_EQ(ImportTableXml(*Db, etHoliday, Copy), 1);
   const auto Rows = Db->Rows(etHoliday);
-  ASSERT_EQ(Rows.size(), 3u);
+  ASSERT_EQ(Rows.size(), 2u + 185u); // Wigilia in each year from 2016 to 2200
   EXPECT_EQ(Rows[0].Opis, QStringLiteral("Nowy Rok Święto"));
   EXPECT_EQ(QDate(Rows[0].Year, Rows[0].Month, Rows[0].Day), QDate(2016, 1, 1));
   EXPECT_EQ(Rows[1].Opis, QStringLiteral("Picnic & games, outdoors"));
@@ -132,7 +132,8 @@ TEST_F(SetFileTest, ICalendarFileGivesSortedRowsWithoutWritingAFile) {
   EXPECT_TRUE(Rows[1].Oty);
   EXPECT_EQ(Rows[2].Opis, QStringLiteral("Wigilia")); // the VALARM's summary does not count
   EXPECT_EQ(QDate(Rows[2].Year, Rows[2].Month, Rows[2].Day), QDate(2016, 12, 24));
-  EXPECT_FALSE(Rows[2].Oty);
+  EXPECT_TRUE(Rows[2].Oty) << "every year from its first, not before";
+  EXPECT_EQ(QDate(Rows.back().Year, Rows.back().Month, Rows.back().Day), QDate(2200, 12, 24));
   EXPECT_EQ(QDir(Home.filePath(QStringLiteral("sets"))).entryList(QDir::Files), QStringList{QStringLiteral("holidays.ICS")});
 
   const TiCalPackage Package = TiCalPackage::FromFile(IcsPath());

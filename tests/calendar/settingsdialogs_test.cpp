@@ -259,7 +259,7 @@ TEST_F(SettingsDialogTest, ClosingWithUnsavedChangesAsks) {
   Host.ChosenFile = Home.filePath(QStringLiteral("family.ics"));
   QFile Ics(Host.ChosenFile);
   ASSERT_TRUE(Ics.open(QIODevice::WriteOnly));
-  Ics.write("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20270314\r\nSUMMARY:Anna's birthday\r\n"
+  Ics.write("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART;VALUE=DATE:19900314\r\nSUMMARY:Anna's birthday\r\n"
             "RRULE:FREQ=YEARLY\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
   Ics.close();
 
@@ -321,6 +321,33 @@ TEST_F(SettingsDialogTest, ClosingWithUnsavedChangesAsks) {
   EXPECT_TRUE(Host.Questions.isEmpty());
   ASSERT_TRUE(File.open(QIODevice::ReadOnly));
   EXPECT_EQ(File.readAll(), SetBytes) << "the English set stays as it was";
+}
+
+// The message after a calendar import names what the table could not hold as the file says,
+// ten names a line at most.
+TEST_F(SettingsDialogTest, TheImportMessageNamesWhatWasLeftOut) {
+  Host.Texts = {{QStringLiteral("strIcsImported"), QStringLiteral("Imported %d")},
+                {QStringLiteral("strIcsFirstDateOnly"), QStringLiteral("First date: %s")},
+                {QStringLiteral("strIcsCutShort"), QStringLiteral("First %d days: %s")},
+                {QStringLiteral("strIcsOutsideYears"), QStringLiteral("Not in %d-%d: %s")},
+                {QStringLiteral("strIcsOverLimit"), QStringLiteral("Over %d dates: %s")},
+                {QStringLiteral("strIcsSkipped"), QStringLiteral("Skipped %d")}};
+  TCalendarU1 Dialog(Context());
+  TImportReport Report;
+  Report.Calendar = true;
+  Report.Events = 15;
+  Report.Skipped = 1;
+  for (int I = 1; I <= 12; ++I)
+    Report.Calendars.FirstDateOnly << QStringLiteral("E%1").arg(I);
+  Report.Calendars.CutShort = QStringList{QStringLiteral("Sabbatical")};
+  Report.Calendars.OutsideYears = QStringList{QStringLiteral("Wedding")};
+  Report.Calendars.OverLimit = QStringList{QStringLiteral("Forever")};
+  EXPECT_EQ(Dialog.ImportMessage(Report).toStdString(), "Imported 15\n"
+                                                        "First date: E1, E2, E3, E4, E5, E6, E7, E8, E9, E10, \u2026 (+2)\n"
+                                                        "First 366 days: Sabbatical\n"
+                                                        "Not in 2000-2200: Wedding\n"
+                                                        "Over 250000 dates: Forever\n"
+                                                        "Skipped 1");
 }
 
 TEST_F(SettingsDialogTest, UiLanguageChangeTranslatesTheNoneItems) {

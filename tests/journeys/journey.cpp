@@ -424,7 +424,9 @@ bool TJourney::ChooseInCombo(QComboBox *Box, const QString &Item) {
   }
   const QModelIndex at = Box->model()->index(index, Box->modelColumn(), Box->rootModelIndex());
   view->scrollTo(at);
-  Settle(20);
+  // Shown by a window system (X11), the list takes no release within a double-click interval
+  // of opening: the press that opened it could have made one.
+  Settle(QGuiApplication::platformName() == u"offscreen" ? 20 : QApplication::doubleClickInterval() + 20);
   const QPoint p = view->visualRect(at).center();
   QTest::mouseMove(view->viewport(), p);
   QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, p);

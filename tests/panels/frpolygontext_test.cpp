@@ -103,6 +103,20 @@ TEST_F(FrCurvedTextTest, MonthListFollowsTheTag) {
   EXPECT_EQ(S->Text(), QStringLiteral("Mai"));
 }
 
+// A month standing alone is named in its own form, not in that of a date ("of January").
+TEST_F(FrCurvedTextTest, MonthNamesStandAlone) {
+  const std::pair<QLocale::Language, const char *> Cases[] = {{QLocale::Polish, "styczeń"},
+                                                               {QLocale::Russian, "январь"},
+                                                               {QLocale::Czech, "leden"},
+                                                               {QLocale::German, "Januar"}};
+  Add(10, QStringLiteral("Month"), QStringLiteral("x"));
+  for (const auto &[Language, January] : Cases) {
+    Services.Locale = QLocale(Language);
+    Bind();
+    EXPECT_EQ(Panel.sComboMonth1->itemText(0), QString::fromUtf8(January)) << QLocale::languageToString(Language).toStdString();
+  }
+}
+
 TEST_F(FrCurvedTextTest, YearsComeFromTheClockAndAnUnknownYearFallsBack) {
   TdtpCurvedText *S = Add(10, QStringLiteral("Year"), QStringLiteral("2045"));
   Bind();
