@@ -324,7 +324,7 @@ void TDicomReader::OpenFoundFrame() {
   FInfo.ColorProfile = S.FrameReader->Info().ColorProfile;
 }
 
-void TDicomReader::Read(TBitmap32 &Bitmap, int MinWidth, int MinHeight) {
+void TDicomReader::Decode(TBitmap32 &Bitmap, int MinWidth, int MinHeight) {
   if (FState->FrameReader) {
     FState->FrameReader->Read(Bitmap, MinWidth, MinHeight);
     FInfo.Width = Bitmap.Width();

@@ -76,7 +76,7 @@ TIcoReader::TIcoReader(QIODevice *Stream) {
   FInfo.Height = int(BestH);
 }
 
-void TIcoReader::Read(TBitmap32 &Bitmap, int, int) {
+void TIcoReader::Decode(TBitmap32 &Bitmap, int, int) {
   const auto *P = reinterpret_cast<const uint8_t *>(FBytes.constData()) + FEntry;
   QBuffer Entry;
   if (IsPng(P, FEntrySize)) {

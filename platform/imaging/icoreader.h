@@ -16,7 +16,7 @@ public:
   // Reads the rest of the stream and the directory, chooses the entry and checks the pixel
   // cap; raises EPictureError.
   explicit TIcoReader(QIODevice *Stream);
-  void Read(TBitmap32 &Bitmap, int MinWidth = 0, int MinHeight = 0) override;
+  void Decode(TBitmap32 &Bitmap, int MinWidth, int MinHeight) override;
 
   static constexpr qint64 MaxBytes = qint64(1) << 30;
 

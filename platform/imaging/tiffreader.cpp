@@ -427,7 +427,7 @@ void ReadReducedBilevel(TIFF *Tiff, uint32_t Width, uint32_t Height, uint32_t Fa
 }
 } // namespace
 
-void TTiffReader::Read(TBitmap32 &Bitmap, int, int) {
+void TTiffReader::Decode(TBitmap32 &Bitmap, int, int) {
   TIFF *Tiff = FState->Tiff;
   if (FState->Reduce > 1) {
     uint32_t W = 0, H = 0;

@@ -26,7 +26,7 @@ public:
   // EPictureError.
   explicit TTiffReader(QIODevice *Stream);
   ~TTiffReader() override;
-  void Read(TBitmap32 &Bitmap, int MinWidth = 0, int MinHeight = 0) override;
+  void Decode(TBitmap32 &Bitmap, int MinWidth, int MinHeight) override;
 
   static constexpr qint64 MaxBytes = qint64(1) << 30;
 
