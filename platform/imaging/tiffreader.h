@@ -10,7 +10,8 @@
 // to RGB; CMYK pictures (through their ICC profile when they carry one) and the
 // kinds that conversion leaves out through ImageMagick. A bilevel picture over the pixel cap
 // decodes reduced, to grey, by the smallest whole factor that fits. The orientation tag turns
-// the picture upright; an embedded ICC profile is kept.
+// the picture upright; an embedded ICC profile is kept. Only the colour and alpha samples are
+// read; a picture of more than 16 samples a pixel beyond its colours is not supported.
 
 #include "platform/imaging/picturereader.h"
 
