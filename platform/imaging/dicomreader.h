@@ -7,7 +7,9 @@
 // decoded. A data set without pixel data or a picture size raises "The file holds no picture".
 // The size is read from the data set and checked against the pixel cap before any pixels
 // are rendered. A data set the toolkit cannot parse gives the first JPEG or JPEG 2000 frame
-// of its encapsulated pixel data, found in the bytes (FindEncapsulatedFrame).
+// of its encapsulated pixel data, found in the bytes (FindEncapsulatedFrame). A deflated data
+// set inflates to at most MaxDeflateRatio times its packed size and 1 MiB past the end of the
+// pixel data it announces.
 
 #include "platform/imaging/picturereader.h"
 
