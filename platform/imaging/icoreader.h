@@ -2,7 +2,8 @@
 // TIcoReader: Windows icons and cursors. Of the pictures in the file the largest is taken,
 // and of those the deepest. A PNG entry is decoded as PNG; a bitmap entry as the bare bitmap
 // it is (its height counts the AND mask too), 32-bit entries with their alpha, and the AND
-// mask makes its pixels transparent where the entry has no alpha of its own.
+// mask makes its pixels transparent where the entry has no alpha of its own. Entries wider or
+// taller than 65536 pixels are passed over (the icon is too large when it has no other).
 
 #include "platform/imaging/picturereader.h"
 
