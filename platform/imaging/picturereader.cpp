@@ -28,11 +28,11 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
-#include <new>
-#include <stdexcept>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <spawn.h>
+#include <stdexcept>
 #include <string>
 #include <sys/wait.h>
 #include <thread>

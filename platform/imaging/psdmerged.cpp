@@ -76,6 +76,7 @@ struct TPsd {
 };
 
 int ColourChannels(int Mode) { return Mode == 3 ? 3 : Mode == 4 ? 4 : 1; }
+// The format allows 56 channels.
 constexpr int MaxChannels = 56;
 
 // The display information of the extra channels (resource 1077): spot channels in RGB.
@@ -106,7 +107,6 @@ bool ReadPsd(const QByteArray &Bytes, TPsd &P, int Wanted) {
   P.Channels = int(C.Get(2));
   P.Height = uint32_t(C.Get(4)), P.Width = uint32_t(C.Get(4));
   P.Depth = int(C.Get(2)), P.Mode = int(C.Get(2));
-  // The format allows 56 channels.
   if (P.Depth != 8 || ((P.Mode < 1 || P.Mode > 4) && P.Mode != 7) || P.Channels < ColourChannels(P.Mode) ||
       P.Channels > MaxChannels)
     return false;

@@ -1,5 +1,6 @@
 #include "platform/imaging/tiffreader.h"
 
+#include "platform/core/finally.h"
 #include "platform/gfx/bitmap32.h"
 #include "platform/imaging/colormanagement.h"
 #include "platform/imaging/magickreader.h"
@@ -399,14 +400,13 @@ bool ReadConverted(TIFF *Tiff, const TLayout &L, TBitmap32 &Bitmap) {
   char Message[1024] = "";
   TIFFRGBAImage Image;
   if (!TIFFRGBAImageOK(Tiff, Message) || !TIFFRGBAImageBegin(&Image, Tiff, 0, Message)) return false;
+  const TFinally End([&Image] { TIFFRGBAImageEnd(&Image); });
   const bool HasAlpha = Image.alpha != 0;
   const bool Associated = Image.alpha == EXTRASAMPLE_ASSOCALPHA || Image.alpha == EXTRASAMPLE_UNASSALPHA;
   std::vector<uint32_t> Raster(size_t(L.Width) * L.Height);
   // Rows as stored; the orientation is applied afterwards, as for every TIFF.
   Image.req_orientation = Image.orientation;
-  const int Ok = TIFFRGBAImageGet(&Image, Raster.data(), L.Width, L.Height);
-  TIFFRGBAImageEnd(&Image);
-  if (!Ok) Corrupted();
+  if (!TIFFRGBAImageGet(&Image, Raster.data(), L.Width, L.Height)) Corrupted();
   for (uint32_t Y = 0; Y < L.Height; ++Y) {
     TColor32 *Out = Bitmap.ScanLine(int(Y));
     const uint32_t *In = Raster.data() + size_t(Y) * L.Width;

@@ -5,11 +5,11 @@
 #include "platform/imaging/pictureerror.h"
 #include "platform/imaging/picturereader.h"
 #include "tests/platform/allocationwatch.h"
+#include "tests/platform/picturedecode.h"
 #include "tests/platform/peakmemory.h"
 #include "tests/platform/testbytes.h"
 #include "tests/timebound.h"
 
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -28,16 +28,8 @@ void PrintTo(const QString &S, std::ostream *Out) { *Out << '"' << S.toStdString
 namespace {
 // Decodes Bytes at full size; the message of the picture error, else empty.
 QString DecodeError(const QByteArray &Bytes, TBitmap32 *Into = nullptr) {
-  QBuffer Buffer;
-  Buffer.setData(Bytes);
-  Buffer.open(QIODevice::ReadOnly);
   TBitmap32 B;
-  try {
-    TPictureReader::Open(&Buffer)->Read(Into ? *Into : B);
-  } catch (const EPictureError &E) {
-    return E.Message();
-  }
-  return {};
+  return DecodeInto(Bytes, Into ? *Into : B);
 }
 
 // A bilevel 64-pixel-wide G4 fax of Rows rows and Samples samples a pixel, all white.
