@@ -98,7 +98,8 @@ QByteArray PsdOfChannels(uint32_t Channels, uint32_t Width, uint32_t Height, int
   return P.Raw(QByteArray(Counts, '\x01')).B;
 }
 
-// A DICOM file of the deflated explicit little endian syntax holding DataSet, deflated.
+// A DICOM file of the deflated explicit little endian syntax whose data set is the raw deflate
+// stream Deflated.
 QByteArray DeflatedDicom(const QByteArray &Deflated) {
   const QByteArray Syntax("1.2.840.10008.1.2.1.99", 22);
   TBytes F;
@@ -247,23 +248,26 @@ TEST(HostilePictures, SmallFilesAreRefusedOrReadWithinBoundedTimeAndMemory) {
 }
 
 namespace {
-// A 1000 x 1000 indexed PSD with raw channels, which ImageMagick refuses and the merged-picture
-// reader reads while the reader is opened.
+// The side of the pictures below: each needs one allocation of more than 64 KB.
+constexpr int Side = 300;
+
+// An indexed PSD with raw channels, which ImageMagick refuses and the merged-picture reader
+// reads while the reader is opened.
 QByteArray IndexedPsd() {
   TBytes P;
-  P.Raw(QByteArray("8BPS", 4)).Be(1, 2).Be(0, 6).Be(1, 2).Be(1000, 4).Be(1000, 4).Be(8, 2).Be(2, 2);
+  P.Raw(QByteArray("8BPS", 4)).Be(1, 2).Be(0, 6).Be(1, 2).Be(Side, 4).Be(Side, 4).Be(8, 2).Be(2, 2);
   P.Be(768, 4).Raw(QByteArray(768, '\x40')).Be(0, 4).Be(0, 4).Be(0, 2);
-  return P.Raw(QByteArray(1000 * 1000, '\x01')).B;
+  return P.Raw(QByteArray(Side * Side, '\x01')).B;
 }
 
-// A 1000 x 1000 YCbCr TIFF, which libtiff's conversion reads when the picture is decoded.
+// A YCbCr TIFF, which libtiff's conversion reads when the picture is decoded.
 QByteArray YCbCrTiff(const QString &Folder) {
   const QString Path = Folder + QStringLiteral("/ycbcr.tif");
   TIFF *Out = TIFFOpen(QFile::encodeName(Path).constData(), "w");
   EXPECT_TRUE(Out);
   if (!Out) return {};
-  TIFFSetField(Out, TIFFTAG_IMAGEWIDTH, uint32_t(1000));
-  TIFFSetField(Out, TIFFTAG_IMAGELENGTH, uint32_t(1000));
+  TIFFSetField(Out, TIFFTAG_IMAGEWIDTH, uint32_t(Side));
+  TIFFSetField(Out, TIFFTAG_IMAGELENGTH, uint32_t(Side));
   TIFFSetField(Out, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
   TIFFSetField(Out, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
   TIFFSetField(Out, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
@@ -271,8 +275,8 @@ QByteArray YCbCrTiff(const QString &Folder) {
   TIFFSetField(Out, TIFFTAG_YCBCRSUBSAMPLING, uint16_t(1), uint16_t(1));
   TIFFSetField(Out, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_ADOBE_DEFLATE));
   TIFFSetField(Out, TIFFTAG_ROWSPERSTRIP, uint32_t(64));
-  std::vector<uint8_t> Row(3000, 128);
-  for (uint32_t Y = 0; Y < 1000; ++Y)
+  std::vector<uint8_t> Row(3 * Side, 128);
+  for (uint32_t Y = 0; Y < uint32_t(Side); ++Y)
     TIFFWriteScanline(Out, Row.data(), Y, 0);
   TIFFClose(Out);
   QFile File(Path);
@@ -281,7 +285,7 @@ QByteArray YCbCrTiff(const QString &Folder) {
 }
 } // namespace
 
-// With no allocation above 256 KB to be had, a picture that needs one is refused as too large,
+// With no allocation above 64 KB to be had, a picture that needs one is refused as too large,
 // whether the memory is asked for while the reader opens or while it decodes; with the memory
 // there it reads.
 TEST(HostilePictures, MemoryThatCannotBeHadIsThePicturesRefusal) {
@@ -297,13 +301,13 @@ TEST(HostilePictures, MemoryThatCannotBeHadIsThePicturesRefusal) {
   for (const auto &R : Rows) {
     SCOPED_TRACE(R.Why);
     ASSERT_FALSE(R.File.isEmpty());
-    RefuseAllocationsAbove(256 << 10);
+    RefuseAllocationsAbove(64 << 10);
     QString Said;
     EXPECT_NO_THROW(Said = DecodeError(R.File));
     RefuseAllocationsAbove(0);
     EXPECT_EQ(Said, PictureMessages::TooLarge());
     TBitmap32 B;
     EXPECT_EQ(DecodeError(R.File, &B), QString());
-    EXPECT_EQ(B.Width(), 1000);
+    EXPECT_EQ(B.Width(), Side);
   }
 }
