@@ -20,6 +20,7 @@
 #include "platform/core/exception.h"
 #include "platform/gfx/bitmap32.h"
 #include "platform/imaging/colormanagement.h"
+#include "platform/imaging/pictureerror.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -31,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -124,6 +126,9 @@ int main(int argc, char **argv) {
     if (const QString Save = qEnvironmentVariable("ORVDECODE_SAVE"); !Save.isEmpty()) Decoded.save(Save, "PNG");
   } catch (const Exception &E) {
     std::printf("refused %s\n", E.Message().toUtf8().constData());
+  } catch (const std::bad_alloc &) {
+    // The readers refuse what they cannot allocate; this is the memory of what follows them.
+    std::printf("refused %s\n", PictureMessages::TooLarge().toUtf8().constData());
   }
   if (argc == 4 && std::strcmp(argv[3], "--over-white") == 0 && !Decoded.isNull()) {
     // Laid on white paper, as a PostScript renderer without alpha draws the picture.

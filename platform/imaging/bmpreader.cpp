@@ -110,7 +110,7 @@ TBmpReader::TBmpReader(QIODevice *Stream) {
   FInfo.Height = int(H.Height < 0 ? -H.Height : H.Height);
 }
 
-void TBmpReader::Read(TBitmap32 &Bitmap, int, int) {
+void TBmpReader::Decode(TBitmap32 &Bitmap, int, int) {
   const THeaders H = ReadHeaders(FBytes);
   const auto *B = reinterpret_cast<const uint8_t *>(FBytes.constData());
   const int64_t N = FBytes.size();

@@ -25,7 +25,7 @@ public:
   // EPictureError ("Unsupported picture format: BMP" for Huffman and 24-bit RLE coding and
   // 64-bit pixels).
   explicit TBmpReader(QIODevice *Stream);
-  void Read(TBitmap32 &Bitmap, int MinWidth = 0, int MinHeight = 0) override;
+  void Decode(TBitmap32 &Bitmap, int MinWidth, int MinHeight) override;
 
   static constexpr qint64 MaxBytes = qint64(1) << 30;
 

@@ -1,5 +1,7 @@
 #include "platform/imaging/dicomreader.h"
 
+#include "platform/core/finally.h"
+#include "platform/core/inflatebound.h"
 #include "platform/gfx/bitmap32.h"
 #include "platform/imaging/pictureerror.h"
 
@@ -161,11 +163,62 @@ uint32_t Le32(const char *At) {
 constexpr char DeflatedSyntax[] = "1.2.840.10008.1.2.1.99";
 constexpr char ExplicitSyntax[] = "1.2.840.10008.1.2.1";
 
+// Whether an explicit little endian element of this value representation has the long form:
+// two reserved bytes and a 32-bit length.
+bool LongForm(const char *Vr) {
+  static const char *const Long[] = {"SQ", "UC", "UN", "UR", "UT", "SV", "UV"};
+  return Vr[0] == 'O' || std::any_of(std::begin(Long), std::end(Long), [Vr](const char *L) {
+           return Vr[0] == L[0] && Vr[1] == L[1];
+         });
+}
+
+// Follows the elements of an explicit little endian data set as its bytes arrive, for the end
+// its pixel data element announces: where that element, (7FE0,0010) of a defined length at the
+// top level, ends; 0 while it is not reached (or has no defined length).
+class TAnnouncedEnd {
+public:
+  size_t Follow(const char *D, size_t Size) {
+    while (FEnd == 0 && FAt <= Size && Size - FAt >= 8) {
+      const uint32_t Group = uint32_t(uint8_t(D[FAt]) | uint8_t(D[FAt + 1]) << 8);
+      const uint32_t Element = uint32_t(uint8_t(D[FAt + 2]) | uint8_t(D[FAt + 3]) << 8);
+      if (Group == 0xFFFE) {
+        // An item, or the end of an item or a sequence of undefined length.
+        const uint32_t Length = Le32(D + FAt + 4);
+        FAt += 8;
+        if (Element != 0xE000) FDepth = FDepth > 0 ? FDepth - 1 : 0;
+        else if (Length == Undefined) ++FDepth;
+        else FAt += Length;
+        continue;
+      }
+      const bool Long = LongForm(D + FAt + 4);
+      const size_t Header = Long ? 12 : 8;
+      if (Size - FAt < Header) break;
+      const uint32_t Length = Long ? Le32(D + FAt + 8) : uint32_t(uint8_t(D[FAt + 6]) | uint8_t(D[FAt + 7]) << 8);
+      if (FDepth == 0 && Group == 0x7FE0 && Element == 0x0010) {
+        if (Length == Undefined) return 0;
+        FEnd = FAt + Header + Length;
+        break;
+      }
+      FAt += Header;
+      if (Length == Undefined) ++FDepth;
+      else FAt += Length;
+    }
+    return FEnd;
+  }
+
+private:
+  static constexpr uint32_t Undefined = 0xFFFFFFFFu;
+  size_t FAt = 0, FEnd = 0;
+  int FDepth = 0;
+};
+
 // A file of the deflated transfer syntax as the same file in explicit little endian: its data
-// set inflated (raw deflate, at most Limit bytes) behind the file meta information, whose
-// transfer syntax and group length are rewritten. The file as it is when it is not deflated or
-// its meta information cannot be followed; raises "Picture is too large" past Limit and
-// "Picture data is corrupted" for deflated data that does not inflate.
+// set inflated (raw deflate) behind the file meta information, whose transfer syntax and group
+// length are rewritten. The file as it is when it is not deflated or its meta information
+// cannot be followed. The data set may inflate to at most Limit bytes and to MaxDeflateRatio
+// times its packed size ("Picture is too large" beyond), and to no more than 1 MiB past the
+// end its pixel data announces ("Picture data is corrupted" beyond, as for deflated data that
+// does not inflate).
 QByteArray InflateDeflatedDataSet(const QByteArray &File, size_t Limit) {
   const char *D = File.constData();
   const size_t N = size_t(File.size());
@@ -176,9 +229,7 @@ QByteArray InflateDeflatedDataSet(const QByteArray &File, size_t Limit) {
   if (MetaEnd > N) return File;
   size_t SyntaxAt = 0, SyntaxLength = 0;
   for (Q += 12; Q + 8 <= MetaEnd;) {
-    const QByteArray Vr(D + Q + 4, 2);
-    const bool Long = Vr.startsWith('O') || Vr == "SQ" || Vr == "UC" || Vr == "UN" || Vr == "UR" || Vr == "UT" ||
-                      Vr == "SV" || Vr == "UV";
+    const bool Long = LongForm(D + Q + 4);
     const size_t Header = Long ? 12 : 8;
     if (Q + Header > MetaEnd) return File;
     const size_t Length = Long ? Le32(D + Q + 8) : size_t(uint8_t(D[Q + 6]) | uint8_t(D[Q + 7]) << 8);
@@ -191,35 +242,47 @@ QByteArray InflateDeflatedDataSet(const QByteArray &File, size_t Limit) {
   while (Syntax.endsWith('\0') || Syntax.endsWith(' ')) Syntax.chop(1);
   if (Syntax != DeflatedSyntax) return File;
 
-  QByteArray Plain;
-  z_stream Z{};
-  if (inflateInit2(&Z, -MAX_WBITS) != Z_OK) throw EPictureError(PictureMessages::Corrupted());
-  Z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(D + MetaEnd));
-  Z.avail_in = uInt(std::min<size_t>(N - MetaEnd, UINT32_MAX));
-  int Status = Z_OK;
-  char Chunk[1 << 16];
-  while (Status == Z_OK) {
-    Z.next_out = reinterpret_cast<Bytef *>(Chunk);
-    Z.avail_out = sizeof Chunk;
-    Status = inflate(&Z, Z_NO_FLUSH);
-    const size_t Got = sizeof Chunk - Z.avail_out;
-    if (size_t(Plain.size()) + Got > Limit) {
-      inflateEnd(&Z);
-      throw EPictureError(PictureMessages::TooLarge());
-    }
-    Plain.append(Chunk, qsizetype(Got));
-    if (Status == Z_BUF_ERROR && Got > 0) Status = Z_OK;
-  }
-  inflateEnd(&Z);
-  if (Status != Z_STREAM_END) throw EPictureError(PictureMessages::Corrupted());
-
+  // The meta information in explicit little endian, the data set inflated straight behind it.
   const QByteArray Explicit(ExplicitSyntax, sizeof ExplicitSyntax); // with its padding zero
   QByteArray Out = File.left(qsizetype(SyntaxAt + 6));
   Out.append(char(Explicit.size() & 0xFF)).append(char(Explicit.size() >> 8)).append(Explicit);
   Out.append(File.mid(qsizetype(SyntaxAt + 8 + SyntaxLength), qsizetype(MetaEnd - SyntaxAt - 8 - SyntaxLength)));
   const uint32_t MetaLength = uint32_t(size_t(Out.size()) - 144);
   for (int I = 0; I < 4; ++I) Out[140 + I] = char(MetaLength >> (8 * I));
-  return Out + Plain;
+  const size_t DataSetAt = size_t(Out.size());
+
+  const size_t Packed = N - MetaEnd;
+  const size_t Bound = size_t(std::min<uint64_t>(Limit, uint64_t(Packed) * MaxDeflateRatio + (uint64_t(64) << 10)));
+  constexpr size_t PastPixels = size_t(1) << 20;
+  TAnnouncedEnd Announced;
+  // What has inflated so far, checked against both bounds.
+  auto Check = [&](size_t Have) {
+    const size_t AnnouncedEnd = Announced.Follow(Out.constData() + DataSetAt, Have);
+    if (AnnouncedEnd > 0 && Have > AnnouncedEnd + PastPixels) throw EPictureError(PictureMessages::Corrupted());
+    if (Have > Bound) throw EPictureError(PictureMessages::TooLarge());
+  };
+  z_stream Z{};
+  if (inflateInit2(&Z, -MAX_WBITS) != Z_OK) throw EPictureError(PictureMessages::Corrupted());
+  const TFinally End([&Z] { inflateEnd(&Z); });
+  Z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(D + MetaEnd));
+  Z.avail_in = uInt(std::min<size_t>(Packed, UINT32_MAX));
+  int Status = Z_OK;
+  constexpr size_t Chunk = size_t(1) << 16;
+  while (Status == Z_OK) {
+    const size_t Have = size_t(Out.size()) - DataSetAt;
+    Check(Have);
+    Out.resize(qsizetype(DataSetAt + Have + Chunk));
+    Z.next_out = reinterpret_cast<Bytef *>(Out.data() + DataSetAt + Have);
+    Z.avail_out = uInt(Chunk);
+    Status = inflate(&Z, Z_NO_FLUSH);
+    const size_t Got = Chunk - Z.avail_out;
+    Out.resize(qsizetype(DataSetAt + Have + Got));
+    if (Status == Z_BUF_ERROR && Got > 0) Status = Z_OK;
+  }
+  if (Status != Z_STREAM_END) throw EPictureError(PictureMessages::Corrupted());
+  Check(size_t(Out.size()) - DataSetAt);
+  Out.squeeze();
+  return Out;
 }
 
 // A fragment that starts a picture of its own: a JPEG's start of image, a JPEG 2000 code
@@ -324,7 +387,7 @@ void TDicomReader::OpenFoundFrame() {
   FInfo.ColorProfile = S.FrameReader->Info().ColorProfile;
 }
 
-void TDicomReader::Read(TBitmap32 &Bitmap, int MinWidth, int MinHeight) {
+void TDicomReader::Decode(TBitmap32 &Bitmap, int MinWidth, int MinHeight) {
   if (FState->FrameReader) {
     FState->FrameReader->Read(Bitmap, MinWidth, MinHeight);
     FInfo.Width = Bitmap.Width();

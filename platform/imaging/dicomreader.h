@@ -7,7 +7,9 @@
 // decoded. A data set without pixel data or a picture size raises "The file holds no picture".
 // The size is read from the data set and checked against the pixel cap before any pixels
 // are rendered. A data set the toolkit cannot parse gives the first JPEG or JPEG 2000 frame
-// of its encapsulated pixel data, found in the bytes (FindEncapsulatedFrame).
+// of its encapsulated pixel data, found in the bytes (FindEncapsulatedFrame). A deflated data
+// set inflates to at most MaxDeflateRatio times its packed size and 1 MiB past the end of the
+// pixel data it announces.
 
 #include "platform/imaging/picturereader.h"
 
@@ -30,7 +32,7 @@ public:
   // EPictureError.
   explicit TDicomReader(QIODevice *Stream);
   ~TDicomReader() override;
-  void Read(TBitmap32 &Bitmap, int MinWidth = 0, int MinHeight = 0) override;
+  void Decode(TBitmap32 &Bitmap, int MinWidth, int MinHeight) override;
 
   static constexpr qint64 MaxBytes = qint64(1) << 30;
 

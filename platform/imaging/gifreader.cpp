@@ -211,7 +211,7 @@ QSize ReducedDecodeSize(int Width, int Height, int MinWidth, int MinHeight) {
   return QSize(std::min(W, Width), std::min(H, Height));
 }
 
-void TGifReader::Read(TBitmap32 &Bitmap, int MinWidth, int MinHeight) {
+void TGifReader::Decode(TBitmap32 &Bitmap, int MinWidth, int MinHeight) {
   if (FState->Read) Corrupted();
   FState->Read = true;
   GifFileType *Gif = FState->Gif;

@@ -26,7 +26,7 @@ public:
   // of its pixels to one of the cap). Data that ends early or is damaged gives the rows
   // decoded before, the background for the rest (an interlaced picture's missing rows repeat
   // the nearest decoded one of their band of eight) and the incomplete-picture warning.
-  void Read(TBitmap32 &Bitmap, int MinWidth = 0, int MinHeight = 0) override;
+  void Decode(TBitmap32 &Bitmap, int MinWidth, int MinHeight) override;
 
 private:
   struct TState;

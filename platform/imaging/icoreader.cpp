@@ -28,9 +28,11 @@ int64_t DibEntryBytes(const uint8_t *P) {
 }
 
 // Size and depth of an entry from its own header (the directory's bytes may be 0 for 256 or
-// wrong); false for an entry that is neither PNG nor a bitmap.
-bool EntryShape(const uint8_t *P, int64_t N, int64_t &Width, int64_t &Height, int &Depth) {
+// wrong); false for an entry that is neither PNG nor a bitmap, and for one of a side beyond
+// 65536 pixels (Oversized then set).
+bool EntryShape(const uint8_t *P, int64_t N, int64_t &Width, int64_t &Height, int &Depth, bool &Oversized) {
   if (IsPng(P, N)) {
+    if (Be32(P + 16) > 65536 || Be32(P + 20) > 65536) return !(Oversized = true);
     Width = Be32(P + 16), Height = Be32(P + 20);
     const int Channels[] = {1, 0, 3, 1, 2, 0, 4};
     Depth = P[24] * (P[25] <= 6 ? Channels[P[25]] : 1);
@@ -38,6 +40,7 @@ bool EntryShape(const uint8_t *P, int64_t N, int64_t &Width, int64_t &Height, in
   }
   if (N < 16 || U32(P) < 40 || U32(P) > N) return false;
   Width = int32_t(U32(P + 4)), Height = int32_t(U32(P + 8)) / 2, Depth = int(U16(P + 14));
+  if (Width > 65536 || Height > 65536) return !(Oversized = true);
   return Width > 0 && Height > 0;
 }
 } // namespace
@@ -52,6 +55,7 @@ TIcoReader::TIcoReader(QIODevice *Stream) {
   if (Count == 0 || 6 + 16 * int64_t(Count) > N) Corrupted();
   int64_t BestW = 0, BestH = 0;
   int BestDepth = -1;
+  bool Oversized = false;
   for (int I = 0; I < Count; ++I) {
     const uint8_t *E = B + 6 + 16 * I;
     int64_t Size = U32(E + 8);
@@ -63,12 +67,13 @@ TIcoReader::TIcoReader(QIODevice *Stream) {
     // bitmap entry takes what its header needs, as far as the file goes.
     if (!IsPng(B + Offset, N - Offset) && N - Offset >= 40 && U32(B + Offset) >= 40 && U32(B + Offset) <= 124)
       Size = std::max(Size, std::min(DibEntryBytes(B + Offset), N - Offset));
-    if (Size <= 0 || Offset + Size > N || !EntryShape(B + Offset, Size, W, H, Depth)) continue;
+    if (Size <= 0 || Offset + Size > N || !EntryShape(B + Offset, Size, W, H, Depth, Oversized)) continue;
     if (W * H > BestW * BestH || (W * H == BestW * BestH && Depth > BestDepth)) {
       BestW = W, BestH = H, BestDepth = Depth;
       FEntry = Offset, FEntrySize = Size;
     }
   }
+  if (BestDepth < 0 && Oversized) throw EPictureError(PictureMessages::TooLarge());
   if (BestDepth < 0) Corrupted();
   CheckPictureSize(BestW, BestH);
   FInfo.Format = TPictureFormat::pfIco;
@@ -76,7 +81,7 @@ TIcoReader::TIcoReader(QIODevice *Stream) {
   FInfo.Height = int(BestH);
 }
 
-void TIcoReader::Read(TBitmap32 &Bitmap, int, int) {
+void TIcoReader::Decode(TBitmap32 &Bitmap, int, int) {
   const auto *P = reinterpret_cast<const uint8_t *>(FBytes.constData()) + FEntry;
   QBuffer Entry;
   if (IsPng(P, FEntrySize)) {

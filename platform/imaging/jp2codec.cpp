@@ -159,7 +159,7 @@ TJp2Reader::TJp2Reader(QIODevice *Stream) : FState(std::make_unique<TState>()) {
 
 TJp2Reader::~TJp2Reader() = default;
 
-void TJp2Reader::Read(TBitmap32 &Bitmap, int MinWidth, int MinHeight) {
+void TJp2Reader::Decode(TBitmap32 &Bitmap, int MinWidth, int MinHeight) {
   TState *S = FState.get();
   FLastReduction = ChooseJp2Reduction(FInfo.Width, FInfo.Height, S->Levels, MinWidth, MinHeight);
   if ((FLastReduction > 0 && !opj_set_decoded_resolution_factor(S->Codec, OPJ_UINT32(FLastReduction))) ||

@@ -34,7 +34,7 @@ public:
   // with Jp2RefusalMessage).
   explicit TJp2Reader(QIODevice *Stream);
   ~TJp2Reader() override;
-  void Read(TBitmap32 &Bitmap, int MinWidth = 0, int MinHeight = 0) override;
+  void Decode(TBitmap32 &Bitmap, int MinWidth, int MinHeight) override;
   int LastReduction() const { return FLastReduction; }
 
   struct TState;

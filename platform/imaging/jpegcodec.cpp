@@ -270,7 +270,7 @@ TJpegReader::~TJpegReader() = default;
 int TJpegReader::StoredWidth() const { return int(FState->Info.image_width); }
 int TJpegReader::StoredHeight() const { return int(FState->Info.image_height); }
 
-void TJpegReader::Read(TBitmap32 &Bitmap, int MinWidth, int MinHeight) {
+void TJpegReader::Decode(TBitmap32 &Bitmap, int MinWidth, int MinHeight) {
   TState *S = FState.get();
   if (OrientationSwapsSides(FInfo.Orientation)) std::swap(MinWidth, MinHeight);
   FLastScale = ChooseJpegScale(StoredWidth(), StoredHeight(), MinWidth, MinHeight);

@@ -20,7 +20,7 @@ public:
   // Reads the header at the stream's position; raises EPictureError.
   explicit TJpegReader(QIODevice *Stream);
   ~TJpegReader() override;
-  void Read(TBitmap32 &Bitmap, int MinWidth = 0, int MinHeight = 0) override;
+  void Decode(TBitmap32 &Bitmap, int MinWidth, int MinHeight) override;
 
   // Size stored in the file (before orientation) and the scale the last Read chose.
   int StoredWidth() const;

@@ -132,7 +132,7 @@ TJpegXrReader::TJpegXrReader(QIODevice *Stream) {
   FInfo.Height = OrientationSwapsSides(FInfo.Orientation) ? Size.width() : Size.height();
 }
 
-void TJpegXrReader::Read(TBitmap32 &Bitmap, int, int) {
+void TJpegXrReader::Decode(TBitmap32 &Bitmap, int, int) {
   const QString Decoder = QStandardPaths::findExecutable(QStringLiteral("JxrDecApp"));
   if (Decoder.isEmpty()) throw EPictureError(PictureMessages::Unsupported(PictureFormatName(TPictureFormat::pfJpegXr)));
   QTemporaryDir Folder;

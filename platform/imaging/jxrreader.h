@@ -20,7 +20,7 @@ public:
   // The picture at full size, with its alpha when it has one. Raises EPictureError ("Picture
   // data is corrupted" also when the decoder fails, stops or takes longer than TimeoutMs;
   // "Unsupported picture format: JPEG XR" when the decoder program is missing).
-  void Read(TBitmap32 &Bitmap, int MinWidth = 0, int MinHeight = 0) override;
+  void Decode(TBitmap32 &Bitmap, int MinWidth, int MinHeight) override;
 
   static constexpr qint64 MaxBytes = qint64(1) << 30;
   static constexpr int TimeoutMs = 60000;

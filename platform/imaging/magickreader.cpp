@@ -120,7 +120,7 @@ TMagickReader::TMagickReader(QIODevice *Stream, TPictureFormat Format) {
   FInfo.Height = Format == TPictureFormat::pfFax ? 0 : int(Height);
 }
 
-void TMagickReader::Read(TBitmap32 &Bitmap, int, int) {
+void TMagickReader::Decode(TBitmap32 &Bitmap, int, int) {
   if (FMerged) {
     Bitmap = std::move(*FMerged);
     FMerged.reset();

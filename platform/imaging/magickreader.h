@@ -23,7 +23,7 @@ public:
   // The first image (a PSD's merged picture, turned upright by the orientation its EXIF or
   // XMP data records) at full size. A multichannel PSD of one or two channels deeper than 8
   // bits raises "This kind of PSD picture is not supported".
-  void Read(TBitmap32 &Bitmap, int MinWidth = 0, int MinHeight = 0) override;
+  void Decode(TBitmap32 &Bitmap, int MinWidth, int MinHeight) override;
 
   static constexpr qint64 MaxBytes = qint64(1) << 30;
 

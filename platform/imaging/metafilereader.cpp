@@ -28,7 +28,7 @@ TMetafilePictureReader::TMetafilePictureReader(QIODevice *Stream) {
 
 TMetafilePictureReader::~TMetafilePictureReader() = default;
 
-void TMetafilePictureReader::Read(TBitmap32 &Bitmap, int MinWidth, int MinHeight) {
+void TMetafilePictureReader::Decode(TBitmap32 &Bitmap, int MinWidth, int MinHeight) {
   const QSize Size = ReducedVectorSize(QSize(FInfo.Width, FInfo.Height), MinWidth, MinHeight);
   Bitmap.SetSize(Size.width(), Size.height());
   Bitmap.Clear(clTransparent32);

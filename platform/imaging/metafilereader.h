@@ -17,7 +17,7 @@ public:
   // EPictureError.
   explicit TMetafilePictureReader(QIODevice *Stream);
   ~TMetafilePictureReader() override;
-  void Read(TBitmap32 &Bitmap, int MinWidth = 0, int MinHeight = 0) override;
+  void Decode(TBitmap32 &Bitmap, int MinWidth, int MinHeight) override;
 
 private:
   std::unique_ptr<TMetafile> FMetafile;

@@ -70,7 +70,7 @@ TPcxReader::TPcxReader(QIODevice *Stream, TPictureFormat Format) {
   FInfo.Height = H.Height;
 }
 
-void TPcxReader::Read(TBitmap32 &Bitmap, int, int) {
+void TPcxReader::Decode(TBitmap32 &Bitmap, int, int) {
   const auto *File = reinterpret_cast<const uint8_t *>(FBytes.constData());
   const int64_t Size = FEnd;
   const uint8_t *B = File + FPage;

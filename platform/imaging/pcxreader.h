@@ -17,7 +17,7 @@ public:
   // Reads the rest of the stream and the header of the (first) page and checks the pixel
   // cap; raises EPictureError ("Unsupported picture format: PCX" for other plane layouts).
   TPcxReader(QIODevice *Stream, TPictureFormat Format);
-  void Read(TBitmap32 &Bitmap, int MinWidth = 0, int MinHeight = 0) override;
+  void Decode(TBitmap32 &Bitmap, int MinWidth, int MinHeight) override;
 
   static constexpr qint64 MaxBytes = qint64(1) << 30;
 

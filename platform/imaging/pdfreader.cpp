@@ -36,7 +36,7 @@ TPdfReader::TPdfReader(QIODevice *Stream) : FState(std::make_unique<TState>()) {
 
 TPdfReader::~TPdfReader() = default;
 
-void TPdfReader::Read(TBitmap32 &Bitmap, int MinWidth, int MinHeight) {
+void TPdfReader::Decode(TBitmap32 &Bitmap, int MinWidth, int MinHeight) {
   const QSize Size = ReducedVectorSize(QSize(FInfo.Width, FInfo.Height), MinWidth, MinHeight);
   const double XDpi = Size.width() * 72.0 / FState->Points.width();
   const double YDpi = Size.height() * 72.0 / FState->Points.height();

@@ -16,7 +16,7 @@ public:
   // page; raises EPictureError (a locked or pageless document is "Picture data is corrupted").
   explicit TPdfReader(QIODevice *Stream);
   ~TPdfReader() override;
-  void Read(TBitmap32 &Bitmap, int MinWidth = 0, int MinHeight = 0) override;
+  void Decode(TBitmap32 &Bitmap, int MinWidth, int MinHeight) override;
 
   static constexpr qint64 MaxBytes = qint64(1) << 30;
 

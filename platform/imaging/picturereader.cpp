@@ -30,7 +30,9 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <spawn.h>
+#include <stdexcept>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -39,7 +41,20 @@
 
 extern char **environ;
 
-std::unique_ptr<TPictureReader> TPictureReader::Open(QIODevice *Stream) {
+namespace {
+// Runs Work with memory that cannot be had (a size no allocation can take, or the system out
+// of memory) turned into the picture's refusal.
+template <class F> auto RefusingWhatDoesNotFit(F &&Work) {
+  try {
+    return Work();
+  } catch (const std::bad_alloc &) {
+    throw EPictureError(PictureMessages::TooLarge());
+  } catch (const std::length_error &) {
+    throw EPictureError(PictureMessages::TooLarge());
+  }
+}
+
+std::unique_ptr<TPictureReader> OpenReader(QIODevice *Stream) {
   if (!Stream || !Stream->isReadable()) throw EPictureError(PictureMessages::Corrupted());
   const TPictureFormat Format = DetectPictureFormat(Stream);
   switch (Format) {
@@ -112,6 +127,15 @@ std::unique_ptr<TPictureReader> TPictureReader::Open(QIODevice *Stream) {
   default:
     throw EPictureError(PictureMessages::Unsupported(PictureFormatName(Format)));
   }
+}
+} // namespace
+
+std::unique_ptr<TPictureReader> TPictureReader::Open(QIODevice *Stream) {
+  return RefusingWhatDoesNotFit([Stream] { return OpenReader(Stream); });
+}
+
+void TPictureReader::Read(TBitmap32 &Bitmap, int MinWidth, int MinHeight) {
+  RefusingWhatDoesNotFit([&] { Decode(Bitmap, MinWidth, MinHeight); });
 }
 
 void LoadPicture(QIODevice *Stream, TBitmap32 &Bitmap) { TPictureReader::Open(Stream)->Read(Bitmap); }

@@ -38,6 +38,7 @@ public:
   // Recognises the format from the content at the stream's current position, reads the
   // header and checks the pixel cap (GIF checks it in Read, for the size it decodes to). Raises EPictureError ("Unknown picture format",
   // "Unsupported picture format: %1", "Picture is too large", "Picture data is corrupted").
+  // Memory that cannot be had, here and in Read, is "Picture is too large".
   // The stream must stay open and unchanged while the reader lives; it is not owned.
   static std::unique_ptr<TPictureReader> Open(QIODevice *Stream);
 
@@ -50,9 +51,12 @@ public:
   // rest of the way. GIF resamples its rows while decoding (see TGifReader). Other formats
   // decode at full size. Callable once; raises EPictureError
   // on corrupt or truncated data, leaving Bitmap in an unspecified state.
-  virtual void Read(TBitmap32 &Bitmap, int MinWidth = 0, int MinHeight = 0) = 0;
+  void Read(TBitmap32 &Bitmap, int MinWidth = 0, int MinHeight = 0);
 
 protected:
+  // The format's decoding, run by Read.
+  virtual void Decode(TBitmap32 &Bitmap, int MinWidth, int MinHeight) = 0;
+
   TPictureInfo FInfo;
 };
 

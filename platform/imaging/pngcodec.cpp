@@ -146,7 +146,7 @@ TPngReader::TPngReader(QIODevice *Stream) : FState(std::make_unique<TState>()) {
 
 TPngReader::~TPngReader() = default;
 
-void TPngReader::Read(TBitmap32 &Bitmap, int, int) {
+void TPngReader::Decode(TBitmap32 &Bitmap, int, int) {
   TState *S = FState.get();
   Bitmap.SetSize(FInfo.Width, FInfo.Height);
   std::vector<png_bytep> Rows(size_t(FInfo.Height));

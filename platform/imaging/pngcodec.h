@@ -15,7 +15,7 @@ public:
   explicit TPngReader(QIODevice *Stream);
   ~TPngReader() override;
   // PNG has no reduced decode: MinWidth and MinHeight are ignored.
-  void Read(TBitmap32 &Bitmap, int MinWidth = 0, int MinHeight = 0) override;
+  void Decode(TBitmap32 &Bitmap, int MinWidth, int MinHeight) override;
 
   struct TState;
 

@@ -63,7 +63,7 @@ TPnmReader::TPnmReader(QIODevice *Stream) {
   FInfo.Height = int(H);
 }
 
-void TPnmReader::Read(TBitmap32 &Bitmap, int, int) {
+void TPnmReader::Decode(TBitmap32 &Bitmap, int, int) {
   const int W = FInfo.Width, H = FInfo.Height;
   const int Channels = FKind == 3 || FKind == 6 ? 3 : 1;
   const int SampleBytes = FMaxValue > 255 ? 2 : 1;

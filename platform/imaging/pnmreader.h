@@ -15,7 +15,7 @@ public:
   // Reads the rest of the stream and the header and checks the pixel cap; raises
   // EPictureError.
   explicit TPnmReader(QIODevice *Stream);
-  void Read(TBitmap32 &Bitmap, int MinWidth = 0, int MinHeight = 0) override;
+  void Decode(TBitmap32 &Bitmap, int MinWidth, int MinHeight) override;
 
   static constexpr qint64 MaxBytes = qint64(1) << 30;
 

@@ -63,7 +63,7 @@ TPostScriptReader::TPostScriptReader(QIODevice *Stream, int TimeoutMs) : FTimeou
   FInfo.Height = Size.height();
 }
 
-void TPostScriptReader::Read(TBitmap32 &Bitmap, int MinWidth, int MinHeight) {
+void TPostScriptReader::Decode(TBitmap32 &Bitmap, int MinWidth, int MinHeight) {
   const QString Program = QStandardPaths::findExecutable(QStringLiteral("gs"));
   if (Program.isEmpty()) throw EPictureError(PictureMessages::Unsupported(PictureFormatName(TPictureFormat::pfPostScript)));
   const QSize Size = ReducedVectorSize(QSize(FInfo.Width, FInfo.Height), MinWidth, MinHeight);

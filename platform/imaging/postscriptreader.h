@@ -20,7 +20,7 @@ public:
   // EPictureError. Read gives up with "Picture data is corrupted" after TimeoutMs.
   explicit TPostScriptReader(QIODevice *Stream, int TimeoutMs = DefaultTimeoutMs);
   // Raises "Unsupported picture format: PS" when Ghostscript is not installed.
-  void Read(TBitmap32 &Bitmap, int MinWidth = 0, int MinHeight = 0) override;
+  void Decode(TBitmap32 &Bitmap, int MinWidth, int MinHeight) override;
 
   static constexpr qint64 MaxBytes = qint64(256) << 20;
   static constexpr int DefaultTimeoutMs = 30000;

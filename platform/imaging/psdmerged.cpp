@@ -77,6 +77,8 @@ struct TPsd {
 };
 
 int ColourChannels(int Mode) { return Mode == 3 ? 3 : Mode == 4 ? 4 : 1; }
+// The format allows 56 channels.
+constexpr int MaxChannels = 56;
 
 // The display information of the extra channels (resource 1077): spot channels in RGB or in
 // Lab, read against D65 (so that the Lab the writers give of the sRGB primaries, as of the
@@ -121,7 +123,9 @@ bool ReadPsd(const QByteArray &Bytes, TPsd &P, int Wanted) {
   P.Channels = int(C.Get(2));
   P.Height = uint32_t(C.Get(4)), P.Width = uint32_t(C.Get(4));
   P.Depth = int(C.Get(2)), P.Mode = int(C.Get(2));
-  if (P.Depth != 8 || ((P.Mode < 1 || P.Mode > 4) && P.Mode != 7) || P.Channels < ColourChannels(P.Mode)) return false;
+  if (P.Depth != 8 || ((P.Mode < 1 || P.Mode > 4) && P.Mode != 7) || P.Channels < ColourChannels(P.Mode) ||
+      P.Channels > MaxChannels)
+    return false;
   CheckPictureSize(P.Width, P.Height);
   const uint64_t ModeData = C.Get(4);
   if (P.Mode == 2) {
@@ -153,14 +157,22 @@ bool ReadPsd(const QByteArray &Bytes, TPsd &P, int Wanted) {
   const int Compression = int(C.Get(2));
   const int Used = std::min(P.Channels, Wanted);
   const size_t Plane = size_t(P.Width) * P.Height;
-  P.Planes.assign(Plane * size_t(Used), 0);
   if (Compression == 0) {
     if (!C.Has(Plane * size_t(Used))) throw 0;
-    if (Used > 0) std::memcpy(P.Planes.data(), C.Here(), Plane * size_t(Used));
+    P.Planes.assign(C.Here(), C.Here() + Plane * size_t(Used));
   } else if (Compression == 1) {
+    // The row lengths of every channel, then the rows: both must be in the file, and the rows
+    // of the channels used must be able to fill them (a run of two bytes gives at most 128).
+    const int CountBytes = Version == 2 ? 4 : 2;
+    if (!C.Has(size_t(P.Channels) * P.Height * size_t(CountBytes))) throw 0;
     std::vector<uint64_t> Counts(size_t(P.Channels) * P.Height);
     for (uint64_t &N : Counts)
-      N = C.Get(Version == 2 ? 4 : 2);
+      N = C.Get(CountBytes);
+    uint64_t Coded = 0;
+    for (size_t I = 0; I < size_t(Used) * P.Height; ++I)
+      Coded += Counts[I];
+    if (!C.Has(size_t(Coded)) || Coded * 64 < Plane * size_t(Used)) throw 0;
+    P.Planes.assign(Plane * size_t(Used), 0);
     for (int K = 0; K < Used; ++K)
       Unpack(C, Counts, size_t(K) * P.Height, P.Width, P.Height, P.Planes.data() + size_t(K) * Plane);
   } else {

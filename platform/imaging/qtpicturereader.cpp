@@ -67,7 +67,7 @@ TQtPictureReader::TQtPictureReader(QIODevice *Stream) {
 
 TQtPictureReader::~TQtPictureReader() = default;
 
-void TQtPictureReader::Read(TBitmap32 &Bitmap, int, int) {
+void TQtPictureReader::Decode(TBitmap32 &Bitmap, int, int) {
   QImage Image;
   if (!FReader->read(&Image) || Image.isNull()) throw EPictureError(PictureMessages::Corrupted());
   CheckPictureSize(Image.width(), Image.height());

@@ -17,7 +17,7 @@ public:
   explicit TQtPictureReader(QIODevice *Stream);
   ~TQtPictureReader() override;
   // Decodes the first frame at full size, turned upright by its orientation tag (TIFF).
-  void Read(TBitmap32 &Bitmap, int MinWidth = 0, int MinHeight = 0) override;
+  void Decode(TBitmap32 &Bitmap, int MinWidth, int MinHeight) override;
 
 private:
   std::unique_ptr<QImageReader> FReader;

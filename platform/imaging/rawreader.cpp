@@ -31,7 +31,7 @@ TCameraRawReader::TCameraRawReader(QIODevice *Stream) : FState(std::make_unique<
 
 TCameraRawReader::~TCameraRawReader() = default;
 
-void TCameraRawReader::Read(TBitmap32 &Bitmap, int MinWidth, int MinHeight) {
+void TCameraRawReader::Decode(TBitmap32 &Bitmap, int MinWidth, int MinHeight) {
   LibRaw &R = *FState->Raw;
   libraw_output_params_t &P = R.imgdata.params;
   P.output_bps = 8;

@@ -17,7 +17,7 @@ public:
   explicit TCameraRawReader(QIODevice *Stream);
   ~TCameraRawReader() override;
   // A read asking for at most half the size each way develops at half size.
-  void Read(TBitmap32 &Bitmap, int MinWidth = 0, int MinHeight = 0) override;
+  void Decode(TBitmap32 &Bitmap, int MinWidth, int MinHeight) override;
 
   static constexpr qint64 MaxBytes = qint64(1) << 30;
 

@@ -96,7 +96,7 @@ TTgaReader::TTgaReader(QIODevice *Stream) {
   FInfo.Height = H.Height;
 }
 
-void TTgaReader::Read(TBitmap32 &Bitmap, int, int) {
+void TTgaReader::Decode(TBitmap32 &Bitmap, int, int) {
   const auto *B = reinterpret_cast<const uint8_t *>(FBytes.constData());
   const int64_t Size = FBytes.size();
   const THeader H = ReadHeader(B);

@@ -25,7 +25,7 @@ public:
   explicit TTgaReader(QIODevice *Stream);
   // Decodes at full size; raises "Picture data is corrupted" on missing data or a colour
   // index outside the map.
-  void Read(TBitmap32 &Bitmap, int MinWidth = 0, int MinHeight = 0) override;
+  void Decode(TBitmap32 &Bitmap, int MinWidth, int MinHeight) override;
 
   static constexpr qint64 MaxBytes = qint64(1) << 30;
 

@@ -1,5 +1,6 @@
 #include "platform/imaging/tiffreader.h"
 
+#include "platform/core/finally.h"
 #include "platform/gfx/bitmap32.h"
 #include "platform/imaging/colormanagement.h"
 #include "platform/imaging/faxlines.h"
@@ -52,6 +53,20 @@ int QuietHandler(TIFF *, void *, const char *, const char *, va_list) { return 1
 uint8_t To8(double V) { return uint8_t(std::clamp(std::lround(V * 255.0), 0L, 255L)); }
 
 uint8_t Unpremultiply(uint8_t C, uint8_t A) { return A == 0 ? 0 : uint8_t(std::min(255, (C * 255 + A / 2) / A)); }
+
+// Whether the samples of a pixel are the colours of its photometric kind (3 when it names none)
+// and at most 16 more: a picture of more extra samples is one no program makes.
+bool SamplesAreUsable(TIFF *Tiff) {
+  uint16_t Samples = 1, Photometric = PHOTOMETRIC_RGB;
+  TIFFGetFieldDefaulted(Tiff, TIFFTAG_SAMPLESPERPIXEL, &Samples);
+  TIFFGetField(Tiff, TIFFTAG_PHOTOMETRIC, &Photometric);
+  const int Colours = Photometric == PHOTOMETRIC_MINISWHITE || Photometric == PHOTOMETRIC_MINISBLACK ||
+                              Photometric == PHOTOMETRIC_PALETTE || Photometric == PHOTOMETRIC_MASK
+                          ? 1
+                      : Photometric == PHOTOMETRIC_SEPARATED ? 4
+                                                              : 3;
+  return Samples <= Colours + 16;
+}
 } // namespace
 
 struct TTiffReader::TState {
@@ -83,6 +98,7 @@ TTiffReader::TTiffReader(QIODevice *Stream) : FState(std::make_unique<TState>())
   uint32_t Width = 0, Height = 0;
   if (!TIFFGetField(FState->Tiff, TIFFTAG_IMAGEWIDTH, &Width) || !TIFFGetField(FState->Tiff, TIFFTAG_IMAGELENGTH, &Height))
     Corrupted();
+  if (!SamplesAreUsable(FState->Tiff)) throw EPictureError(PictureMessages::UnsupportedKind(PictureFormatName(TPictureFormat::pfTiff)));
   try {
     CheckPictureSize(Width, Height);
   } catch (const EPictureError &) {
@@ -212,11 +228,23 @@ private:
 };
 
 // Calls Visit(Row, Index, S, X, Y) for sample S of every pixel (X, Y), Index being its place
-// in Row.
+// in Row, for the colour samples and the alpha only: other extra samples are not visited, and
+// their planes are not read.
 template <typename F> void EachSample(TIFF *Tiff, const TLayout &L, F &&Visit) {
+  std::vector<int> Used;
+  for (int S = 0; S < std::min<int>(L.Colours, L.Samples); ++S)
+    Used.push_back(S);
+  if (L.Alpha >= L.Colours && L.Alpha < L.Samples) Used.push_back(L.Alpha);
   const bool Separate = L.Planar == PLANARCONFIG_SEPARATE;
-  const int Planes = Separate ? L.Samples : 1;
+  const std::vector<int> Planes = Separate ? Used : std::vector<int>{0};
   const int PerPixel = Separate ? 1 : L.Samples;
+  // The used samples of pixel X, at Offset in Row, of plane P.
+  auto Pixel = [&](const uint8_t *Row, uint64_t Offset, int P, uint32_t X, uint32_t Y) {
+    if (Separate) Visit(Row, Offset, P, X, Y);
+    else
+      for (const int S : Used)
+        Visit(Row, Offset * PerPixel + S, S, X, Y);
+  };
   if (TIFFIsTiled(Tiff)) {
     uint32_t TileW = 0, TileH = 0;
     TIFFGetField(Tiff, TIFFTAG_TILEWIDTH, &TileW);
@@ -225,26 +253,24 @@ template <typename F> void EachSample(TIFF *Tiff, const TLayout &L, F &&Visit) {
     if (TileW == 0 || TileH == 0 || Size <= 0) Corrupted();
     std::vector<uint8_t> Tile(static_cast<size_t>(Size));
     const tmsize_t RowBytes = TIFFTileRowSize(Tiff);
-    for (int P = 0; P < Planes; ++P)
+    for (const int P : Planes)
       for (uint32_t Y0 = 0; Y0 < L.Height; Y0 += TileH)
         for (uint32_t X0 = 0; X0 < L.Width; X0 += TileW) {
           if (TIFFReadTile(Tiff, Tile.data(), X0, Y0, 0, uint16_t(P)) < 0) Corrupted();
           for (uint32_t Y = Y0; Y < std::min(L.Height, Y0 + TileH); ++Y) {
             const uint8_t *Row = Tile.data() + size_t(Y - Y0) * size_t(RowBytes);
             for (uint32_t X = X0; X < std::min(L.Width, X0 + TileW); ++X)
-              for (int S = 0; S < PerPixel; ++S)
-                Visit(Row, uint64_t(X - X0) * PerPixel + S, Separate ? P : S, X, Y);
+              Pixel(Row, X - X0, P, X, Y);
           }
         }
   } else {
     std::vector<uint8_t> Row(size_t(TIFFScanlineSize(Tiff)));
     if (Row.empty()) Corrupted();
-    for (int P = 0; P < Planes; ++P)
+    for (const int P : Planes)
       for (uint32_t Y = 0; Y < L.Height; ++Y) {
         if (TIFFReadScanline(Tiff, Row.data(), Y, uint16_t(P)) < 0) Corrupted();
         for (uint32_t X = 0; X < L.Width; ++X)
-          for (int S = 0; S < PerPixel; ++S)
-            Visit(Row.data(), uint64_t(X) * PerPixel + S, Separate ? P : S, X, Y);
+          Pixel(Row.data(), X, P, X, Y);
       }
   }
 }
@@ -373,14 +399,13 @@ bool ReadConverted(TIFF *Tiff, const TLayout &L, TBitmap32 &Bitmap) {
   char Message[1024] = "";
   TIFFRGBAImage Image;
   if (!TIFFRGBAImageOK(Tiff, Message) || !TIFFRGBAImageBegin(&Image, Tiff, 0, Message)) return false;
+  const TFinally End([&Image] { TIFFRGBAImageEnd(&Image); });
   const bool HasAlpha = Image.alpha != 0;
   const bool Associated = Image.alpha == EXTRASAMPLE_ASSOCALPHA || Image.alpha == EXTRASAMPLE_UNASSALPHA;
   std::vector<uint32_t> Raster(size_t(L.Width) * L.Height);
   // Rows as stored; the orientation is applied afterwards, as for every TIFF.
   Image.req_orientation = Image.orientation;
-  const int Ok = TIFFRGBAImageGet(&Image, Raster.data(), L.Width, L.Height);
-  TIFFRGBAImageEnd(&Image);
-  if (!Ok) Corrupted();
+  if (!TIFFRGBAImageGet(&Image, Raster.data(), L.Width, L.Height)) Corrupted();
   for (uint32_t Y = 0; Y < L.Height; ++Y) {
     TColor32 *Out = Bitmap.ScanLine(int(Y));
     const uint32_t *In = Raster.data() + size_t(Y) * L.Width;
@@ -459,7 +484,7 @@ void ReadReducedBilevel(TIFF *Tiff, uint32_t Width, uint32_t Height, uint32_t Fa
 }
 } // namespace
 
-void TTiffReader::Read(TBitmap32 &Bitmap, int, int) {
+void TTiffReader::Decode(TBitmap32 &Bitmap, int, int) {
   TIFF *Tiff = FState->Tiff;
   if (FState->Reduce > 1) {
     uint32_t W = 0, H = 0;

@@ -10,7 +10,8 @@
 // to RGB; CMYK pictures (through their ICC profile when they carry one) and the
 // kinds that conversion leaves out through ImageMagick. A bilevel picture over the pixel cap
 // decodes reduced, to grey, by the smallest whole factor that fits. The orientation tag turns
-// the picture upright; an embedded ICC profile is kept.
+// the picture upright; an embedded ICC profile is kept. Only the colour and alpha samples are
+// read; a picture of more than 16 samples a pixel beyond its colours is not supported.
 
 #include "platform/imaging/picturereader.h"
 
@@ -26,7 +27,7 @@ public:
   // EPictureError.
   explicit TTiffReader(QIODevice *Stream);
   ~TTiffReader() override;
-  void Read(TBitmap32 &Bitmap, int MinWidth = 0, int MinHeight = 0) override;
+  void Decode(TBitmap32 &Bitmap, int MinWidth, int MinHeight) override;
 
   static constexpr qint64 MaxBytes = qint64(1) << 30;
 

@@ -1,5 +1,6 @@
 #include "platform/xml/xmlbinary.h"
 
+#include "platform/core/inflatebound.h"
 #include "platform/xml/nativexml.h"
 #include "platform/xml/xmlerror.h"
 #include "platform/xml/xmloutbuffer.h"
@@ -19,13 +20,10 @@ constexpr char Signature[4] = {'$', 'B', 'X', 'M'};
 constexpr uint32_t Version = 2;
 constexpr uint32_t NodeEndOfDocument = 16;
 constexpr uint32_t SymbolStyleString = 1;
-// Inflated payloads beyond this size are refused before any allocation.
+// Inflated payloads beyond this size are refused before any allocation. The parsed nodes take
+// some twenty bytes of memory per payload byte, so the stated size is also bounded by the
+// packed size (the zlib stream, which must end the data) times MaxDeflateRatio.
 constexpr uint64_t MaxPlainSize = uint64_t(256) << 20;
-// Deflate can pack about 1032 bytes into one, and the parsed nodes take some twenty bytes of
-// memory per payload byte, so the stated size is bounded by the packed size (the zlib stream,
-// which must end the data): documents pack a few times, far below this ratio; a payload beyond
-// it is a bomb.
-constexpr uint64_t MaxDeflateRatio = 32;
 
 [[noreturn]] void Fail(const QString &Reason) {
   throw EBinaryXmlError(QStringLiteral("Invalid binary XML: ") + Reason);

@@ -6,8 +6,10 @@
 
 namespace {
 std::atomic<size_t> Largest{0};
+std::atomic<size_t> Refused{0};
 
 void *Allocate(size_t Size) {
+  if (const size_t Limit = Refused.load(std::memory_order_relaxed); Limit > 0 && Size > Limit) throw std::bad_alloc();
   size_t Seen = Largest.load(std::memory_order_relaxed);
   while (Size > Seen && !Largest.compare_exchange_weak(Seen, Size, std::memory_order_relaxed)) {
   }
@@ -18,6 +20,7 @@ void *Allocate(size_t Size) {
 
 void ResetLargestAllocation() { Largest.store(0); }
 size_t LargestAllocation() { return Largest.load(); }
+void RefuseAllocationsAbove(size_t Bytes) { Refused.store(Bytes); }
 
 void *operator new(size_t Size) { return Allocate(Size); }
 void *operator new[](size_t Size) { return Allocate(Size); }

@@ -6,6 +6,7 @@
 #include "platform/imaging/picturereader.h"
 #include "platform/imaging/pngcodec.h"
 #include "platform/imaging/psdmerged.h"
+#include "tests/platform/peakmemory.h"
 #include "tests/timebound.h"
 
 #include <QBuffer>
@@ -76,21 +77,6 @@ bool RowEquals(const TBitmap32 &A, const TBitmap32 &B, int Y) {
 
 bool RowEmpty(const TBitmap32 &A, int Y) {
   return std::all_of(A.ScanLine(Y), A.ScanLine(Y) + A.Width(), [](TColor32 P) { return P.ARGB == 0; });
-}
-
-// The peak resident memory of this process, and a reset of it; false where the system does not
-// offer the reset.
-bool ResetPeakMemory() {
-  QFile F(QStringLiteral("/proc/self/clear_refs"));
-  return F.open(QIODevice::WriteOnly) && F.write("5") == 1;
-}
-
-qint64 PeakMemoryKb() {
-  QFile F(QStringLiteral("/proc/self/status"));
-  if (!F.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray &Line : F.readAll().split('\n'))
-    if (Line.startsWith("VmHWM:")) return Line.mid(6).trimmed().split(' ').value(0).toLongLong();
-  return -1;
 }
 
 QByteArray BigEndian(uint64_t V, int Bytes) {

@@ -9,13 +9,13 @@
 #include "platform/imaging/orientation.h"
 #include "platform/imaging/pictureerror.h"
 #include "platform/imaging/picturereader.h"
+#include "tests/childprocess.h"
 #include "tests/platform/swapprofile.h"
 #include "tests/platform/testbytes.h"
 #include "tests/platform/tifffields.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -707,9 +707,10 @@ QByteArray QuadrantJxr() {
     TIFFWriteScanline(T, Row, uint32_t(Y), 0);
   }
   TIFFClose(T);
-  QProcess P;
-  P.start(Encoder, {QStringLiteral("-i"), In, QStringLiteral("-o"), Out, QStringLiteral("-c"), QStringLiteral("9")});
-  if (!P.waitForFinished(20000) || P.exitCode() != 0) return {};
+  TChildProcess P;
+  if (!P.Start(Encoder, {QStringLiteral("-i"), In, QStringLiteral("-o"), Out, QStringLiteral("-c"), QStringLiteral("9")}) ||
+      !P.WaitForFinished(20000) || P.ExitCode() != 0)
+    return {};
   return FileBytes(Out);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/imaging/picturereader.h"
 #include "platform/imaging/postscriptreader.h"
 #include "tests/platform/allocationwatch.h"
+#include "tests/platform/picturedecode.h"
 #include "tests/platform/testbytes.h"
 #include "tests/platform/tifffields.h"
 #include "tests/timebound.h"
@@ -34,16 +35,10 @@ TColor32 Rgba(int R, int G, int B, int A = 255) { return TColor32::FromChannels(
 
 // Decodes Bytes at full size; the message of the picture error in Error, else empty.
 TBitmap32 Decode(const QByteArray &Bytes, QString *Error = nullptr) {
-  QBuffer Buffer;
-  Buffer.setData(Bytes);
-  Buffer.open(QIODevice::ReadOnly);
   TBitmap32 B;
-  try {
-    TPictureReader::Open(&Buffer)->Read(B);
-  } catch (const EPictureError &E) {
-    if (!Error) throw;
-    *Error = E.Message();
-  }
+  const QString Said = DecodeInto(Bytes, B);
+  if (!Error && !Said.isEmpty()) throw EPictureError(Said);
+  if (Error) *Error = Said;
   return B;
 }
 
