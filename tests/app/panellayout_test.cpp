@@ -9,7 +9,9 @@
 #include "tests/app/panelsteps.h"
 #include "tests/app/windowtestkit.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QScrollArea>
 #include <gtest/gtest.h>
 
@@ -46,6 +48,24 @@ TEST(PanelLayout, EveryShapePanelFitsTheEditColumn) {
     }
     EXPECT_GT(controls, 3);
     doc.DeleteSelection();
+  }
+}
+
+// Every panel names what it edits: a panel asking for an action that does not exist reads "".
+// A metafile (a clip-art drawing) is inserted by "Add Image", and its panel says so.
+TEST(PanelLayout, EveryShapePanelHasATitle) {
+  TTestWindow t;
+  TfrmMain &w = *t.Window;
+  w.show();
+  QApplication::processEvents();
+  for (const char *name : PanelShapeClasses) {
+    SCOPED_TRACE(name);
+    TfrBase *panel = ShowPanelOf(w, name);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->lblTitle->text().trimmed().isEmpty());
+    if (QLatin1String(name) == QLatin1String("TdtpExposedMetafile"))
+      EXPECT_EQ(panel->lblTitle->text(), w.Action(QStringLiteral("acShapeAddBitmap"))->text());
+    w.Document().DeleteSelection();
   }
 }
 
