@@ -8,9 +8,12 @@
 #include "panels/framebase.h"
 #include "tests/app/panelsteps.h"
 #include "tests/app/windowtestkit.h"
+#include "tests/captions.h"
+#include "platform/lang/langmanager.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QScrollArea>
 #include <gtest/gtest.h>
@@ -63,8 +66,32 @@ TEST(PanelLayout, EveryShapePanelHasATitle) {
     TfrBase *panel = ShowPanelOf(w, name);
     ASSERT_NE(panel, nullptr);
     EXPECT_FALSE(panel->lblTitle->text().trimmed().isEmpty());
-    if (QLatin1String(name) == QLatin1String("TdtpExposedMetafile"))
+    if (QLatin1String(name) == QLatin1String("TdtpExposedMetafile")) {
       EXPECT_EQ(panel->lblTitle->text(), w.Action(QStringLiteral("acShapeAddBitmap"))->text());
+    }
+    w.Document().DeleteSelection();
+  }
+}
+
+// In Polish every caption of every shape panel is a text of the Polish language file: a caption
+// the file does not give shows in English.
+TEST(PanelLayout, EveryShapePanelSpeaksPolish) {
+  TTestWindow t;
+  TfrmMain &w = *t.Window;
+  auto *languages = w.findChild<QComboBox *>(QStringLiteral("cbLanguage"));
+  ASSERT_NE(languages, nullptr);
+  languages->setCurrentIndex(languages->findText(QStringLiteral("Polski")));
+  ASSERT_EQ(w.Lang().LanguageName(), QStringLiteral("Polski"));
+  const captions::TLanguageTexts polish = captions::FileTexts(TMemIniFile(w.Lang().Languages(w.Lang().LanguageIndex()).FileName));
+  w.show();
+  QApplication::processEvents();
+  for (const char *name : PanelShapeClasses) {
+    SCOPED_TRACE(name);
+    TfrBase *panel = ShowPanelOf(w, name);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_GT(captions::Shown(panel).size(), 3) << "the panel's captions are found";
+    const QStringList missing = captions::NotGiven(polish, panel);
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(QStringLiteral(" | ")).toStdString();
     w.Document().DeleteSelection();
   }
 }
