@@ -111,7 +111,8 @@ void TSaveImageEnDialog::ConfigureDialog(QFileDialog &Dialog) {
     if (FColumn)
       FColumn->setVisible(ExOptions & sdoPreview);
     // Made after the dialog showed, so after its translation: it translates its own caption.
-    FAdvanced = new QPushButton(QCoreApplication::translate("TSaveImageEnDialog", "Advanced"), &Dialog);
+    const QString Caption = QCoreApplication::translate("TSaveImageEnDialog", "Advanced");
+    FAdvanced = new QPushButton(Caption, &Dialog);
     FAdvanced->setObjectName(QStringLiteral("AdvancedButton"));
     FAdvanced->setVisible(ExOptions & sdoAdvanced);
     QObject::connect(FAdvanced, &QPushButton::clicked, FAdvanced, [this] { ShowAdvanced(); });
