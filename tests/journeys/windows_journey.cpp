@@ -17,7 +17,7 @@ using namespace windowwalk;
 
 TEST(Journeys, EveryWindowGivesTheProgramBackAndSpeaksPolish) {
   TJourney j(QStringLiteral("windows"));
-  ChoosePolish();
+  journeyfixture::ChoosePolish();
   j.Start();
   QWidget *welcome = j.TopWindow(j.Lng(QStringLiteral("frmMain/acFileNew.Hint")));
   ASSERT_TRUE(welcome);

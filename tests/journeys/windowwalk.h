@@ -7,6 +7,7 @@
 
 #include "journey.h"
 #include "editorsteps.h"
+#include "fixtures.h"
 
 #include "engine/document/document.h"
 
@@ -24,7 +25,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
-#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -332,15 +332,5 @@ private:
     return !Qt::mightBeRichText(Text) && std::any_of(Text.begin(), Text.end(), [](QChar c) { return c.isDigit(); });
   }
 };
-
-// Polish chosen in the settings before the first start.
-inline void ChoosePolish() {
-  const QString folder =
-      QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Denvarik/Orvatia/");
-  QDir().mkpath(folder);
-  QFile ini(folder + QStringLiteral("Orvatia.ini"));
-  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-  ini.write("[View]\nLanguage2=1045\n");
-}
 
 } // namespace windowwalk
