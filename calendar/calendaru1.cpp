@@ -330,6 +330,11 @@ void TCalendarU1::showEvent(QShowEvent *Event) {
 
 void TCalendarU1::FormShow() {
   RelistSets();
+  TCalendarHost &Host = FContext.Host;
+  QStringList LanguageHeads;
+  for (const char *Name : {"strColLocal", "strColLocalShort", "strColEnglish", "strColEnglishShort", "strColCustom", "strColCustomShort"})
+    LanguageHeads << Host.Translate(QString::fromLatin1(Name));
+  FLanguageModel->SetHeaderTexts(LanguageHeads);
   const QString Names[2] = {FContext.Settings.HolidaySet, FContext.Settings.NameDaySet};
   for (TEventTable Table : {etHoliday, etImiona}) {
     const QSignalBlocker Block(SetCombo(Table));
@@ -337,7 +342,6 @@ void TCalendarU1::FormShow() {
       SetCombo(Table)->setCurrentIndex(SetCombo(Table)->findText(Names[Table], Qt::MatchExactly));
     FApplyButtons[Table]->setText(FContext.Host.SaveCommandCaption());
     // The tables keep their field names; the heads speak the interface's language.
-    TCalendarHost &Host = FContext.Host;
     FModels[Table]->SetHeaderTexts({Host.Translate(QStringLiteral("strColDay")), Host.Translate(QStringLiteral("strColMonth")),
                                     Host.Translate(QStringLiteral("strColYear")), Host.Translate(QStringLiteral("strColOpis")),
                                     Host.Translate(QStringLiteral("strColPlik")), Host.Translate(QStringLiteral("strColOty"))});

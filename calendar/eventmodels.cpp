@@ -5,6 +5,11 @@ namespace {
 const char *const EventColumns[] = {"Day", "Month", "Year", "Opis", "Plik", "Oty"};
 const char *const LanguageColumns[] = {"Local", "LocalShort", "English", "EnglishShort", "Custom", "CustomShort"};
 
+// The head of column Section: its text when one is given, else the field's name.
+QString HeaderText(const QStringList &Texts, int Section, const char *Field) {
+  return Section < Texts.size() && !Texts[Section].isEmpty() ? Texts[Section] : QString::fromLatin1(Field);
+}
+
 } // namespace
 
 TEventTableModel::TEventTableModel(TEventsDatabase &Database, TEventTable Table, std::function<int()> NewRecordYear,
@@ -101,8 +106,7 @@ void TEventTableModel::SetHeaderTexts(const QStringList &Texts) {
 
 QVariant TEventTableModel::headerData(int Section, Qt::Orientation Orientation, int Role) const {
   if (Role == Qt::DisplayRole && Orientation == Qt::Horizontal && Section >= 0 && Section < ecCount)
-    return Section < FHeaderTexts.size() && !FHeaderTexts[Section].isEmpty() ? FHeaderTexts[Section]
-                                                                             : QString::fromLatin1(EventColumns[Section]);
+    return HeaderText(FHeaderTexts, Section, EventColumns[Section]);
   return QAbstractTableModel::headerData(Section, Orientation, Role);
 }
 
@@ -172,8 +176,13 @@ Qt::ItemFlags TLanguageTableModel::flags(const QModelIndex &Index) const {
   return QAbstractTableModel::flags(Index) | Qt::ItemIsEditable;
 }
 
+void TLanguageTableModel::SetHeaderTexts(const QStringList &Texts) {
+  FHeaderTexts = Texts;
+  emit headerDataChanged(Qt::Horizontal, 0, 5);
+}
+
 QVariant TLanguageTableModel::headerData(int Section, Qt::Orientation Orientation, int Role) const {
   if (Role == Qt::DisplayRole && Orientation == Qt::Horizontal && Section >= 0 && Section < 6)
-    return QString::fromLatin1(LanguageColumns[Section]);
+    return HeaderText(FHeaderTexts, Section, LanguageColumns[Section]);
   return QAbstractTableModel::headerData(Section, Orientation, Role);
 }

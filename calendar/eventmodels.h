@@ -52,9 +52,12 @@ public:
   QVariant data(const QModelIndex &Index, int Role) const override;
   bool setData(const QModelIndex &Index, const QVariant &Value, int Role) override;
   Qt::ItemFlags flags(const QModelIndex &Index) const override;
+  // The column heads shown in place of the field names; an empty text keeps the field name.
+  void SetHeaderTexts(const QStringList &Texts);
   QVariant headerData(int Section, Qt::Orientation Orientation, int Role) const override;
 
 private:
   TEventsDatabase &FDatabase;
   std::vector<TLanguageRow> FRows;
+  QStringList FHeaderTexts;
 };

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -109,7 +110,9 @@ void TSaveImageEnDialog::ConfigureDialog(QFileDialog &Dialog) {
   QTimer::singleShot(0, &Dialog, [this, &Dialog] {
     if (FColumn)
       FColumn->setVisible(ExOptions & sdoPreview);
-    FAdvanced = new QPushButton(QStringLiteral("Advanced"), &Dialog);
+    // Made after the dialog showed, so after its translation: it translates its own caption.
+    const QString Caption = QCoreApplication::translate("TSaveImageEnDialog", "Advanced");
+    FAdvanced = new QPushButton(Caption, &Dialog);
     FAdvanced->setObjectName(QStringLiteral("AdvancedButton"));
     FAdvanced->setVisible(ExOptions & sdoAdvanced);
     QObject::connect(FAdvanced, &QPushButton::clicked, FAdvanced, [this] { ShowAdvanced(); });

@@ -139,8 +139,17 @@ void TfrmWelcome::showEvent(QShowEvent *Event) {
 }
 
 void TfrmWelcome::closeEvent(QCloseEvent *Event) {
-  Timer1->stop();
   QDialog::closeEvent(Event);
+  if (Event->isAccepted()) FormClose();
+}
+
+void TfrmWelcome::done(int Result) {
+  QDialog::done(Result);
+  FormClose();
+}
+
+void TfrmWelcome::FormClose() {
+  Timer1->stop();
   FHost.ApplySkinBackground();
   FHost.SetMainWindowEnabled(true);
 }

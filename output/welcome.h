@@ -97,6 +97,8 @@ public:
 protected:
   void showEvent(QShowEvent *Event) override;
   void closeEvent(QCloseEvent *Event) override;
+  // Esc and reject() end the dialog without a close event.
+  void done(int Result) override;
 
 private:
   TWelcomeHost &FHost;
@@ -111,6 +113,8 @@ private:
 
   void SetTexts();
   void FillRecent();
+  // FormCloseQuery: however the dialog ends, the main window works again.
+  void FormClose();
   // Closes the dialog, then runs Then on the event loop.
   void CloseThen(int DelayMs, std::function<void()> Then);
 };

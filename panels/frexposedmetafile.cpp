@@ -27,5 +27,5 @@ TfrExposedMetafile::TfrExposedMetafile(TPanelServices &Services, QWidget *Parent
 
 void TfrExposedMetafile::UpdateControls() {
   TfrShape::UpdateControls();
-  if (ShapeCount() > 0) lblTitle->setText(FServices.ActionCaption(QStringLiteral("acShapeAddMeta")));
+  if (ShapeCount() > 0) lblTitle->setText(FServices.ActionCaption(QStringLiteral("acShapeAddBitmap")));
 }

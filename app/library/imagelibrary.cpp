@@ -163,9 +163,11 @@ void TMainLibrary::mniBuildIndexClick() {
   for (int Tab = 0; Tab < 5; ++Tab)
     if (Roots[size_t(Tab)].isEmpty() || !QFileInfo(Roots[size_t(Tab)]).isDir())
       Roots[size_t(Tab)] = FBrowser->DefaultRoot(Tab);
-  FDatabase->Build(QStringLiteral("Build Image Index"), Roots,
-                   {QStringLiteral("Zdjęcia"), QStringLiteral("Ramki"), QStringLiteral("Tła"), QStringLiteral("Maska"),
-                    QStringLiteral("Kliparty")});
+  // The tabs' captions as the browser shows them, in the interface's language.
+  std::array<QString, 5> Captions;
+  const char *const Constants[5] = {"strTabPhotos", "strTabFrames", "strTabBackgrounds", "strTabMask", "strTabCliparts"};
+  for (size_t Tab = 0; Tab < 5; ++Tab) Captions[Tab] = FMain.Translate(QString::fromLatin1(Constants[Tab]));
+  FDatabase->Build(QStringLiteral("Build Image Index"), Roots, Captions);
 }
 
 void TMainLibrary::DropThumbnail(int, const QString &Path) {

@@ -15,6 +15,15 @@ namespace {
 
 const char *const BuiltinCaption = "orvBuiltinCaption";
 const char *const BuiltinHint = "orvBuiltinHint";
+// The texts a form's keys last gave: a text that differs from it and from the built-in one is
+// the window's own (a value after its caption, a page number) and stays.
+const char *const ShownCaption = "orvShownCaption";
+const char *const ShownHint = "orvShownHint";
+
+bool WroteItsOwn(const QObject *O, const char *Shown, const QString &Now, const char *Builtin) {
+  const QVariant shown = O->property(Shown);
+  return shown.isValid() && Now != shown.toString() && Now != O->property(Builtin).toString();
+}
 
 TLanguageInfo ReadHeader(const TMemIniFile &Ini, const QString &FileName) {
   TLanguageInfo info;
@@ -193,11 +202,14 @@ void TLangManager::TranslateForm(QObject *Form) const {
   if (auto *w = qobject_cast<QWidget *>(Form); w && w->isWindow()) {
     const QString key = section + QStringLiteral(".Caption");
     const bool current = FCurrent && FCurrent->ValueExists(section, key);
-    if (current || FBuiltin->ValueExists(section, key)) {
+    const bool own = WroteItsOwn(w, ShownCaption, w->windowTitle(), BuiltinCaption);
+    if (!own && (current || FBuiltin->ValueExists(section, key))) {
       if (!w->property(BuiltinCaption).isValid()) w->setProperty(BuiltinCaption, w->windowTitle());
       w->setWindowTitle((current ? *FCurrent : *FBuiltin).ReadString(section, key, QString()));
-    } else if (w->property(BuiltinCaption).isValid()) {
+      w->setProperty(ShownCaption, w->windowTitle());
+    } else if (!own && w->property(BuiltinCaption).isValid()) {
       w->setWindowTitle(w->property(BuiltinCaption).toString());
+      w->setProperty(ShownCaption, w->windowTitle());
     }
   }
   if (auto *w = qobject_cast<QWidget *>(Form); w && w->isWindow()) TranslateText(w, TextTitle);
@@ -221,13 +233,14 @@ void TLangManager::TranslateForm(QObject *Form) const {
       const bool current = FCurrent && FCurrent->ValueExists(section, key);
       if (!current && !FBuiltin->ValueExists(section, key) && !o->property(BuiltinCaption).isValid()) {
         TranslateText(o, TextCaption);
-      } else {
+      } else if (!WroteItsOwn(o, ShownCaption, text, BuiltinCaption)) {
         if (!o->property(BuiltinCaption).isValid()) o->setProperty(BuiltinCaption, text);
         QString value = o->property(BuiltinCaption).toString();
         if (current) value = FCurrent->ReadString(section, key, value);
         else if (FBuiltin->ValueExists(section, key)) value = FBuiltin->ReadString(section, key, value);
         else value = Text(value);
         if (value != text) SetCaption(o, value);
+        o->setProperty(ShownCaption, value);
       }
     }
     const QString key = name + QStringLiteral(".Hint");
@@ -236,11 +249,13 @@ void TLangManager::TranslateForm(QObject *Form) const {
       TranslateText(o, TextToolTip);
       continue;
     }
+    if (WroteItsOwn(o, ShownHint, GetHint(o), BuiltinHint)) continue;
     if (!o->property(BuiltinHint).isValid()) o->setProperty(BuiltinHint, GetHint(o));
     QString hint = o->property(BuiltinHint).toString();
     if (currentHint) hint = FCurrent->ReadString(section, key, hint);
     else if (FBuiltin->ValueExists(section, key)) hint = FBuiltin->ReadString(section, key, hint);
     if (hint != GetHint(o)) SetHint(o, hint);
+    o->setProperty(ShownHint, hint);
   }
 }
 

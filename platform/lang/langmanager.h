@@ -60,7 +60,8 @@ public:
   QString Text(const QString &English) const;
   // Sets the captions and hints of Form's children (and of Form) from the form's section.
   // The texts found before the first call are the built-in ones. A caption the section does
-  // not name (and that of an unnamed control) is looked up by its text in [Texts].
+  // not name (and that of an unnamed control) is looked up by its text in [Texts]. A text the
+  // window wrote since the last call (a value beside its caption) stays as the window wrote it.
   void TranslateForm(QObject *Form) const;
 
 private:

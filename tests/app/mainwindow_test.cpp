@@ -14,6 +14,7 @@
 #include "app/editing/pictures.h"
 #include "app/editing/toolbarhost.h"
 #include "app/window/mainwindow.h"
+#include "library/frmdatabase.h"
 #include "app/window/panelhost.h"
 #include "app/program/papertext.h"
 #include "app/program/progresswindow.h"
@@ -570,6 +571,23 @@ TEST_F(MainWindowTest, TheFileMenuAndTheSavePopUpCarryPrintingAndTheExports) {
   for (QAction *a : w->findChild<QMenu *>(QStringLiteral("pmSaveAs"))->actions())
     popup << a->text();
   EXPECT_EQ(popup, QStringList({QStringLiteral("Save to Web (jpeg)"), QStringLiteral("300 DPI"), QStringLiteral("600 DPI"), QStringLiteral("CMYK")}));
+}
+
+// The index build names each tab as the browser does, in the interface's language (English here:
+// a clip-art folder is "Cliparts", not the Polish "Kliparty").
+TEST_F(MainWindowTest, TheIndexBuildNamesTheTabsInTheInterfacesLanguage) {
+  auto w = Start();
+  w->FormShow({});
+  QAction *build = w->findChild<QAction *>(QStringLiteral("mniBuildIndex"));
+  ASSERT_NE(build, nullptr);
+  build->trigger();
+  TfrmDatabase &dialog = w->Library().DatabaseDialog();
+  QElapsedTimer clock;
+  clock.start();
+  while (dialog.Running() && clock.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_FALSE(dialog.Running());
+  // The last root indexed is the program's clip-art folder.
+  EXPECT_TRUE(dialog.StepText().endsWith(QStringLiteral(": Cliparts"))) << dialog.StepText().toStdString();
 }
 
 // The full-window browser hides the editor, swaps the menus and gives everything back when it

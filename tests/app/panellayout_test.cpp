@@ -8,9 +8,15 @@
 #include "panels/framebase.h"
 #include "tests/app/panelsteps.h"
 #include "tests/app/windowtestkit.h"
+#include "tests/captions.h"
+#include "platform/lang/langmanager.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QScrollArea>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -47,6 +53,49 @@ TEST(PanelLayout, EveryShapePanelFitsTheEditColumn) {
     EXPECT_GT(controls, 3);
     doc.DeleteSelection();
   }
+}
+
+// Each shape panel shown in turn in the window, given to Check.
+void ForEachShapePanel(TfrmMain &W, const std::function<void(const char *Name, TfrBase &Panel)> &Check) {
+  W.show();
+  QApplication::processEvents();
+  for (const char *name : PanelShapeClasses) {
+    SCOPED_TRACE(name);
+    TfrBase *panel = ShowPanelOf(W, name);
+    ASSERT_NE(panel, nullptr);
+    Check(name, *panel);
+    W.Document().DeleteSelection();
+  }
+}
+
+// Every panel names what it edits: a panel asking for an action that does not exist reads "".
+// A metafile (a clip-art drawing) is inserted by "Add Image", and its panel says so.
+TEST(PanelLayout, EveryShapePanelHasATitle) {
+  TTestWindow t;
+  TfrmMain &w = *t.Window;
+  ForEachShapePanel(w, [&](const char *Name, TfrBase &Panel) {
+    EXPECT_FALSE(Panel.lblTitle->text().trimmed().isEmpty());
+    if (QLatin1String(Name) == QLatin1String("TdtpExposedMetafile")) {
+      EXPECT_EQ(Panel.lblTitle->text(), w.Action(QStringLiteral("acShapeAddBitmap"))->text());
+    }
+  });
+}
+
+// In Polish every caption of every shape panel is a text of the Polish language file: a caption
+// the file does not give shows in English.
+TEST(PanelLayout, EveryShapePanelSpeaksPolish) {
+  TTestWindow t;
+  TfrmMain &w = *t.Window;
+  auto *languages = w.findChild<QComboBox *>(QStringLiteral("cbLanguage"));
+  ASSERT_NE(languages, nullptr);
+  languages->setCurrentIndex(languages->findText(QStringLiteral("Polski")));
+  ASSERT_EQ(w.Lang().LanguageName(), QStringLiteral("Polski"));
+  const captions::TLanguageTexts polish = captions::FileTexts(TMemIniFile(w.Lang().Languages(w.Lang().LanguageIndex()).FileName));
+  ForEachShapePanel(w, [&](const char *, TfrBase &Panel) {
+    EXPECT_GT(captions::Shown(&Panel).size(), 3) << "the panel's captions are found";
+    const QStringList missing = captions::NotGiven(polish, &Panel);
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(QStringLiteral(" | ")).toStdString();
+  });
 }
 
 } // namespace

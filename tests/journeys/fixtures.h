@@ -13,6 +13,8 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
+#include <QStandardPaths>
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
@@ -154,5 +156,15 @@ public:
   bool Started = false;
 };
 #endif
+
+// Polish chosen in the settings before the first start.
+inline void ChoosePolish() {
+  const QString folder =
+      QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Denvarik/Orvatia/");
+  QDir().mkpath(folder);
+  QFile ini(folder + QStringLiteral("Orvatia.ini"));
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write("[View]\nLanguage2=1045\n");
+}
 
 } // namespace journeyfixture

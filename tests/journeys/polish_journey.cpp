@@ -17,7 +17,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -79,21 +78,11 @@ void ExpectPolish(TJourney &j, QWidget *Root, const QString &Where) {
   EXPECT_TRUE(bad.isEmpty()) << Where.toStdString() << ": " << bad.join(QStringLiteral(" | ")).toStdString();
 }
 
-// Polish chosen in the settings before the first start.
-void ChoosePolish() {
-  const QString folder =
-      QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Denvarik/Orvatia/");
-  QDir().mkpath(folder);
-  QFile ini(folder + QStringLiteral("Orvatia.ini"));
-  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-  ini.write("[View]\nLanguage2=1045\n");
-}
-
 } // namespace
 
 TEST(Journeys, ThePolishInterfaceIsPolish) {
   TJourney j(QStringLiteral("polish"));
-  ChoosePolish();
+  journeyfixture::ChoosePolish();
   j.Start();
   ASSERT_EQ(j.Main().Lang().LanguageName(), QStringLiteral("Polski"));
   QWidget *welcome = j.TopWindow(j.Lng(QStringLiteral("frmMain/acFileNew.Hint")));

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -15,7 +16,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -285,6 +289,35 @@ TEST(WelcomeTest, RecentProjectsGiveEightThumbnailsAndAThumbnailOpensItsEntry) {
   welcome.ImageEnMView1ImageSelect(9);
   Wait(400);
   EXPECT_EQ(host.Opened, QList<int>{3}) << "entries past the eighth have no thumbnail";
+}
+
+// However the dialog ends, the main window works again: Esc rejects it without a close event.
+TEST(WelcomeTest, EveryWayOutEnablesTheMainWindow) {
+  App();
+  TFakeWelcomeHost host;
+  TVersionCheck check;
+  TfrmWelcome welcome(host, check);
+  const std::pair<const char *, std::function<void()>> endings[] = {
+      {"Esc", [&] { QTest::keyClick(&welcome, Qt::Key_Escape); }},
+      {"title bar", [&] {
+         QCloseEvent close;
+         QCoreApplication::sendEvent(welcome.windowHandle(), &close);
+       }},
+      {"Open", [&] { QTest::mouseClick(welcome.findChild<QPushButton *>(QStringLiteral("sBitBtn2")), Qt::LeftButton); }},
+      {"Back to editor",
+       [&] { QTest::mouseClick(welcome.findChild<QPushButton *>(QStringLiteral("sBitBtn3")), Qt::LeftButton); }},
+  };
+  for (const auto &[way, end] : endings) {
+    welcome.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&welcome)) << way;
+    EXPECT_FALSE(host.Enabled) << way;
+    end();
+    Wait(50);
+    EXPECT_FALSE(welcome.isVisible()) << way;
+    EXPECT_TRUE(host.Enabled) << way;
+  }
+  EXPECT_EQ(host.Opens, 1);
+  EXPECT_EQ(host.Backs, 1);
 }
 
 } // namespace

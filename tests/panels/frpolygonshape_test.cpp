@@ -220,7 +220,7 @@ TEST_F(VectorPanelTest, PreserveAspectUndoes) {
   TfrExposedMetafile Meta(Services);
   Doc.SetFocusedShape(M);
   Bind(Meta);
-  EXPECT_EQ(Meta.lblTitle->text(), QStringLiteral("acShapeAddMeta caption"));
+  EXPECT_EQ(Meta.lblTitle->text(), QStringLiteral("acShapeAddBitmap caption"));
   Meta.chbPreserveAspect->setChecked(true);
   EXPECT_TRUE(M->PreserveAspect());
   EXPECT_FALSE(E->PreserveAspect()) << "the metafile panel sets metafiles only";

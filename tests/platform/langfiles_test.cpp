@@ -1,6 +1,7 @@
 // The shipped language files hold every constant the program's sources ask for: a missing
 // constant shows as a blank caption or message. Every other language also translates the English
-// captions the sources make in code: an untranslated one shows in English.
+// captions the sources make in code: an untranslated one shows in English. Each guide names the
+// captions of its own language.
 
 #include "platform/core/inifile.h"
 
@@ -10,6 +11,8 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <gtest/gtest.h>
 
 namespace {
@@ -216,6 +219,82 @@ TEST(LanguageFiles, TranslateEveryCaptionMadeInCode) {
       if (!Translates(ini, english, it.key())) missing << QStringLiteral("\"%1\" (%2)").arg(it.key(), it.value());
     EXPECT_TRUE(missing.isEmpty()) << file.toStdString() << " lacks " << missing.size() << ": "
                                    << missing.join(QStringLiteral(", ")).toStdString();
+  }
+}
+
+// A caption as a person reads it and a guide names it: no mnemonic "&", no closing colon,
+// "…" as "...".
+QString Readable(QString Text) {
+  Text.replace(QLatin1String("&&"), QLatin1String("\x01")).remove(QLatin1Char('&')).replace(QLatin1Char('\x01'), QLatin1Char('&'));
+  Text.replace(QChar(0x2026), QLatin1String("..."));
+  Text = Text.trimmed();
+  while (Text.endsWith(QLatin1Char(':'))) Text = Text.chopped(1).trimmed();
+  return Text;
+}
+
+// Every text of a language file but its header.
+void AddFileTexts(const TMemIniFile &Ini, QSet<QString> &Texts) {
+  for (const QString &section : Ini.ReadSections()) {
+    if (section == QLatin1String("Header")) continue;
+    for (const QString &key : Ini.ReadSection(section)) Texts.insert(Readable(Ini.ReadString(section, key, QString())));
+  }
+}
+
+// The captions a guide marks ("ui" spans, bold): each part of a menu path on its own.
+QStringList GuideCaptions(const QString &File) {
+  QFile f(File);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  const QString html = QString::fromUtf8(f.readAll());
+  static const QRegularExpression marked(
+      QStringLiteral(R"(<span class="ui">(.*?)</span>|<b>(.*?)</b>|<strong>(.*?)</strong>)"),
+      QRegularExpression::DotMatchesEverythingOption);
+  QStringList captions;
+  for (auto m = marked.globalMatch(html); m.hasNext();) {
+    const QRegularExpressionMatch c = m.next();
+    QString text = c.captured(1) + c.captured(2) + c.captured(3);
+    text.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
+    for (const QString &part : text.split(QChar(0x2192))) captions << Readable(part);
+  }
+  return captions;
+}
+
+TEST(LanguageFiles, EachGuideNamesTheCaptionsOfItsLanguage) {
+  const QString lang = Source + QStringLiteral("/resources/lang/");
+  // Names that read the same in every language: the Effect tab's categories are folder names.
+  // A single letter (the "T" of the text button) is no caption.
+  QSet<QString> names{QStringLiteral("objects")};
+  for (const QString &folder : QDir(Source + QStringLiteral("/resources/styles")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+    names.insert(folder);
+  // Qt's own file dialog, which the guides tell to type a path into.
+  const char *const qtTexts[][2] = {{"QFileDialog", "File &name:"}};
+  struct TGuide {
+    const char *File, *Language, *Qt;
+  };
+  for (const TGuide &guide : {TGuide{"index.html", "English.lng", "en"}, TGuide{"pl/index.html", "Polski.lng", "pl"}}) {
+    SCOPED_TRACE(guide.File);
+    QSet<QString> texts = names;
+    AddFileTexts(TMemIniFile(lang + QLatin1String(guide.Language)), texts);
+    QTranslator qt;
+    const bool translated = qt.load(QStringLiteral("qtbase_") + QLatin1String(guide.Qt), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    for (const auto &[context, text] : qtTexts) {
+      const QString shown = translated ? qt.translate(context, text) : QString();
+      texts.insert(Readable(shown.isEmpty() ? QString::fromLatin1(text) : shown));
+    }
+    // English is also every caption made in code, and every English text another language's
+    // [Texts] translates.
+    if (QLatin1String(guide.Language) == QLatin1String("English.lng")) {
+      for (const QString &caption : CodeCaptions().keys()) texts.insert(Readable(caption));
+      for (const QString &file : ShippedFiles())
+        for (const QString &key : TMemIniFile(file).ReadSection(QStringLiteral("Texts"))) texts.insert(Readable(key));
+    }
+    const QStringList captions = GuideCaptions(Source + QStringLiteral("/resources/help/") + QLatin1String(guide.File));
+    ASSERT_GT(captions.size(), 20) << "the guide's captions are found";
+    QStringList foreign;
+    for (const QString &caption : captions)
+      if (std::count_if(caption.begin(), caption.end(), [](QChar c) { return c.isLetter(); }) > 1 && !texts.contains(caption))
+        foreign << caption;
+    foreign.removeDuplicates();
+    EXPECT_TRUE(foreign.isEmpty()) << "named but not captions of the language: " << foreign.join(QStringLiteral(" | ")).toStdString();
   }
 }
 

@@ -78,6 +78,22 @@ TEST_F(LangManagerTest, TranslatesAFormAndRestoresItsBuiltInTexts) {
   EXPECT_EQ(title->text(), QStringLiteral("Tytuł"));
   EXPECT_EQ(go->toolTip(), QStringLiteral("Idź"));
   EXPECT_EQ(go->text(), QStringLiteral("Go"));
+  // What the window writes after the translation (a value after its caption) stays; a text
+  // reset to the built-in caption is translated again.
+  title->setText(title->text() + QStringLiteral(" 1240 x 1754"));
+  go->setToolTip(QStringLiteral("Idź (3)"));
+  form.setWindowTitle(QStringLiteral("Okno 2"));
+  lang.TranslateForm(&form);
+  EXPECT_EQ(title->text(), QStringLiteral("Tytuł 1240 x 1754"));
+  EXPECT_EQ(go->toolTip(), QStringLiteral("Idź (3)"));
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Okno 2"));
+  title->setText(QStringLiteral("Title"));
+  go->setToolTip(QStringLiteral("Go on"));
+  form.setWindowTitle(QStringLiteral("Window"));
+  lang.TranslateForm(&form);
+  EXPECT_EQ(title->text(), QStringLiteral("Tytuł"));
+  EXPECT_EQ(go->toolTip(), QStringLiteral("Idź"));
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Okno"));
   lang.SetLanguageIndex(0);
   lang.TranslateForm(&form);
   other.setWindowTitle(QStringLiteral("Project 2"));
