@@ -426,8 +426,11 @@ TdtpShape *TMainDrops::KeepInserted(TdtpPage &Page) {
       s->SetTag(0);
       added = s;
     }
+  if (!added) return nullptr;
   // Placed at the drop point with a size of its own, it would reach past the page's edges.
-  if (added) FitIntoPage(*added, Page, 0);
+  FitIntoPage(*added, Page, 0);
+  // The first photo of a page fills it; the month grid and the texts stay readable over it.
+  if (added->GetName() == PhotoName && FillsPage(*added, Page)) PutBelowCalendarsAndTexts(FDocument, *added);
   return added;
 }
 

@@ -1,6 +1,10 @@
 #include "app/drops/dropfiles.h"
 
+#include "calendar/textnewbaseshape.h"
+#include "engine/document/document.h"
 #include "engine/document/page.h"
+#include "engine/photos/cropbitmap.h"
+#include "engine/text/textbaseshape.h"
 #include "engine/pictures/raster.h"
 #include "library/thumbnailgrid.h"
 
@@ -9,6 +13,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 
 QString FirstDroppedFile(const QMimeData *Data) {
   if (!Data) return {};
@@ -45,4 +51,34 @@ void FitIntoPage(TdtpShape &Shape, const TdtpPage &Page, float Margin) {
   top = std::max(top, Margin);
   if (left != box.Left) Shape.SetBoundingLeft(left);
   if (top != box.Top) Shape.SetBoundingTop(top);
+}
+
+bool FillsPage(const TdtpShape &Shape, const TdtpPage &Page) {
+  const TFloatRect box = Shape.GetDocRect();
+  const auto same = [](float A, float B) { return std::abs(A - B) < 0.01f; };
+  return same(box.Left, 0) && same(box.Top, 0) && same(box.Right, Page.DocWidth()) && same(box.Bottom, Page.DocHeight());
+}
+
+void PutBelowCalendarsAndTexts(TdtpDocument &Document, TdtpShape &Photo) {
+  TdtpShape *page = Photo.Parent();
+  if (!page) return;
+  int lowest = -1;
+  for (int i = 0; i < page->GetShapeCount() && lowest < 0; ++i) {
+    const TdtpShape *s = page->GetShapes(i);
+    if (dynamic_cast<const TdtpTextBaseShape *>(s) || dynamic_cast<const TdtpTextNewBaseShape *>(s)) lowest = i;
+  }
+  if (lowest < 0 || Photo.GetIndex() < lowest) return;
+  const bool selected = Photo.Selected();
+  std::unique_ptr<TdtpShape> owned = Document.ExtractShape(&Photo);
+  if (!owned) return;
+  Document.InsertShape(lowest, std::move(owned));
+  Photo.SetSelected(selected);
+}
+
+TdtpCropBitmap *FirstEmptyPhotoPlaceholder(const TdtpPage &Page) {
+  for (int i = 0; i < Page.GetShapeCount(); ++i)
+    if (auto *photo = dynamic_cast<TdtpCropBitmap *>(Page.GetShapes(i));
+        photo && photo->GetName() == QLatin1String("Photo") && photo->PictureSize().isEmpty())
+      return photo;
+  return nullptr;
 }
