@@ -28,6 +28,7 @@
 #include "panels/columnfit.h"
 #include "platform/ui/colorselectex.h"
 #include "platform/ui/fadein.h"
+#include "platform/ui/limitspin.h"
 #include "platform/ui/screencursors.h"
 
 #include <QActionGroup>
@@ -575,7 +576,7 @@ QWidget *TfrmMain::CreateSettingsPage() {
   cpbDefaultGridCol->OnChange = [this](TsColorSelectEx *Sender) {
     if (!FSuppressControlEvents) FDocument->SetDefaultGridColor(Sender->ColorValue());
   };
-  edDefaultGridSize = new QDoubleSpinBox(page);
+  edDefaultGridSize = new TLimitDoubleSpinBox(page);
   edDefaultGridSize->setObjectName(QStringLiteral("edDefaultGridSize"));
   edDefaultGridSize->setRange(1.0, 50.0);
   edDefaultGridSize->setSingleStep(0.5);
