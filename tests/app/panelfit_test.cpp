@@ -23,6 +23,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QDir>
 #include <QFileDialog>
 #include <QTimer>
@@ -35,10 +39,15 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QStyleOptionComboBox>
+#include <QTest>
 #include <QTabWidget>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
 
 
 namespace {
@@ -114,14 +123,41 @@ void ExpectTextsWhole(QWidget *Root) {
   }
 }
 
-// No scroll box under Root scrolls sideways.
+// No scroll box of controls under Root scrolls sideways (a picture's view may).
 void ExpectNoSidewaysScrolling(QWidget *Root) {
   for (QScrollArea *box : Root->findChildren<QScrollArea *>())
-    if (box->isVisible() && box->widget()) {
+    if (box->isVisible() && box->widget() && box->widget()->layout()) {
       EXPECT_EQ(box->horizontalScrollBar()->maximum(), 0)
           << box->objectName().toStdString() << " scrolls sideways: its content needs "
           << box->widget()->minimumSizeHint().width() << " px in " << box->viewport()->width();
     }
+}
+
+// Every number box of Root that shows takes its upper limit for a number typed past it, once
+// the box is left.
+void ExpectLimitsTaken(QWidget *Root) {
+  for (QAbstractSpinBox *box : Root->findChildren<QAbstractSpinBox *>()) {
+    if (!box->isVisible() || !box->isEnabled() || box->isReadOnly()) continue;
+    double top = 0;
+    std::function<double()> value;
+    if (auto *i = qobject_cast<QSpinBox *>(box)) {
+      top = i->maximum();
+      value = [i] { return double(i->value()); };
+    } else if (auto *d = qobject_cast<QDoubleSpinBox *>(box)) {
+      top = d->maximum();
+      value = [d] { return d->value(); };
+    } else {
+      continue;
+    }
+    if (top >= 1e6) continue;
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, QString::number(qint64(top) * 10 + 99));
+    // Leaving the box takes the number; Enter would press the window's default button.
+    QTest::keyClick(box, Qt::Key_Tab);
+    EXPECT_DOUBLE_EQ(value(), top) << box->objectName().toStdString() << " refuses a number past its limit "
+                                   << top << ": it shows " << box->text().toStdString();
+  }
 }
 
 class PanelFit : public testing::TestWithParam<TFitCase> {
@@ -326,6 +362,76 @@ TEST_P(PanelFit, CalendarSettingsAndLoadImageShowTheirControlsWhole) {
   watch.start(100);
   load->click();
   EXPECT_EQ(checked, 1);
+}
+
+// Every window the menus open, as it shows: it fits the main window's size and shows each
+// control and text whole. Each is closed as it came (Esc's reject for a dialog).
+TEST_P(PanelFit, EveryWindowOfTheMenusShowsItsControlsWhole) {
+  std::set<QString> seen;
+  std::set<QWidget *> shown;
+  // Made before the window, so that it also closes what the window's end shows.
+  QTimer watch;
+  TTestWindow own;
+  TfrmMain &w = *own.Window;
+  auto *languages = w.findChild<QComboBox *>(QStringLiteral("cbLanguage"));
+  if (QLatin1String(GetParam().Language) != QLatin1String("English"))
+    languages->setCurrentIndex(languages->findText(QString::fromLatin1(GetParam().Language)));
+  w.resize(GetParam().Width, GetParam().Height);
+  w.show();
+  QApplication::processEvents();
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+      if (qobject_cast<QMainWindow *>(top) || !top->isVisible() || qobject_cast<QMenu *>(top) || top->inherits("QTipLabel"))
+        continue;
+      // Checked once it has shown for a moment.
+      if (shown.insert(top).second) continue;
+      shown.erase(top);
+      const QString name = top->objectName() + u'/' + QString::fromLatin1(top->metaObject()->className());
+      if (seen.insert(name).second) {
+        SCOPED_TRACE(name.toStdString() + " \"" + top->windowTitle().toStdString() + "\"");
+        EXPECT_LE(top->frameGeometry().width(), GetParam().Width) << "wider than the window";
+        EXPECT_LE(top->frameGeometry().height(), GetParam().Height) << "higher than the window";
+        ExpectNoSidewaysScrolling(top);
+        ExpectTextsWhole(top);
+        ExpectLimitsTaken(top);
+      }
+      if (auto *d = qobject_cast<QDialog *>(top)) d->reject();
+      else top->close();
+    }
+  });
+  watch.start(40);
+  const auto settle = [&] {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 3000) {
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+      bool open = false;
+      for (QWidget *top : QApplication::topLevelWidgets())
+        if (!qobject_cast<QMainWindow *>(top) && top->isVisible() && !qobject_cast<QMenu *>(top)) open = true;
+      if (!open && clock.elapsed() > 150) break;
+    }
+  };
+  // Not the ones that end the program or hand over to a web browser.
+  const std::set<QString> skipped = {QStringLiteral("acExit"), QStringLiteral("Exit1"), QStringLiteral("acHelpContents"),
+                                     QStringLiteral("mniMoreTemplates"), QStringLiteral("mniCheckUpdate")};
+  std::vector<QAction *> commands;
+  std::function<void(QMenu *)> collect = [&](QMenu *Menu) {
+    for (QAction *a : Menu->actions())
+      if (a->menu()) collect(a->menu());
+      else if (!a->isSeparator() && !skipped.count(a->objectName())) commands.push_back(a);
+  };
+  for (QAction *top : w.menuBar()->actions())
+    if (top->menu()) collect(top->menu());
+  ASSERT_GT(commands.size(), 40u);
+  for (QAction *a : commands) {
+    // A photo focused before each, so that the commands on pictures open their windows.
+    if (!w.Document().GetFocusedShape()) FocusNewShape(w, std::make_unique<TdtpCropBitmap>());
+    if (!a->isEnabled()) continue;
+    SCOPED_TRACE(a->objectName().toStdString() + " " + a->text().toStdString());
+    a->trigger();
+    settle();
+  }
+  EXPECT_GE(seen.size(), 10u);
 }
 
 INSTANTIATE_TEST_SUITE_P(LanguagesAndSizes, PanelFit,
