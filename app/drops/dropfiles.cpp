@@ -4,8 +4,8 @@
 #include "engine/document/document.h"
 #include "engine/document/page.h"
 #include "engine/photos/cropbitmap.h"
-#include "engine/text/textbaseshape.h"
 #include "engine/pictures/raster.h"
+#include "engine/text/textbaseshape.h"
 #include "library/thumbnailgrid.h"
 
 #include <QFileInfo>

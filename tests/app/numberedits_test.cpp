@@ -88,10 +88,7 @@ TEST(NumberEdits, ANumberPastItsLimitTakesTheLimitInEveryPanel) {
   for (const TEffectClass &effect : classes) {
     const QString name = effect->Name();
     SCOPED_TRACE(name.toStdString());
-    ASSERT_NE(FocusNewShape(w, std::make_unique<TdtpRectangleShape>()), nullptr);
-    w.Pictures().SelectEffect(name);
-    QApplication::processEvents();
-    auto *panel = dynamic_cast<TfrEffect *>(w.Editing().PanelHost().EffectPanel());
+    TfrEffect *panel = ShowEffectPanelOf(w, name);
     ASSERT_NE(panel, nullptr);
     TfrInlay *inlay = panel->Inlay();
     ASSERT_NE(inlay, nullptr);

@@ -162,8 +162,10 @@ void ExpectLimitsTaken(QWidget *Root) {
 
 class PanelFit : public testing::TestWithParam<TFitCase> {
 protected:
-  void SetUp() override {
-    TfrmMain &w = *T.Window;
+  void SetUp() override { ShowInCase(*T.Window); }
+
+  // The window in the case's language and size, shown.
+  void ShowInCase(TfrmMain &w) const {
     auto *languages = w.findChild<QComboBox *>(QStringLiteral("cbLanguage"));
     ASSERT_NE(languages, nullptr);
     if (QLatin1String(GetParam().Language) != QLatin1String("English")) {
@@ -249,10 +251,7 @@ TEST_P(PanelFit, EveryEffectEditorFitsTheEditColumn) {
   for (const TEffectClass &effect : classes) {
     const QString name = effect->Name();
     SCOPED_TRACE(name.toStdString());
-    ASSERT_NE(FocusNewShape(w, std::make_unique<TdtpRectangleShape>()), nullptr);
-    w.Pictures().SelectEffect(name);
-    QApplication::processEvents();
-    auto *panel = dynamic_cast<TfrEffect *>(w.Editing().PanelHost().EffectPanel());
+    TfrEffect *panel = ShowEffectPanelOf(w, name);
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(panel->isVisible()) << "the Effect tab shows";
     ExpectInColumn(panel->sPanel1->viewport());
@@ -330,12 +329,7 @@ TEST_P(PanelFit, CalendarSettingsAndLoadImageShowTheirControlsWhole) {
   TShowingDialogs *shown = dialogs.get();
   TTestWindow own(std::move(dialogs));
   TfrmMain &w = *own.Window;
-  auto *languages = w.findChild<QComboBox *>(QStringLiteral("cbLanguage"));
-  if (QLatin1String(GetParam().Language) != QLatin1String("English"))
-    languages->setCurrentIndex(languages->findText(QString::fromLatin1(GetParam().Language)));
-  w.resize(GetParam().Width, GetParam().Height);
-  w.show();
-  QApplication::processEvents();
+  ShowInCase(w);
   w.findChild<QAction *>(QStringLiteral("acProjectSettings"))->trigger();
   EXPECT_EQ(shown->Shown, 1);
 
@@ -373,12 +367,7 @@ TEST_P(PanelFit, EveryWindowOfTheMenusShowsItsControlsWhole) {
   QTimer watch;
   TTestWindow own;
   TfrmMain &w = *own.Window;
-  auto *languages = w.findChild<QComboBox *>(QStringLiteral("cbLanguage"));
-  if (QLatin1String(GetParam().Language) != QLatin1String("English"))
-    languages->setCurrentIndex(languages->findText(QString::fromLatin1(GetParam().Language)));
-  w.resize(GetParam().Width, GetParam().Height);
-  w.show();
-  QApplication::processEvents();
+  ShowInCase(w);
   QObject::connect(&watch, &QTimer::timeout, [&] {
     for (QWidget *top : QApplication::topLevelWidgets()) {
       if (qobject_cast<QMainWindow *>(top) || !top->isVisible() || qobject_cast<QMenu *>(top) || top->inherits("QTipLabel"))

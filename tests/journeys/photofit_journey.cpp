@@ -104,6 +104,16 @@ QPoint BelowTheRows(QListView *List) {
   return last.center() + QPoint(0, last.height());
 }
 
+// The program started on Project, its Calendar Settings applied as they open; true once the
+// main window is active.
+bool StartOn(TJourney &j, const QString &Project) {
+  j.WhenModal(QStringLiteral("Calendar Settings"), [&](QWidget &d) { j.ClickButton(&d, QStringLiteral("Apply")); });
+  j.Start({Project});
+  if (!j.WaitForModals()) return false;
+  j.Main().activateWindow();
+  return QTest::qWaitForWindowActive(&j.Main());
+}
+
 } // namespace
 
 TEST(Journeys, PhotosDroppedOnALandscapePageStayOnIt) {
@@ -113,11 +123,7 @@ TEST(Journeys, PhotosDroppedOnALandscapePageStayOnIt) {
     Doc.Pages(Page)->SetPageWidth(297);
     Doc.Pages(Page)->SetPageHeight(210);
   });
-  j.WhenModal(QStringLiteral("Calendar Settings"), [&](QWidget &d) { j.ClickButton(&d, QStringLiteral("Apply")); });
-  j.Start({project});
-  ASSERT_TRUE(j.WaitForModals());
-  j.Main().activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&j.Main()));
+  ASSERT_TRUE(StartOn(j, project));
   TdtpDocument &doc = j.Main().Document();
   TdtpPage &page = *doc.GetCurrentPage();
   ASSERT_FLOAT_EQ(page.GetPageWidth(), 297);
@@ -202,11 +208,7 @@ TEST(Journeys, APhotoThatFillsAPageLeavesItsCalendarInSight) {
       Doc.AddShape(std::move(placeholder));
     }
   });
-  j.WhenModal(QStringLiteral("Calendar Settings"), [&](QWidget &d) { j.ClickButton(&d, QStringLiteral("Apply")); });
-  j.Start({project});
-  ASSERT_TRUE(j.WaitForModals());
-  j.Main().activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&j.Main()));
+  ASSERT_TRUE(StartOn(j, project));
   TdtpDocument &doc = j.Main().Document();
   TdtpPage &page = *doc.GetCurrentPage();
   ASSERT_EQ(doc.GetShapeCount(), 3);
