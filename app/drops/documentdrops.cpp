@@ -429,7 +429,8 @@ TdtpShape *TMainDrops::KeepInserted(TdtpPage &Page) {
   if (!added) return nullptr;
   // Placed at the drop point with a size of its own, it would reach past the page's edges.
   FitIntoPage(*added, Page, 0);
-  // The first photo of a page fills it; the month grid and the texts stay readable over it.
+  // A photo that fills the page (the first photo of a page does) leaves the month grid and the
+  // texts readable over it.
   if (added->GetName() == PhotoName && FillsPage(*added, Page)) PutBelowCalendarsAndTexts(FDocument, *added);
   return added;
 }

@@ -13,7 +13,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 
 QString FirstDroppedFile(const QMimeData *Data) {
@@ -53,10 +52,12 @@ void FitIntoPage(TdtpShape &Shape, const TdtpPage &Page, float Margin) {
   if (top != box.Top) Shape.SetBoundingTop(top);
 }
 
-bool FillsPage(const TdtpShape &Shape, const TdtpPage &Page) {
-  const TFloatRect box = Shape.GetDocRect();
-  const auto same = [](float A, float B) { return std::abs(A - B) < 0.01f; };
-  return same(box.Left, 0) && same(box.Top, 0) && same(box.Right, Page.DocWidth()) && same(box.Bottom, Page.DocHeight());
+bool FillsPage(const TdtpShape &Shape, const TdtpPage &Page, float Margin) {
+  const TFloatRect box = Shape.GetBoundingRect();
+  const float slack = 0.05f;
+  const bool across = box.Left <= Margin + slack && box.Right >= Page.DocWidth() - Margin - slack;
+  const bool down = box.Top <= Margin + slack && box.Bottom >= Page.DocHeight() - Margin - slack;
+  return across || down;
 }
 
 void PutBelowCalendarsAndTexts(TdtpDocument &Document, TdtpShape &Photo) {

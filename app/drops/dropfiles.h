@@ -21,8 +21,8 @@ bool IsReadablePicture(const QString &File);
 // leaves no room counts as none.
 void FitIntoPage(TdtpShape &Shape, const TdtpPage &Page, float Margin);
 
-// The box of Shape is the whole page.
-bool FillsPage(const TdtpShape &Shape, const TdtpPage &Page);
+// The box of Shape spans the page, less Margin millimetres at each edge, across or down.
+bool FillsPage(const TdtpShape &Shape, const TdtpPage &Page, float Margin = 0);
 // A photo that is the page's picture lies below the page's calendars and texts, which are read
 // over it: moved (as a recorded step) below the lowest of them when it is above it. Photo is a
 // shape of the document's current page.

@@ -286,7 +286,7 @@ bool TMainPages::AddPictureToPage(int PageIndex, const QString &File) {
   added->SetBoundingTop(5);
   // The picture's box is at most the page's: from 5 mm on it is kept 5 mm inside every edge.
   FitIntoPage(*added, *page, 5);
-  PutBelowCalendarsAndTexts(FDocument, *added);
+  if (FillsPage(*added, *page, 5)) PutBelowCalendarsAndTexts(FDocument, *added);
   ConvertBitmapShapesToCropBitmaps(FDocument);
   SelectPageItem(PageIndex);
   RefreshCaptionAndState();

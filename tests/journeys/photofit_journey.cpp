@@ -249,6 +249,17 @@ TEST(Journeys, APhotoThatFillsAPageLeavesItsCalendarInSight) {
     ASSERT_EQ(doc.GetShapeCount(), 4);
     expectBelowTheCalendar(photoIndex());
     j.Shot(QStringLiteral("row-drop-below-the-grid"));
+    ASSERT_TRUE(j.ChooseMenu({QStringLiteral("Edit"), QStringLiteral("Undo")}));
+    ASSERT_EQ(doc.GetShapeCount(), 3);
+  }
+  {
+    SCOPED_TRACE("a small photo dropped on the page's row");
+    const QString small = WritePhoto(j, QStringLiteral("small.png"), 300, 200, QColor(30, 60, 220));
+    QMimeData offered;
+    Offer(offered, small);
+    ASSERT_TRUE(DropAt(j, list->viewport(), RowCentre(list, 0), offered));
+    ASSERT_EQ(doc.GetShapeCount(), 4);
+    EXPECT_EQ(photoIndex(), 3) << "a photo that leaves the page in sight lies on top, where it was put";
   }
   {
     SCOPED_TRACE("dropped on the row of a page with an empty placeholder");
