@@ -48,12 +48,17 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
-# The desktop's caches are brought up to date where their tools are installed.
+# The desktop's caches are brought up to date where their tools are installed. A staged install
+# (DESTDIR set) leaves them to the package's own scripts, which run on the target system.
 install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
+ifeq ($(DESTDIR),)
 	-command -v update-mime-database >/dev/null && update-mime-database $(PREFIX)/share/mime
 	-command -v update-desktop-database >/dev/null && update-desktop-database $(PREFIX)/share/applications
 	-command -v gtk-update-icon-cache >/dev/null && gtk-update-icon-cache -q -t $(PREFIX)/share/icons/hicolor
+else
+	@echo "staged in $(DESTDIR): the desktop's caches are left to the package's scripts"
+endif
 
 asan: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON -DORV_BENCH=OFF $(CMAKE_FLAGS)

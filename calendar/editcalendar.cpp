@@ -11,6 +11,7 @@
 #include "engine/shapes/polygonshape.h"
 #include "engine/text/polygontext.h"
 #include "platform/ui/colorselectex.h"
+#include "platform/ui/limitspin.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -78,7 +79,7 @@ TfrmEditCalendar::TfrmEditCalendar(TCalendarContext Context, TdtpCalendarShape &
   FOutlineStyle = new QComboBox(this);
   FOutlineStyle->setObjectName(QStringLiteral("sOutlineStyle1"));
   FOutlineStyle->addItems({tr("Dashed"), tr("Dotted"), tr("Solid")});
-  FBorderSize = new QDoubleSpinBox(this);
+  FBorderSize = new TLimitDoubleSpinBox(this);
   FBorderSize->setObjectName(QStringLiteral("sBorderSize1"));
   FBorderSize->setRange(0, 20);
   FBorderSize->setSingleStep(0.1);

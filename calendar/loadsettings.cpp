@@ -27,6 +27,8 @@ QComboBox *NewCombo(QWidget *Parent, const char *Name) {
   QFont Font(QStringLiteral("Tahoma"));
   Font.setPixelSize(16);
   Combo->setFont(Font);
+  // As wide as its longest choice, also after the choices change with the language.
+  Combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   return Combo;
 }
 

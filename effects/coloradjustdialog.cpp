@@ -3,6 +3,7 @@
 #include "effects/imageeneffect.h"
 #include "engine/pixels/gr32helpers.h"
 #include "platform/imaging/iebitmap.h"
+#include "platform/ui/limitspin.h"
 
 #include <QDataStream>
 #include <QDialogButtonBox>
@@ -48,7 +49,7 @@ TColorAdjustDialog::TColorAdjustDialog(const TBitmap32 &Picture, QWidget *Parent
     auto *Tab = new QWidget(Pages);
     auto *Form = new QFormLayout(Tab);
     for (int i = PageStart[Page]; i < PageStart[Page + 1]; ++i) {
-      auto *Spin = new QSpinBox(Tab);
+      auto *Spin = new TLimitSpinBox(Tab);
       Spin->setObjectName(QStringLiteral("Value%1").arg(i));
       Spin->setRange(Rows[i].Min, Rows[i].Max);
       Form->addRow(tr(Rows[i].Label), Spin);

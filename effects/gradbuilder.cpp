@@ -5,6 +5,7 @@
 #include "effects/gradienteffect.h"
 #include "engine/pixels/gr32helpers.h"
 #include "platform/core/exception.h"
+#include "platform/ui/limitspin.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -185,7 +186,7 @@ TGradBuilder::TGradBuilder(TEffectDialogHost *Host, QWidget *Parent) : QDialog(P
     return l;
   };
   const auto spin = [stops](const char *Name, int Step) {
-    auto *s = new QSpinBox(stops);
+    auto *s = new TLimitSpinBox(stops);
     s->setObjectName(QString::fromLatin1(Name));
     s->setRange(0, 100);
     s->setSingleStep(Step);

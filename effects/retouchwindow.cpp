@@ -3,6 +3,7 @@
 #include "effects/colorswatch.h"
 #include "effects/dialoghost.h"
 #include "platform/imaging/retouchops.h"
+#include "platform/ui/limitspin.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -67,7 +68,7 @@ QWidget *SliderRow(QGroupBox *Owner, const char *Name, const char *Label, const 
   l->setFixedWidth(60);
   Bar = new QSlider(Qt::Horizontal, row);
   Bar->setObjectName(QString::fromLatin1(BarName));
-  Spin = new QSpinBox(row);
+  Spin = new TLimitSpinBox(row);
   Spin->setObjectName(QString::fromLatin1(SpinName));
   Spin->setFixedWidth(56);
   for (auto *w : {static_cast<QWidget *>(Bar), static_cast<QWidget *>(Spin)}) row->layout()->addWidget(w);

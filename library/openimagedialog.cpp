@@ -381,6 +381,7 @@ void TOpenImageEnDialog::CreateColumn(QFileDialog &Dialog) {
     FLabels[I] = new QLabel(FColumn);
     FLabels[I]->setObjectName(QString::fromLatin1(LabelNames[I]));
     FLabels[I]->setVisible(ExtendedDialog);
+    FLabels[I]->setWordWrap(true);
     Layout->addWidget(FLabels[I]);
   }
   auto *Buttons = new QHBoxLayout;
@@ -418,11 +419,15 @@ void TOpenImageEnDialog::CreateColumn(QFileDialog &Dialog) {
       FPlayTimer->stop();
     FPreviewButton->setEnabled(!On && !FImage.isNull());
   });
+  // Two rows, so that each control shows its whole caption in the column in every language.
   Buttons->addWidget(FPreviewCheck);
+  Buttons->addStretch(1);
   Buttons->addWidget(FZoom);
-  Buttons->addWidget(FPreviewButton);
-  Buttons->addWidget(FPlayButton);
   Layout->addLayout(Buttons);
+  auto *Actions = new QHBoxLayout;
+  Actions->addWidget(FPreviewButton);
+  Actions->addWidget(FPlayButton);
+  Layout->addLayout(Actions);
   if (auto *Grid = qobject_cast<QGridLayout *>(Dialog.layout()))
     Grid->addWidget(FColumn, 0, Grid->columnCount(), Grid->rowCount(), 1);
   SetPreviewEnabled(false);

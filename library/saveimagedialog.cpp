@@ -2,6 +2,7 @@
 
 #include "platform/imaging/imageenio.h"
 #include "platform/imaging/pictureerror.h"
+#include "platform/ui/limitspin.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,7 +34,7 @@ bool EditWriterOptions(QWidget *Parent, TPictureFormat Format, TIOParams &Params
   QCheckBox *Optimize = nullptr;
   if (Format == TPictureFormat::pfJpeg) {
     Dialog.setWindowTitle(QStringLiteral("JPEG options"));
-    Quality = new QSpinBox(&Dialog);
+    Quality = new TLimitSpinBox(&Dialog);
     Quality->setRange(1, 100);
     Quality->setValue(Params.Jpeg.Quality);
     Form->addRow(QStringLiteral("Quality"), Quality);
@@ -46,7 +47,7 @@ bool EditWriterOptions(QWidget *Parent, TPictureFormat Format, TIOParams &Params
     Form->addRow(Optimize);
   } else {
     Dialog.setWindowTitle(QStringLiteral("PNG options"));
-    Level = new QSpinBox(&Dialog);
+    Level = new TLimitSpinBox(&Dialog);
     Level->setRange(0, 9);
     Level->setValue(Params.Png.CompressionLevel);
     Form->addRow(QStringLiteral("Compression"), Level);

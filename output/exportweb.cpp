@@ -10,6 +10,7 @@
 #include "platform/core/savefile.h"
 #include "platform/imaging/jpegcodec.h"
 #include "platform/imaging/resample.h"
+#include "platform/ui/limitspin.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -49,8 +50,8 @@ TfrmExport::TfrmExport(TOutputServices &Services, TOutputDialogs &Dialogs, QWidg
   side->addLayout(pages);
   auto *resize = new QGroupBox(QStringLiteral("Resize"), this);
   auto *form = new QFormLayout(resize);
-  sdWidth = new QSpinBox(resize);
-  sdHeight = new QSpinBox(resize);
+  sdWidth = new TLimitSpinBox(resize);
+  sdHeight = new TLimitSpinBox(resize);
   sdWidth->setSingleStep(10);
   sdHeight->setSingleStep(10);
   sdWidth->setMinimum(60);

@@ -13,6 +13,7 @@
 #include "output/printersetup.h"
 #include "platform/core/folders.h"
 #include "platform/print/outputcanvas.h"
+#include "platform/ui/limitspin.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -142,8 +143,8 @@ TfrmPrint::TfrmPrint(TOutputServices &Services, TPrinterService &Printers, TIccP
 
   auto *margins = new QGroupBox(QStringLiteral("Margins (mm)"), this);
   auto *mg = new QGridLayout(margins);
-  sdx1 = new QDoubleSpinBox(margins);
-  sdy1 = new QDoubleSpinBox(margins);
+  sdx1 = new TLimitDoubleSpinBox(margins);
+  sdy1 = new TLimitDoubleSpinBox(margins);
   for (QDoubleSpinBox *b : {sdx1, sdy1}) {
     b->setRange(-20, 20);
     b->setSingleStep(0.5);

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-TsDecimalSpinEdit::TsDecimalSpinEdit(QWidget *Parent) : QDoubleSpinBox(Parent) {
+TsDecimalSpinEdit::TsDecimalSpinEdit(QWidget *Parent) : TLimitDoubleSpinBox(Parent) {
   setKeyboardTracking(true);
   setAccelerated(false);
   SetDisplayDecimals(2);
@@ -23,36 +23,6 @@ QString TsDecimalSpinEdit::textFromValue(double Value) const {
   QString Text = locale().toString(Value, 'f', FDisplayDecimals);
   Text.remove(locale().groupSeparator());
   return Text;
-}
-
-bool TsDecimalSpinEdit::TypedNumber(const QString &Text, double &Value) const {
-  QString T = Text;
-  if (!prefix().isEmpty() && T.startsWith(prefix())) T.remove(0, prefix().size());
-  if (!suffix().isEmpty() && T.endsWith(suffix())) T.chop(suffix().size());
-  T.remove(locale().groupSeparator());
-  T = T.trimmed();
-  bool Ok = false;
-  Value = locale().toDouble(T, &Ok);
-  return Ok;
-}
-
-QValidator::State TsDecimalSpinEdit::validate(QString &Text, int &Pos) const {
-  const QValidator::State State = QDoubleSpinBox::validate(Text, Pos);
-  if (State != QValidator::Invalid) return State;
-  // A number beyond the range, or a sign the range does not reach, waits for fixup.
-  QString T = Text.trimmed();
-  if (T == locale().negativeSign() || T == locale().positiveSign()) return QValidator::Intermediate;
-  double V;
-  return TypedNumber(Text, V) && std::isfinite(V) ? QValidator::Intermediate : QValidator::Invalid;
-}
-
-void TsDecimalSpinEdit::fixup(QString &Text) const {
-  double V;
-  if (TypedNumber(Text, V) && std::isfinite(V)) {
-    Text = textFromValue(std::clamp(V, minimum(), maximum()));
-    return;
-  }
-  QDoubleSpinBox::fixup(Text);
 }
 
 void TsDecimalSpinEdit::Clear() {

@@ -5,11 +5,11 @@
 // leaving the edit), so that "400" in an edit of -361 to 361 gives 361, never 40; a row that
 // must refuse such values does so in its filter.
 
-#include <QDoubleSpinBox>
+#include "platform/ui/limitspin.h"
 
 #include <functional>
 
-class TsDecimalSpinEdit : public QDoubleSpinBox {
+class TsDecimalSpinEdit : public TLimitDoubleSpinBox {
 public:
   explicit TsDecimalSpinEdit(QWidget *Parent = nullptr);
 
@@ -38,15 +38,10 @@ public:
 protected:
   void stepBy(int Steps) override;
   QString textFromValue(double Value) const override;
-  QValidator::State validate(QString &Text, int &Pos) const override;
-  void fixup(QString &Text) const override;
   void keyPressEvent(QKeyEvent *Event) override;
   void focusOutEvent(QFocusEvent *Event) override;
 
 private:
-  // The typed number without prefix, suffix and group separators.
-  bool TypedNumber(const QString &Text, double &Value) const;
-
   bool FKeyStep = false;
   int FDisplayDecimals = 2;
   bool FTyping = false;

@@ -12,7 +12,14 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+
+namespace {
+// The largest angle short of a full turn at the edit's two decimals, and the longest length.
+constexpr double MaxAngle = 359.99;
+constexpr double MaxLength = 1000;
+} // namespace
 
 TfrShape::TfrShape(TPanelServices &Services, QWidget *Parent) : TfrBase(Parent), FServices(Services) {
   setObjectName(QStringLiteral("frshape"));
@@ -47,10 +54,12 @@ TfrShape::TfrShape(TPanelServices &Services, QWidget *Parent) : TfrBase(Parent),
   Angle.Decimals = 2;
   Angle.Get = [](const TdtpShape &S) { return S.DocAngle(); };
   Angle.Set = [](TdtpShape &S, double V) { S.RotateAroundCenter(float(V)); };
-  // A full turn is shown and applied as 0; anything beyond a turn is ignored.
+  // A full turn is shown and applied as 0; anything beyond a turn takes the largest angle short
+  // of one, as the other number edits take their limits.
   Angle.Filter = [](double &V) {
     if (V == 360 || V == -360) V = 0;
-    return V > -360 && V < 360;
+    V = std::clamp(V, -MaxAngle, MaxAngle);
+    return true;
   };
   Angle.Trigger = TBindTrigger::btCommit;
   Angle.TypingGroup = ShapeTyping;
@@ -104,7 +113,10 @@ TsDecimalSpinEdit *TfrShape::AddLength(const QString &Name, float (TdtpShape::*G
     const TDisplayUnit U = FServices.DisplayUnit();
     return RoundTo(V * U.Factor, U.Decimals);
   };
-  R.Filter = [](double &V) { return V > -1000 && V < 1000; };
+  R.Filter = [](double &V) {
+    V = std::clamp(V, -MaxLength, MaxLength);
+    return true;
+  };
   const bool Width = Name == QLatin1String("edWidth");
   R.Set = [Set, Size, Width](TdtpShape &S, double V) {
     const float Ratio = S.AspectRatio();

@@ -240,14 +240,20 @@ template <class T> struct TPropertyBinding<T>::TState : QObject {
     auto *Slider = dynamic_cast<QAbstractSlider *>(S.Row.Control);
     if (!Slider) return;
     const double Value = S.Row.ValueFromEdit ? S.Row.ValueFromEdit(EditValue) : EditValue;
-    S.Syncing = true;
-    const TFinally Clear([&S] { S.Syncing = false; });
-    S.SyncMerge = TypedMerge(S, S.Row.Edit);
-    S.SyncApplied = false;
-    const int Before = Slider->value();
-    Slider->setValue(int(std::nearbyint(Position(S.Row, Value))));
-    if (Slider->value() == Before) S.SyncApplied = Apply(Index, Before, S.SyncMerge, true);
-    if (S.SyncApplied) NoteTyped(S, S.Row.Edit);
+    const int Wanted = int(std::nearbyint(Position(S.Row, Value)));
+    {
+      S.Syncing = true;
+      const TFinally Clear([&S] { S.Syncing = false; });
+      S.SyncMerge = TypedMerge(S, S.Row.Edit);
+      S.SyncApplied = false;
+      const int Before = Slider->value();
+      Slider->setValue(Wanted);
+      if (Slider->value() == Before) S.SyncApplied = Apply(Index, Before, S.SyncMerge, true);
+      if (S.SyncApplied) NoteTyped(S, S.Row.Edit);
+    }
+    // A value past the slider's ends takes the end it reached, and the edit shows it.
+    if (Wanted < Slider->minimum() || Wanted > Slider->maximum())
+      ShowEdit(S, S.Row.ToValue ? S.Row.ToValue(Slider->value()) : Slider->value());
   }
 
   void SpinChanged(int Index, double Value) {

@@ -426,8 +426,12 @@ TdtpShape *TMainDrops::KeepInserted(TdtpPage &Page) {
       s->SetTag(0);
       added = s;
     }
+  if (!added) return nullptr;
   // Placed at the drop point with a size of its own, it would reach past the page's edges.
-  if (added) FitIntoPage(*added, Page, 0);
+  FitIntoPage(*added, Page, 0);
+  // A photo that fills the page (the first photo of a page does) leaves the month grid and the
+  // texts readable over it.
+  if (added->GetName() == PhotoName && FillsPage(*added, Page)) PutBelowCalendarsAndTexts(FDocument, *added);
   return added;
 }
 

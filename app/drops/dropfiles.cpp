@@ -1,7 +1,11 @@
 #include "app/drops/dropfiles.h"
 
+#include "calendar/textnewbaseshape.h"
+#include "engine/document/document.h"
 #include "engine/document/page.h"
+#include "engine/photos/cropbitmap.h"
 #include "engine/pictures/raster.h"
+#include "engine/text/textbaseshape.h"
 #include "library/thumbnailgrid.h"
 
 #include <QFileInfo>
@@ -9,6 +13,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <memory>
 
 QString FirstDroppedFile(const QMimeData *Data) {
   if (!Data) return {};
@@ -45,4 +50,36 @@ void FitIntoPage(TdtpShape &Shape, const TdtpPage &Page, float Margin) {
   top = std::max(top, Margin);
   if (left != box.Left) Shape.SetBoundingLeft(left);
   if (top != box.Top) Shape.SetBoundingTop(top);
+}
+
+bool FillsPage(const TdtpShape &Shape, const TdtpPage &Page, float Margin) {
+  const TFloatRect box = Shape.GetBoundingRect();
+  const float slack = 0.05f;
+  const bool across = box.Left <= Margin + slack && box.Right >= Page.DocWidth() - Margin - slack;
+  const bool down = box.Top <= Margin + slack && box.Bottom >= Page.DocHeight() - Margin - slack;
+  return across || down;
+}
+
+void PutBelowCalendarsAndTexts(TdtpDocument &Document, TdtpShape &Photo) {
+  TdtpShape *page = Photo.Parent();
+  if (!page) return;
+  int lowest = -1;
+  for (int i = 0; i < page->GetShapeCount() && lowest < 0; ++i) {
+    const TdtpShape *s = page->GetShapes(i);
+    if (dynamic_cast<const TdtpTextBaseShape *>(s) || dynamic_cast<const TdtpTextNewBaseShape *>(s)) lowest = i;
+  }
+  if (lowest < 0 || Photo.GetIndex() < lowest) return;
+  const bool selected = Photo.Selected();
+  std::unique_ptr<TdtpShape> owned = Document.ExtractShape(&Photo);
+  if (!owned) return;
+  Document.InsertShape(lowest, std::move(owned));
+  Photo.SetSelected(selected);
+}
+
+TdtpCropBitmap *FirstEmptyPhotoPlaceholder(const TdtpPage &Page) {
+  for (int i = 0; i < Page.GetShapeCount(); ++i)
+    if (auto *photo = dynamic_cast<TdtpCropBitmap *>(Page.GetShapes(i));
+        photo && photo->GetName() == QLatin1String("Photo") && photo->PictureSize().isEmpty())
+      return photo;
+  return nullptr;
 }

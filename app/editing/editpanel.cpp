@@ -12,6 +12,7 @@
 #include "effects/gradienteffect.h"
 #include "effects/coloradjustdialog.h"
 #include "effects/retouchwindow.h"
+#include "library/imagebrowser.h"
 #include "panels/pictureediting.h"
 #include "engine/photos/cropservices.h"
 #include "panels/standardpanels.h"
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -110,7 +112,10 @@ void TMainPanels::Progress(int Kind, float Fraction, int Step) {
 
 QString TMainPanels::OpenPicture(QWidget *, const QString &Folder) {
   std::unique_ptr<TdtpPictureOpenDialog> dialog = FMain.Editing().CreatePictureOpenDialog();
-  dialog->SetInitialDir(Folder);
+  // No folder remembered yet (or one that is gone): the user's pictures, as the photo browser
+  // shows them, never the folder the program happened to start in.
+  dialog->SetInitialDir(!Folder.isEmpty() && QFileInfo(Folder).isDir() ? Folder
+                                                                        : FMain.Library().Browser().DefaultRoot(btPhotos));
   return dialog->Execute() ? dialog->GetFileName() : QString();
 }
 

@@ -5,6 +5,7 @@
 #include "engine/text/textbaseshape.h"
 #include "panels/recentfonts.h"
 #include "platform/ui/colorselectex.h"
+#include "platform/ui/limitspin.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -24,7 +25,7 @@ TfrmTextSettings::TfrmTextSettings(TToolbarHost &Host, QWidget *Parent) : TFloat
   cbbFontName->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   cbbFontName->setMinimumContentsLength(14);
   layout->addWidget(cbbFontName);
-  edFontHeightPts = new QDoubleSpinBox(this);
+  edFontHeightPts = new TLimitDoubleSpinBox(this);
   edFontHeightPts->setObjectName(QStringLiteral("edFontHeightPts"));
   // Wider than the points allowed, so that a typed 300 reaches the clamp.
   edFontHeightPts->setRange(0, 9999);

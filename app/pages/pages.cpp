@@ -10,6 +10,7 @@
 #include "engine/document/documentcontrol.h"
 #include "engine/document/page.h"
 #include "engine/photos/bitmapshape.h"
+#include "engine/photos/cropbitmap.h"
 #include "engine/pictures/bitmapresource.h"
 #include "engine/pictures/pictureprobe.h"
 #include "platform/lang/langmanager.h"
@@ -255,6 +256,19 @@ bool TMainPages::AddPictureToPage(int PageIndex, const QString &File) {
   TdtpPage *page = FDocument.Pages(PageIndex);
   if (!page) return false;
   FDocument.SetCurrentPageIndex(PageIndex);
+  // The page's empty photo placeholder takes the picture, as a drop onto it does.
+  if (TdtpCropBitmap *placeholder = FirstEmptyPhotoPlaceholder(*page)) {
+    page->RecordChildState(placeholder);
+    placeholder->ReplacePicture(File, page->GetPageWidth(), page->GetPageHeight(), FMain.Editing().PictureLoadDpi(),
+                                true, true);
+    if (placeholder->PictureSize().isEmpty()) return false;
+    FDocument.ClearSelection();
+    placeholder->SetSelected(true);
+    FDocument.SetFocusedShape(placeholder);
+    SelectPageItem(PageIndex);
+    RefreshCaptionAndState();
+    return true;
+  }
   auto shape = std::make_unique<TdtpBitmapShape>();
   try {
     shape->Image()->LoadFromFile(File, page->GetPageWidth(), page->GetPageHeight(),
@@ -272,6 +286,7 @@ bool TMainPages::AddPictureToPage(int PageIndex, const QString &File) {
   added->SetBoundingTop(5);
   // The picture's box is at most the page's: from 5 mm on it is kept 5 mm inside every edge.
   FitIntoPage(*added, *page, 5);
+  if (FillsPage(*added, *page, 5)) PutBelowCalendarsAndTexts(FDocument, *added);
   ConvertBitmapShapesToCropBitmaps(FDocument);
   SelectPageItem(PageIndex);
   RefreshCaptionAndState();

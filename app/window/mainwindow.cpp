@@ -25,8 +25,10 @@
 #include "platform/core/folders.h"
 #include "platform/core/inifile.h"
 #include "platform/core/replacefile.h"
+#include "panels/columnfit.h"
 #include "platform/ui/colorselectex.h"
 #include "platform/ui/fadein.h"
+#include "platform/ui/limitspin.h"
 #include "platform/ui/screencursors.h"
 
 #include <QActionGroup>
@@ -47,6 +49,7 @@
 #include <QTranslator>
 #include <QLockFile>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -471,6 +474,29 @@ void TfrmMain::CreateLayout() {
   statusBar()->addPermanentWidget(sLabel5);
 }
 
+namespace {
+
+// The caption of a radio button in a column that may be narrower than the caption: it wraps,
+// and a click on it chooses the button.
+class TRadioCaption : public QLabel {
+public:
+  TRadioCaption(const QString &Text, QRadioButton *Button, QWidget *Parent) : QLabel(Text, Parent), FButton(Button) {
+    setWordWrap(true);
+    setBuddy(Button);
+  }
+
+protected:
+  void mousePressEvent(QMouseEvent *Event) override {
+    if (Event->button() == Qt::LeftButton && FButton->isEnabled()) FButton->click();
+    QLabel::mousePressEvent(Event);
+  }
+
+private:
+  QRadioButton *FButton;
+};
+
+} // namespace
+
 QWidget *TfrmMain::CreateSettingsPage() {
   auto *page = new QWidget;
   page->setObjectName(QStringLiteral("pnlUser"));
@@ -550,7 +576,7 @@ QWidget *TfrmMain::CreateSettingsPage() {
   cpbDefaultGridCol->OnChange = [this](TsColorSelectEx *Sender) {
     if (!FSuppressControlEvents) FDocument->SetDefaultGridColor(Sender->ColorValue());
   };
-  edDefaultGridSize = new QDoubleSpinBox(page);
+  edDefaultGridSize = new TLimitDoubleSpinBox(page);
   edDefaultGridSize->setObjectName(QStringLiteral("edDefaultGridSize"));
   edDefaultGridSize->setRange(1.0, 50.0);
   edDefaultGridSize->setSingleStep(0.5);
@@ -575,11 +601,16 @@ QWidget *TfrmMain::CreateSettingsPage() {
                         std::function<void(int)> Changed) {
     auto *box = new QGroupBox(Title, page);
     box->setObjectName(Name);
-    auto *l = new QVBoxLayout(box);
+    auto *l = new QGridLayout(box);
+    l->setColumnStretch(1, 1);
     for (int i = 0; i < Items.size(); ++i) {
-      Buttons[i] = new QRadioButton(Items[i], box);
+      // The caption beside the button wraps in a narrow column, as a button's own text cannot.
+      Buttons[i] = new QRadioButton(box);
       Buttons[i]->setObjectName(Name + QString::number(i));
-      l->addWidget(Buttons[i]);
+      auto *caption = new TRadioCaption(Items[i], Buttons[i], box);
+      caption->setObjectName(Name + QString::number(i) + QStringLiteral("Caption"));
+      l->addWidget(Buttons[i], i, 0, Qt::AlignTop);
+      l->addWidget(caption, i, 1);
       connect(Buttons[i], &QRadioButton::clicked, this, [this, i, Changed] {
         if (!FSuppressControlEvents) Changed(i);
       });
@@ -610,6 +641,8 @@ QWidget *TfrmMain::CreateSettingsPage() {
   best->setObjectName(QStringLiteral("best"));
   form->addRow(best);
   connect(best, &QPushButton::clicked, this, [this] { SaveSettings(); });
+  // Rows whose caption and field do not fit side by side put the field below the caption.
+  FitToColumn(page);
   return page;
 }
 

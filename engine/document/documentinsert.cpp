@@ -5,7 +5,6 @@
 #include "engine/document/documentcontrol.h"
 #include "engine/document/page.h"
 #include "engine/photos/cropbitmap.h"
-#include "engine/pictures/pictureprobe.h"
 #include "engine/pictures/resourcethread.h"
 
 #include <cmath>
@@ -35,16 +34,8 @@ void TdtpDocument::InsertImageByKind(const QString &FileName, TPoint ScreenPoint
   uint8_t hitKind = 0;
   TdtpShape *hit = FindSelectableShapeAt(client, hitKind);
 
-  // A picture that does not decode leaves the shape it was meant for as it was.
   auto replace = [&](TdtpCropBitmap &Target, bool KeepBox, bool Recentre) {
-    if (!DecodesToPicture(FileName, pageWidth, pageHeight, dpi)) return;
-    const TFloatRect box = Target.GetDocRect();
-    Target.SetStoredCropRect(TRect{-1, -1, -1, -1});
-    Target.Image()->LoadFromFile(FileName, pageWidth, pageHeight, dpi);
-    if (KeepBox) Target.SetDocRect(box);
-    if (!Recentre) return;
-    Target.SetCropRect(Target.GetCenteredCropRect());
-    Target.StoreAspect();
+    Target.ReplacePicture(FileName, pageWidth, pageHeight, dpi, KeepBox, Recentre);
   };
 
   if (IntoShape && hitKind == 1 && hit) {

@@ -4,6 +4,7 @@
 #include "engine/photos/cropbitmap.h"
 
 #include "engine/photos/cropservices.h"
+#include "engine/pictures/pictureprobe.h"
 #include "engine/pictures/resourcethread.h"
 #include "engine/pixels/bitmapsettings.h"
 #include "engine/shapes/shapedocument.h"
@@ -154,6 +155,18 @@ void TdtpCropBitmap::SetImageRotate(int32_t Value) {
   FImageRotate = Value;
   ApplyDecodeRotation();
   Changed();
+}
+
+void TdtpCropBitmap::ReplacePicture(const QString &File, float PageWidth, float PageHeight, float Dpi, bool KeepBox,
+                                    bool Recentre) {
+  if (!DecodesToPicture(File, PageWidth, PageHeight, Dpi)) return;
+  const TFloatRect box = GetDocRect();
+  SetStoredCropRect(TRect{-1, -1, -1, -1});
+  Image()->LoadFromFile(File, PageWidth, PageHeight, Dpi);
+  if (KeepBox) SetDocRect(box);
+  if (!Recentre) return;
+  SetCropRect(GetCenteredCropRect());
+  StoreAspect();
 }
 
 TRect TdtpCropBitmap::GetCenteredCropRect() {

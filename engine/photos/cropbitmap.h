@@ -40,6 +40,10 @@ public:
   int GetCropMargin();
   // Width and height of the decoded picture; (0, 0) without one.
   QSize PictureSize();
+  // Loads File in place of the picture, decoded for a page of PageWidth x PageHeight mm at
+  // Dpi; a file that gives no picture leaves the shape as it was. KeepBox keeps the shape's box
+  // where it was; Recentre then centres the crop in it and stores its aspect.
+  void ReplacePicture(const QString &File, float PageWidth, float PageHeight, float Dpi, bool KeepBox, bool Recentre);
 
   // Crop names and "ImageRotate" after the base's names.
   void SetPropertyByName(const QString &Name, const QString &Value) override;

@@ -5,6 +5,7 @@
 #include "platform/ui/colorconv.h"
 #include "platform/ui/colorgrid.h"
 #include "platform/ui/hsvbox.h"
+#include "platform/ui/limitspin.h"
 #include "platform/ui/screenpicker.h"
 
 #include <QColorDialog>
@@ -101,7 +102,7 @@ TsColorDialogFormEx::TsColorDialogFormEx(TsColorDialogEx &Dialog, QWidget *Paren
   ColorPanel->setFixedSize(221, 180);
   ColorPanel->SetBarsDistance(3);
   auto Spin = [this](const char *Name, int Max) {
-    auto *S = new QSpinBox(this);
+    auto *S = new TLimitSpinBox(this);
     S->setObjectName(QString::fromLatin1(Name));
     S->setRange(0, Max);
     return S;

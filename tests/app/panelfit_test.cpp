@@ -1,12 +1,17 @@
-// Every shape panel and every effect editor in the main window's edit column, in English and in
-// Polish, at the window sizes a person uses: each control it shows lies inside the column and
-// inside every box around it, so none is cut off and every one can be reached (the column
-// scrolls only vertically).
+// Every shape panel, every effect editor and every page of the main window's edit column, in
+// English and in Polish, at the window sizes a person uses: each control lies inside the column
+// and inside every box around it, so none is cut off and every one can be reached (the column
+// scrolls only vertically), and each caption, check box, button and choice of a box on the
+// column's pages shows its whole text.
 
 #include "app/editing/editing.h"
 #include "app/editing/pictures.h"
 #include "app/window/panelhost.h"
+#include "app/library/imagelibrary.h"
+#include "calendar/loadsettings.h"
 #include "engine/document/document.h"
+#include "engine/photos/cropbitmap.h"
+#include "library/imagebrowser.h"
 #include "engine/shapes/effect.h"
 #include "engine/shapes/polygonshape.h"
 #include "engine/shapes/shape.h"
@@ -16,12 +21,34 @@
 #include "tests/app/panelsteps.h"
 #include "tests/app/windowtestkit.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QDir>
+#include <QFileDialog>
+#include <QTimer>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QFontComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpinBox>
+#include <QStyleOptionComboBox>
+#include <QTest>
 #include <QTabWidget>
+#include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
 
 namespace {
 
@@ -35,10 +62,110 @@ std::string CaseName(const testing::TestParamInfo<TFitCase> &Info) {
          std::to_string(Info.param.Height);
 }
 
+// The text of a caption as it shows, without its mnemonic marks.
+QString Shown(QString Text) { return Text.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(u'&').replace(u'\x01', u'&'); }
+
+int TextWidth(const QWidget *W, const QString &Text) {
+  int widest = 0;
+  for (const QString &line : Shown(Text).split(u'\n')) widest = std::max(widest, W->fontMetrics().horizontalAdvance(line));
+  return widest;
+}
+
+// Every caption, check box, radio button, push button, group title and box of choices under
+// Root that shows shows its whole text: a label that does not wrap is as wide as its text, one
+// that wraps is as high as its lines; a box of choices is as wide as its longest choice.
+void ExpectTextsWhole(QWidget *Root) {
+  QList<QWidget *> all = Root->findChildren<QWidget *>();
+  all.push_back(Root);
+  for (QWidget *c : all) {
+    if (!c->isVisible() || c->width() <= 0) continue;
+    const std::string what = c->objectName().toStdString() + " (" + c->metaObject()->className() + ")";
+    if (auto *l = qobject_cast<QLabel *>(c)) {
+      if (l->text().isEmpty() || l->textFormat() == Qt::RichText || Qt::mightBeRichText(l->text())) continue;
+      const int room = l->contentsRect().width() - 2 * l->margin();
+      if (l->wordWrap())
+        EXPECT_LE(l->heightForWidth(l->width()), l->height() + 1)
+            << what << " is cut below: \"" << l->text().toStdString() << "\"";
+      else
+        EXPECT_LE(TextWidth(l, l->text()), room) << what << " is cut: \"" << l->text().toStdString() << "\"";
+    } else if (qobject_cast<QCheckBox *>(c) || qobject_cast<QRadioButton *>(c)) {
+      auto *b = static_cast<QAbstractButton *>(c);
+      if (b->text().isEmpty()) continue;
+      EXPECT_LE(b->sizeHint().width(), b->width()) << what << " is cut: \"" << b->text().toStdString() << "\"";
+    } else if (auto *b = qobject_cast<QPushButton *>(c)) {
+      if (b->text().isEmpty()) continue;
+      EXPECT_LE(TextWidth(b, b->text()) + 8, b->width()) << what << " is cut: \"" << b->text().toStdString() << "\"";
+    } else if (auto *t = qobject_cast<QToolButton *>(c)) {
+      if (t->text().isEmpty() || t->toolButtonStyle() == Qt::ToolButtonIconOnly || !t->icon().isNull()) continue;
+      EXPECT_LE(TextWidth(t, t->text()) + 4, t->width()) << what << " is cut: \"" << t->text().toStdString() << "\"";
+    } else if (auto *g = qobject_cast<QGroupBox *>(c)) {
+      if (g->title().isEmpty()) continue;
+      EXPECT_LE(TextWidth(g, g->title()) + 8, g->width()) << what << " is cut: \"" << g->title().toStdString() << "\"";
+    } else if (auto *box = qobject_cast<QComboBox *>(c)) {
+      if (box->isEditable() || qobject_cast<QFontComboBox *>(box) || box->count() == 0) continue;
+      QStyleOptionComboBox option;
+      option.initFrom(box);
+      const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+      int longest = 0;
+      QString choice;
+      // A file dialog's types show their names; their lists of masks may run on.
+      const bool types = box->objectName() == QLatin1String("fileTypeCombo");
+      for (int i = 0; i < box->count(); ++i) {
+        const QString text = types ? box->itemText(i).section(QStringLiteral(" ("), 0, 0) : box->itemText(i);
+        if (const int w = box->fontMetrics().horizontalAdvance(text); w > longest) {
+          longest = w;
+          choice = text;
+        }
+      }
+      const int icon = box->itemIcon(box->currentIndex()).isNull() ? 0 : box->iconSize().width() + 4;
+      EXPECT_LE(longest + icon, field.width()) << what << " cuts its choice \"" << choice.toStdString() << "\"";
+    }
+  }
+}
+
+// No scroll box of controls under Root scrolls sideways (a picture's view may).
+void ExpectNoSidewaysScrolling(QWidget *Root) {
+  for (QScrollArea *box : Root->findChildren<QScrollArea *>())
+    if (box->isVisible() && box->widget() && box->widget()->layout()) {
+      EXPECT_EQ(box->horizontalScrollBar()->maximum(), 0)
+          << box->objectName().toStdString() << " scrolls sideways: its content needs "
+          << box->widget()->minimumSizeHint().width() << " px in " << box->viewport()->width();
+    }
+}
+
+// Every number box of Root that shows takes its upper limit for a number typed past it, once
+// the box is left.
+void ExpectLimitsTaken(QWidget *Root) {
+  for (QAbstractSpinBox *box : Root->findChildren<QAbstractSpinBox *>()) {
+    if (!box->isVisible() || !box->isEnabled() || box->isReadOnly()) continue;
+    double top = 0;
+    std::function<double()> value;
+    if (auto *i = qobject_cast<QSpinBox *>(box)) {
+      top = i->maximum();
+      value = [i] { return double(i->value()); };
+    } else if (auto *d = qobject_cast<QDoubleSpinBox *>(box)) {
+      top = d->maximum();
+      value = [d] { return d->value(); };
+    } else {
+      continue;
+    }
+    if (top >= 1e6) continue;
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, QString::number(qint64(top) * 10 + 99));
+    // Leaving the box takes the number; Enter would press the window's default button.
+    QTest::keyClick(box, Qt::Key_Tab);
+    EXPECT_DOUBLE_EQ(value(), top) << box->objectName().toStdString() << " refuses a number past its limit "
+                                   << top << ": it shows " << box->text().toStdString();
+  }
+}
+
 class PanelFit : public testing::TestWithParam<TFitCase> {
 protected:
-  void SetUp() override {
-    TfrmMain &w = *T.Window;
+  void SetUp() override { ShowInCase(*T.Window); }
+
+  // The window in the case's language and size, shown.
+  void ShowInCase(TfrmMain &w) const {
     auto *languages = w.findChild<QComboBox *>(QStringLiteral("cbLanguage"));
     ASSERT_NE(languages, nullptr);
     if (QLatin1String(GetParam().Language) != QLatin1String("English")) {
@@ -124,10 +251,7 @@ TEST_P(PanelFit, EveryEffectEditorFitsTheEditColumn) {
   for (const TEffectClass &effect : classes) {
     const QString name = effect->Name();
     SCOPED_TRACE(name.toStdString());
-    ASSERT_NE(FocusNewShape(w, std::make_unique<TdtpRectangleShape>()), nullptr);
-    w.Pictures().SelectEffect(name);
-    QApplication::processEvents();
-    auto *panel = dynamic_cast<TfrEffect *>(w.Editing().PanelHost().EffectPanel());
+    TfrEffect *panel = ShowEffectPanelOf(w, name);
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(panel->isVisible()) << "the Effect tab shows";
     ExpectInColumn(panel->sPanel1->viewport());
@@ -143,6 +267,160 @@ TEST_P(PanelFit, EveryEffectEditorFitsTheEditColumn) {
     EXPECT_GE(inlay->sPanel1->viewport()->height(), 60);
     doc.DeleteSelection();
   }
+}
+
+TEST_P(PanelFit, EveryPageOfTheEditColumnFitsIt) {
+  TfrmMain &w = *T.Window;
+  auto *tabs = w.findChild<QTabWidget *>(QStringLiteral("pcEdit"));
+  auto *user = w.findChild<QTabWidget *>(QStringLiteral("pcUser"));
+  ASSERT_TRUE(tabs && user);
+  // A shape focused, so that the Shape and Effect tabs show their panels.
+  ASSERT_NE(FocusNewShape(w, std::make_unique<TdtpRectangleShape>()), nullptr);
+  int pages = 0;
+  for (int t = 0; t < tabs->count(); ++t) {
+    const int inner = tabs->widget(t) == user->parentWidget() ? user->count() : 1;
+    for (int u = 0; u < inner; ++u) {
+      tabs->setCurrentIndex(t);
+      if (inner > 1) user->setCurrentIndex(u);
+      QApplication::processEvents();
+      QWidget *page = inner > 1 ? user->currentWidget() : tabs->currentWidget();
+      SCOPED_TRACE(page->objectName().toStdString());
+      ++pages;
+      ExpectNoSidewaysScrolling(page);
+      ExpectTextsWhole(page);
+      for (QWidget *c : page->findChildren<QWidget *>()) {
+        if (!c->isVisible() || c->width() <= 0 || qobject_cast<QScrollBar *>(c)) continue;
+        // A control inside an inner scroll box is checked against that box.
+        QWidget *box = nullptr;
+        for (QWidget *p = c->parentWidget(); p && p != page; p = p->parentWidget())
+          if (auto *s = qobject_cast<QScrollArea *>(p); s && s->widget() && s->widget()->isAncestorOf(c)) box = s->viewport();
+        QWidget *within = box ? box : page;
+        const QRect r(c->mapTo(within, QPoint(0, 0)), c->size());
+        EXPECT_GE(r.left(), 0) << c->objectName().toStdString();
+        EXPECT_LE(r.right(), within->width() - 1)
+            << c->objectName().toStdString() << " (" << c->metaObject()->className() << ") ends at " << r.right()
+            << " in " << within->width();
+      }
+    }
+  }
+  EXPECT_GE(pages, 6);
+}
+
+// Calendar Settings (File menu) and the picture panel's Load image... as they open: each control
+// and choice shows whole, and the picture dialog starts in the user's pictures, not in the
+// folder the program was started from.
+class TShowingDialogs : public TMainDialogs {
+public:
+  bool ShowCalendarSettings(TfrmLoadSettings &Dialog) override {
+    QDialog &d = Dialog;
+    d.show();
+    QApplication::processEvents();
+    SCOPED_TRACE("Calendar Settings");
+    ++Shown;
+    ExpectTextsWhole(&d);
+    d.hide();
+    return false;
+  }
+  int Shown = 0;
+};
+
+TEST_P(PanelFit, CalendarSettingsAndLoadImageShowTheirControlsWhole) {
+  auto dialogs = std::make_unique<TShowingDialogs>();
+  TShowingDialogs *shown = dialogs.get();
+  TTestWindow own(std::move(dialogs));
+  TfrmMain &w = *own.Window;
+  ShowInCase(w);
+  w.findChild<QAction *>(QStringLiteral("acProjectSettings"))->trigger();
+  EXPECT_EQ(shown->Shown, 1);
+
+  ASSERT_NE(FocusNewShape(w, std::make_unique<TdtpCropBitmap>()), nullptr);
+  auto *panel = dynamic_cast<QWidget *>(w.Editing().PanelHost().ShapePanel());
+  ASSERT_NE(panel, nullptr);
+  auto *load = panel->findChild<QPushButton *>(QStringLiteral("sBitBtn1"));
+  ASSERT_TRUE(load && load->isVisible());
+  int checked = 0;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    QFileDialog *dialog = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+      if (auto *d = qobject_cast<QFileDialog *>(top); d && d->isVisible()) dialog = d;
+    if (!dialog) return;
+    watch.stop();
+    ++checked;
+    SCOPED_TRACE("Load image");
+    ExpectTextsWhole(dialog);
+    EXPECT_NE(QDir(dialog->directory()).canonicalPath(), QDir::current().canonicalPath());
+    EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(w.Library().Browser().DefaultRoot(btPhotos)).canonicalPath());
+    dialog->reject();
+  });
+  watch.start(100);
+  load->click();
+  EXPECT_EQ(checked, 1);
+}
+
+// Every window the menus open, as it shows: it fits the main window's size and shows each
+// control and text whole. Each is closed as it came (Esc's reject for a dialog).
+TEST_P(PanelFit, EveryWindowOfTheMenusShowsItsControlsWhole) {
+  std::set<QString> seen;
+  std::set<QWidget *> shown;
+  // Made before the window, so that it also closes what the window's end shows.
+  QTimer watch;
+  TTestWindow own;
+  TfrmMain &w = *own.Window;
+  ShowInCase(w);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+      if (qobject_cast<QMainWindow *>(top) || !top->isVisible() || qobject_cast<QMenu *>(top) || top->inherits("QTipLabel"))
+        continue;
+      // Checked once it has shown for a moment.
+      if (shown.insert(top).second) continue;
+      shown.erase(top);
+      const QString name = top->objectName() + u'/' + QString::fromLatin1(top->metaObject()->className());
+      if (seen.insert(name).second) {
+        SCOPED_TRACE(name.toStdString() + " \"" + top->windowTitle().toStdString() + "\"");
+        EXPECT_LE(top->frameGeometry().width(), GetParam().Width) << "wider than the window";
+        EXPECT_LE(top->frameGeometry().height(), GetParam().Height) << "higher than the window";
+        ExpectNoSidewaysScrolling(top);
+        ExpectTextsWhole(top);
+        ExpectLimitsTaken(top);
+      }
+      if (auto *d = qobject_cast<QDialog *>(top)) d->reject();
+      else top->close();
+    }
+  });
+  watch.start(40);
+  const auto settle = [&] {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 3000) {
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+      bool open = false;
+      for (QWidget *top : QApplication::topLevelWidgets())
+        if (!qobject_cast<QMainWindow *>(top) && top->isVisible() && !qobject_cast<QMenu *>(top)) open = true;
+      if (!open && clock.elapsed() > 150) break;
+    }
+  };
+  // Not the ones that end the program or hand over to a web browser.
+  const std::set<QString> skipped = {QStringLiteral("acExit"), QStringLiteral("Exit1"), QStringLiteral("acHelpContents"),
+                                     QStringLiteral("mniMoreTemplates"), QStringLiteral("mniCheckUpdate")};
+  std::vector<QAction *> commands;
+  std::function<void(QMenu *)> collect = [&](QMenu *Menu) {
+    for (QAction *a : Menu->actions())
+      if (a->menu()) collect(a->menu());
+      else if (!a->isSeparator() && !skipped.count(a->objectName())) commands.push_back(a);
+  };
+  for (QAction *top : w.menuBar()->actions())
+    if (top->menu()) collect(top->menu());
+  ASSERT_GT(commands.size(), 40u);
+  for (QAction *a : commands) {
+    // A photo focused before each, so that the commands on pictures open their windows.
+    if (!w.Document().GetFocusedShape()) FocusNewShape(w, std::make_unique<TdtpCropBitmap>());
+    if (!a->isEnabled()) continue;
+    SCOPED_TRACE(a->objectName().toStdString() + " " + a->text().toStdString());
+    a->trigger();
+    settle();
+  }
+  EXPECT_GE(seen.size(), 10u);
 }
 
 INSTANTIATE_TEST_SUITE_P(LanguagesAndSizes, PanelFit,

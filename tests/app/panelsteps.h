@@ -1,13 +1,16 @@
 #pragma once
 // The shape classes whose property panels the edit column shows, and a shape of one of them made
-// the focused one, so the main window shows its panel.
+// the focused one, so the main window shows its panel; an effect's editor shown the same way.
 
 #include "app/editing/editing.h"
+#include "app/editing/pictures.h"
 #include "app/window/mainwindow.h"
 #include "app/window/panelhost.h"
 #include "engine/document/document.h"
 #include "engine/shapes/shape.h"
+#include "engine/shapes/polygonshape.h"
 #include "panels/framebase.h"
+#include "panels/freffect.h"
 
 #include <QApplication>
 #include <array>
@@ -39,4 +42,12 @@ inline TfrBase *ShowPanelOf(TfrmMain &W, const char *ClassName) {
   if (info.Name() != QString::fromLatin1(ClassName)) return nullptr;
   if (!FocusNewShape(W, info.Create())) return nullptr;
   return dynamic_cast<TfrBase *>(W.Editing().PanelHost().ShapePanel());
+}
+
+// The Effect tab's panel for the effect named on a new rectangle, focused alone.
+inline TfrEffect *ShowEffectPanelOf(TfrmMain &W, const QString &Effect) {
+  if (!FocusNewShape(W, std::make_unique<TdtpRectangleShape>())) return nullptr;
+  W.Pictures().SelectEffect(Effect);
+  QApplication::processEvents();
+  return dynamic_cast<TfrEffect *>(W.Editing().PanelHost().EffectPanel());
 }

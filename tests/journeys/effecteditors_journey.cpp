@@ -32,6 +32,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 
 using namespace editorsteps;
 
@@ -308,4 +309,47 @@ TEST(Journeys, EveryButtonOfEveryPanelShowsACaptionOrAPicture) {
   EXPECT_GT(buttons, 20);
   EXPECT_TRUE(blank.isEmpty()) << blank.join(QStringLiteral(", ")).toStdString();
   j.Stop();
+}
+
+// Numbers typed past their limits into a photo's panel and its frame's editor: each edit takes
+// its limit and shows it, the rotation as the others; none goes back to the value it had.
+TEST(Journeys, NumbersPastTheirLimitsTakeTheLimits) {
+  TJourney j(QStringLiteral("number_limits"));
+  ToTheEditor(j);
+  TdtpShape *photo = AddPhoto(j);
+  ASSERT_TRUE(photo && photo->Selected());
+  ASSERT_TRUE(j.ChooseMenu({QStringLiteral("Effect"), QStringLiteral("Frame")}));
+  j.Settle(200);
+  const struct {
+    const char *Tab, *Label, *Typed, *Shown;
+    std::function<double()> Value;
+    double Expected;
+  } cases[] = {
+      {"Shape", "Rotation Angle", "400", "359.99", [&] { return double(photo->DocAngle()); }, 359.99},
+      {"Shape", "Rotation Angle", "-400", "", [&] { return double(photo->DocAngle()); }, 0.01},
+      // Lengths show in centimetres, the unit a new settings file starts with.
+      {"Shape", "Height", "5000", "1000.00", [&] { return double(photo->DocHeight()); }, 10000},
+      {"Effect", "Width", "999", "15.00",
+       [&] {
+         auto *frame = dynamic_cast<TdtpFrameEffect *>(FirstEffect(photo));
+         return frame ? double(frame->FrameWidth()) : -1.0;
+       },
+       15},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.Label) + " " + c.Typed);
+    QWidget *tab = EditTab(j, QString::fromLatin1(c.Tab));
+    ASSERT_TRUE(tab);
+    TsDecimalSpinEdit *box = NumberBeside(j, tab, QString::fromLatin1(c.Label));
+    ASSERT_TRUE(box);
+    const QString before = box->text();
+    TypeNumber(j, box, QString::fromLatin1(c.Typed));
+    EXPECT_NEAR(c.Value(), c.Expected, 1e-3);
+    if (*c.Shown) {
+      EXPECT_EQ(box->text(), QString::fromLatin1(c.Shown));
+    }
+    EXPECT_NE(box->text(), before) << "the edit went back to the value it had";
+    j.Shot(QStringLiteral("limit-") + QString::fromLatin1(c.Tab) + u'-' + QString::fromLatin1(c.Typed));
+  }
+  QuitWithoutSaving(j);
 }

@@ -1,15 +1,19 @@
 // Photos from a file manager dropped where a person drops them on an A4 landscape calendar page:
 // on an empty part of the page, on the page's row in the page list and below the rows. Each
-// lies inside its page with its own proportions; a file that gives no picture is said, wherever
-// it was dropped, and changes nothing.
+// lies inside its page with its own proportions; a photo that fills a page lies below its month
+// grid and texts; a page's empty photo placeholder takes a photo dropped on the page's row; a
+// file that gives no picture is said, wherever it was dropped, and changes nothing.
 
 #include "editorsteps.h"
 #include "fixtures.h"
 #include "journey.h"
 
+#include "calendar/calendarshape.h"
 #include "engine/document/document.h"
 #include "engine/document/page.h"
+#include "engine/photos/cropbitmap.h"
 #include "engine/shapes/shape.h"
+#include "engine/text/textshape.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -100,6 +104,16 @@ QPoint BelowTheRows(QListView *List) {
   return last.center() + QPoint(0, last.height());
 }
 
+// The program started on Project, its Calendar Settings applied as they open; true once the
+// main window is active.
+bool StartOn(TJourney &j, const QString &Project) {
+  j.WhenModal(QStringLiteral("Calendar Settings"), [&](QWidget &d) { j.ClickButton(&d, QStringLiteral("Apply")); });
+  j.Start({Project});
+  if (!j.WaitForModals()) return false;
+  j.Main().activateWindow();
+  return QTest::qWaitForWindowActive(&j.Main());
+}
+
 } // namespace
 
 TEST(Journeys, PhotosDroppedOnALandscapePageStayOnIt) {
@@ -109,11 +123,7 @@ TEST(Journeys, PhotosDroppedOnALandscapePageStayOnIt) {
     Doc.Pages(Page)->SetPageWidth(297);
     Doc.Pages(Page)->SetPageHeight(210);
   });
-  j.WhenModal(QStringLiteral("Calendar Settings"), [&](QWidget &d) { j.ClickButton(&d, QStringLiteral("Apply")); });
-  j.Start({project});
-  ASSERT_TRUE(j.WaitForModals());
-  j.Main().activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&j.Main()));
+  ASSERT_TRUE(StartOn(j, project));
   TdtpDocument &doc = j.Main().Document();
   TdtpPage &page = *doc.GetCurrentPage();
   ASSERT_FLOAT_EQ(page.GetPageWidth(), 297);
@@ -169,6 +179,109 @@ TEST(Journeys, PhotosDroppedOnALandscapePageStayOnIt) {
     SCOPED_TRACE("dropped below the rows");
     ExpectOnThePage(*doc.Shapes(0), *doc.GetCurrentPage(), 5, 4.0 / 3);
     j.Shot(QStringLiteral("below-the-rows"));
+  }
+  QuitWithoutSaving(j);
+}
+
+// The first photo of a calendar page, dropped on an empty part of it or on its row, fills the
+// page below the month grid and the title; on a page with an empty photo placeholder, a drop on
+// its row fills the placeholder and adds no shape.
+TEST(Journeys, APhotoThatFillsAPageLeavesItsCalendarInSight) {
+  TJourney j(QStringLiteral("photo_under_calendar"));
+  const QString project = j.DocumentsFolder() + QStringLiteral("calendar.ovp");
+  WriteProject(project, 2, 0, false, false, [](TdtpDocument &Doc, int Page) {
+    if (Page == 0) {
+      auto grid = std::make_unique<TdtpCalendarShape>();
+      grid->SetMonth(3);
+      grid->SetYear(2026);
+      grid->SetBounds(20, 120, 170, 150);
+      Doc.AddShape(std::move(grid));
+      auto title = std::make_unique<TdtpTextShape>();
+      title->SetBounds(20, 90, 120, 25);
+      title->SetFontName(QStringLiteral("Tahoma"));
+      title->SetText(QStringLiteral("March"));
+      Doc.AddShape(std::move(title));
+    } else {
+      auto placeholder = std::make_unique<TdtpCropBitmap>();
+      placeholder->SetName(QStringLiteral("Photo"));
+      placeholder->SetBounds(30, 30, 120, 90);
+      Doc.AddShape(std::move(placeholder));
+    }
+  });
+  ASSERT_TRUE(StartOn(j, project));
+  TdtpDocument &doc = j.Main().Document();
+  TdtpPage &page = *doc.GetCurrentPage();
+  ASSERT_EQ(doc.GetShapeCount(), 3);
+  const QString trip = WritePhoto(j, QStringLiteral("trip.png"), 3000, 4200, QColor(220, 30, 30));
+  // The photo lies below the grid and the title and spans the page.
+  const auto expectBelowTheCalendar = [&](int Photo) {
+    TdtpShape *photo = doc.Shapes(Photo);
+    ASSERT_NE(photo, nullptr);
+    EXPECT_GT(photo->GetDocRect().Right - photo->GetDocRect().Left, 150) << "the photo spans the page";
+    for (int i = Photo + 1; i < doc.GetShapeCount(); ++i)
+      if (dynamic_cast<TdtpCalendarShape *>(doc.Shapes(i)) || dynamic_cast<TdtpTextShape *>(doc.Shapes(i))) return;
+    ADD_FAILURE() << "the photo at " << Photo << " lies over the month grid and the title";
+  };
+  const auto photoIndex = [&] {
+    for (int i = 0; i < doc.GetShapeCount(); ++i)
+      if (dynamic_cast<TdtpCropBitmap *>(doc.Shapes(i))) return i;
+    return -1;
+  };
+  {
+    SCOPED_TRACE("dropped on an empty part of the page");
+    QMimeData offered;
+    Offer(offered, trip);
+    ASSERT_TRUE(DropAt(j, PageSurface(j), OnPage(j, 180, 30), offered));
+    ASSERT_EQ(doc.GetShapeCount(), 4);
+    expectBelowTheCalendar(photoIndex());
+    j.Shot(QStringLiteral("page-filled-below-the-grid"));
+    ASSERT_TRUE(j.ChooseMenu({QStringLiteral("Edit"), QStringLiteral("Undo")}));
+    ASSERT_EQ(doc.GetShapeCount(), 3);
+  }
+  QListView *list = PageList(j);
+  ASSERT_TRUE(list);
+  {
+    SCOPED_TRACE("dropped on the page's row");
+    QMimeData offered;
+    Offer(offered, trip);
+    ASSERT_TRUE(DropAt(j, list->viewport(), RowCentre(list, 0), offered));
+    ASSERT_EQ(&page, doc.GetCurrentPage());
+    ASSERT_EQ(doc.GetShapeCount(), 4);
+    expectBelowTheCalendar(photoIndex());
+    j.Shot(QStringLiteral("row-drop-below-the-grid"));
+    ASSERT_TRUE(j.ChooseMenu({QStringLiteral("Edit"), QStringLiteral("Undo")}));
+    ASSERT_EQ(doc.GetShapeCount(), 3);
+  }
+  {
+    SCOPED_TRACE("a small photo dropped on the page's row");
+    const QString small = WritePhoto(j, QStringLiteral("small.png"), 300, 200, QColor(30, 60, 220));
+    QMimeData offered;
+    Offer(offered, small);
+    ASSERT_TRUE(DropAt(j, list->viewport(), RowCentre(list, 0), offered));
+    ASSERT_EQ(doc.GetShapeCount(), 4);
+    EXPECT_EQ(photoIndex(), 3) << "a photo that leaves the page in sight lies on top, where it was put";
+  }
+  {
+    SCOPED_TRACE("dropped on the row of a page with an empty placeholder");
+    QMimeData offered;
+    Offer(offered, trip);
+    ASSERT_TRUE(DropAt(j, list->viewport(), RowCentre(list, 1), offered));
+    ASSERT_EQ(doc.CurrentPageIndex(), 1);
+    ASSERT_EQ(doc.GetShapeCount(), 2) << "the placeholder takes the photo; no shape is added";
+    auto *placeholder = dynamic_cast<TdtpCropBitmap *>(doc.Shapes(1));
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_FALSE(placeholder->PictureSize().isEmpty());
+    const TFloatRect box = placeholder->GetDocRect();
+    EXPECT_NEAR(box.Left, 30, 0.05);
+    EXPECT_NEAR(box.Right - box.Left, 120, 0.05) << "the placeholder keeps its place and size";
+    EXPECT_TRUE(placeholder->Selected());
+    const QColor inside = PagePixel(j, 90, 75);
+    EXPECT_GT(inside.red(), 180) << inside.name().toStdString();
+    j.Shot(QStringLiteral("placeholder-filled"));
+    ASSERT_TRUE(j.ChooseMenu({QStringLiteral("Edit"), QStringLiteral("Undo")}));
+    placeholder = dynamic_cast<TdtpCropBitmap *>(doc.Shapes(1));
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_TRUE(placeholder->PictureSize().isEmpty()) << "one undo empties the placeholder again";
   }
   QuitWithoutSaving(j);
 }

@@ -86,12 +86,12 @@ TEST_F(FrShapeTest, LengthsFollowTheDisplayUnit) {
   EXPECT_DOUBLE_EQ(Panel.edleft->value(), 1.0);
   Panel.edleft->setValue(1.0005);
   EXPECT_FLOAT_EQ(S->DocLeft(), 25.413f); // 25.4127 rounded half to even to three places
-  // Entries beyond 1000 units are ignored.
+  // Entries beyond 1000 units take 1000.
   Services.Unit = {1, 2, 1};
   Bind();
-  Panel.edWidth->setValue(1000);
-  EXPECT_FLOAT_EQ(S->DocWidth(), 40);
-  EXPECT_EQ(Doc.UndoCount(), 0);
+  Panel.edWidth->setValue(1500);
+  EXPECT_FLOAT_EQ(S->DocWidth(), 1000);
+  EXPECT_DOUBLE_EQ(Panel.edWidth->value(), 1000);
 }
 
 TEST_F(FrShapeTest, TypedTextAppliesOnEnterOnly) {
@@ -127,8 +127,10 @@ TEST_F(FrShapeTest, AngleEntries) {
   TdtpShape *S = Add(10);
   S->RotateAroundCenter(45);
   Bind();
+  // Beyond a turn: the largest angle short of one.
   Panel.edAngle->setValue(400);
-  EXPECT_FLOAT_EQ(S->DocAngle(), 45);
+  EXPECT_NEAR(S->DocAngle(), 359.99, 1e-3);
+  EXPECT_DOUBLE_EQ(Panel.edAngle->value(), 359.99);
   Panel.edAngle->setValue(360);
   EXPECT_FLOAT_EQ(S->DocAngle(), 0);
   EXPECT_DOUBLE_EQ(Panel.edAngle->value(), 0);

@@ -1,6 +1,6 @@
 // Numbers typed beyond a panel edit's limits, key by key and then Enter, on the real panels:
-// the edit sets them to the nearest limit (or the row refuses them), never drops the keystroke
-// that passes the limit ("400" must not become 40).
+// the edit sets them to the nearest limit and shows it, never drops the keystroke that passes
+// the limit ("400" must not become 40) nor keeps the old value.
 
 #include "calendar/calendar.h"
 #include "calendar/calendarshape.h"
@@ -44,8 +44,10 @@ struct TTypedCase {
   const char *Edit;
   const char *Typed;
   std::function<double(TdtpShape &)> Value;
-  // The property after Enter; NaN: the value before (the entry is refused).
+  // The property after Enter: the limit.
   double Expected;
+  // An angle, which the shape keeps in [0, 360): the edit may show it a turn apart.
+  bool Angle = false;
 };
 
 template <class T> std::function<std::unique_ptr<TdtpShape>()> Shape() {
@@ -96,18 +98,18 @@ template <class E, class R> std::function<double(TdtpShape &)> EffectGet(R (E::*
   };
 }
 
-const double Unchanged = std::nan("");
-
 std::vector<TTypedCase> Cases() {
   const auto Points = [](TdtpShape &S) { return double(dynamic_cast<TdtpTextShape &>(S).FontSize()); };
   const auto GridPoints = [](TdtpShape &S) { return double(dynamic_cast<TdtpCalendarShape &>(S).GetFontHeightPts()); };
   return {
-      {"rotation beyond a turn is refused", "TfrPolygonShape", Shape<TdtpRectangleShape>(), "edAngle", "400",
-       Get(&TdtpShape::DocAngle), Unchanged},
-      {"rotation below a turn is refused", "TfrPolygonShape", Shape<TdtpRectangleShape>(), "edAngle", "-400",
-       Get(&TdtpShape::DocAngle), Unchanged},
-      {"a length beyond 1000 is refused", "TfrPolygonShape", Shape<TdtpRectangleShape>(), "edWidth", "5000",
-       Get(&TdtpShape::DocWidth), Unchanged},
+      {"rotation beyond a turn", "TfrPolygonShape", Shape<TdtpRectangleShape>(), "edAngle", "400",
+       Get(&TdtpShape::DocAngle), 359.99, true},
+      {"rotation below a turn", "TfrPolygonShape", Shape<TdtpRectangleShape>(), "edAngle", "-400",
+       Get(&TdtpShape::DocAngle), 0.01, true},
+      {"a length beyond 1000", "TfrPolygonShape", Shape<TdtpRectangleShape>(), "edWidth", "5000",
+       Get(&TdtpShape::DocWidth), 1000},
+      {"a position below -1000", "TfrPolygonShape", Shape<TdtpRectangleShape>(), "edleft", "-5000",
+       Get(&TdtpShape::DocLeft), -1000},
       {"text size above 250", "TfrTextShape", Text<TdtpTextShape>(), "edFontHeightPts", "300", Points, 250},
       {"text size below 1", "TfrTextShape", Text<TdtpTextShape>(), "edFontHeightPts", "-5", Points, 1},
       {"outline width of a text above 3", "TfrTextShape", Text<TdtpTextShape>(true), "soutlinewidth", "50",
@@ -119,6 +121,8 @@ std::vector<TTypedCase> Cases() {
       {"curve angle below -179", "TfrCurvedText", Text<TdtpCurvedText>(), "sDecimalSpinEdit11", "-500",
        Get(&TdtpCurvedText::CurveAngle), -179},
       {"month grid font size above 250", "TfrCalendarShapesQ", Grid(), "edFontHeightPts", "300", GridPoints, 250},
+      {"corner width beyond the box", "TfrRoundRectShape", Shape<TdtpRoundRectShape>(), "spwidth", "500",
+       Get(&TdtpRoundRectShape::CornerWidth), 40},
       {"outline width above 10", "TfrPolygonShape", Shape<TdtpRectangleShape>(), "edOutlineWidth", "500",
        Get(&TdtpPolygonShape::OutlineWidth), 10},
       {"line width above 20", "TfrLineShape", Shape<TdtpLineShape>(), "edLineWidth", "500", Get(&TdtpLineShape::LineWidth), 20},
@@ -147,7 +151,7 @@ protected:
   TPanelFactory Factory;
 };
 
-TEST_F(TypedLimitsTest, NumbersBeyondAnEditsLimitsAreLimitedOrRefusedWhole) {
+TEST_F(TypedLimitsTest, NumbersBeyondAnEditsLimitsTakeTheLimit) {
   for (const TTypedCase &C : Cases()) {
     SCOPED_TRACE(C.Name);
     TdtpDocument Doc;
@@ -178,11 +182,17 @@ TEST_F(TypedLimitsTest, NumbersBeyondAnEditsLimitsAreLimitedOrRefusedWhole) {
     Edit->selectAll();
     QTest::keyClicks(Edit, QString::fromLatin1(C.Typed));
     QTest::keyClick(Edit, Qt::Key_Return);
-    const double Expected = std::isnan(C.Expected) ? Before : C.Expected;
-    EXPECT_NEAR(C.Value(*S), Expected, 1e-3);
-    if (std::isnan(C.Expected)) {
-      EXPECT_NE(Edit->text(), QString::fromLatin1(C.Typed)) << "the edit shows the value kept";
-    }
+    EXPECT_NE(Before, C.Expected);
+    EXPECT_NEAR(C.Value(*S), C.Expected, 1e-3);
+    // The edit shows the limit taken, as a refill from the property shows it.
+    const double Shown = Edit->value();
+    EXPECT_NE(Edit->text(), QString::fromLatin1(C.Typed));
+    if (Panel)
+      Panel->SetDocument(&Doc);
+    else
+      Inlay->SetEffect(dynamic_cast<TdtpEffectShape &>(*S).GetEffects(0));
+    const double Turns = C.Angle ? std::remainder(Shown - Edit->value(), 360.0) : Shown - Edit->value();
+    EXPECT_NEAR(Turns, 0, 1e-6) << "shown " << Shown << ", refilled " << Edit->value();
     EXPECT_EQ(Doc.UpdateCount(), 0);
   }
 }
