@@ -524,14 +524,23 @@ void TdtpDocument::MovePage(int FromIndex, int ToIndex) {
 void TdtpDocument::CopyPage(int Index, int ToIndex) {
   TdtpPage *page = Pages(Index);
   if (!page) return;
-  page->EnsureLoaded();
+  // A page that cannot be read is copied as the file holds it: the copy takes its stored
+  // streams and shows damaged like it, never as an empty page of its own.
+  try {
+    page->EnsureLoaded();
+  } catch (const Exception &) {
+  }
+  const TStoredPageStreams stored = StoredPageStreams(Index);
   std::unique_ptr<TdtpShape> clone = page->CloneShape();
   auto copy = std::unique_ptr<TdtpPage>(dynamic_cast<TdtpPage *>(clone.get()));
   if (!copy) return;
   (void)clone.release();
+  if (stored.Damaged && page->Thumbnail()) copy->SetThumbnail(page->Thumbnail());
   ToIndex = std::max(ToIndex, 0);
   if (ToIndex >= Index) ++ToIndex;
-  InsertPage(std::min(ToIndex, PageCount()), std::move(copy));
+  const int to = std::min(ToIndex, PageCount());
+  InsertPage(to, std::move(copy));
+  PutStoredPageStreams(to, stored);
 }
 
 float TdtpDocument::PageWidth() const { return GetCurrentPage() ? GetCurrentPage()->GetPageWidth() : 0; }

@@ -262,8 +262,11 @@ public:
 
   // ---- Selection, focus and arrangement -----------------------------------------------
   int GetSelectionCount() const;
-  // The Index-th selected shape of the current page in page order; nil when fewer.
+  // The Index-th selected shape of the current page in page order; nil when fewer. Each call
+  // walks the page: loops over the selection take SelectedShapes.
   TdtpShape *Selection(int Index) const;
+  // The selected shapes of the current page in page order, in one walk.
+  std::vector<TdtpShape *> SelectedShapes() const;
   virtual bool HasSelection() const;
   bool AllowMoveSelection() const;
   void SelectAll();
