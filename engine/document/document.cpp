@@ -275,15 +275,30 @@ bool TdtpDocument::ApplyCommand(const TdtpCommand *Command) {
     ExchangeAndRecord(*parent, Command->Name.toInt(), Command->Value.toInt());
     return true;
   }
-  if (TdtpPage *page = GetCurrentPage())
-    for (int i = 0; i < page->GetShapeCount(); ++i)
-      if (page->GetShapes(i)->ApplyCommand(Command)) return true;
-  for (size_t i = 0; i < FPages.size(); ++i) {
-    if (!FPages[i]->ApplyCommand(Command)) continue;
-    // A page's own value put back (its name) changes what the page list shows.
-    if (Command->ShapeID == FPages[i]->ShapeID()) DoPageChanged(FPages[i].get());
+  // A page's own command (a shape added to it or deleted, its name) without a walk of its
+  // shapes: a step over many shapes replays one each.
+  for (const auto &page : FPages) {
+    if (Command->ShapeID != page->ShapeID()) continue;
+    page->ApplyCommand(Command);
+    // A page's own value put back changes what the page list shows; its shapes show in its
+    // thumbnail, which is brought up to date when the page rests.
+    if (Command->Kind != ckChildAdded && Command->Kind != ckChildDeleted) DoPageChanged(page.get());
     return true;
   }
+  // The shapes of the current page from where the last command found its shape outwards, so
+  // that the commands of one step find theirs at once.
+  if (TdtpPage *page = GetCurrentPage()) {
+    const int n = page->GetShapeCount();
+    const int hint = std::clamp(FReplayHint, 0, std::max(n - 1, 0));
+    for (int d = 0; d < n; ++d)
+      for (const int i : {hint - d, hint + d + 1})
+        if (i >= 0 && i < n && page->GetShapes(i)->ApplyCommand(Command)) {
+          FReplayHint = i;
+          return true;
+        }
+  }
+  for (const auto &page : FPages)
+    if (page->ApplyCommand(Command)) return true;
   return false;
 }
 

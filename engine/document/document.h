@@ -902,6 +902,9 @@ private:
   bool FUseClipboard = true;
   QString FClipboardBuffer;
   TdtpPage *FClipboardSourcePage = nullptr;
+  // Where on the current page the last replayed command found its shape: the commands of a
+  // step over many shapes follow one another along the page.
+  int FReplayHint = 0;
   int FHintPause = 500, FHintShortPause = 50, FHintHidePause = 2500;
   TdtpHZScrollingType FHotZoneScrolling = TdtpHZScrollingType::hzsNoScroll;
   uint8_t FViewStyle = 0;
