@@ -11,6 +11,7 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTabWidget>
@@ -97,6 +98,14 @@ template <class T = QAbstractSpinBox> T *NumberBeside(TJourney &j, QWidget *Root
     if (best) return best;
   }
   ADD_FAILURE() << "no number box beside \"" << Label.toStdString() << "\"";
+  return nullptr;
+}
+
+// The visible check box of that caption under Root; nil after a failure.
+inline QCheckBox *CheckBoxCalled(TJourney &j, QWidget *Root, const QString &Caption) {
+  for (QCheckBox *box : j.Visible<QCheckBox>(Root))
+    if (TJourney::Plain(box->text()) == Caption) return box;
+  ADD_FAILURE() << "no check box \"" << Caption.toStdString() << "\"";
   return nullptr;
 }
 

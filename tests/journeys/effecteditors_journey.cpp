@@ -106,9 +106,7 @@ TEST(Journeys, EffectEditorsTakeWhatIsTyped) {
 
   QWidget *shapeTab = EditTab(j, QStringLiteral("Shape"));
   ASSERT_TRUE(shapeTab);
-  QCheckBox *aspect = nullptr;
-  for (QCheckBox *box : j.Visible<QCheckBox>(shapeTab))
-    if (TJourney::Plain(box->text()) == u"Preserve aspect ratio") aspect = box;
+  QCheckBox *aspect = CheckBoxCalled(j, shapeTab, QStringLiteral("Preserve aspect ratio"));
   ASSERT_TRUE(aspect);
   EXPECT_TRUE(aspect->isChecked());
   TsDecimalSpinEdit *widthBox = NumberBeside<TsDecimalSpinEdit>(j, shapeTab, QStringLiteral("Width"));

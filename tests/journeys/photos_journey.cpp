@@ -281,9 +281,7 @@ TEST(Journeys, ACropPastThePicturesTopAndBottom) {
   j.Click(PageSurface(j), OnPage(j, beach->DocLeft() + beach->DocWidth() / 2, beach->DocTop() + beach->DocHeight() / 2));
   QWidget *shapeTab = EditTab(j, QStringLiteral("Shape"));
   ASSERT_TRUE(shapeTab);
-  QCheckBox *aspect = nullptr;
-  for (QCheckBox *box : j.Visible<QCheckBox>(shapeTab))
-    if (TJourney::Plain(box->text()) == u"Preserve aspect ratio") aspect = box;
+  QCheckBox *aspect = CheckBoxCalled(j, shapeTab, QStringLiteral("Preserve aspect ratio"));
   ASSERT_TRUE(aspect);
   if (aspect->isChecked()) j.Click(aspect, QPoint(8, aspect->height() / 2));
   ASSERT_FALSE(aspect->isChecked());
