@@ -4,7 +4,7 @@
 // thumbnails), each goal timed against its anchor in the same run (medians of jobs run in
 // turns; see goals.h). Outside tools come from PATH or ORV_VIPSTHUMBNAIL and ORV_CJPEG.
 //   bench_journeys [--quick | --turns N] [SECTION...]
-//   sections: open tabs drag output a0 save tabcount
+//   sections: open tabs drag output a0 save tabcount selection
 
 #include "bench/benchphoto.h"
 #include "bench/goals.h"
@@ -17,6 +17,7 @@
 #include "engine/document/documentcontrol.h"
 #include "engine/document/page.h"
 #include "engine/photos/cropbitmap.h"
+#include "engine/shapes/polygonshape.h"
 #include "engine/text/polygontext.h"
 #include "output/printerservice.h"
 #include "platform/core/finally.h"
@@ -172,6 +173,16 @@ public:
     FJourney.Settle(50);
   }
   TfrmMain &Main() { return FJourney.Main(); }
+  // Keys as the person presses them on the page view, shortcuts among them.
+  void Keys(const QKeySequence &Keys) {
+    // The window has the keyboard again after a question, as a window manager gives it back.
+    if (QApplication::activeWindow() != &Main()) {
+      Main().activateWindow();
+      (void)QTest::qWaitForWindowActive(&Main());
+    }
+    Control()->setFocus(Qt::OtherFocusReason);
+    QTest::keySequence(Control(), Keys);
+  }
   TdtpDocument &Doc() { return FJourney.Main().Document(); }
   QWidget *Control() { return Doc().Control(); }
   QListView *List() { return Main().findChild<QListView *>(QStringLiteral("lvThumbs")); }
@@ -593,6 +604,103 @@ void TabCountGoal(TBench &B, const QString &Out) {
   Goal("open 500 pages per page / 100 pages per page", (times[2] / 500) / (times[0] / 100), 2.0);
 }
 
+// A page of Count shapes the editor makes (rectangles, stars and texts in turn), small and
+// spread over an A4 page, saved as the program saves it.
+void MakeShapesProject(const QString &File, int Count) {
+  TdtpDocument doc;
+  TBenchHost host;
+  TProgramSettings settings;
+  TProjectFiles files(doc, host, settings);
+  doc.SetUndoEnabled(false);
+  for (int i = 0; i < Count; ++i) {
+    std::unique_ptr<TdtpShape> s;
+    if (i % 3 == 0) {
+      s = std::make_unique<TdtpRectangleShape>();
+    } else if (i % 3 == 1) {
+      s = std::make_unique<TdtpStarShape>();
+    } else {
+      auto t = std::make_unique<TdtpPolygonText>();
+      t->SetText(QStringLiteral("Text"));
+      t->SetFontHeight(2);
+      s = std::move(t);
+    }
+    s->SetBounds(float(5 + (i * 7) % 190), float(5 + (i / 27 * 3) % 280), 6, 4);
+    doc.AddShape(std::move(s));
+  }
+  if (!files.SaveProjectFile(File)) throw std::runtime_error("the project was not saved");
+}
+
+// Closes the question a step asks with "Yes" (the delete of several shapes asks first).
+class TYesAnswers : public QObject {
+public:
+  TYesAnswers() { qApp->installEventFilter(this); }
+  ~TYesAnswers() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject *Object, QEvent *Event) override {
+    auto *dialog = qobject_cast<QDialog *>(Object);
+    if (Event->type() != QEvent::Show || !dialog || !dialog->isModal()) return false;
+    QPointer<QDialog> d(dialog);
+    QTimer::singleShot(0, dialog, [d] {
+      if (!d) return;
+      for (QAbstractButton *b : d->findChildren<QAbstractButton *>())
+        if (TJourney::Plain(b->text()) == QStringLiteral("Yes") && b->isVisible()) {
+          b->click();
+          return;
+        }
+      d->reject();
+    });
+    return false;
+  }
+};
+
+// Select All, an arrow-key move, Copy, Delete and Undo on pages of 1,000 and 50,000 shapes,
+// each step by its keys in the window and painted before the next: every walk over the
+// selection or the page is linear, so each step on 50 times the shapes takes about 50 times
+// as long.
+void SelectionGoals(TBench &B, const QString &Out) {
+  std::printf("\nSelect All, an arrow-key move, Copy, Delete and Undo on pages of 1,000 and 50,000 shapes\n");
+  const char *steps[] = {"Select All", "arrow move", "Copy", "Delete", "Undo"};
+  const QKeySequence keys[] = {QKeySequence(Qt::CTRL | Qt::Key_A), QKeySequence(Qt::Key_Right),
+                               QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::Key_Delete),
+                               QKeySequence(Qt::CTRL | Qt::Key_Z)};
+  const int counts[] = {1000, 50000};
+  double medians[2][5] = {};
+  for (int c = 0; c < 2; ++c) {
+    const int n = counts[c];
+    const QString file = Out + QStringLiteral("/shapes%1.ovp").arg(n);
+    MakeShapesProject(file, n);
+    {
+      TDialogAnswers answers;
+      B.Main().OpenProjectFile(file);
+    }
+    B.Painted();
+    B.Activate();
+    if (B.Doc().GetShapeCount() != n) throw std::runtime_error("the page of shapes did not open whole");
+    TYesAnswers yes;
+    const int turns = n > 1000 ? std::max(3, GRuns / 2) : GRuns;
+    std::vector<double> times[5];
+    for (int turn = 0; turn <= turns; ++turn) {
+      for (int k = 0; k < 5; ++k) {
+        QElapsedTimer clock;
+        clock.start();
+        B.Keys(keys[k]);
+        B.Painted();
+        // The first turn warms up.
+        if (turn > 0) times[k].push_back(clock.nsecsElapsed() / 1e6);
+      }
+      if (B.Doc().GetShapeCount() != n) throw std::runtime_error("Undo did not bring the shapes back");
+    }
+    for (int k = 0; k < 5; ++k) {
+      std::sort(times[k].begin(), times[k].end());
+      medians[c][k] = times[k][times[k].size() / 2];
+      std::printf("  %6d shapes: %-10s %9.1f ms\n", n, steps[k], medians[c][k]);
+    }
+  }
+  // The window closes the project without asking about the moves.
+  B.Doc().SetModified(false);
+  for (int k = 0; k < 5; ++k)
+    Goal(std::string(steps[k]) + " of 50,000 shapes / of 1,000", medians[1][k] / medians[0][k], 60.0);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -629,6 +737,7 @@ int main(int argc, char **argv) {
     if (wanted("a0")) A0Goal(folder);
     if (wanted("save")) SaveGoal(bench, file, out);
     if (wanted("tabcount")) TabCountGoal(bench, out);
+    if (wanted("selection")) SelectionGoals(bench, out);
   } catch (const std::exception &e) {
     std::printf("bench failed: %s\n", e.what());
     GoalSkipped("the rest", e.what());

@@ -59,8 +59,7 @@ void TfrBase::SetDocument(TdtpDocument *Document) {
   FDocument = Document;
   FShapes.clear();
   if (FDocument) {
-    for (int i = 0; i < FDocument->GetSelectionCount(); ++i)
-      FShapes.push_back(FDocument->Selection(i));
+    FShapes = FDocument->SelectedShapes();
     if (FShapes.size() >= 2) {
       auto Focused = std::find(FShapes.begin() + 1, FShapes.end(), FDocument->GetFocusedShape());
       if (Focused != FShapes.end()) std::iter_swap(FShapes.begin(), Focused);

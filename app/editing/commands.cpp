@@ -72,7 +72,13 @@ void TMainCommands::acPasteExecute() {
   FDocument.ClearSelection();
   const QImage picture = FHost.ClipboardPicture();
   if (picture.isNull()) {
-    FDocument.PasteFromClipboard();
+    try {
+      FDocument.PasteFromClipboard();
+    } catch (const EDocumentError &e) {
+      // Refused whole (a page past its shape bound): the person is told why.
+      FHost.Message(e.Message(), TMsgDlgType::mtError, mbOK);
+      return;
+    }
     const int count = FDocument.GetShapeCount();
     if (TdtpShape *last = count > 0 ? FDocument.Shapes(count - 1) : nullptr) {
       FDocument.SetFocusedShape(last);

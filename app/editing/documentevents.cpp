@@ -206,15 +206,12 @@ void TDocumentEvents::DocumentSelectionChanged() {
 void TDocumentEvents::DocumentShapeChanged(TdtpShape *Shape) {
   (void)Shape;
   FState.ToolbarShown = false;
-  const int n = FDocument.GetSelectionCount();
-  if (n == 0 || FSnapping) return;
+  if (FSnapping || !FDocument.HasSelection()) return;
   const float g = FDocument.DefaultGridSize();
   if (FDocument.SnapToGrid() && g > 0) {
     FSnapping = true;
     TFinally done([this] { FSnapping = false; });
-    for (int i = 0; i < n; ++i) {
-      TdtpShape *s = FDocument.Selection(i);
-      if (!s) continue;
+    for (TdtpShape *s : FDocument.SelectedShapes()) {
       if (auto *text = dynamic_cast<TdtpTextBaseShape *>(s)) {
         if (text->Alignment() == 0) s->SetBoundingLeft(SnapValue(s->GetBoundingLeft(), g));
         else if (text->Alignment() == 1) s->SetBoundingRight(SnapValue(s->GetBoundingRight(), g));
@@ -230,7 +227,7 @@ void TDocumentEvents::DocumentShapeChanged(TdtpShape *Shape) {
       }
     }
   }
-  if (!FArrowGroup || n == 1) {
+  if (!FArrowGroup || FDocument.GetSelectionCount() == 1) {
     FHost.UpdateActionStates();
     FHost.ShowShapeEditor();
   }
@@ -251,11 +248,12 @@ void TDocumentEvents::DocumentKeyDown(int &Key, Qt::KeyboardModifiers Shift) {
   const TdtpShape *focused = FDocument.GetFocusedShape();
   if (!FDocument.HasSelection() || (focused && focused->GetName() == BackgroundName)) return;
   const Qt::KeyboardModifiers held = Held(Shift);
-  const int n = FDocument.GetSelectionCount();
+  const std::vector<TdtpShape *> selected = FDocument.SelectedShapes();
+  // The shapes moved report one change at the end, not one each.
+  TBracket update([this] { FDocument.BeginUpdate(); }, [this] { FDocument.EndUpdate(); });
   if (held == Qt::ControlModifier) {
-    for (int i = 0; i < n; ++i) {
-      TdtpShape *s = FDocument.Selection(i);
-      if (!s || !s->AllowRotate()) continue;
+    for (TdtpShape *s : selected) {
+      if (!s->AllowRotate()) continue;
       switch (Key) {
       case VK_LEFT: s->RotateAroundCenter(std::fmod(s->DocAngle() + 1, 360.0f)); break;
       case VK_RIGHT: s->RotateAroundCenter(std::fmod(s->DocAngle() + 359, 360.0f)); break;
@@ -266,9 +264,8 @@ void TDocumentEvents::DocumentKeyDown(int &Key, Qt::KeyboardModifiers Shift) {
     return;
   }
   const float step = ArrowStep(FDocument.SnapToGrid(), FDocument.DefaultGridSize(), held == Qt::ShiftModifier);
-  for (int i = 0; i < n; ++i) {
-    TdtpShape *s = FDocument.Selection(i);
-    if (!s || !s->AllowMove()) continue;
+  for (TdtpShape *s : selected) {
+    if (!s->AllowMove()) continue;
     switch (Key) {
     case VK_LEFT: s->SetDocLeft(s->DocLeft() - step); break;
     case VK_RIGHT: s->SetDocLeft(s->DocLeft() + step); break;

@@ -27,7 +27,8 @@ void TPageCommands::KeepDefaultPageSize() {
 void TPageCommands::FinishAddedPage() {
   const int last = FDocument.PageCount() - 1;
   FDocument.SetCurrentPageIndex(last);
-  if (TdtpPage *page = FDocument.Pages(last)) page->SetName(NewPageName(last + 1));
+  // A copy of a damaged page keeps what the file holds for it, its name among it.
+  if (TdtpPage *page = FDocument.Pages(last); page && !page->LoadFailed()) page->SetName(NewPageName(last + 1));
   FHost.UpdateActionStates();
   FHost.RebuildPageTabs();
 }

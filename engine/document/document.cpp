@@ -275,15 +275,30 @@ bool TdtpDocument::ApplyCommand(const TdtpCommand *Command) {
     ExchangeAndRecord(*parent, Command->Name.toInt(), Command->Value.toInt());
     return true;
   }
-  if (TdtpPage *page = GetCurrentPage())
-    for (int i = 0; i < page->GetShapeCount(); ++i)
-      if (page->GetShapes(i)->ApplyCommand(Command)) return true;
-  for (size_t i = 0; i < FPages.size(); ++i) {
-    if (!FPages[i]->ApplyCommand(Command)) continue;
-    // A page's own value put back (its name) changes what the page list shows.
-    if (Command->ShapeID == FPages[i]->ShapeID()) DoPageChanged(FPages[i].get());
+  // A page's own command (a shape added to it or deleted, its name) without a walk of its
+  // shapes: a step over many shapes replays one each.
+  for (const auto &page : FPages) {
+    if (Command->ShapeID != page->ShapeID()) continue;
+    page->ApplyCommand(Command);
+    // A page's own value put back changes what the page list shows; its shapes show in its
+    // thumbnail, which is brought up to date when the page rests.
+    if (Command->Kind != ckChildAdded && Command->Kind != ckChildDeleted) DoPageChanged(page.get());
     return true;
   }
+  // The shapes of the current page from where the last command found its shape outwards, so
+  // that the commands of one step find theirs at once.
+  if (TdtpPage *page = GetCurrentPage()) {
+    const int n = page->GetShapeCount();
+    const int hint = std::clamp(FReplayHint, 0, std::max(n - 1, 0));
+    for (int d = 0; d < n; ++d)
+      for (const int i : {hint - d, hint + d + 1})
+        if (i >= 0 && i < n && page->GetShapes(i)->ApplyCommand(Command)) {
+          FReplayHint = i;
+          return true;
+        }
+  }
+  for (const auto &page : FPages)
+    if (page->ApplyCommand(Command)) return true;
   return false;
 }
 
@@ -524,14 +539,23 @@ void TdtpDocument::MovePage(int FromIndex, int ToIndex) {
 void TdtpDocument::CopyPage(int Index, int ToIndex) {
   TdtpPage *page = Pages(Index);
   if (!page) return;
-  page->EnsureLoaded();
+  // A page that cannot be read is copied as the file holds it: the copy takes its stored
+  // streams and shows damaged like it, never as an empty page of its own.
+  try {
+    page->EnsureLoaded();
+  } catch (const Exception &) {
+  }
+  const TStoredPageStreams stored = StoredPageStreams(Index);
   std::unique_ptr<TdtpShape> clone = page->CloneShape();
   auto copy = std::unique_ptr<TdtpPage>(dynamic_cast<TdtpPage *>(clone.get()));
   if (!copy) return;
   (void)clone.release();
+  if (stored.Damaged && page->Thumbnail()) copy->SetThumbnail(page->Thumbnail());
   ToIndex = std::max(ToIndex, 0);
   if (ToIndex >= Index) ++ToIndex;
-  InsertPage(std::min(ToIndex, PageCount()), std::move(copy));
+  const int to = std::min(ToIndex, PageCount());
+  InsertPage(to, std::move(copy));
+  PutStoredPageStreams(to, stored);
 }
 
 float TdtpDocument::PageWidth() const { return GetCurrentPage() ? GetCurrentPage()->GetPageWidth() : 0; }

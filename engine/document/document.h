@@ -262,8 +262,11 @@ public:
 
   // ---- Selection, focus and arrangement -----------------------------------------------
   int GetSelectionCount() const;
-  // The Index-th selected shape of the current page in page order; nil when fewer.
+  // The Index-th selected shape of the current page in page order; nil when fewer. Each call
+  // walks the page: loops over the selection take SelectedShapes.
   TdtpShape *Selection(int Index) const;
+  // The selected shapes of the current page in page order, in one walk.
+  std::vector<TdtpShape *> SelectedShapes() const;
   virtual bool HasSelection() const;
   bool AllowMoveSelection() const;
   void SelectAll();
@@ -899,6 +902,9 @@ private:
   bool FUseClipboard = true;
   QString FClipboardBuffer;
   TdtpPage *FClipboardSourcePage = nullptr;
+  // Where on the current page the last replayed command found its shape: the commands of a
+  // step over many shapes follow one another along the page.
+  int FReplayHint = 0;
   int FHintPause = 500, FHintShortPause = 50, FHintHidePause = 2500;
   TdtpHZScrollingType FHotZoneScrolling = TdtpHZScrollingType::hzsNoScroll;
   uint8_t FViewStyle = 0;

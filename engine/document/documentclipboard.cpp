@@ -55,7 +55,7 @@ QString TdtpDocument::SelectionToXml() {
   if (!HasSelection()) return QString();
   auto xml = CreateXmlDocument(SelectionElement);
   TXmlNode *root = xml->Root();
-  for (int i = 0; TdtpShape *shape = Selection(i); ++i) {
+  for (TdtpShape *shape : SelectedShapes()) {
     TXmlNode *node = root->NodeNew(ShapeElement);
     // The blob first: the element then holds it as its own value, ahead of "ClassName".
     node->SetValue(Base64Lines(SaveShapeBlob(*shape)));
@@ -85,6 +85,10 @@ int TdtpDocument::PasteXml(const QString &Text) {
     CheckShapeBlob(item.Blob);
     pasted.push_back(std::move(item));
   }
+
+  // A paste that would take the page past its bound is refused whole.
+  if (CountPageShapes(*GetCurrentPage()) + int64_t(pasted.size()) > MaxPageShapes)
+    throw EDocumentError(QStringLiteral("The page cannot hold more than %1 shapes").arg(MaxPageShapes));
 
   ORV_UPDATE_BRACKET;
   ClearSelection();
@@ -136,7 +140,7 @@ void TdtpDocument::PasteFromClipboard() {
   if (PasteXml(clipboard ? clipboard->text() : FClipboardBuffer) == 0) return;
   TdtpPage *page = GetCurrentPage();
   if (page == FClipboardSourcePage)
-    for (int i = 0; TdtpShape *shape = Selection(i); ++i) {
+    for (TdtpShape *shape : SelectedShapes()) {
       const TFloatPoint offset = shape->GetPasteOffset();
       shape->SetBoundingLeft(shape->GetBoundingLeft() + offset.X);
       shape->SetBoundingTop(shape->GetBoundingTop() + offset.Y);

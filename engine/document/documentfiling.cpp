@@ -9,6 +9,7 @@
 #include "engine/storage/xmlfactory.h"
 #include "platform/core/finally.h"
 #include "platform/xml/nativexml.h"
+#include "platform/xml/xmlerror.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -134,6 +135,11 @@ void TdtpDocument::SaveToArchive() {
 
 void TdtpDocument::WriteArchiveStreams() {
   const bool trim = !FStorage->InBatch();
+  // What is saved opens again: a page past the shape bound is told before anything is written.
+  for (int i = 0; i < PageCount(); ++i)
+    if (CountPageShapes(*Pages(i)) > MaxPageShapes)
+      throw EDocumentError(
+          QStringLiteral("Page %1 cannot be saved: it holds more than %2 shapes").arg(i + 1).arg(MaxPageShapes));
 
   {
     auto xml = CreateXmlDocument(QStringLiteral("Document"));
@@ -170,7 +176,12 @@ void TdtpDocument::WriteArchiveStreams() {
       root->WriteAttributeString(QStringLiteral("Index"), QString::number(n));
       page->SaveToXml(root);
       DoProgress(TdtpProgressType::ptSave, n, total, (i + 0.2f) / total);
-      const QByteArray data = xml->WriteToBinaryString();
+      QByteArray data;
+      try {
+        data = xml->WriteToBinaryString();
+      } catch (const EXmlError &e) {
+        throw EDocumentError(QStringLiteral("Page %1 cannot be saved: %2").arg(n).arg(e.Message()));
+      }
       DoProgress(TdtpProgressType::ptSave, n, total, (i + 0.6f) / total);
       WriteArchiveStream(*FStorage, name, data);
       DoProgress(TdtpProgressType::ptSave, n, total, (i + 0.7f) / total);

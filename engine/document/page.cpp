@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 ORV_DEFINE_SHAPE_CLASS(TdtpPage, TdtpShape)
 
@@ -24,19 +25,48 @@ float ReadFinite(const TXmlNode &Node, QStringView Name, float Default) {
   return float(v);
 }
 
-// The "Shape" elements the shape reader would make shapes of, nested ones included.
-int64_t CountShapeElements(const TXmlNode &Node, int Depth) {
+// How many parts a shape of a class makes of itself: its Locked children, which the first
+// "Shape" elements of its element fill again. One shape of each class met is made to tell.
+class TBuiltInParts {
+public:
+  int Of(const QString &ClassName) {
+    const TShapeClassInfo *cls = &ShapeRegistryLookup(ClassName);
+    auto it = FKnown.find(cls);
+    if (it != FKnown.end()) return it->second;
+    const std::unique_ptr<TdtpShape> made = cls->Create();
+    int parts = 0;
+    for (int i = 0; i < made->GetShapeCount(); ++i) parts += made->GetShapes(i)->Locked();
+    return FKnown.emplace(cls, parts).first->second;
+  }
+
+private:
+  std::map<const TShapeClassInfo *, int> FKnown;
+};
+
+// The "Shape" elements the shape reader would make shapes of, nested ones included, less the
+// first BuiltIn of Node's own, which fill the parts its shape made of itself.
+int64_t CountShapeElements(const TXmlNode &Node, int BuiltIn, int Depth, TBuiltInParts &Parts) {
   int64_t count = 0;
+  int index = 0;
   for (int i = 0; i < Node.NodeCount(); ++i) {
     const TXmlNode *e = Node.Nodes(i);
     if (e->ElementType() != xeElement || e->Name() != QLatin1String("Shape")) continue;
-    ++count;
-    if (Depth < MaxShapeNesting) count += CountShapeElements(*e, Depth + 1);
+    if (index++ >= BuiltIn) ++count;
+    if (Depth < MaxShapeNesting) count += CountShapeElements(*e, Parts.Of(e->ReadString(u"ClassName")), Depth + 1, Parts);
   }
   return count;
 }
 
 } // namespace
+
+int64_t CountPageShapes(const TdtpShape &Shape) {
+  int64_t count = 0;
+  for (int i = 0; i < Shape.GetShapeCount(); ++i) {
+    const TdtpShape &child = *Shape.GetShapes(i);
+    count += (child.Locked() ? 0 : 1) + CountPageShapes(child);
+  }
+  return count;
+}
 
 TdtpPage::TdtpPage() : FGuides(std::make_unique<TdtpPageGuides>(this)) {
   SetDocWidth(210.0f);
@@ -211,7 +241,8 @@ void TdtpPage::LoadFromXml(TXmlNode *Node) {
   if (!Node) throw EShapeError(QStringLiteral("XML node is not assigned"));
   // A page of more shapes than any real one is refused before a shape is made: hundreds of
   // thousands of them would take gigabytes and make every hit test crawl.
-  if (CountShapeElements(*Node, 1) > MaxPageShapes)
+  TBuiltInParts parts;
+  if (CountShapeElements(*Node, 0, 1, parts) > MaxPageShapes)
     throw EInvalidFile(QStringLiteral("The page holds more than %1 shapes").arg(MaxPageShapes));
   // The guides are checked before anything changes, so a page with a corrupt guide list is
   // refused as a whole and stays as it was.

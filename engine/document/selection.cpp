@@ -21,7 +21,14 @@ TdtpShape *TdtpDocument::Selection(int Index) const {
   return nullptr;
 }
 
-bool TdtpDocument::HasSelection() const { return GetSelectionCount() > 0; }
+std::vector<TdtpShape *> TdtpDocument::SelectedShapes() const {
+  std::vector<TdtpShape *> selected;
+  for (int i = 0; i < GetShapeCount(); ++i)
+    if (Shapes(i)->Selected()) selected.push_back(Shapes(i));
+  return selected;
+}
+
+bool TdtpDocument::HasSelection() const { return Selection(0) != nullptr; }
 
 bool TdtpDocument::AllowMoveSelection() const {
   for (int i = 0; i < GetShapeCount(); ++i)

@@ -2,6 +2,7 @@
 
 #include "platform/core/finally.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -36,11 +37,21 @@ void TdtpUndoStack::AddUndoCommand(std::unique_ptr<TdtpCommand> Command) {
   }
   if (!FRedoing) FRedos.clear();
   FUndoSize += Command->GetSize();
+  if (!Command->ContinuesGroup) FLastStepStart = FUndos.size();
   FUndos.push_back(std::move(Command));
+  FLastStepStart = std::min(FLastStepStart, FUndos.size() - 1);
+  // Over the budget, the oldest steps go whole, never the step being recorded: a step undone
+  // in part (some of the shapes a delete took) would be no step of the person's. Each command
+  // is looked at once as it goes.
   size_t drop = 0;
-  while (FUndoSize > MaxUndoSize && drop < FUndos.size())
-    FUndoSize -= FUndos[drop++]->GetSize();
+  while (FUndoSize > MaxUndoSize && drop < FLastStepStart) {
+    do
+      FUndoSize -= FUndos[drop++]->GetSize();
+    while (drop < FLastStepStart && FUndos[drop]->ContinuesGroup);
+  }
+  if (drop == 0) return;
   FUndos.erase(FUndos.begin(), FUndos.begin() + ptrdiff_t(drop));
+  FLastStepStart -= drop;
 }
 
 void TdtpUndoStack::AddRedoCommand(std::unique_ptr<TdtpCommand> Command) {
@@ -74,6 +85,7 @@ void TdtpUndoStack::ClearUndo() {
   FUndos.clear();
   FRedos.clear();
   FUndoSize = 0;
+  FLastStepStart = 0;
 }
 
 const TdtpCommand *TdtpUndoStack::Undos(int Index) const {

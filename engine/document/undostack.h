@@ -27,7 +27,9 @@ public:
 
 class TdtpUndoStack {
 public:
-  // Largest sum of TdtpCommand::GetSize over the undo list; the redo list has no budget.
+  // Largest sum of TdtpCommand::GetSize over the undo list, past which the oldest steps are
+  // dropped whole; the step being recorded stays whole even past it. The redo list has no
+  // budget.
   static constexpr int64_t MaxUndoSize = 104857600;
 
   explicit TdtpUndoStack(TdtpUndoHost &Host) : FHost(Host) {}
@@ -94,6 +96,9 @@ private:
   TdtpUndoHost &FHost;
   std::vector<std::unique_ptr<TdtpCommand>> FUndos, FRedos;
   int64_t FUndoSize = 0;
+  // Index of the first command of the last step in FUndos (a command that does not continue
+  // a group starts a step).
+  size_t FLastStepStart = 0;
   bool FEnabled = true;
   int FSuspendCount = 0;
   int FGroupCount = 0;

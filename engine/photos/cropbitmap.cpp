@@ -56,19 +56,23 @@ namespace {
 // Where CropDraw draws: the region of the picture inside Crop and the destination it is
 // stretched onto, pulled in where the crop reaches outside the picture. False when nothing
 // is drawn.
-bool PlaceCrop(TRect Dest, int N, int PictureWidth, int PictureHeight, const TRect &Crop, TRect &Source,
+bool PlaceCrop(TRect Dest, int N, int M, int PictureWidth, int PictureHeight, const TRect &Crop, TRect &Source,
                TRect &Placed) {
   const int pw = PictureWidth, ph = PictureHeight;
   Source = TRect{std::max(Crop.Left, 0), std::max(Crop.Top, 0), std::min(Crop.Right, pw), std::min(Crop.Bottom, ph)};
   if (Source.Right <= Source.Left || Source.Bottom <= Source.Top) return false;
-  const int cropWidth = Crop.Right - Crop.Left;
-  const double k = N == 0 || cropWidth == 0 ? 1.0 : double(N) / cropWidth;
+  // The crop is stretched over the box, each way by its own scale: a crop of other
+  // proportions than the box pulled in at top and bottom by the horizontal scale would lose
+  // rows it shows, or all of them.
+  const int cropWidth = Crop.Right - Crop.Left, cropHeight = Crop.Bottom - Crop.Top;
+  const double kx = N == 0 || cropWidth == 0 ? 1.0 : double(N) / cropWidth;
+  const double ky = M == 0 || cropHeight == 0 ? 1.0 : double(M) / cropHeight;
   // The pull-in is measured from the destination's own edges: the device rectangle of a
   // shape rarely starts at 0.
-  if (Crop.Left < 0) Dest.Left += RoundInt(-double(Crop.Left) * k);
-  if (Crop.Right > pw) Dest.Right -= RoundInt((double(Crop.Right) - pw) * k);
-  if (Crop.Top < 0) Dest.Top += RoundInt(-double(Crop.Top) * k);
-  if (Crop.Bottom > ph) Dest.Bottom -= RoundInt((double(Crop.Bottom) - ph) * k);
+  if (Crop.Left < 0) Dest.Left += RoundInt(-double(Crop.Left) * kx);
+  if (Crop.Right > pw) Dest.Right -= RoundInt((double(Crop.Right) - pw) * kx);
+  if (Crop.Top < 0) Dest.Top += RoundInt(-double(Crop.Top) * ky);
+  if (Crop.Bottom > ph) Dest.Bottom -= RoundInt((double(Crop.Bottom) - ph) * ky);
   Placed = Dest;
   return Dest.Right > Dest.Left && Dest.Bottom > Dest.Top;
 }
@@ -82,10 +86,10 @@ TRect ScaleCrop(const TRect &Crop, double Sx, double Sy) {
 constexpr int64_t MaxShownBytes = int64_t(64) << 20;
 } // namespace
 
-void CropDraw(TBitmap32 &Target, TRect Dest, int N, const TBitmap32 &Picture, const TRect &Crop,
+void CropDraw(TBitmap32 &Target, TRect Dest, int N, int M, const TBitmap32 &Picture, const TRect &Crop,
               TResamplerKind Kind) {
   TRect source, placed;
-  if (!PlaceCrop(Dest, N, Picture.Width(), Picture.Height(), Crop, source, placed)) return;
+  if (!PlaceCrop(Dest, N, M, Picture.Width(), Picture.Height(), Crop, source, placed)) return;
   StretchTransfer(Target, placed, Target.BoundsRect(), Picture, source, Kind, TDrawMode::dmBlend, TCombineMode::cmMerge,
                   255);
 }
@@ -241,9 +245,9 @@ void TdtpCropBitmap::Paint(TBitmap32 &Bitmap, TDeviceContext &Device) {
   const TRect d = GetDeviceRect();
   const TRect dest{std::min(d.Left, d.Right), std::min(d.Top, d.Bottom), std::max(d.Left, d.Right),
                    std::max(d.Top, d.Bottom)};
-  const int n = RoundInt(double(DocWidth()) * Device.Dpm);
+  const int n = RoundInt(double(DocWidth()) * Device.Dpm), m = RoundInt(double(DocHeight()) * Device.Dpm);
   TRect source, placed;
-  if (!PlaceCrop(dest, n, picture->Width(), picture->Height(), crop, source, placed)) return;
+  if (!PlaceCrop(dest, n, m, picture->Width(), picture->Height(), crop, source, placed)) return;
   const TRect bounds = Bitmap.BoundsRect();
   const TRect drawn{std::max(placed.Left, bounds.Left), std::max(placed.Top, bounds.Top),
                     std::min(placed.Right, bounds.Right), std::min(placed.Bottom, bounds.Bottom)};
@@ -252,7 +256,7 @@ void TdtpCropBitmap::Paint(TBitmap32 &Bitmap, TDeviceContext &Device) {
   // size (a new cache, a page drawn again) copies it instead of filtering the whole picture.
   const bool shrinks = int64_t(placed.Width()) * placed.Height() < int64_t(source.Width()) * source.Height();
   if (!shrinks || int64_t(drawn.Width()) * drawn.Height() * 4 > MaxShownBytes) {
-    CropDraw(Bitmap, dest, n, *picture, crop, Bitmap.Resampler);
+    CropDraw(Bitmap, dest, n, m, *picture, crop, Bitmap.Resampler);
     return;
   }
   const TRect rel{drawn.Left - placed.Left, drawn.Top - placed.Top, drawn.Right - placed.Left,

@@ -94,10 +94,11 @@ private:
 int CropResamplerQuality(bool DraftRender, bool Printing, int PictureWidth, int PictureHeight);
 
 // Stretches Crop of Picture (picture pixels, may reach outside it) into Dest, whose width
-// stands for N pixels of output: where the crop leaves the picture, Dest is pulled in by
-// the area that lies outside, so the uncovered margins keep what Target holds. Clipped to
-// Target; blended over it.
-void CropDraw(TBitmap32 &Target, TRect Dest, int N, const TBitmap32 &Picture, const TRect &Crop,
+// stands for N and height for M pixels of output (the box's size on the target): where the
+// crop leaves the picture, Dest is pulled in by the area that lies outside, by the horizontal
+// scale at the sides and the vertical one at top and bottom, so the uncovered margins keep
+// what Target holds. Clipped to Target; blended over it.
+void CropDraw(TBitmap32 &Target, TRect Dest, int N, int M, const TBitmap32 &Picture, const TRect &Crop,
               TResamplerKind Kind);
 
 // Registers TdtpCropBitmap (after the picture shapes).

@@ -227,7 +227,7 @@ void TdtpShape::DeleteShape(int Index) {
   Invalidate();
   DetachChild(*child);
   // The child may have moved while its hooks ran; remove it by identity.
-  int at = IndexOfShape(child);
+  const int at = Index < int(FShapes.size()) && FShapes[size_t(Index)].get() == child ? Index : IndexOfShape(child);
   if (at >= 0) FShapes.erase(FShapes.begin() + at);
   Changed();
 }
@@ -244,7 +244,7 @@ void TdtpShape::DeleteShapeSilent(int Index) {
   if (Index < 0 || Index >= int(FShapes.size())) return;
   TdtpShape *child = FShapes[size_t(Index)].get();
   DetachChild(*child);
-  int at = IndexOfShape(child);
+  const int at = Index < int(FShapes.size()) && FShapes[size_t(Index)].get() == child ? Index : IndexOfShape(child);
   if (at >= 0) FShapes.erase(FShapes.begin() + at);
 }
 

@@ -56,9 +56,16 @@ void TNativeXml::LoadFromFile(const QString &FileName) {
   LoadFromStream(File);
 }
 
-QByteArray TNativeXml::WriteToString() const { return TXmlTextWriter::Write(*this); }
+// What is written is read again: a tree the readers would refuse is refused before it is written.
+QByteArray TNativeXml::WriteToString() const {
+  XmlCheckWritable(*this);
+  return TXmlTextWriter::Write(*this);
+}
 
-QByteArray TNativeXml::WriteToBinaryString() const { return TXmlBinaryWriter::Write(*this); }
+QByteArray TNativeXml::WriteToBinaryString() const {
+  XmlCheckWritable(*this);
+  return TXmlBinaryWriter::Write(*this);
+}
 
 namespace {
 

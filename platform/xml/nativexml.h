@@ -73,7 +73,8 @@ public:
   void LoadFromFile(const QString &FileName);
   void ReadFromString(QByteArrayView Data);
 
-  // Saving as text XML in UTF-8.
+  // Saving as text XML in UTF-8. Both encodings raise EXmlError, writing nothing, for a tree the
+  // readers would refuse (XmlCheckWritable).
   void SaveToStream(QIODevice &Stream) const;
   // Writes to a temporary file beside FileName and renames it over FileName when complete.
   void SaveToFile(const QString &FileName) const;

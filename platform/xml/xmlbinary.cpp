@@ -325,8 +325,10 @@ private:
 
   std::unique_ptr<TXmlNode> ReadNode(int Depth, bool TopLevel, bool &End) {
     const uint32_t Type = Cardinal();
-    // Dropped nodes count too: each costs reading time.
-    if (Type != NodeEndOfDocument && ++FNodeCount > XmlMaxNodes)
+    // Dropped nodes count too: each costs reading time. Character data that becomes its
+    // element's value makes no node, as in the text form.
+    const bool Value = Type == xeCharData && FParent && FParent->TakesParsedTextAsValue();
+    if (Type != NodeEndOfDocument && !Value && ++FNodeCount > XmlMaxNodes)
       Fail(QStringLiteral("more nodes than a document may hold"));
     std::unique_ptr<TXmlNode> Node;
     switch (Type) {

@@ -54,7 +54,7 @@ void TXmlNode::SetValue(const QString &Value) {
 }
 
 void TXmlNode::AppendParsedText(const QString &Text) {
-  if (FElementType == xeElement && !FOwnValue && int(FNodes.size()) == FAttributeCount) {
+  if (TakesParsedTextAsValue()) {
     FValue = Text;
     FOwnValue = true;
   } else {

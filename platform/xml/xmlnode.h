@@ -143,6 +143,10 @@ public:
   // Adds character data read from a file: as the element's own value when nothing but attributes
   // precedes it, else as a character-data node.
   void AppendParsedText(const QString &Text);
+  // Whether AppendParsedText would take its text as the element's own value (no node).
+  bool TakesParsedTextAsValue() const {
+    return FElementType == xeElement && !FOwnValue && int(FNodes.size()) == FAttributeCount;
+  }
 
   // Typed values of named sub-nodes. A reader takes NodeByName(Name) and answers Default when
   // there is none or its text cannot be read. A writer finds or creates the element and sets its

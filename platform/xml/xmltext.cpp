@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -197,6 +199,8 @@ private:
         Add(std::make_unique<TXmlNode>(FDocument, xeWhiteSpace, QString(), Intern(S, E)));
       return;
     }
+    // Text after other content is a node of its own.
+    if (!Current->TakesParsedTextAsValue()) Counted();
     Current->AppendParsedText(Decode(S, E));
   }
 
@@ -500,6 +504,23 @@ bool XmlTextHoldsName(const QString &Name, bool Attribute) {
 
 std::vector<std::unique_ptr<TXmlNode>> TXmlTextReader::Read(QByteArrayView Data, TNativeXml &Document) {
   return TParser(Data, Document).Run();
+}
+
+void XmlCheckWritable(const TNativeXml &Document) {
+  // Nodes and depths as the readers count them: every node of the tree, the document element
+  // at depth 1.
+  uint64_t Nodes = 0;
+  std::vector<std::pair<const TXmlNode *, int>> Pending;
+  for (int i = 0; i < Document.RootNodeCount(); ++i) Pending.emplace_back(Document.RootNodes(i), 1);
+  while (!Pending.empty()) {
+    const auto [Node, Depth] = Pending.back();
+    Pending.pop_back();
+    if (++Nodes > XmlMaxNodes)
+      throw EXmlError(QStringLiteral("The document holds more than %1 XML nodes").arg(XmlMaxNodes));
+    if (Node->ElementType() == xeElement && Depth >= XmlMaxDepth)
+      throw EXmlError(QStringLiteral("The document nests XML elements %1 levels deep").arg(XmlMaxDepth));
+    for (int i = 0; i < Node->NodeCount(); ++i) Pending.emplace_back(Node->Nodes(i), Depth + 1);
+  }
 }
 
 QByteArray TXmlTextWriter::Write(const TNativeXml &Document) { return TWriter(Document).Run(Document); }

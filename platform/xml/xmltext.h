@@ -22,11 +22,18 @@
 class TNativeXml;
 class TXmlNode;
 
-// Deepest element nesting that the readers of both encodings accept.
+// Elements nested this deep are refused by the readers of both encodings (the document
+// element is at depth 1), and never written.
 constexpr int XmlMaxDepth = 512;
-// Most nodes (attributes included) a document read in either encoding may hold: some fifty
-// times the largest real page, and bounding the tree's memory to a few hundred megabytes.
-constexpr uint32_t XmlMaxNodes = uint32_t(1) << 21;
+// Most nodes a document read in either encoding may hold: elements, attributes and other
+// markup, not the text an element holds as its value. The largest page the editor makes, 50,000
+// photos with a shadow, a border and a colour correction (some 270 elements each), fits with a
+// quarter to spare; the tree then takes some two gigabytes.
+constexpr uint32_t XmlMaxNodes = uint32_t(1) << 24;
+
+// Raises EXmlError when the readers would refuse Document's tree for its number of nodes or the
+// depth of its elements: the writers of both encodings call it before they write anything.
+void XmlCheckWritable(const TNativeXml &Document);
 
 // Whether the reader reads Name back as the one name of an element (Attribute false) or
 // attribute: no white space, "/" or ">" (nor "=" in an attribute's, which must not be

@@ -1,5 +1,6 @@
-// Damaged and hostile pages as a person meets them: a damaged page moved to the front in the
-// page list and saved, and a small project whose page inflates to millions of shapes.
+// Damaged, hostile and large pages as a person meets them: a damaged page moved to the front in
+// the page list and saved, a small project whose page inflates to millions of shapes, and a page
+// grown by copy and paste to tens of thousands of texts that opens again whole.
 
 #include "editorsteps.h"
 #include "fixtures.h"
@@ -15,6 +16,7 @@
 #include <QBuffer>
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QListView>
 #include <QMimeData>
 #include <QTest>
@@ -189,6 +191,51 @@ TEST(Journeys, AProjectWithAPageOfMillionsOfShapes) {
   ASSERT_TRUE(j.ChooseMenu({QStringLiteral("File"), QStringLiteral("Save As...")}));
   ASSERT_TRUE(j.WaitForModals());
   EXPECT_EQ(PageStream(copy, 2), bomb);
+  j.Stop();
+}
+
+// One text, then Select All, Copy and Paste again and again until the page holds 16,384 texts:
+// saved, the project opens again with every one of them, and the page is no damaged one.
+TEST(Journeys, APageGrownByCopyAndPasteOpensAgainWhole) {
+  TJourney j(QStringLiteral("large_page"));
+  ToTheEditor(j);
+  TdtpDocument &doc = j.Main().Document();
+  ASSERT_TRUE(j.ChooseMenu({QStringLiteral("Insert"), QStringLiteral("Add Text")}));
+  j.Settle(100);
+  Drag(PageSurface(j), OnPage(j, 20, 20), OnPage(j, 60, 30));
+  ASSERT_EQ(doc.GetShapeCount(), 1);
+  const QString kind = doc.Shapes(0)->ClassName();
+  constexpr int Texts = 16384;
+  while (doc.GetShapeCount() < Texts) {
+    const int before = doc.GetShapeCount();
+    PageSurface(j)->setFocus(Qt::MouseFocusReason);
+    j.Shortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    j.Shortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    j.Shortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+    ASSERT_EQ(doc.GetShapeCount(), 2 * before) << "the paste doubles the page";
+  }
+  j.Settle(200);
+  j.Shot(QStringLiteral("grown"));
+
+  const QString project = j.DocumentsFolder() + QStringLiteral("Orvatia/Texts.ovp");
+  j.WhenModal(QStringLiteral("Save As"), [&](QWidget &d) { j.TypeFileName(d, QStringLiteral("Texts")); });
+  j.Shortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  ASSERT_TRUE(j.WaitForModals(60000));
+  ASSERT_TRUE(QFileInfo(project).isFile());
+  EXPECT_FALSE(doc.Modified());
+  j.Stop();
+
+  j.WhenModal(QStringLiteral("Calendar Settings"), [&](QWidget &d) { j.ClickButton(&d, QStringLiteral("Apply")); });
+  j.Start({project});
+  ASSERT_TRUE(j.WaitForModals(60000));
+  TdtpDocument &back = j.Main().Document();
+  ASSERT_EQ(back.PageCount(), 1);
+  EXPECT_FALSE(back.Pages(0)->LoadFailed()) << "the page is read whole";
+  ASSERT_EQ(back.GetShapeCount(), Texts);
+  EXPECT_EQ(back.Shapes(Texts - 1)->ClassName(), kind);
+  j.Settle(300);
+  j.Shot(QStringLiteral("reopened"));
+  EXPECT_LT(CountColour(j.PageView(), Stripes), 1000) << "nothing shows as damaged";
   j.Stop();
 }
 

@@ -234,33 +234,6 @@ int Differing(const QImage &A, const QImage &B) {
   return n;
 }
 
-// The number box on the row a label names, as a person finds it: right of the label.
-QAbstractSpinBox *NumberBeside(TJourney &j, QWidget *Root, const QString &Label) {
-  for (QLabel *l : j.Visible<QLabel>(Root)) {
-    if (TJourney::Plain(l->text()) != Label) continue;
-    const QPoint at = l->mapToGlobal(l->rect().center());
-    QAbstractSpinBox *best = nullptr;
-    for (QAbstractSpinBox *b : j.Visible<QAbstractSpinBox>(Root)) {
-      const QRect r(b->mapToGlobal(QPoint()), b->size());
-      if (r.top() <= at.y() && r.bottom() >= at.y() && r.left() > at.x() && (!best || r.left() < best->mapToGlobal(QPoint()).x()))
-        best = b;
-    }
-    if (best) return best;
-  }
-  ADD_FAILURE() << "no number box beside \"" << Label.toStdString() << "\"";
-  return nullptr;
-}
-
-// A number typed over a box's text, then Enter.
-void TypeNumber(TJourney &j, QAbstractSpinBox *Box, const QString &Text) {
-  if (!Box) return;
-  j.Click(Box, QPoint(10, Box->height() / 2));
-  QTest::keyClick(Box, Qt::Key_A, Qt::ControlModifier);
-  j.Type(Box, Text);
-  j.PressKey(Box, Qt::Key_Return);
-  j.Settle(200);
-}
-
 // The page-view column of the first dark pixel walking from (X, Y) by (Dx, Dy) page pixels.
 QPoint FirstDark(const QImage &View, QPoint From, QPoint Step, int Limit) {
   for (int i = 0; i < Limit; ++i) {

@@ -9,7 +9,10 @@
 #include "engine/document/documentcontrol.h"
 #include "engine/document/page.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QTabWidget>
 #include <QTest>
@@ -76,6 +79,44 @@ inline QWidget *EditTab(TJourney &j, const QString &Caption) {
   if (!j.ChooseTab(&j.Main(), Caption)) return nullptr;
   j.Settle(50);
   return j.Main().EditPages()->currentWidget();
+}
+
+// The number box (of kind T) on the row a label names, as a person finds it: right of the label.
+template <class T = QAbstractSpinBox> T *NumberBeside(TJourney &j, QWidget *Root, const QString &Label) {
+  for (QLabel *l : j.Visible<QLabel>(Root)) {
+    if (TJourney::Plain(l->text()) != Label) continue;
+    const QPoint at = l->mapToGlobal(l->rect().center());
+    T *best = nullptr;
+    for (QAbstractSpinBox *box : j.Visible<QAbstractSpinBox>(Root)) {
+      auto *b = dynamic_cast<T *>(box);
+      if (!b) continue;
+      const QRect r(b->mapToGlobal(QPoint()), b->size());
+      if (r.top() <= at.y() && r.bottom() >= at.y() && r.left() > at.x() &&
+          (!best || r.left() < best->mapToGlobal(QPoint()).x()))
+        best = b;
+    }
+    if (best) return best;
+  }
+  ADD_FAILURE() << "no number box beside \"" << Label.toStdString() << "\"";
+  return nullptr;
+}
+
+// The visible check box of that caption under Root; nil after a failure.
+inline QCheckBox *CheckBoxCalled(TJourney &j, QWidget *Root, const QString &Caption) {
+  for (QCheckBox *box : j.Visible<QCheckBox>(Root))
+    if (TJourney::Plain(box->text()) == Caption) return box;
+  ADD_FAILURE() << "no check box \"" << Caption.toStdString() << "\"";
+  return nullptr;
+}
+
+// Clicked, its text selected, the number typed key by key, then Enter.
+inline void TypeNumber(TJourney &j, QAbstractSpinBox *Box, const QString &Text) {
+  if (!Box) return;
+  j.Click(Box, QPoint(10, Box->height() / 2));
+  QTest::keyClick(Box, Qt::Key_A, Qt::ControlModifier);
+  j.Type(Box, Text);
+  j.PressKey(Box, Qt::Key_Return);
+  j.Settle(200);
 }
 
 } // namespace editorsteps

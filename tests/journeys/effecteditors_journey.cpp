@@ -38,36 +38,6 @@ using namespace editorsteps;
 
 namespace {
 
-// The number box on the row a label names, right of the label.
-TsDecimalSpinEdit *NumberBeside(TJourney &j, QWidget *Root, const QString &Label) {
-  for (QLabel *l : j.Visible<QLabel>(Root)) {
-    if (TJourney::Plain(l->text()) != Label) continue;
-    const QPoint at = l->mapToGlobal(l->rect().center());
-    TsDecimalSpinEdit *best = nullptr;
-    for (QAbstractSpinBox *box : j.Visible<QAbstractSpinBox>(Root)) {
-      auto *b = dynamic_cast<TsDecimalSpinEdit *>(box);
-      if (!b) continue;
-      const QRect r(b->mapToGlobal(QPoint()), b->size());
-      if (r.top() <= at.y() && r.bottom() >= at.y() && r.left() > at.x() &&
-          (!best || r.left() < best->mapToGlobal(QPoint()).x()))
-        best = b;
-    }
-    if (best) return best;
-  }
-  ADD_FAILURE() << "no number box beside \"" << Label.toStdString() << "\"";
-  return nullptr;
-}
-
-// Clicked, its text selected, the number typed key by key, then Enter.
-void TypeNumber(TJourney &j, QAbstractSpinBox *Box, const QString &Text) {
-  if (!Box) return;
-  j.Click(Box, QPoint(10, Box->height() / 2));
-  QTest::keyClick(Box, Qt::Key_A, Qt::ControlModifier);
-  j.Type(Box, Text);
-  j.PressKey(Box, Qt::Key_Return);
-  j.Settle(200);
-}
-
 void Undo(TJourney &j) {
   ASSERT_TRUE(j.ChooseMenu({QStringLiteral("Edit"), QStringLiteral("Undo")}));
   j.Settle(200);
@@ -137,12 +107,10 @@ TEST(Journeys, EffectEditorsTakeWhatIsTyped) {
 
   QWidget *shapeTab = EditTab(j, QStringLiteral("Shape"));
   ASSERT_TRUE(shapeTab);
-  QCheckBox *aspect = nullptr;
-  for (QCheckBox *box : j.Visible<QCheckBox>(shapeTab))
-    if (TJourney::Plain(box->text()) == u"Preserve aspect ratio") aspect = box;
+  QCheckBox *aspect = CheckBoxCalled(j, shapeTab, QStringLiteral("Preserve aspect ratio"));
   ASSERT_TRUE(aspect);
   EXPECT_TRUE(aspect->isChecked());
-  TsDecimalSpinEdit *widthBox = NumberBeside(j, shapeTab, QStringLiteral("Width"));
+  TsDecimalSpinEdit *widthBox = NumberBeside<TsDecimalSpinEdit>(j, shapeTab, QStringLiteral("Width"));
   ASSERT_TRUE(widthBox);
   // The box shows the display unit; 12 of it, whichever unit that is.
   const double unit = j.Main().DisplayUnitFactor;
@@ -150,7 +118,7 @@ TEST(Journeys, EffectEditorsTakeWhatIsTyped) {
   j.Shot(QStringLiteral("photo-width-12"));
   EXPECT_NEAR(photo->DocWidth(), 12 * unit, 0.01);
   EXPECT_NEAR(photo->DocHeight(), 12 * unit * 3 / 4, 0.05) << "the height follows";
-  TsDecimalSpinEdit *heightBox = NumberBeside(j, shapeTab, QStringLiteral("Height"));
+  TsDecimalSpinEdit *heightBox = NumberBeside<TsDecimalSpinEdit>(j, shapeTab, QStringLiteral("Height"));
   ASSERT_TRUE(heightBox);
   EXPECT_NEAR(heightBox->value() * unit, photo->DocHeight(), 0.01 * unit) << "and shows";
   Undo(j);
@@ -167,7 +135,7 @@ TEST(Journeys, EffectEditorsTakeWhatIsTyped) {
   ASSERT_TRUE(frame);
   const float frameWidth = frame->FrameWidth();
   ASSERT_NE(frameWidth, 12);
-  TsDecimalSpinEdit *frameBox = NumberBeside(j, effectTab, QStringLiteral("Width"));
+  TsDecimalSpinEdit *frameBox = NumberBeside<TsDecimalSpinEdit>(j, effectTab, QStringLiteral("Width"));
   ASSERT_TRUE(frameBox);
   TypeNumber(j, frameBox, QStringLiteral("12"));
   j.Shot(QStringLiteral("frame-width-12"));
@@ -175,7 +143,7 @@ TEST(Journeys, EffectEditorsTakeWhatIsTyped) {
   ASSERT_TRUE(frame);
   EXPECT_FLOAT_EQ(frame->FrameWidth(), 12);
   EXPECT_EQ(frameBox->text(), QStringLiteral("12.00"));
-  TypeNumber(j, NumberBeside(j, effectTab, QStringLiteral("Spacing")), QStringLiteral("4.5"));
+  TypeNumber(j, NumberBeside<TsDecimalSpinEdit>(j, effectTab, QStringLiteral("Spacing")), QStringLiteral("4.5"));
   frame = dynamic_cast<TdtpFrameEffect *>(FirstEffect(photo));
   EXPECT_FLOAT_EQ(frame->FrameSpacing(), 4.5f);
   Undo(j);

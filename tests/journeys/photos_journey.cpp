@@ -12,6 +12,7 @@
 
 #include <QAbstractItemView>
 #include <QBuffer>
+#include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QListView>
@@ -264,6 +265,57 @@ TEST(Journeys, Photos) {
   PageSurface(j)->repaint();
   EXPECT_LE(LargestDifference(shown, ViewOnScreen(j)), 2);
   j.Shot(QStringLiteral("moved"));
+  QuitWithoutSaving(j);
+}
+
+// A photo made much wider than its crop ("Preserve aspect ratio" unticked, a small height
+// typed), then its crop widened in the crop dialog past the picture's top and bottom: the
+// picture's rows still show across the middle of the box, on the page and after a repaint.
+TEST(Journeys, ACropPastThePicturesTopAndBottom) {
+  TJourney j(QStringLiteral("crop_past_edges"));
+  const TPictures pictures(j);
+  ToTheEditor(j);
+  TdtpCropBitmap *beach = AddImage(j, [&](QWidget &d) { ASSERT_TRUE(j.TypeFileName(d, pictures.Beach)); },
+                                   QRectF(QPointF(10, 10), QPointF(130, 90)));
+  ASSERT_TRUE(beach);
+  j.Click(PageSurface(j), OnPage(j, beach->DocLeft() + beach->DocWidth() / 2, beach->DocTop() + beach->DocHeight() / 2));
+  QWidget *shapeTab = EditTab(j, QStringLiteral("Shape"));
+  ASSERT_TRUE(shapeTab);
+  QCheckBox *aspect = CheckBoxCalled(j, shapeTab, QStringLiteral("Preserve aspect ratio"));
+  ASSERT_TRUE(aspect);
+  if (aspect->isChecked()) j.Click(aspect, QPoint(8, aspect->height() / 2));
+  ASSERT_FALSE(aspect->isChecked());
+  const float width = beach->DocWidth();
+  // A fifth of the width: the box five times wider than high, the crop one and a half.
+  const double unit = j.Main().DisplayUnitFactor;
+  TypeNumber(j, NumberBeside(j, shapeTab, QStringLiteral("Height")), QString::number(width / 5 / unit, 'f', 2));
+  ASSERT_NEAR(beach->DocHeight(), width / 5, 0.1);
+  ASSERT_NEAR(beach->DocWidth(), width, 0.1);
+  j.Shot(QStringLiteral("wide-box"));
+
+  // Both grips of the band dragged outwards as far as the dialog lets them go.
+  j.WhenModal(QStringLiteral("Select Crop Area"), [&](QWidget &d) {
+    QList<TImgView32 *> views = Shown<TImgView32>(j, &d);
+    ASSERT_EQ(views.size(), 1);
+    TImgView32 *view = views.first();
+    QRectF band = view->BandViewRect();
+    Drag(view, (band.bottomRight() - QPointF(1, 1)).toPoint(), (band.bottomRight() + QPointF(150, 150)).toPoint());
+    band = view->BandViewRect();
+    Drag(view, (band.topLeft() + QPointF(1, 1)).toPoint(), (band.topLeft() - QPointF(150, 150)).toPoint());
+    j.Shot(QStringLiteral("crop-past-the-picture"));
+    EXPECT_TRUE(j.ClickButton(&d, QStringLiteral("OK")));
+  });
+  QTest::mouseDClick(PageSurface(j), Qt::LeftButton, Qt::NoModifier,
+                     OnPage(j, beach->DocLeft() + beach->DocWidth() / 2, beach->DocTop() + beach->DocHeight() / 2));
+  ASSERT_TRUE(j.WaitForModals());
+  j.Settle(200);
+  const TRect crop = beach->CropRect();
+  ASSERT_LT(crop.Top, 0) << "the crop reaches above the picture";
+  ASSERT_GT(crop.Bottom, 200) << "and below it";
+  j.Click(PageSurface(j), OnPage(j, 150, 150));
+  j.Shot(QStringLiteral("cropped"));
+  EXPECT_TRUE(Red(InShape(j, *beach, 0.4f, 0.5f))) << Text(InShape(j, *beach, 0.4f, 0.5f));
+  EXPECT_TRUE(Blue(InShape(j, *beach, 0.6f, 0.5f))) << Text(InShape(j, *beach, 0.6f, 0.5f));
   QuitWithoutSaving(j);
 }
 

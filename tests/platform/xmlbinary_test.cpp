@@ -276,10 +276,52 @@ TEST(XmlBinary, BothReadersBoundTheNodes) {
     }
     EXPECT_EQ(More.Root()->Name(), S("keep"));
   }
-  // Far below the bound, as real pages are, a document of many nodes loads.
-  TNativeXml Many;
-  ASSERT_NO_THROW(Many.ReadFromString(ManyElements(100000)));
-  EXPECT_EQ(Many.Root()->NodeCount(), 100000);
+}
+
+// The honest side of the bounds: the text of an element is no node, so a document of
+// XmlMaxNodes nodes, each element holding a value, is written and read whole in both
+// encodings; one node more, or an element at XmlMaxDepth, is refused by both writers before
+// anything is written. Each tree is freed before the next is made (some two gigabytes each).
+TEST(XmlBinary, WhatTheWritersWriteTheReadersRead) {
+  QByteArray Binary, Text;
+  {
+    TNativeXml Xml(S("r")); // the declaration, its two attributes and the root: four nodes
+    TXmlNode *Root = Xml.Root();
+    const QString Value = S("12.5");
+    for (uint32_t i = 4; i < XmlMaxNodes; ++i) Root->NodeNew(S("e"))->SetValue(Value);
+    ASSERT_NO_THROW(Binary = Xml.WriteToBinaryString());
+    ASSERT_NO_THROW(Text = Xml.WriteToString());
+    Root->NodeNew(S("e"));
+    for (const bool AsBinary : {true, false}) {
+      try {
+        (void)(AsBinary ? Xml.WriteToBinaryString() : Xml.WriteToString());
+        ADD_FAILURE() << "a node past the bound is written";
+      } catch (const EXmlError &E) {
+        EXPECT_TRUE(E.Message().contains(QString::number(XmlMaxNodes))) << E.Message().toStdString();
+      }
+    }
+  }
+  for (const QByteArray *Data : {&Binary, &Text}) {
+    SCOPED_TRACE(Data == &Binary ? "binary" : "text");
+    TNativeXml Back;
+    ASSERT_NO_THROW(Back.ReadFromString(*Data));
+    ASSERT_EQ(Back.Root()->NodeCount(), int(XmlMaxNodes) - 4);
+    EXPECT_EQ(Back.Root()->Nodes(int(XmlMaxNodes) - 5)->Value(), S("12.5"));
+  }
+
+  // Elements nested to the deepest level both readers take; one level more is not written.
+  TNativeXml Deep(S("d"));
+  TXmlNode *Leaf = Deep.Root();
+  for (int Depth = 2; Depth < XmlMaxDepth; ++Depth) Leaf = Leaf->NodeNew(S("d"));
+  Leaf->SetValue(S("x"));
+  for (const bool AsBinary : {true, false}) {
+    SCOPED_TRACE(AsBinary ? "binary" : "text");
+    TNativeXml Back;
+    ASSERT_NO_THROW(Back.ReadFromString(AsBinary ? Deep.WriteToBinaryString() : Deep.WriteToString()));
+  }
+  Leaf->NodeNew(S("d"));
+  EXPECT_THROW(Deep.WriteToBinaryString(), EXmlError);
+  EXPECT_THROW(Deep.WriteToString(), EXmlError);
 }
 
 // Every cut of a valid document is refused, and random damage loads or raises the error.

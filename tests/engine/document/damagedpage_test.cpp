@@ -11,6 +11,7 @@
 
 #include <QBuffer>
 #include <functional>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace {
@@ -76,29 +77,34 @@ QString Names(TdtpDocument &Doc) {
   return names.join(QLatin1Char(' '));
 }
 
-// The damaged page's stored streams under number At + 1, in the archive as it stands, after a
-// save, and in the saved file opened again, where the page is still the damaged one.
-void ExpectStoredAt(TdtpDocument &Doc, int At, const QString &Order) {
+QString PageName(int At) { return QStringLiteral("Page%1.xml").arg(At + 1, 4, 10, QLatin1Char('0')); }
+QString ThumbName(int At) { return QStringLiteral("Thumb%1.bmp").arg(At + 1, 4, 10, QLatin1Char('0')); }
+
+// The damaged page's stored streams under each number At + 1, in the archive as it stands,
+// after a save, and in the saved file opened again, where the pages are still damaged ones.
+void ExpectStoredAt(TdtpDocument &Doc, const std::vector<int> &At, const QString &Order) {
   SCOPED_TRACE(Order.toStdString());
-  const QString page = QStringLiteral("Page%1.xml").arg(At + 1, 4, 10, QLatin1Char('0'));
-  const QString thumb = QStringLiteral("Thumb%1.bmp").arg(At + 1, 4, 10, QLatin1Char('0'));
-  EXPECT_EQ(Read(Doc, page), Broken);
-  EXPECT_EQ(Read(Doc, thumb), StoredThumb);
+  for (int at : At) {
+    EXPECT_EQ(Read(Doc, PageName(at)), Broken) << at;
+    EXPECT_EQ(Read(Doc, ThumbName(at)), StoredThumb) << at;
+  }
   QBuffer file;
   file.open(QIODevice::ReadWrite);
   Doc.SaveToStream(file);
-  EXPECT_EQ(Read(Doc, page), Broken);
   TdtpDocument back;
   Open(back, file);
-  EXPECT_EQ(Read(back, page), Broken);
-  EXPECT_EQ(Read(back, thumb), StoredThumb);
+  for (int at : At) {
+    EXPECT_EQ(Read(Doc, PageName(at)), Broken) << at;
+    EXPECT_EQ(Read(back, PageName(at)), Broken) << at;
+    EXPECT_EQ(Read(back, ThumbName(at)), StoredThumb) << at;
+  }
   EXPECT_EQ(Names(back), Order);
 }
 
 struct TPageCommand {
   const char *Name;
   std::function<void(TdtpDocument &)> Run;
-  int DamagedAt;
+  std::vector<int> DamagedAt;
   const char *Order;
 };
 
@@ -112,15 +118,18 @@ protected:
 
 TEST_F(DamagedPageTest, KeepsItsStoredStreamsThroughEveryPageCommandAndItsUndo) {
   const std::vector<TPageCommand> commands = {
-      {"moved to the front", [](TdtpDocument &D) { D.MovePage(1, 0); }, 0, "# One Three Four"},
-      {"moved to the end", [](TdtpDocument &D) { D.MovePage(1, 3); }, 3, "One Three Four #"},
-      {"a page inserted before", [](TdtpDocument &D) { D.InsertPage(0, nullptr); }, 2, "1 One # Three Four"},
-      {"a page inserted after", [](TdtpDocument &D) { D.InsertPage(2, nullptr); }, 1, "One # 3 Three Four"},
-      {"a page before deleted", [](TdtpDocument &D) { D.DeletePage(0); }, 0, "# Three Four"},
-      {"a page after deleted", [](TdtpDocument &D) { D.DeletePage(3); }, 1, "One # Three"},
-      {"a page moved across it forwards", [](TdtpDocument &D) { D.MovePage(0, 3); }, 0, "# Three Four One"},
-      {"a page moved across it backwards", [](TdtpDocument &D) { D.MovePage(3, 0); }, 2, "Four One # Three"},
-      {"a page copied before it", [](TdtpDocument &D) { D.CopyPage(0, 0); }, 2, "One One # Three Four"},
+      {"moved to the front", [](TdtpDocument &D) { D.MovePage(1, 0); }, {0}, "# One Three Four"},
+      {"moved to the end", [](TdtpDocument &D) { D.MovePage(1, 3); }, {3}, "One Three Four #"},
+      {"a page inserted before", [](TdtpDocument &D) { D.InsertPage(0, nullptr); }, {2}, "1 One # Three Four"},
+      {"a page inserted after", [](TdtpDocument &D) { D.InsertPage(2, nullptr); }, {1}, "One # 3 Three Four"},
+      {"a page before deleted", [](TdtpDocument &D) { D.DeletePage(0); }, {0}, "# Three Four"},
+      {"a page after deleted", [](TdtpDocument &D) { D.DeletePage(3); }, {1}, "One # Three"},
+      {"a page moved across it forwards", [](TdtpDocument &D) { D.MovePage(0, 3); }, {0}, "# Three Four One"},
+      {"a page moved across it backwards", [](TdtpDocument &D) { D.MovePage(3, 0); }, {2}, "Four One # Three"},
+      {"a page copied before it", [](TdtpDocument &D) { D.CopyPage(0, 0); }, {2}, "One One # Three Four"},
+      // The copy holds what the file holds for the damaged page, never an empty page.
+      {"copied to the end", [](TdtpDocument &D) { D.CopyPage(1, 3); }, {1, 4}, "One # Three Four #"},
+      {"copied to the front", [](TdtpDocument &D) { D.CopyPage(1, 0); }, {0, 2}, "# One # Three Four"},
   };
   const QString original = QStringLiteral("One # Three Four");
   for (const TPageCommand &c : commands) {
@@ -135,12 +144,14 @@ TEST_F(DamagedPageTest, KeepsItsStoredStreamsThroughEveryPageCommandAndItsUndo) 
       }
       doc.ClearUndo();
       c.Run(doc);
-      ASSERT_TRUE(doc.Pages(c.DamagedAt));
-      // Marked when read; a page the command did not need stays unread.
-      EXPECT_TRUE(doc.Pages(c.DamagedAt)->LoadFailed() || !doc.Pages(c.DamagedAt)->IsLoaded());
+      for (int at : c.DamagedAt) {
+        ASSERT_TRUE(doc.Pages(at));
+        // Marked when read; a page the command did not need stays unread.
+        EXPECT_TRUE(doc.Pages(at)->LoadFailed() || !doc.Pages(at)->IsLoaded()) << at;
+      }
       ExpectStoredAt(doc, c.DamagedAt, QString::fromLatin1(c.Order));
       ASSERT_TRUE(doc.Undo());
-      ExpectStoredAt(doc, 1, original);
+      ExpectStoredAt(doc, {1}, original);
       ASSERT_TRUE(doc.Redo());
       ExpectStoredAt(doc, c.DamagedAt, QString::fromLatin1(c.Order));
     }
@@ -153,7 +164,7 @@ TEST_F(DamagedPageTest, MovedTwiceLeavesNothingUnderItsFormerNumbers) {
   OpenDamaged(doc);
   doc.MovePage(1, 0);
   doc.MovePage(0, 2);
-  ExpectStoredAt(doc, 2, QStringLiteral("One Three # Four"));
+  ExpectStoredAt(doc, {2}, QStringLiteral("One Three # Four"));
   EXPECT_NE(Read(doc, QStringLiteral("Page0001.xml")), Broken);
   EXPECT_NE(Read(doc, QStringLiteral("Page0002.xml")), Broken);
   EXPECT_TRUE(Read(doc, QStringLiteral("Thumb0001.bmp")).isEmpty());

@@ -105,7 +105,6 @@ long VirtualBytes() {
 TEST(PageBomb, HostilePagesAreRefusedOrOpenedWithinBoundedTimeAndMemory) {
   constexpr uint32_t Found = 2800000; // the elements of the bomb as it was found
   constexpr int Plain = int(Found) * 6;
-  static_assert(Found > XmlMaxNodes);
   const struct {
     const char *Why;
     uint32_t Count;
@@ -117,7 +116,7 @@ TEST(PageBomb, HostilePagesAreRefusedOrOpenedWithinBoundedTimeAndMemory) {
       {"four times larger", 4 * Found, 0, 4 * Plain / 30,
        "refused: Invalid binary XML: data after the compressed payload; damaged 1; shapes 0"},
       {"packed within the ratio by random bytes", Found, Plain / 30, 0,
-       "refused: Invalid binary XML: more nodes than a document may hold; damaged 1; shapes 0"},
+       "refused: The page holds more than 50000 shapes; damaged 1; shapes 0"},
       {"within the node bound, beyond the shape bound", MaxPageShapes + 1, MaxPageShapes / 5, 0,
        "refused: The page holds more than 50000 shapes; damaged 1; shapes 0"},
       {"at the shape bound", MaxPageShapes, MaxPageShapes / 5, 0, "opened; damaged 0; shapes 50000"},

@@ -184,15 +184,25 @@ TEST_F(UndoStackTest, Budget) {
   auto blob = [&](int Id, qsizetype Bytes) {
     return std::make_unique<TdtpCommand>(ckChildDeleted, Id, QString(), QString(), QByteArray(Bytes, 'x'));
   };
-  // Larger than the budget on its own: removed right away.
+  // Larger than the budget on its own: kept while it is the last step, dropped by the next.
   Doc.Stack.AddUndoCommand(blob(1, qsizetype(TdtpUndoStack::MaxUndoSize)));
-  EXPECT_EQ(Doc.Stack.UndoCount(), 0);
-  EXPECT_EQ(Doc.Stack.UndoSize(), 0);
+  EXPECT_EQ(Doc.Stack.UndoCount(), 1);
   for (int i = 1; i <= 4; ++i)
     Doc.Stack.AddUndoCommand(blob(i, big));
   ASSERT_EQ(Doc.Stack.UndoCount(), 2);
   EXPECT_EQ(Doc.Stack.Undos(0)->ShapeID, 3);
   EXPECT_EQ(Doc.Stack.UndoSize(), Doc.Stack.Undos(0)->GetSize() + Doc.Stack.Undos(1)->GetSize());
+
+  // One step over the budget (a delete of many shapes) stays whole: the older steps go, and
+  // the step is undone whole.
+  Doc.Stack.BeginUndo();
+  for (int i = 5; i <= 8; ++i)
+    Doc.Stack.AddUndoCommand(blob(i, big));
+  Doc.Stack.EndUndo();
+  ASSERT_EQ(Doc.Stack.UndoCount(), 4);
+  EXPECT_EQ(Doc.Stack.Undos(0)->ShapeID, 5);
+  EXPECT_TRUE(Doc.Stack.Undo());
+  EXPECT_EQ(Doc.Stack.UndoCount(), 0);
 
   // Undo and redo of a large change again and again keeps the size equal to the list's sum.
   Doc.Stack.ClearUndo();

@@ -145,7 +145,7 @@ TEST_F(CropBitmapTest, CropDrawPullsTheDestinationInFromItsOwnEdges) {
   } rows[] = {{TRect{0, 0, 200, 250}, 20, 180}, {TRect{50, 10, 250, 260}, 70, 230}};
   for (const TRow &r : rows) {
     TBitmap32 target = Filled(300, 300, Blue);
-    CropDraw(target, r.Dest, 200, picture, TRect{-100, 0, 900, 1000}, TResamplerKind::rkDraft);
+    CropDraw(target, r.Dest, 200, 250, picture, TRect{-100, 0, 900, 1000}, TResamplerKind::rkDraft);
     const int y = r.Dest.Top + 100;
     EXPECT_EQ(target.Pixel(r.FirstRed - 1, y), Blue) << r.Dest.Left;
     EXPECT_EQ(target.Pixel(r.FirstRed, y), Red) << r.Dest.Left;
@@ -155,9 +155,41 @@ TEST_F(CropBitmapTest, CropDrawPullsTheDestinationInFromItsOwnEdges) {
   }
   // A crop inside the picture draws that part only: the right half of the quadrants.
   TBitmap32 target = Filled(10, 10, Blue);
-  CropDraw(target, TRect{0, 0, 10, 10}, 10, Quadrants(20, 20), TRect{10, 0, 20, 20}, TResamplerKind::rkNearest);
+  CropDraw(target, TRect{0, 0, 10, 10}, 10, 10, Quadrants(20, 20), TRect{10, 0, 20, 20}, TResamplerKind::rkNearest);
   EXPECT_EQ(target.Pixel(2, 2), Green);
   EXPECT_EQ(target.Pixel(2, 7), Yellow);
+}
+
+// A crop past the picture's edges leaves the box's strips beyond them as they were, each as
+// wide as its part of the crop on the box: crops of the box's proportions and of others, so
+// that rows are pulled in by the vertical scale and columns by the horizontal one.
+TEST_F(CropBitmapTest, CropsPastThePictureShowItsRowsOverThePartOfTheBoxTheyCover) {
+  const TBitmap32 picture = Filled(100, 100, Red);
+  const TRect box{10, 20, 210, 120}; // 200 x 100 pixels
+  struct TRow {
+    const char *Why;
+    TRect Crop, Red;
+  } rows[] = {
+      {"the box's proportions, past left and right", {-50, 0, 150, 100}, {60, 20, 160, 120}},
+      {"the box's proportions, past every edge", {-100, -25, 200, 125}, {77, 37, 143, 103}},
+      {"taller than the box, past top and bottom", {0, -50, 100, 150}, {10, 45, 210, 95}},
+      {"past the top only", {0, -20, 100, 100}, {10, 37, 210, 120}},
+      {"past the bottom only", {0, 0, 100, 130}, {10, 20, 210, 97}},
+      {"past the left only", {-50, 0, 100, 100}, {77, 20, 210, 120}},
+      {"past the right only", {0, 0, 150, 100}, {10, 20, 143, 120}},
+      {"wider than the box, past every edge", {-300, -10, 400, 110}, {96, 28, 124, 112}},
+  };
+  for (const TRow &r : rows) {
+    SCOPED_TRACE(r.Why);
+    TBitmap32 target = Filled(300, 200, Blue);
+    CropDraw(target, box, box.Width(), box.Height(), picture, r.Crop, TResamplerKind::rkNearest);
+    TRect red{300, 200, 0, 0};
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 300; ++x)
+        if (target.Pixel(x, y) == Red)
+          red = TRect{std::min(red.Left, x), std::min(red.Top, y), std::max(red.Right, x + 1), std::max(red.Bottom, y + 1)};
+    EXPECT_EQ(red, r.Red);
+  }
 }
 
 TEST_F(CropBitmapTest, PaintShowsTheCropOverTheBox) {
