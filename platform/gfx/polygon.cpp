@@ -150,7 +150,41 @@ void TPolygonRasterizer::AddPolygon(const TFloatPoint *Points, size_t Count) {
 }
 
 void TPolygonRasterizer::AddPolygon(const TFixedPoint *Points, size_t Count) {
-  AddOutline(*this, Points, Count, ConvFixed);
+  // The edges of AddOutline in the same order; those between points inside the clip take the
+  // integer path.
+  for (size_t i = 0; i < Count; ++i) {
+    const TFixedPoint &a = Points[i], &b = Points[i + 1 < Count ? i + 1 : 0];
+    if (FixedInside(a) && FixedInside(b)) {
+      FixedEdge(a, b);
+    } else {
+      double x0, y0, x1, y1;
+      ConvFixed(a, x0, y0);
+      ConvFixed(b, x1, y1);
+      AddEdge(x0, y0, x1, y1);
+    }
+  }
+}
+
+bool TPolygonRasterizer::FixedInside(const TFixedPoint &P) const {
+  const int64_t x = int64_t(P.X) - int64_t(FClip.Left) * 65536, y = int64_t(P.Y) - int64_t(FClip.Top) * 65536;
+  return x >= 0 && y >= 0 && x <= int64_t(FWidth) * 65536 && y <= int64_t(FHeight) * 65536;
+}
+
+void TPolygonRasterizer::FixedEdge(const TFixedPoint &A, const TFixedPoint &B) {
+  // As AddEdge and ClippedLine do for an edge inside the clip, in integers: a 16.16 coordinate
+  // less the clip's corner, rounded to subpixels half to even as nearbyint does.
+  const int64_t left = int64_t(FClip.Left) * 65536, top = int64_t(FClip.Top) * 65536;
+  const int64_t right = int64_t(FWidth) * 65536;
+  const int64_t ax = int64_t(A.X) - left, bx = int64_t(B.X) - left;
+  if (ax >= right && bx >= right) return;
+  auto sub = [](int64_t V) {
+    const int64_t q = V >> 6, r = V & 63;
+    return int32_t(q + (r > 32 || (r == 32 && (q & 1))));
+  };
+  const int32_t y0 = sub(int64_t(A.Y) - top), y1 = sub(int64_t(B.Y) - top);
+  if (y0 == y1) return;
+  if (std::abs(FCurArea) > kCellAreaFlush) FlushCell();
+  RenderLine(sub(ax), y0, sub(bx), y1);
 }
 
 void TPolygonRasterizer::AddPolyPolygon(const TArrayOfArrayOfFloatPoint &Polygons) {

@@ -74,6 +74,9 @@ private:
   // Makes room for about Bound more cells at once.
   void ReserveCells(double Bound);
   void ClippedLine(double X0, double Y0, double X1, double Y1);
+  // A 16.16 point inside the clip, and an edge between two such points.
+  bool FixedInside(const TFixedPoint &P) const;
+  void FixedEdge(const TFixedPoint &A, const TFixedPoint &B);
   void RenderLine(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
   void RenderHLine(int32_t Ey, int32_t X1, int32_t Fy1, int32_t X2, int32_t Fy2);
   void SetCell(int32_t X, int32_t Y);

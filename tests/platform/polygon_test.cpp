@@ -236,6 +236,44 @@ TEST(Rasterizer, MatchesReferenceOnRandomPolygons) {
   }
 }
 
+// 16.16 outlines give the coverage of the same points as double edges, with the clip away
+// from the origin, points on and outside its edges and coordinates half a subpixel apart.
+TEST(Rasterizer, FixedPointOutlinesEqualTheirDoubleEdges) {
+  std::mt19937 rng(777);
+  const TRect clip{3, 2, 27, 22};
+  std::uniform_int_distribution<int32_t> coord(-2 * 65536, 32 * 65536), count(3, 40), parts(1, 3), pick(0, 3);
+  auto grid = [&](TPolygonRasterizer &R) {
+    std::vector<int> g(32 * 32, -1);
+    R.Sweep(TPolyFillMode::pfNonZero, [&](int y, const TCoverageSpan *s, size_t n) {
+      for (size_t i = 0; i < n; ++i)
+        for (int x = s[i].X; x < s[i].X + s[i].Length; ++x)
+          g[size_t(y) * 32 + size_t(x)] = s[i].Coverage;
+    });
+    return g;
+  };
+  for (int c = 0; c < 300; ++c) {
+    TArrayOfArrayOfFixedPoint p(size_t(parts(rng)));
+    for (auto &line : p) {
+      line.resize(size_t(count(rng)));
+      for (auto &pt : line) {
+        pt = {coord(rng), coord(rng)};
+        // Ties between subpixels (64 units of 16.16), and the clip's own edges.
+        if (pick(rng) == 0) pt.X = (pt.X & ~63) | 32;
+        if (pick(rng) == 0) pt.Y = (pt.Y & ~63) | 32;
+        if (pick(rng) == 0) pt.X = (pick(rng) % 2 ? clip.Left : clip.Right) * 65536;
+      }
+    }
+    TPolygonRasterizer fixed(clip), edges(clip);
+    fixed.AddPolyPolygon(p);
+    for (const auto &line : p)
+      for (size_t i = 0; i < line.size(); ++i) {
+        const TFixedPoint a = line[i], b = line[(i + 1) % line.size()];
+        edges.AddEdge(a.X / 65536.0, a.Y / 65536.0, b.X / 65536.0, b.Y / 65536.0);
+      }
+    ASSERT_EQ(grid(fixed), grid(edges)) << "case " << c;
+  }
+}
+
 TEST(Rasterizer, OneAndManyWorkersAgree) {
   TPoly p = Star(300, 200, 190);
   TArrayOfFloatPoint ell;
