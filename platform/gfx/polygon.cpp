@@ -21,6 +21,9 @@ constexpr int64_t kMaxExtent = int64_t(1) << 20;
 constexpr double kLimit = 16777216.0;
 // Sweeps of at least this many pixels (rows x cell extent) go to the row pool.
 constexpr int64_t kParallelWork = int64_t(1) << 18;
+// Outlines of at least twice this many edges are added in parts of about this many on the row
+// pool, at most kMaxParts of them.
+constexpr size_t kPartEdges = 256, kMaxParts = 64;
 // The most cells reserved ahead for one poly-polygon (64 MiB).
 constexpr size_t kMaxReservedCells = size_t(1) << 22;
 // A cell is stored before its area could leave the 32-bit range.
@@ -93,13 +96,17 @@ void MergeSpan(TColor32 *Dst, int Count, TColor32 C, uint8_t Coverage) {
 
 // An upper bound of the cells that the outline's edges can touch: an edge passes through at most
 // one cell per row and per column it crosses, and one more.
-template <class TPt, class TConv> double CellBound(const TPt *P, size_t Count, TConv Conv) {
+// Skipped is set when a point is left out (a NaN coordinate).
+template <class TPt, class TConv> double CellBound(const TPt *P, size_t Count, TConv Conv, bool &Skipped) {
   double bound = 0, fx = 0, fy = 0, px = 0, py = 0;
   bool any = false;
   for (size_t i = 0; i < Count; ++i) {
     double x, y;
     Conv(P[i], x, y);
-    if (!SaneCoord(x) || !SaneCoord(y)) continue;
+    if (!SaneCoord(x) || !SaneCoord(y)) {
+      Skipped = true;
+      continue;
+    }
     if (any)
       bound += std::abs(x - px) + std::abs(y - py) + 2;
     else
@@ -149,10 +156,19 @@ void TPolygonRasterizer::AddPolygon(const TFloatPoint *Points, size_t Count) {
   AddOutline(*this, Points, Count, ConvFloat);
 }
 
-void TPolygonRasterizer::AddPolygon(const TFixedPoint *Points, size_t Count) {
+void TPolygonRasterizer::AddPolygon(const TFixedPoint *Points, size_t Count) { AddEdges(Points, Count, 0, Count); }
+
+void TPolygonRasterizer::AddEdges(const TFloatPoint *Points, size_t Count, size_t First, size_t Last) {
+  for (size_t i = First; i < Last; ++i) {
+    const TFloatPoint &a = Points[i], &b = Points[i + 1 < Count ? i + 1 : 0];
+    AddEdge(a.X, a.Y, b.X, b.Y);
+  }
+}
+
+void TPolygonRasterizer::AddEdges(const TFixedPoint *Points, size_t Count, size_t First, size_t Last) {
   // The edges of AddOutline in the same order; those between points inside the clip take the
   // integer path.
-  for (size_t i = 0; i < Count; ++i) {
+  for (size_t i = First; i < Last; ++i) {
     const TFixedPoint &a = Points[i], &b = Points[i + 1 < Count ? i + 1 : 0];
     if (FixedInside(a) && FixedInside(b)) {
       FixedEdge(a, b);
@@ -162,6 +178,41 @@ void TPolygonRasterizer::AddPolygon(const TFixedPoint *Points, size_t Count) {
       ConvFixed(b, x1, y1);
       AddEdge(x0, y0, x1, y1);
     }
+  }
+}
+
+template <class TOutlines> void TPolygonRasterizer::AddInParts(const TOutlines &Polygons, size_t Edges, double Bound) {
+  // Each part takes a run of the edges, in order, into cells of its own; a pixel's cells add up
+  // to the same cover and area however the edges are parted.
+  FlushCell();
+  const int parts = int(std::min<size_t>(Edges / kPartEdges, kMaxParts));
+  std::vector<TPolygonRasterizer> part(static_cast<size_t>(parts), TPolygonRasterizer{FClip});
+  ParallelRows(0, parts, [&](int K) {
+    const size_t from = Edges * size_t(K) / size_t(parts), to = Edges * size_t(K + 1) / size_t(parts);
+    TPolygonRasterizer &r = part[size_t(K)];
+    r.ReserveCells(Bound / parts + 64);
+    size_t base = 0;
+    for (const auto &p : Polygons) {
+      const size_t n = p.size();
+      if (base + n > from) r.AddEdges(p.data(), n, std::max(from, base) - base, std::min(to, base + n) - base);
+      base += n;
+      if (base >= to) break;
+    }
+    r.FlushCell();
+  });
+  size_t cells = FCells.size();
+  for (const TPolygonRasterizer &r : part)
+    cells += r.FCells.size();
+  FCells.reserve(cells);
+  for (const TPolygonRasterizer &r : part) {
+    if (r.FCells.empty()) continue;
+    if (FCells.empty()) {
+      FMinX = r.FMinX, FMaxX = r.FMaxX, FMinY = r.FMinY, FMaxY = r.FMaxY;
+    } else {
+      FMinX = std::min(FMinX, r.FMinX), FMaxX = std::max(FMaxX, r.FMaxX);
+      FMinY = std::min(FMinY, r.FMinY), FMaxY = std::max(FMaxY, r.FMaxY);
+    }
+    FCells.insert(FCells.end(), r.FCells.begin(), r.FCells.end());
   }
 }
 
@@ -189,8 +240,17 @@ void TPolygonRasterizer::FixedEdge(const TFixedPoint &A, const TFixedPoint &B) {
 
 void TPolygonRasterizer::AddPolyPolygon(const TArrayOfArrayOfFloatPoint &Polygons) {
   double bound = 0;
-  for (const auto &p : Polygons)
-    bound += CellBound(p.data(), p.size(), ConvFloat);
+  size_t edges = 0;
+  bool skipped = false;
+  for (const auto &p : Polygons) {
+    bound += CellBound(p.data(), p.size(), ConvFloat, skipped);
+    edges += p.size();
+  }
+  // Outlines with points left out join their neighbours across them: those stay in one part.
+  if (edges >= 2 * kPartEdges && !skipped) {
+    AddInParts(Polygons, edges, bound);
+    return;
+  }
   ReserveCells(bound);
   for (const auto &p : Polygons)
     AddPolygon(p.data(), p.size());
@@ -198,8 +258,16 @@ void TPolygonRasterizer::AddPolyPolygon(const TArrayOfArrayOfFloatPoint &Polygon
 
 void TPolygonRasterizer::AddPolyPolygon(const TArrayOfArrayOfFixedPoint &Polygons) {
   double bound = 0;
-  for (const auto &p : Polygons)
-    bound += CellBound(p.data(), p.size(), ConvFixed);
+  size_t edges = 0;
+  bool skipped = false;
+  for (const auto &p : Polygons) {
+    bound += CellBound(p.data(), p.size(), ConvFixed, skipped);
+    edges += p.size();
+  }
+  if (edges >= 2 * kPartEdges) {
+    AddInParts(Polygons, edges, bound);
+    return;
+  }
   ReserveCells(bound);
   for (const auto &p : Polygons)
     AddPolygon(p.data(), p.size());

@@ -274,6 +274,58 @@ TEST(Rasterizer, FixedPointOutlinesEqualTheirDoubleEdges) {
   }
 }
 
+// Long outlines are added in parts on the row pool: the coverage is that of their edges added
+// one by one, with parts that end inside an outline and outlines that cross the clip.
+TEST(Rasterizer, LongOutlinesInPartsEqualTheirEdgesOneByOne) {
+  TRowPool &pool = TRowPool::Instance();
+  const int restore = pool.WorkerCount();
+  pool.SetWorkerCount(5);
+  std::mt19937 rng(4242);
+  std::uniform_real_distribution<double> jitter(-3, 3);
+  const TRect clip{5, 4, 195, 150};
+  auto grid = [&](TPolygonRasterizer &R) {
+    std::vector<int> g(200 * 160, -1);
+    R.Sweep(TPolyFillMode::pfEvenOdd, [&](int y, const TCoverageSpan *s, size_t n) {
+      for (size_t i = 0; i < n; ++i)
+        for (int x = s[i].X; x < s[i].X + s[i].Length; ++x)
+          g[size_t(y) * 200 + size_t(x)] = s[i].Coverage;
+    });
+    return g;
+  };
+  for (int c = 0; c < 6; ++c) {
+    // Noisy rings around centres partly outside the clip, 700 to 6000 points each.
+    TArrayOfArrayOfFloatPoint p;
+    for (int k = 0; k < 1 + c % 3; ++k) {
+      const size_t n = size_t(700 + 1100 * c + 900 * k);
+      const double cx = 30 + 60 * k + 10 * c, cy = 20 + 25 * k, r = 40 + 15 * k;
+      TArrayOfFloatPoint &line = p.emplace_back();
+      for (size_t i = 0; i < n; ++i) {
+        const double a = 2 * std::numbers::pi * double(i) / double(n);
+        line.push_back({float(cx + (r + jitter(rng)) * std::cos(a)), float(cy + (r + jitter(rng)) * std::sin(a))});
+      }
+    }
+    TArrayOfArrayOfFixedPoint fixed;
+    for (const auto &line : p) {
+      auto &out = fixed.emplace_back();
+      for (const TFloatPoint &q : line)
+        out.push_back({TFixed(std::lround(q.X * 65536.0)), TFixed(std::lround(q.Y * 65536.0))});
+    }
+    TPolygonRasterizer floats(clip), fixeds(clip), floatEdges(clip), fixedEdges(clip);
+    floats.AddPolyPolygon(p);
+    fixeds.AddPolyPolygon(fixed);
+    for (size_t l = 0; l < p.size(); ++l)
+      for (size_t i = 0; i < p[l].size(); ++i) {
+        const size_t j = (i + 1) % p[l].size();
+        floatEdges.AddEdge(p[l][i].X, p[l][i].Y, p[l][j].X, p[l][j].Y);
+        fixedEdges.AddEdge(fixed[l][i].X / 65536.0, fixed[l][i].Y / 65536.0, fixed[l][j].X / 65536.0,
+                           fixed[l][j].Y / 65536.0);
+      }
+    ASSERT_EQ(grid(floats), grid(floatEdges)) << "case " << c;
+    ASSERT_EQ(grid(fixeds), grid(fixedEdges)) << "case " << c;
+  }
+  pool.SetWorkerCount(restore);
+}
+
 TEST(Rasterizer, OneAndManyWorkersAgree) {
   TPoly p = Star(300, 200, 190);
   TArrayOfFloatPoint ell;
