@@ -2045,9 +2045,13 @@ bool DecodeJpegInStrips(const uint8_t *Data, size_t Size, int Scale, uint8_t *Pi
   for (int t = 0; t < shares; ++t) {
     w[size_t(t)].Start = uint64_t(bytes * size_t(t) / size_t(shares)) * 8;
     w[size_t(t)].Stop = t + 1 < shares ? uint64_t(bytes * size_t(t + 1) / size_t(shares)) * 8 : L.DataBits;
-    w[size_t(t)].Marks.reserve(size_t(L.McusPerRow) * size_t(L.McuRows) / size_t(shares) + 64);
-    w[size_t(t)].Records.Reserve(w[size_t(t)].Marks.capacity() * size_t(L.RecordSize));
   }
+  // A share's room, made by the job that decodes it.
+  auto reserve = [&](int T) {
+    TShare &s = w[size_t(T)];
+    s.Marks.reserve(size_t(L.McusPerRow) * size_t(L.McuRows) / size_t(shares) + 64);
+    s.Records.Reserve(s.Marks.capacity() * size_t(L.RecordSize));
+  };
   // Two shares a job, decoded in step. A share meets the next one as soon as both are decoded:
   // inside a job at once, and across two jobs in the one that ends last.
   const int jobs = (shares + 1) / 2;
@@ -2055,7 +2059,9 @@ bool DecodeJpegInStrips(const uint8_t *Data, size_t Size, int Scale, uint8_t *Pi
   auto meet = [&](int T) { w[size_t(T)].MeetNext(L, w[size_t(T) + 1]); };
   ParallelRows(0, jobs, [&](int T) {
     const int first = 2 * T;
+    reserve(first);
     if (first + 1 < shares) {
+      reserve(first + 1);
       w[size_t(first)].DecodeShareWith(L, w[size_t(first + 1)]);
       meet(first);
     } else {
