@@ -29,6 +29,17 @@ std::vector<int> Coverage(const TPoly &P, TPolyFillMode Mode, int W, int H, TRec
   return g;
 }
 
+// What R sweeps as a W x H grid, -1 where it gives no span.
+std::vector<int> Swept(TPolygonRasterizer &R, TPolyFillMode Mode, int W, int H) {
+  std::vector<int> g(size_t(W) * size_t(H), -1);
+  R.Sweep(Mode, [&](int y, const TCoverageSpan *s, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+      for (int x = s[i].X; x < s[i].X + s[i].Length; ++x)
+        g[size_t(y) * size_t(W) + size_t(x)] = s[i].Coverage;
+  });
+  return g;
+}
+
 // Plain reference: the mean winding number of every pixel, sampled on 256 rows per pixel and
 // integrated exactly along each sample row, then reduced by the fill rule.
 std::vector<int> ReferenceCoverage(const TPoly &P, TPolyFillMode Mode, int W, int H) {
@@ -242,15 +253,7 @@ TEST(Rasterizer, FixedPointOutlinesEqualTheirDoubleEdges) {
   std::mt19937 rng(777);
   const TRect clip{3, 2, 27, 22};
   std::uniform_int_distribution<int32_t> coord(-2 * 65536, 32 * 65536), count(3, 40), parts(1, 3), pick(0, 3);
-  auto grid = [&](TPolygonRasterizer &R) {
-    std::vector<int> g(32 * 32, -1);
-    R.Sweep(TPolyFillMode::pfNonZero, [&](int y, const TCoverageSpan *s, size_t n) {
-      for (size_t i = 0; i < n; ++i)
-        for (int x = s[i].X; x < s[i].X + s[i].Length; ++x)
-          g[size_t(y) * 32 + size_t(x)] = s[i].Coverage;
-    });
-    return g;
-  };
+  auto grid = [](TPolygonRasterizer &R) { return Swept(R, TPolyFillMode::pfNonZero, 32, 32); };
   for (int c = 0; c < 300; ++c) {
     TArrayOfArrayOfFixedPoint p(size_t(parts(rng)));
     for (auto &line : p) {
@@ -283,15 +286,7 @@ TEST(Rasterizer, LongOutlinesInPartsEqualTheirEdgesOneByOne) {
   std::mt19937 rng(4242);
   std::uniform_real_distribution<double> jitter(-3, 3);
   const TRect clip{5, 4, 195, 150};
-  auto grid = [&](TPolygonRasterizer &R) {
-    std::vector<int> g(200 * 160, -1);
-    R.Sweep(TPolyFillMode::pfEvenOdd, [&](int y, const TCoverageSpan *s, size_t n) {
-      for (size_t i = 0; i < n; ++i)
-        for (int x = s[i].X; x < s[i].X + s[i].Length; ++x)
-          g[size_t(y) * 200 + size_t(x)] = s[i].Coverage;
-    });
-    return g;
-  };
+  auto grid = [](TPolygonRasterizer &R) { return Swept(R, TPolyFillMode::pfEvenOdd, 200, 160); };
   for (int c = 0; c < 6; ++c) {
     // Noisy rings around centres partly outside the clip, 700 to 6000 points each.
     TArrayOfArrayOfFloatPoint p;
