@@ -19,8 +19,10 @@ static_assert(kFull == int64_t(1) << kFullShift);
 constexpr int64_t kMaxExtent = int64_t(1) << 20;
 // Input coordinates are clamped to this magnitude (pixels) before clipping.
 constexpr double kLimit = 16777216.0;
-// Sweeps of at least this many pixels (rows x cell extent) go to the row pool.
+// Sweeps of at least this many pixels (rows x cell extent), or of this many cells, go to the
+// row pool.
 constexpr int64_t kParallelWork = int64_t(1) << 18;
+constexpr size_t kParallelCells = 2048;
 // Outlines of at least twice this many edges are added in parts of about this many on the row
 // pool, at most kMaxParts of them.
 constexpr size_t kPartEdges = 256, kMaxParts = 64;
@@ -583,7 +585,7 @@ void TPolygonRasterizer::Sweep(TPolyFillMode Mode, const TRowFn &Row) {
     if (!scratch.Spans.empty()) Row(top + r, scratch.Spans.data(), scratch.Spans.size());
   };
   const int64_t work = int64_t(rows) * (FMaxX - FMinX + 1);
-  if (work >= kParallelWork && rows >= 8) {
+  if ((work >= kParallelWork || sorted.size() >= kParallelCells) && rows >= 8) {
     ParallelRows(0, rows, [&](int r) {
       TScratch scratch;
       sweepOne(r, scratch);
