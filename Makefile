@@ -27,7 +27,7 @@ FUZZ_SECONDS ?= 30
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test install asan tsan odr fuzz bench clean format
+.PHONY: all deps configure build run test install asan tsan odr fuzz bench bench-cores clean format
 
 all: build
 
@@ -106,6 +106,11 @@ bench: build
 	  [ -x "$$b" ] || continue; "$$b" --benchmark_min_time=0.2 || missed="$$missed $$(basename $$b)"; \
 	done; \
 	if [ -n "$$missed" ]; then echo "goals not met in:$$missed"; exit 1; fi
+
+# The page-1 open goal (or GOAL_SECTION of bench_goals) on the first 4, 8 and 16 processors.
+GOAL_SECTION ?= open
+bench-cores: build
+	@sh bench/goal-on-cores.sh $(BUILD) $(GOAL_SECTION)
 
 format:
 	find platform engine app tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i

@@ -8,6 +8,7 @@
 #include "engine/storage/xmlbitmaps.h"
 #include "engine/storage/xmlfactory.h"
 #include "platform/core/finally.h"
+#include "platform/core/processors.h"
 #include "platform/xml/nativexml.h"
 #include "platform/xml/xmlerror.h"
 
@@ -16,7 +17,6 @@
 #include <QImage>
 #include <algorithm>
 #include <exception>
-#include <thread>
 #include <utility>
 
 namespace {
@@ -287,7 +287,7 @@ void TdtpDocument::LoadFromArchive() {
   SetModified(false);
   // The other pages are read while the end of the progress shows, on half the processors: the
   // other half stays with the window, which paints meanwhile.
-  if (FReadPagesAhead) StartReadAhead(std::max(1, int(std::thread::hardware_concurrency()) / 2));
+  if (FReadPagesAhead) StartReadAhead(std::max(1, UsableProcessorCount() / 2));
   if (total > 1) DoProgress(TdtpProgressType::ptLoad, total, total, 1.0f);
   Invalidate();
   if (firstPageError) std::rethrow_exception(firstPageError);
@@ -326,7 +326,7 @@ void TdtpDocument::LoadPages() {
   TResourceLockGuard lock;
   // Reading and parsing touch nothing shared: unless a load began it, every processor reads
   // ahead, and the pages are built in order as their reads come in.
-  if (!FReadAhead) StartReadAhead(std::max(1, int(std::thread::hardware_concurrency())));
+  if (!FReadAhead) StartReadAhead(UsableProcessorCount());
   for (int i = 0; i < PageCount(); ++i) {
     TdtpPage *page = Pages(i);
     if (!page || page->IsLoaded()) continue;

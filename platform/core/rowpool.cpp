@@ -1,5 +1,6 @@
 #include "platform/core/rowpool.h"
 
+#include "platform/core/processors.h"
 #include "platform/core/vectorstate.h"
 
 #include <algorithm>
@@ -146,7 +147,7 @@ TRowPool &TRowPool::Instance() {
   return pool;
 }
 
-TRowPool::TRowPool() : FImpl(new TImpl) { FImpl->Start(std::max(1u, std::thread::hardware_concurrency())); }
+TRowPool::TRowPool() : FImpl(new TImpl) { FImpl->Start(UsableProcessorCount()); }
 
 TRowPool::~TRowPool() {
   FImpl->Join();

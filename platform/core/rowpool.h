@@ -12,7 +12,8 @@
 
 class TRowPool {
 public:
-  // The process-wide pool; created on first use with std::max(1, hardware_concurrency) workers.
+  // The process-wide pool; created on first use with a worker for each processor the process
+  // may run on (UsableProcessorCount).
   static TRowPool &Instance();
 
   // Calls Row(y) for every y in [First, Last) on the workers and waits for all of them.

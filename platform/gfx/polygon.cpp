@@ -19,8 +19,13 @@ static_assert(kFull == int64_t(1) << kFullShift);
 constexpr int64_t kMaxExtent = int64_t(1) << 20;
 // Input coordinates are clamped to this magnitude (pixels) before clipping.
 constexpr double kLimit = 16777216.0;
-// Sweeps of at least this many pixels (rows x cell extent) go to the row pool.
+// Sweeps of at least this many pixels (rows x cell extent), or of this many cells, go to the
+// row pool.
 constexpr int64_t kParallelWork = int64_t(1) << 18;
+constexpr size_t kParallelCells = 2048;
+// Outlines of at least twice this many edges are added in parts of about this many on the row
+// pool, at most kMaxParts of them.
+constexpr size_t kPartEdges = 256, kMaxParts = 64;
 // The most cells reserved ahead for one poly-polygon (64 MiB).
 constexpr size_t kMaxReservedCells = size_t(1) << 22;
 // A cell is stored before its area could leave the 32-bit range.
@@ -93,13 +98,17 @@ void MergeSpan(TColor32 *Dst, int Count, TColor32 C, uint8_t Coverage) {
 
 // An upper bound of the cells that the outline's edges can touch: an edge passes through at most
 // one cell per row and per column it crosses, and one more.
-template <class TPt, class TConv> double CellBound(const TPt *P, size_t Count, TConv Conv) {
+// Skipped is set when a point is left out (a NaN coordinate).
+template <class TPt, class TConv> double CellBound(const TPt *P, size_t Count, TConv Conv, bool &Skipped) {
   double bound = 0, fx = 0, fy = 0, px = 0, py = 0;
   bool any = false;
   for (size_t i = 0; i < Count; ++i) {
     double x, y;
     Conv(P[i], x, y);
-    if (!SaneCoord(x) || !SaneCoord(y)) continue;
+    if (!SaneCoord(x) || !SaneCoord(y)) {
+      Skipped = true;
+      continue;
+    }
     if (any)
       bound += std::abs(x - px) + std::abs(y - py) + 2;
     else
@@ -149,14 +158,101 @@ void TPolygonRasterizer::AddPolygon(const TFloatPoint *Points, size_t Count) {
   AddOutline(*this, Points, Count, ConvFloat);
 }
 
-void TPolygonRasterizer::AddPolygon(const TFixedPoint *Points, size_t Count) {
-  AddOutline(*this, Points, Count, ConvFixed);
+void TPolygonRasterizer::AddPolygon(const TFixedPoint *Points, size_t Count) { AddEdges(Points, Count, 0, Count); }
+
+void TPolygonRasterizer::AddEdges(const TFloatPoint *Points, size_t Count, size_t First, size_t Last) {
+  for (size_t i = First; i < Last; ++i) {
+    const TFloatPoint &a = Points[i], &b = Points[i + 1 < Count ? i + 1 : 0];
+    AddEdge(a.X, a.Y, b.X, b.Y);
+  }
+}
+
+void TPolygonRasterizer::AddEdges(const TFixedPoint *Points, size_t Count, size_t First, size_t Last) {
+  // The edges of AddOutline in the same order; those between points inside the clip take the
+  // integer path.
+  for (size_t i = First; i < Last; ++i) {
+    const TFixedPoint &a = Points[i], &b = Points[i + 1 < Count ? i + 1 : 0];
+    if (FixedInside(a) && FixedInside(b)) {
+      FixedEdge(a, b);
+    } else {
+      double x0, y0, x1, y1;
+      ConvFixed(a, x0, y0);
+      ConvFixed(b, x1, y1);
+      AddEdge(x0, y0, x1, y1);
+    }
+  }
+}
+
+template <class TOutlines> void TPolygonRasterizer::AddInParts(const TOutlines &Polygons, size_t Edges, double Bound) {
+  // Each part takes a run of the edges, in order, into cells of its own; a pixel's cells add up
+  // to the same cover and area however the edges are parted.
+  FlushCell();
+  const int parts = int(std::min<size_t>(Edges / kPartEdges, kMaxParts));
+  std::vector<TPolygonRasterizer> part(static_cast<size_t>(parts), TPolygonRasterizer{FClip});
+  ParallelRows(0, parts, [&](int K) {
+    const size_t from = Edges * size_t(K) / size_t(parts), to = Edges * size_t(K + 1) / size_t(parts);
+    TPolygonRasterizer &r = part[size_t(K)];
+    r.ReserveCells(Bound / parts + 64);
+    size_t base = 0;
+    for (const auto &p : Polygons) {
+      const size_t n = p.size();
+      if (base + n > from) r.AddEdges(p.data(), n, std::max(from, base) - base, std::min(to, base + n) - base);
+      base += n;
+      if (base >= to) break;
+    }
+    r.FlushCell();
+  });
+  size_t cells = FCells.size();
+  for (const TPolygonRasterizer &r : part)
+    cells += r.FCells.size();
+  FCells.reserve(cells);
+  for (const TPolygonRasterizer &r : part) {
+    if (r.FCells.empty()) continue;
+    if (FCells.empty()) {
+      FMinX = r.FMinX, FMaxX = r.FMaxX, FMinY = r.FMinY, FMaxY = r.FMaxY;
+    } else {
+      FMinX = std::min(FMinX, r.FMinX), FMaxX = std::max(FMaxX, r.FMaxX);
+      FMinY = std::min(FMinY, r.FMinY), FMaxY = std::max(FMaxY, r.FMaxY);
+    }
+    FCells.insert(FCells.end(), r.FCells.begin(), r.FCells.end());
+  }
+}
+
+bool TPolygonRasterizer::FixedInside(const TFixedPoint &P) const {
+  const int64_t x = int64_t(P.X) - int64_t(FClip.Left) * 65536, y = int64_t(P.Y) - int64_t(FClip.Top) * 65536;
+  return x >= 0 && y >= 0 && x <= int64_t(FWidth) * 65536 && y <= int64_t(FHeight) * 65536;
+}
+
+void TPolygonRasterizer::FixedEdge(const TFixedPoint &A, const TFixedPoint &B) {
+  // As AddEdge and ClippedLine do for an edge inside the clip, in integers: a 16.16 coordinate
+  // less the clip's corner, rounded to subpixels half to even as nearbyint does.
+  const int64_t left = int64_t(FClip.Left) * 65536, top = int64_t(FClip.Top) * 65536;
+  const int64_t right = int64_t(FWidth) * 65536;
+  const int64_t ax = int64_t(A.X) - left, bx = int64_t(B.X) - left;
+  if (ax >= right && bx >= right) return;
+  auto sub = [](int64_t V) {
+    const int64_t q = V >> 6, r = V & 63;
+    return int32_t(q + (r > 32 || (r == 32 && (q & 1))));
+  };
+  const int32_t y0 = sub(int64_t(A.Y) - top), y1 = sub(int64_t(B.Y) - top);
+  if (y0 == y1) return;
+  if (std::abs(FCurArea) > kCellAreaFlush) FlushCell();
+  RenderLine(sub(ax), y0, sub(bx), y1);
 }
 
 void TPolygonRasterizer::AddPolyPolygon(const TArrayOfArrayOfFloatPoint &Polygons) {
   double bound = 0;
-  for (const auto &p : Polygons)
-    bound += CellBound(p.data(), p.size(), ConvFloat);
+  size_t edges = 0;
+  bool skipped = false;
+  for (const auto &p : Polygons) {
+    bound += CellBound(p.data(), p.size(), ConvFloat, skipped);
+    edges += p.size();
+  }
+  // Outlines with points left out join their neighbours across them: those stay in one part.
+  if (edges >= 2 * kPartEdges && !skipped) {
+    AddInParts(Polygons, edges, bound);
+    return;
+  }
   ReserveCells(bound);
   for (const auto &p : Polygons)
     AddPolygon(p.data(), p.size());
@@ -164,8 +260,16 @@ void TPolygonRasterizer::AddPolyPolygon(const TArrayOfArrayOfFloatPoint &Polygon
 
 void TPolygonRasterizer::AddPolyPolygon(const TArrayOfArrayOfFixedPoint &Polygons) {
   double bound = 0;
-  for (const auto &p : Polygons)
-    bound += CellBound(p.data(), p.size(), ConvFixed);
+  size_t edges = 0;
+  bool skipped = false;
+  for (const auto &p : Polygons) {
+    bound += CellBound(p.data(), p.size(), ConvFixed, skipped);
+    edges += p.size();
+  }
+  if (edges >= 2 * kPartEdges) {
+    AddInParts(Polygons, edges, bound);
+    return;
+  }
   ReserveCells(bound);
   for (const auto &p : Polygons)
     AddPolygon(p.data(), p.size());
@@ -481,7 +585,7 @@ void TPolygonRasterizer::Sweep(TPolyFillMode Mode, const TRowFn &Row) {
     if (!scratch.Spans.empty()) Row(top + r, scratch.Spans.data(), scratch.Spans.size());
   };
   const int64_t work = int64_t(rows) * (FMaxX - FMinX + 1);
-  if (work >= kParallelWork && rows >= 8) {
+  if ((work >= kParallelWork || sorted.size() >= kParallelCells) && rows >= 8) {
     ParallelRows(0, rows, [&](int r) {
       TScratch scratch;
       sweepOne(r, scratch);

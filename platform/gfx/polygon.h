@@ -74,6 +74,15 @@ private:
   // Makes room for about Bound more cells at once.
   void ReserveCells(double Bound);
   void ClippedLine(double X0, double Y0, double X1, double Y1);
+  // The edges First..Last - 1 of the closed outline of Count points, edge i from point i to the
+  // next (the last to the first).
+  void AddEdges(const TFloatPoint *Points, size_t Count, size_t First, size_t Last);
+  void AddEdges(const TFixedPoint *Points, size_t Count, size_t First, size_t Last);
+  // The Edges edges of Polygons (of at most Bound cells) added in parts on the row pool.
+  template <class TOutlines> void AddInParts(const TOutlines &Polygons, size_t Edges, double Bound);
+  // A 16.16 point inside the clip, and an edge between two such points.
+  bool FixedInside(const TFixedPoint &P) const;
+  void FixedEdge(const TFixedPoint &A, const TFixedPoint &B);
   void RenderLine(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
   void RenderHLine(int32_t Ey, int32_t X1, int32_t Fy1, int32_t X2, int32_t Fy2);
   void SetCell(int32_t X, int32_t Y);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <csetjmp>
 #include <cstdio> // jpeglib.h needs FILE
 #include <cstring>
@@ -2021,8 +2022,10 @@ bool DecodeJpegInStrips(const uint8_t *Data, size_t Size, int Scale, uint8_t *Pi
   if (Width != (L.Width * Scale + 7) / 8 || Height != (L.Height * Scale + 7) / 8) return false;
   // Several shares and strips a worker, so that a worker held up by others' work delays little.
   const int pool = TRowPool::Instance().WorkerCount();
-  const int shares =
-      int(std::min<size_t>(size_t(SharesPerWorker * pool), (L.EntropyEnd - L.EntropyStart) / Limits.MinShare));
+  int shares = int(std::min<size_t>(size_t(SharesPerWorker * pool), (L.EntropyEnd - L.EntropyStart) / Limits.MinShare));
+  // Shares are decoded two a job: as many jobs for every worker, so that none is left with one
+  // more at the end while the others wait.
+  if (shares >= 2 * pool) shares -= shares % (2 * pool);
   const int strips = std::min(StripsPerWorker * pool, L.McuRows / MinStripRows);
   bool context = true;
   int sizes[4] = {}, colorSpace = 0;
@@ -2042,17 +2045,32 @@ bool DecodeJpegInStrips(const uint8_t *Data, size_t Size, int Scale, uint8_t *Pi
   for (int t = 0; t < shares; ++t) {
     w[size_t(t)].Start = uint64_t(bytes * size_t(t) / size_t(shares)) * 8;
     w[size_t(t)].Stop = t + 1 < shares ? uint64_t(bytes * size_t(t + 1) / size_t(shares)) * 8 : L.DataBits;
-    w[size_t(t)].Marks.reserve(size_t(L.McusPerRow) * size_t(L.McuRows) / size_t(shares) + 64);
-    w[size_t(t)].Records.Reserve(w[size_t(t)].Marks.capacity() * size_t(L.RecordSize));
   }
-  // Two shares a job, decoded in step.
-  ParallelRows(0, (shares + 1) / 2, [&](int T) {
-    if (2 * T + 1 < shares)
-      w[size_t(2 * T)].DecodeShareWith(L, w[size_t(2 * T + 1)]);
-    else
-      w[size_t(2 * T)].DecodeShare(L);
+  // A share's room, made by the job that decodes it.
+  auto reserve = [&](int T) {
+    TShare &s = w[size_t(T)];
+    s.Marks.reserve(size_t(L.McusPerRow) * size_t(L.McuRows) / size_t(shares) + 64);
+    s.Records.Reserve(s.Marks.capacity() * size_t(L.RecordSize));
+  };
+  // Two shares a job, decoded in step. A share meets the next one as soon as both are decoded:
+  // inside a job at once, and across two jobs in the one that ends last.
+  const int jobs = (shares + 1) / 2;
+  std::vector<std::atomic<int>> ended(static_cast<size_t>(jobs));
+  auto meet = [&](int T) { w[size_t(T)].MeetNext(L, w[size_t(T) + 1]); };
+  ParallelRows(0, jobs, [&](int T) {
+    const int first = 2 * T;
+    reserve(first);
+    if (first + 1 < shares) {
+      reserve(first + 1);
+      w[size_t(first)].DecodeShareWith(L, w[size_t(first + 1)]);
+      meet(first);
+    } else {
+      w[size_t(first)].DecodeShare(L);
+    }
+    // ended[j] counts the jobs j and j + 1 that are done; the second of them meets across.
+    if (T > 0 && ended[size_t(T - 1)].fetch_add(1, std::memory_order_acq_rel) == 1) meet(first - 1);
+    if (T + 1 < jobs && ended[size_t(T)].fetch_add(1, std::memory_order_acq_rel) == 1) meet(first + 1);
   });
-  ParallelRows(0, shares - 1, [&](int T) { w[size_t(T)].MeetNext(L, w[size_t(T) + 1]); });
   std::vector<TMark> rowMarks;
   uint64_t endPos = 0;
   if (records) {

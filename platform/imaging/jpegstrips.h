@@ -31,7 +31,7 @@
 // Limits lowers the sizes below which one decode is taken (for tests of small pictures).
 struct TJpegStripLimits {
   int64_t MinPixels = 2000000; // below this many pixels one decode is quick enough
-  size_t MinShare = 48 * 1024; // the least entropy-coded bytes a share decodes
+  size_t MinShare = 24 * 1024; // the least entropy-coded bytes a share decodes
 };
 bool DecodeJpegInStrips(const uint8_t *Data, size_t Size, int Scale, uint8_t *Pixels, int Width, int Height,
                         size_t &End, const TJpegStripLimits &Limits = {});

@@ -235,12 +235,15 @@ TEST(JpegStrips, ShareBoundariesFallAnywhere) {
     for (const TCase &c : cases) {
       const QByteArray bytes =
           c.Grey ? GreyJpeg(c.W, c.H) : Jpeg(Photo(c.W, c.H, unsigned(c.H)), {90, c.Sampling, false});
-      // A share size that makes 35 shares: two a job, the last one alone.
-      size_t odd = size_t(bytes.size()) / 35;
-      while (size_t(bytes.size()) / odd > 35)
+      // A share size that makes one share fewer than two a worker: two a job, the last one alone.
+      const size_t oddCount = size_t(2 * workers - 1);
+      size_t odd = size_t(bytes.size()) / oddCount;
+      while (size_t(bytes.size()) / odd > oddCount)
         ++odd;
+      // And one that makes 35, which are taken as a multiple of two a worker.
+      const size_t many = size_t(bytes.size()) / 35;
       for (const int scale : {1, 2, 3})
-        for (const size_t share : {size_t(97), size_t(300), odd}) {
+        for (const size_t share : {size_t(97), size_t(300), odd, many}) {
           const TBitmap32 plain = Plain(bytes, scale);
           TBitmap32 strips(plain.Width(), plain.Height());
           size_t end = 0;

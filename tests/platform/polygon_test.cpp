@@ -29,6 +29,17 @@ std::vector<int> Coverage(const TPoly &P, TPolyFillMode Mode, int W, int H, TRec
   return g;
 }
 
+// What R sweeps as a W x H grid, -1 where it gives no span.
+std::vector<int> Swept(TPolygonRasterizer &R, TPolyFillMode Mode, int W, int H) {
+  std::vector<int> g(size_t(W) * size_t(H), -1);
+  R.Sweep(Mode, [&](int y, const TCoverageSpan *s, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+      for (int x = s[i].X; x < s[i].X + s[i].Length; ++x)
+        g[size_t(y) * size_t(W) + size_t(x)] = s[i].Coverage;
+  });
+  return g;
+}
+
 // Plain reference: the mean winding number of every pixel, sampled on 256 rows per pixel and
 // integrated exactly along each sample row, then reduced by the fill rule.
 std::vector<int> ReferenceCoverage(const TPoly &P, TPolyFillMode Mode, int W, int H) {
@@ -234,6 +245,80 @@ TEST(Rasterizer, MatchesReferenceOnRandomPolygons) {
     for (size_t i = 0; i < g.size(); ++i)
       ASSERT_NEAR(g[i], ref[i], 1) << "case " << c << " pixel " << i;
   }
+}
+
+// 16.16 outlines give the coverage of the same points as double edges, with the clip away
+// from the origin, points on and outside its edges and coordinates half a subpixel apart.
+TEST(Rasterizer, FixedPointOutlinesEqualTheirDoubleEdges) {
+  std::mt19937 rng(777);
+  const TRect clip{3, 2, 27, 22};
+  std::uniform_int_distribution<int32_t> coord(-2 * 65536, 32 * 65536), count(3, 40), parts(1, 3), pick(0, 3);
+  auto grid = [](TPolygonRasterizer &R) { return Swept(R, TPolyFillMode::pfNonZero, 32, 32); };
+  for (int c = 0; c < 300; ++c) {
+    TArrayOfArrayOfFixedPoint p(size_t(parts(rng)));
+    for (auto &line : p) {
+      line.resize(size_t(count(rng)));
+      for (auto &pt : line) {
+        pt = {coord(rng), coord(rng)};
+        // Ties between subpixels (64 units of 16.16), and the clip's own edges.
+        if (pick(rng) == 0) pt.X = (pt.X & ~63) | 32;
+        if (pick(rng) == 0) pt.Y = (pt.Y & ~63) | 32;
+        if (pick(rng) == 0) pt.X = (pick(rng) % 2 ? clip.Left : clip.Right) * 65536;
+      }
+    }
+    TPolygonRasterizer fixed(clip), edges(clip);
+    fixed.AddPolyPolygon(p);
+    for (const auto &line : p)
+      for (size_t i = 0; i < line.size(); ++i) {
+        const TFixedPoint a = line[i], b = line[(i + 1) % line.size()];
+        edges.AddEdge(a.X / 65536.0, a.Y / 65536.0, b.X / 65536.0, b.Y / 65536.0);
+      }
+    ASSERT_EQ(grid(fixed), grid(edges)) << "case " << c;
+  }
+}
+
+// Long outlines are added in parts on the row pool: the coverage is that of their edges added
+// one by one, with parts that end inside an outline and outlines that cross the clip.
+TEST(Rasterizer, LongOutlinesInPartsEqualTheirEdgesOneByOne) {
+  TRowPool &pool = TRowPool::Instance();
+  const int restore = pool.WorkerCount();
+  pool.SetWorkerCount(5);
+  std::mt19937 rng(4242);
+  std::uniform_real_distribution<double> jitter(-3, 3);
+  const TRect clip{5, 4, 195, 150};
+  auto grid = [](TPolygonRasterizer &R) { return Swept(R, TPolyFillMode::pfEvenOdd, 200, 160); };
+  for (int c = 0; c < 6; ++c) {
+    // Noisy rings around centres partly outside the clip, 700 to 6000 points each.
+    TArrayOfArrayOfFloatPoint p;
+    for (int k = 0; k < 1 + c % 3; ++k) {
+      const size_t n = size_t(700 + 1100 * c + 900 * k);
+      const double cx = 30 + 60 * k + 10 * c, cy = 20 + 25 * k, r = 40 + 15 * k;
+      TArrayOfFloatPoint &line = p.emplace_back();
+      for (size_t i = 0; i < n; ++i) {
+        const double a = 2 * std::numbers::pi * double(i) / double(n);
+        line.push_back({float(cx + (r + jitter(rng)) * std::cos(a)), float(cy + (r + jitter(rng)) * std::sin(a))});
+      }
+    }
+    TArrayOfArrayOfFixedPoint fixed;
+    for (const auto &line : p) {
+      auto &out = fixed.emplace_back();
+      for (const TFloatPoint &q : line)
+        out.push_back({TFixed(std::lround(q.X * 65536.0)), TFixed(std::lround(q.Y * 65536.0))});
+    }
+    TPolygonRasterizer floats(clip), fixeds(clip), floatEdges(clip), fixedEdges(clip);
+    floats.AddPolyPolygon(p);
+    fixeds.AddPolyPolygon(fixed);
+    for (size_t l = 0; l < p.size(); ++l)
+      for (size_t i = 0; i < p[l].size(); ++i) {
+        const size_t j = (i + 1) % p[l].size();
+        floatEdges.AddEdge(p[l][i].X, p[l][i].Y, p[l][j].X, p[l][j].Y);
+        fixedEdges.AddEdge(fixed[l][i].X / 65536.0, fixed[l][i].Y / 65536.0, fixed[l][j].X / 65536.0,
+                           fixed[l][j].Y / 65536.0);
+      }
+    ASSERT_EQ(grid(floats), grid(floatEdges)) << "case " << c;
+    ASSERT_EQ(grid(fixeds), grid(fixedEdges)) << "case " << c;
+  }
+  pool.SetWorkerCount(restore);
 }
 
 TEST(Rasterizer, OneAndManyWorkersAgree) {

@@ -1,3 +1,4 @@
+#include "platform/core/processors.h"
 #include "platform/core/rowpool.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <stdexcept>
 #include <thread>
 #include <vector>
+
+#include <sched.h>
 
 TEST(RowPool, EveryRowRunsOnceOffTheCaller) {
   for (int workers : {1, 3}) {
@@ -78,4 +81,22 @@ TEST(RowPool, ShortJobsBackToBackRunEveryRowOnceAndNoneLate) {
   }
   EXPECT_EQ(late.load(), 0);
   pool.SetWorkerCount(restore);
+}
+
+// A process limited to some processors (taskset, a container) sizes its work by those.
+TEST(UsableProcessors, FollowTheAffinityMask) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(UsableProcessorCount(), CPU_COUNT(&all));
+  if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "one processor";
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+    if (CPU_ISSET(cpu, &all)) CPU_SET(cpu, &two), ++taken;
+  // Only this thread is limited, on a thread of its own.
+  int seen = 0;
+  std::thread([&] {
+    if (sched_setaffinity(0, sizeof two, &two) == 0) seen = UsableProcessorCount();
+  }).join();
+  EXPECT_EQ(seen, 2);
 }
