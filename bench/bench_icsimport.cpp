@@ -1,5 +1,5 @@
 // The holiday dialog's Import button (the rows of an iCalendar file joined to the table's, the
-// table view refilled) on 25,000, 50,000 and 250,000 rows (the most one file gives), against
+// table view refilled) on 50,000 and 500,000 rows (the most one file gives), against
 // choosing a holiday set of the same rows in the dialog's set list. The calendar holds birthdays, each every year from 2001 (200
 // rows an event, up to the calendar editor's last year); the table holds a set of 100 rows
 // before each run.
@@ -60,7 +60,7 @@ struct TBench {
     // The set the table holds before each run: the first 100 rows of the smaller calendar.
     const std::vector<TEventRow> Rows = TiCalPackage(BirthdayCalendar(200 * 100)).HolidayRows(FirstEditorYear, LastEditorYear);
     WriteFile(Host.Events + QStringLiteral("Small.evn"), SetFileBytes({Rows.begin(), Rows.begin() + 100}));
-    for (int N : {25000, 50000, 250000}) {
+    for (int N : {50000, 500000}) {
       const QByteArray Calendar = BirthdayCalendar(N);
       WriteFile(CalendarFile(N), Calendar);
       WriteFile(Host.Events + SetName(N) + QStringLiteral(".evn"),
@@ -107,15 +107,14 @@ int main(int argc, char **argv) {
     std::printf("Making the calendars and sets\n");
     TBench B;
     auto Reset = [&B] { B.Choose(QStringLiteral("Small")); };
-    const std::vector<double> T = MedianTimesMs({{"Import button, 25,000 rows", [&] { B.Import(25000); }, Reset},
-                                                 {"Import button, 50,000 rows", [&] { B.Import(50000); }, Reset},
-                                                 {"Import button, 250,000 rows", [&] { B.Import(250000); }, Reset},
+    const std::vector<double> T = MedianTimesMs({{"Import button, 50,000 rows", [&] { B.Import(50000); }, Reset},
+                                                 {"Import button, 500,000 rows", [&] { B.Import(500000); }, Reset},
                                                  {"chosen set, 50,000 rows", [&] { B.ChooseSet(50000); }, Reset},
-                                                 {"chosen set, 250,000 rows", [&] { B.ChooseSet(250000); }, Reset}},
+                                                 {"chosen set, 500,000 rows", [&] { B.ChooseSet(500000); }, Reset}},
                                                 GRuns);
-    Goal("Import button 250,000 rows / 25,000 rows", T[2] / T[0], 12);
-    Goal("Import button / chosen set, 250,000 rows", T[2] / T[4], 3);
-    Goal("Import button / chosen set, 50,000 rows", T[1] / T[3], 3);
+    Goal("Import button 500,000 rows / 50,000 rows", T[1] / T[0], 12);
+    Goal("Import button / chosen set, 500,000 rows", T[1] / T[3], 3);
+    Goal("Import button / chosen set, 50,000 rows", T[0] / T[2], 3);
   } catch (const std::exception &E) {
     std::printf("bench_icsimport: %s\n", E.what());
     return 2;

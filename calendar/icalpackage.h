@@ -82,9 +82,9 @@ public:
   int SkippedCount() const;
 
   static constexpr int MaxEventDays = 366;
-  // A table an import fills is one a set file can hold: the XML reader takes 2,097,152 nodes,
-  // seven a row, so some 299,000 rows; this leaves room for the rows of the chosen set.
-  static constexpr int MaxRows = 250000;
+  // The dates one file may give, so that a small file of endless rules cannot fill the table
+  // with millions of rows; a set file holds several times as many.
+  static constexpr int MaxRows = 500000;
 
   // A "yyyyMMdd" date, optionally followed by "T" and "hhmmss" (a trailing "Z" ignored), as
   // written, in Qt::UTC; a date without a time is midnight. Raises EConvertError for anything

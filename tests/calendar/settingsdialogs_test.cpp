@@ -346,7 +346,7 @@ TEST_F(SettingsDialogTest, TheImportMessageNamesWhatWasLeftOut) {
                                                         "First date: E1, E2, E3, E4, E5, E6, E7, E8, E9, E10, \u2026 (+2)\n"
                                                         "First 366 days: Sabbatical\n"
                                                         "Not in 2000-2200: Wedding\n"
-                                                        "Over 250000 dates: Forever\n"
+                                                        "Over 500000 dates: Forever\n"
                                                         "Skipped 1");
 }
 
