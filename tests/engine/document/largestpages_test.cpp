@@ -48,56 +48,65 @@ void Fill(TdtpDocument &Doc, int Count, const std::function<std::unique_ptr<Tdtp
   }
 }
 
-TEST_F(LargestPagesTest, FiftyThousandShapesOfEachKindSaveAndOpenWhole) {
-  const struct {
-    const char *Kind;
-    std::function<std::unique_ptr<TdtpShape>()> Make;
-  } kinds[] = {
-      {"TdtpTextShape",
-       [] {
-         auto t = std::make_unique<TdtpTextShape>();
-         t->SetText(QStringLiteral("Text tekst Testo"));
-         return t;
-       }},
-      {"TdtpCurvedText",
-       [] {
-         auto t = std::make_unique<TdtpCurvedText>();
-         t->SetText(QStringLiteral("Text tekst Testo"));
-         return t;
-       }},
-      {"TdtpRectangleShape", [] { return std::make_unique<TdtpRectangleShape>(); }},
-      {"TdtpStarShape", [] { return std::make_unique<TdtpStarShape>(); }},
-      {"TdtpCropBitmap", Photo},
-  };
-  for (const auto &k : kinds) {
-    SCOPED_TRACE(k.Kind);
-    QBuffer file;
-    file.open(QIODevice::ReadWrite);
-    QByteArray text;
-    {
-      TdtpDocument doc;
-      doc.SetUndoEnabled(false);
-      Fill(doc, MaxPageShapes, k.Make);
-      ASSERT_NO_THROW(doc.SaveToStream(file));
-      auto xml = CreateXmlDocument(QStringLiteral("PageK"));
-      doc.GetCurrentPage()->SaveToXml(xml->Root());
-      ASSERT_NO_THROW(text = xml->WriteToString());
-    }
-    {
-      TdtpDocument back;
-      file.seek(0);
-      ASSERT_NO_THROW(back.LoadFromStream(file));
-      EXPECT_FALSE(back.Pages(0)->LoadFailed());
-      ASSERT_EQ(back.GetShapeCount(), MaxPageShapes);
-      EXPECT_EQ(back.Shapes(MaxPageShapes - 1)->ClassName(), QString::fromLatin1(k.Kind));
-    }
-    TNativeXml xml;
-    ASSERT_NO_THROW(xml.ReadFromString(text));
-    TdtpPage page;
-    ASSERT_NO_THROW(page.LoadFromXml(xml.Root()));
-    EXPECT_EQ(page.GetShapeCount(), MaxPageShapes);
+struct TShapeKind {
+  const char *Kind;
+  std::function<std::unique_ptr<TdtpShape>()> Make;
+};
+
+const TShapeKind ShapeKinds[] = {
+    {"TdtpTextShape",
+     [] {
+       auto t = std::make_unique<TdtpTextShape>();
+       t->SetText(QStringLiteral("Text tekst Testo"));
+       return t;
+     }},
+    {"TdtpCurvedText",
+     [] {
+       auto t = std::make_unique<TdtpCurvedText>();
+       t->SetText(QStringLiteral("Text tekst Testo"));
+       return t;
+     }},
+    {"TdtpRectangleShape", [] { return std::make_unique<TdtpRectangleShape>(); }},
+    {"TdtpStarShape", [] { return std::make_unique<TdtpStarShape>(); }},
+    {"TdtpCropBitmap", Photo},
+};
+
+void PrintTo(const TShapeKind &Kind, std::ostream *Out) { *Out << Kind.Kind; }
+
+// One kind a test, so that the five pages (each a few seconds and up to 2 GB) run side by side.
+class LargestPageOfOneKind : public LargestPagesTest, public ::testing::WithParamInterface<TShapeKind> {};
+
+TEST_P(LargestPageOfOneKind, FiftyThousandShapesSaveAndOpenWhole) {
+  const TShapeKind &k = GetParam();
+  QBuffer file;
+  file.open(QIODevice::ReadWrite);
+  QByteArray text;
+  {
+    TdtpDocument doc;
+    doc.SetUndoEnabled(false);
+    Fill(doc, MaxPageShapes, k.Make);
+    ASSERT_NO_THROW(doc.SaveToStream(file));
+    auto xml = CreateXmlDocument(QStringLiteral("PageK"));
+    doc.GetCurrentPage()->SaveToXml(xml->Root());
+    ASSERT_NO_THROW(text = xml->WriteToString());
   }
+  {
+    TdtpDocument back;
+    file.seek(0);
+    ASSERT_NO_THROW(back.LoadFromStream(file));
+    EXPECT_FALSE(back.Pages(0)->LoadFailed());
+    ASSERT_EQ(back.GetShapeCount(), MaxPageShapes);
+    EXPECT_EQ(back.Shapes(MaxPageShapes - 1)->ClassName(), QString::fromLatin1(k.Kind));
+  }
+  TNativeXml xml;
+  ASSERT_NO_THROW(xml.ReadFromString(text));
+  TdtpPage page;
+  ASSERT_NO_THROW(page.LoadFromXml(xml.Root()));
+  EXPECT_EQ(page.GetShapeCount(), MaxPageShapes);
 }
+
+INSTANTIATE_TEST_SUITE_P(EachKind, LargestPageOfOneKind, ::testing::ValuesIn(ShapeKinds),
+                         [](const ::testing::TestParamInfo<TShapeKind> &Info) { return std::string(Info.param.Kind); });
 
 // One shape past the bound: the save says which page and why and writes nothing; a paste that
 // would take a full page past it adds nothing.
