@@ -12,11 +12,16 @@ find_package(GTest REQUIRED)
 # with CTest; PREFIX goes before each test's name (by default the test folder under tests/, as
 # in "platform."). Widget tests run on the offscreen platform.
 function(orv_gtest name)
-  cmake_parse_arguments(T "" "PREFIX" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "PREFIX;SANITIZED_LOCK" "SOURCES;LIBS" ${ARGN})
   if(NOT T_PREFIX)
     file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
     string(REPLACE "/" "." folder "${folder}")
     set(T_PREFIX "${folder}.")
+  endif()
+  # Tests that each take gigabytes under the sanitizers share a lock there, so they run one at a time.
+  set(lock)
+  if(T_SANITIZED_LOCK AND (ORV_SANITIZE OR ORV_TSAN))
+    set(lock RESOURCE_LOCK ${T_SANITIZED_LOCK})
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
@@ -24,5 +29,5 @@ function(orv_gtest name)
   gtest_discover_tests(${name}
     TEST_PREFIX "${T_PREFIX}"
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${ORV_TEST_TIMEOUT})
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${ORV_TEST_TIMEOUT} ${lock})
 endfunction()
