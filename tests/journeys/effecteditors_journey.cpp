@@ -308,7 +308,7 @@ TEST(Journeys, NumbersPastTheirLimitsTakeTheLimits) {
     SCOPED_TRACE(std::string(c.Label) + " " + c.Typed);
     QWidget *tab = EditTab(j, QString::fromLatin1(c.Tab));
     ASSERT_TRUE(tab);
-    TsDecimalSpinEdit *box = NumberBeside(j, tab, QString::fromLatin1(c.Label));
+    TsDecimalSpinEdit *box = NumberBeside<TsDecimalSpinEdit>(j, tab, QString::fromLatin1(c.Label));
     ASSERT_TRUE(box);
     const QString before = box->text();
     TypeNumber(j, box, QString::fromLatin1(c.Typed));
