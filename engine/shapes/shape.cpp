@@ -223,7 +223,7 @@ void TdtpShape::DetachChild(TdtpShape &Child) {
 void TdtpShape::DeleteShape(int Index) {
   if (Index < 0 || Index >= int(FShapes.size())) return;
   TdtpShape *child = FShapes[size_t(Index)].get();
-  RecordUndoDeleteChild(ckChildDeleted, child);
+  RecordChildDeletion(child, Index, true);
   Invalidate();
   DetachChild(*child);
   // The child may have moved while its hooks ran; remove it by identity.
@@ -236,7 +236,7 @@ void TdtpShape::RecordChildState(TdtpShape *Child) {
   const int index = IndexOfShape(Child);
   if (index < 0 || !(UndoEnabled() || RecordsRedo())) return;
   // Replayed last to first: the changed child goes, then this state comes back with its ID.
-  RecordChildDeletion(Child, false);
+  RecordChildDeletion(Child, index, false);
   RecordUndoInteger(ckChildAdded, QString(), index);
 }
 
@@ -254,7 +254,7 @@ std::unique_ptr<TdtpShape> TdtpShape::ExtractShape(TdtpShape *Shape) {
   if (index < 0) return nullptr;
   // The extracted shape lives on (it is usually inserted elsewhere at once), so its
   // temporary streams stay in the archive; the record carries its own copy of them.
-  RecordChildDeletion(Shape, false);
+  RecordChildDeletion(Shape, index, false);
   Invalidate();
   Shape->SetSelected(false);
   Shape->SetParent(nullptr);
@@ -518,7 +518,7 @@ void TdtpShape::RecordState(const QString &Flag) {
 
 void TdtpShape::RecordUndoDeleteChild(uint8_t Kind, TdtpShape *Child) {
   if (Kind != ckChildDeleted) return;
-  RecordChildDeletion(Child, true);
+  RecordChildDeletion(Child, IndexOfShape(Child), true);
 }
 
 void TdtpShape::SetPropertyByName(const QString &Name, const QString &Value) {
@@ -1089,11 +1089,11 @@ void TdtpShape::ListStorageNames(QStringList &Names) const {
 // ---------------------------------------------------------------------------------------
 // Child-deleted undo records
 
-void TdtpShape::RecordChildDeletion(TdtpShape *Child, bool TakeStreams) {
+void TdtpShape::RecordChildDeletion(TdtpShape *Child, int Index, bool TakeStreams) {
   if (!Child || !(UndoEnabled() || RecordsRedo())) return;
   QBuffer data;
   data.open(QIODevice::WriteOnly);
-  WriteInt32(Child->GetIndex(), data);
+  WriteInt32(Index, data);
   WriteInt32(Child->ShapeID(), data);
   WriteSizedUtf8(SaveShapeBlob(*Child).toBase64(), data);
   if (TakeStreams && GetStorage()) DeleteTempStreams(*Child);

@@ -675,8 +675,8 @@ protected:
   QString FName;
 
 private:
-  // The child-deleted record; TakeStreams moves the child's temporary streams into it.
-  void RecordChildDeletion(TdtpShape *Child, bool TakeStreams);
+  // The child-deleted record of the child at Index; TakeStreams moves its temporary streams into it.
+  void RecordChildDeletion(TdtpShape *Child, int Index, bool TakeStreams);
   void ApplyChildDeleted(const TdtpCommand &Command);
   // The whole shape as XML, and the shape reloaded from it in place.
   QByteArray SaveStateXml();
