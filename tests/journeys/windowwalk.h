@@ -305,13 +305,15 @@ public:
   TValueLabels() { QCoreApplication::instance()->installEventFilter(this); }
   ~TValueLabels() override { QCoreApplication::instance()->removeEventFilter(this); }
 
-  // The labels of Window that held a value (a digit) before it showed and hold none now.
+  // The labels of Window that held a value (a digit) before it showed and now hold a shorter
+  // text without one: a caption put back over the value. A longer text is the window's own
+  // later value (a picked object's name over a placeholder), which a slow run can show.
   QStringList Lost(QWidget &Window) const {
     QStringList lost;
     for (QLabel *l : Window.findChildren<QLabel *>()) {
       const auto before = FBefore.constFind(l);
       if (before == FBefore.cend() || !l->isVisibleTo(&Window)) continue;
-      if (!HasValue(l->text())) lost << QStringLiteral("%1: \"%2\" became \"%3\"").arg(l->objectName(), *before, l->text());
+      if (!HasValue(l->text()) && l->text().size() < before->size()) lost << QStringLiteral("%1: \"%2\" became \"%3\"").arg(l->objectName(), *before, l->text());
     }
     return lost;
   }
