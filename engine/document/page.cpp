@@ -25,18 +25,18 @@ float ReadFinite(const TXmlNode &Node, QStringView Name, float Default) {
   return float(v);
 }
 
-// How many parts a shape of a class makes of itself: its Locked children, which the first
-// "Shape" elements of its element fill again. One shape of each class met is made to tell.
-class TBuiltInParts {
+// How many built-in children a shape of a class creates with itself: its Locked children, which
+// the first "Shape" elements of its element fill again. One shape of each class met is made to tell.
+class TBuiltInChildren {
 public:
   int Of(const QString &ClassName) {
     const TShapeClassInfo *cls = &ShapeRegistryLookup(ClassName);
     auto it = FKnown.find(cls);
     if (it != FKnown.end()) return it->second;
     const std::unique_ptr<TdtpShape> made = cls->Create();
-    int parts = 0;
-    for (int i = 0; i < made->GetShapeCount(); ++i) parts += made->GetShapes(i)->Locked();
-    return FKnown.emplace(cls, parts).first->second;
+    int children = 0;
+    for (int i = 0; i < made->GetShapeCount(); ++i) children += made->GetShapes(i)->Locked();
+    return FKnown.emplace(cls, children).first->second;
   }
 
 private:
@@ -44,15 +44,15 @@ private:
 };
 
 // The "Shape" elements the shape reader would make shapes of, nested ones included, less the
-// first BuiltIn of Node's own, which fill the parts its shape made of itself.
-int64_t CountShapeElements(const TXmlNode &Node, int BuiltIn, int Depth, TBuiltInParts &Parts) {
+// first BuiltIn of Node's own, which fill the built-in children its shape created with itself.
+int64_t CountShapeElements(const TXmlNode &Node, int BuiltIn, int Depth, TBuiltInChildren &Known) {
   int64_t count = 0;
   int index = 0;
   for (int i = 0; i < Node.NodeCount(); ++i) {
     const TXmlNode *e = Node.Nodes(i);
     if (e->ElementType() != xeElement || e->Name() != QLatin1String("Shape")) continue;
     if (index++ >= BuiltIn) ++count;
-    if (Depth < MaxShapeNesting) count += CountShapeElements(*e, Parts.Of(e->ReadString(u"ClassName")), Depth + 1, Parts);
+    if (Depth < MaxShapeNesting) count += CountShapeElements(*e, Known.Of(e->ReadString(u"ClassName")), Depth + 1, Known);
   }
   return count;
 }
@@ -241,8 +241,8 @@ void TdtpPage::LoadFromXml(TXmlNode *Node) {
   if (!Node) throw EShapeError(QStringLiteral("XML node is not assigned"));
   // A page of more shapes than any real one is refused before a shape is made: hundreds of
   // thousands of them would take gigabytes and make every hit test crawl.
-  TBuiltInParts parts;
-  if (CountShapeElements(*Node, 0, 1, parts) > MaxPageShapes)
+  TBuiltInChildren known;
+  if (CountShapeElements(*Node, 0, 1, known) > MaxPageShapes)
     throw EInvalidFile(QStringLiteral("The page holds more than %1 shapes").arg(MaxPageShapes));
   // The guides are checked before anything changes, so a page with a corrupt guide list is
   // refused as a whole and stays as it was.

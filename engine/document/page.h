@@ -16,8 +16,8 @@ class TOutputCanvas;
 
 ORV_DECLARE_EXCEPTION(EPageError, Exception);
 
-// The most shapes a page may hold, nested ones included, but not the parts a shape makes of
-// itself (a photo's placeholder frame and label): a page past it is refused when read and never
+// The most shapes a page may hold, nested ones included, but not a shape's built-in children
+// (a photo's placeholder frame and label): a page past it is refused when read and never
 // saved. Real calendar pages hold tens to a few thousand.
 constexpr int MaxPageShapes = 50000;
 // The shapes of Shape's tree that count towards MaxPageShapes, Shape itself left out.
