@@ -121,8 +121,8 @@ bool IsZoneId(const QString &Id) {
   return true;
 }
 
-// Dates are read only for the start and end, which place the event; one that cannot be read
-// leaves the field empty (an event without a start is skipped), never the whole file refused.
+// The stamps of an event (LAST-MODIFIED, DTSTAMP, CREATED): one that cannot be read leaves its
+// field empty, never the whole file refused.
 QDateTime DateTimeOrNone(const QString &Text) {
   try {
     return TiCalPackage::ParseDateTime(Text);
