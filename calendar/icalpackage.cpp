@@ -220,11 +220,16 @@ void TiCalPackage::ParseEvents(const QString &Text) {
   QString CalendarZoneName;
   QString DefinedZone;        // the TZID of the first VTIMEZONE component
   bool OtherZones = false;    // and of another one
-  auto ReadTime = [this](const TContentLine &Content, QDateTime &Target, QTimeZone &Zone) {
+  // The zone of a line's TZID (invalid without one), and whether its VALUE says dates.
+  auto LineZone = [this](const TContentLine &Content) {
     const QString TzId = ParamValue(Content.Params, u"TZID");
-    const std::optional<TiCalTime> Time =
-        TimeOf(Content.Value.trimmed(), TzId.isEmpty() ? QTimeZone() : ZoneNamed(TzId),
-               ParamValue(Content.Params, u"VALUE").compare(u"DATE", Qt::CaseInsensitive) == 0);
+    return TzId.isEmpty() ? QTimeZone() : ZoneNamed(TzId);
+  };
+  auto LineOfDates = [](const TContentLine &Content) {
+    return ParamValue(Content.Params, u"VALUE").compare(u"DATE", Qt::CaseInsensitive) == 0;
+  };
+  auto ReadTime = [&](const TContentLine &Content, QDateTime &Target, QTimeZone &Zone) {
+    const std::optional<TiCalTime> Time = TimeOf(Content.Value.trimmed(), LineZone(Content), LineOfDates(Content));
     Target = Time ? Time->Value : QDateTime();
     Zone = Time ? Time->Zone : QTimeZone();
   };
@@ -311,9 +316,8 @@ void TiCalPackage::ParseEvents(const QString &Text) {
       Event->Duration = Value;
     } else if (Name == u"EXDATE") {
       // A list of dates or date-times, all of the line's zone.
-      const QString TzId = ParamValue(Content.Params, u"TZID");
-      const QTimeZone Zone = TzId.isEmpty() ? QTimeZone() : ZoneNamed(TzId);
-      const bool Dates = ParamValue(Content.Params, u"VALUE").compare(u"DATE", Qt::CaseInsensitive) == 0;
+      const QTimeZone Zone = LineZone(Content);
+      const bool Dates = LineOfDates(Content);
       for (const QString &Item : Value.split(u',', Qt::SkipEmptyParts))
         if (const std::optional<TiCalTime> Time = TimeOf(Item, Zone, Dates); Time && Event->ExDates.size() < 10000)
           Event->ExDates.push_back(*Time);
