@@ -107,16 +107,8 @@ private:
 class TBitReader {
 public:
   TBitReader(const uint8_t *Data, size_t Size, bool LsbFirst) : FData(Data), FBits(Size * 8), FLsbFirst(LsbFirst) {}
-  int Peek() const {
-    if (FAt >= FBits) return -1;
-    const uint8_t Byte = FData[FAt >> 3];
-    return FLsbFirst ? (Byte >> (FAt & 7)) & 1 : (Byte >> (7 - (FAt & 7))) & 1;
-  }
-  int Next() {
-    const int Bit = Peek();
-    if (Bit >= 0) ++FAt;
-    return Bit;
-  }
+  // The next bit, -1 at the end.
+  int Next() { return FAt < FBits ? BitAt(FAt++) : -1; }
   // Steps over fill bits and an end-of-line code (eleven or more zero bits and a one) when
   // they come next; true when they did.
   bool SkipEndOfLine() {
