@@ -8,6 +8,7 @@
 #include "tests/platform/picturedecode.h"
 #include "tests/platform/peakmemory.h"
 #include "tests/platform/testbytes.h"
+#include "tests/platform/tifffields.h"
 #include "tests/timebound.h"
 
 #include <QElapsedTimer>
@@ -38,12 +39,7 @@ QByteArray FaxOfSamples(const QString &Folder, uint16_t Samples, uint32_t Rows) 
   TIFF *Out = TIFFOpen(QFile::encodeName(Path).constData(), "w");
   EXPECT_TRUE(Out);
   if (!Out) return {};
-  TIFFSetField(Out, TIFFTAG_IMAGEWIDTH, uint32_t(64));
-  TIFFSetField(Out, TIFFTAG_IMAGELENGTH, Rows);
-  TIFFSetField(Out, TIFFTAG_BITSPERSAMPLE, uint16_t(1));
-  TIFFSetField(Out, TIFFTAG_SAMPLESPERPIXEL, Samples);
-  TIFFSetField(Out, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
-  TIFFSetField(Out, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_MINISWHITE));
+  SetTiffFields(Out, 64, Rows, 1, Samples, PHOTOMETRIC_MINISWHITE);
   TIFFSetField(Out, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_CCITTFAX4));
   TIFFSetField(Out, TIFFTAG_ROWSPERSTRIP, Rows);
   std::vector<uint8_t> Row(size_t(TIFFScanlineSize(Out)));
@@ -266,12 +262,7 @@ QByteArray YCbCrTiff(const QString &Folder) {
   TIFF *Out = TIFFOpen(QFile::encodeName(Path).constData(), "w");
   EXPECT_TRUE(Out);
   if (!Out) return {};
-  TIFFSetField(Out, TIFFTAG_IMAGEWIDTH, uint32_t(Side));
-  TIFFSetField(Out, TIFFTAG_IMAGELENGTH, uint32_t(Side));
-  TIFFSetField(Out, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
-  TIFFSetField(Out, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
-  TIFFSetField(Out, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
-  TIFFSetField(Out, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_YCBCR));
+  SetTiffFields(Out, uint32_t(Side), uint32_t(Side), 8, 3, PHOTOMETRIC_YCBCR);
   TIFFSetField(Out, TIFFTAG_YCBCRSUBSAMPLING, uint16_t(1), uint16_t(1));
   TIFFSetField(Out, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_ADOBE_DEFLATE));
   TIFFSetField(Out, TIFFTAG_ROWSPERSTRIP, uint32_t(64));
