@@ -10,6 +10,7 @@
 #include "platform/imaging/pictureerror.h"
 #include "platform/imaging/picturereader.h"
 #include "tests/childprocess.h"
+#include "tests/platform/picturedecode.h"
 #include "tests/platform/swapprofile.h"
 #include "tests/platform/testbytes.h"
 #include "tests/platform/tifffields.h"
@@ -43,17 +44,7 @@
 namespace {
 
 // Decodes Bytes into Out; the error message, empty on success.
-QString Decode(const QByteArray &Bytes, TBitmap32 &Out) {
-  QByteArray Copy = Bytes;
-  QBuffer Buffer(&Copy);
-  Buffer.open(QIODevice::ReadOnly);
-  try {
-    TPictureReader::Open(&Buffer)->Read(Out);
-    return QString();
-  } catch (const EPictureError &E) {
-    return E.Message();
-  }
-}
+QString Decode(const QByteArray &Bytes, TBitmap32 &Out) { return DecodeInto(Bytes, Out); }
 
 QString DecodeError(const QByteArray &Bytes) {
   TBitmap32 Unused;
