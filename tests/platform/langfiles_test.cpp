@@ -4,6 +4,7 @@
 // captions of its own language.
 
 #include "platform/core/inifile.h"
+#include "tests/captions.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -222,23 +223,7 @@ TEST(LanguageFiles, TranslateEveryCaptionMadeInCode) {
   }
 }
 
-// A caption as a person reads it and a guide names it: no mnemonic "&", no closing colon,
-// "…" as "...".
-QString Readable(QString Text) {
-  Text.replace(QLatin1String("&&"), QLatin1String("\x01")).remove(QLatin1Char('&')).replace(QLatin1Char('\x01'), QLatin1Char('&'));
-  Text.replace(QChar(0x2026), QLatin1String("..."));
-  Text = Text.trimmed();
-  while (Text.endsWith(QLatin1Char(':'))) Text = Text.chopped(1).trimmed();
-  return Text;
-}
-
-// Every text of a language file but its header.
-void AddFileTexts(const TMemIniFile &Ini, QSet<QString> &Texts) {
-  for (const QString &section : Ini.ReadSections()) {
-    if (section == QLatin1String("Header")) continue;
-    for (const QString &key : Ini.ReadSection(section)) Texts.insert(Readable(Ini.ReadString(section, key, QString())));
-  }
-}
+using captions::Readable;
 
 // The captions a guide marks ("ui" spans, bold): each part of a menu path on its own.
 QStringList GuideCaptions(const QString &File) {
@@ -273,7 +258,7 @@ TEST(LanguageFiles, EachGuideNamesTheCaptionsOfItsLanguage) {
   for (const TGuide &guide : {TGuide{"index.html", "English.lng", "en"}, TGuide{"pl/index.html", "Polski.lng", "pl"}}) {
     SCOPED_TRACE(guide.File);
     QSet<QString> texts = names;
-    AddFileTexts(TMemIniFile(lang + QLatin1String(guide.Language)), texts);
+    texts.unite(captions::FileTexts(TMemIniFile(lang + QLatin1String(guide.Language))).Texts);
     QTranslator qt;
     const bool translated = qt.load(QStringLiteral("qtbase_") + QLatin1String(guide.Qt), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
     for (const auto &[context, text] : qtTexts) {
