@@ -67,21 +67,15 @@ TEST(NumberEdits, ANumberPastItsLimitTakesTheLimitInEveryPanel) {
   TTestWindow T;
   TfrmMain &w = *T.Window;
   w.resize(1366, 768);
-  w.show();
-  QApplication::processEvents();
   TdtpDocument &doc = w.Document();
   int tried = 0;
-  for (const char *name : PanelShapeClasses) {
-    SCOPED_TRACE(name);
-    TfrBase *panel = ShowPanelOf(w, name);
-    ASSERT_NE(panel, nullptr);
+  ForEachShapePanel(w, [&](const char *, TfrBase &Panel) {
     // The panel is bound again, which refills it from the shape.
-    tried += ExpectLimitsTaken(panel->Content, [&] {
+    tried += ExpectLimitsTaken(Panel.Content, [&] {
       w.RefreshCaptionAndState();
       QApplication::processEvents();
     });
-    doc.DeleteSelection();
-  }
+  });
   QStringList names;
   std::vector<TEffectClass> classes;
   GetEffectClassNames(&names, &classes);

@@ -25,13 +25,8 @@ TEST(PanelLayout, EveryShapePanelFitsTheEditColumn) {
   TTestWindow t;
   TfrmMain &w = *t.Window;
   w.resize(1200, 800);
-  w.show();
-  QApplication::processEvents();
-  TdtpDocument &doc = w.Document();
-  for (const char *name : PanelShapeClasses) {
-    SCOPED_TRACE(name);
-    TfrBase *panel = ShowPanelOf(w, name);
-    ASSERT_NE(panel, nullptr);
+  ForEachShapePanel(w, [&](const char *, TfrBase &Panel) {
+    TfrBase *panel = &Panel;
     ASSERT_TRUE(panel->isVisible());
     const QWidget *view = panel->sPanel1->viewport();
     ASSERT_GT(view->width(), 300);
@@ -51,21 +46,7 @@ TEST(PanelLayout, EveryShapePanelFitsTheEditColumn) {
           << " in a column of " << view->width();
     }
     EXPECT_GT(controls, 3);
-    doc.DeleteSelection();
-  }
-}
-
-// Each shape panel shown in turn in the window, given to Check.
-void ForEachShapePanel(TfrmMain &W, const std::function<void(const char *Name, TfrBase &Panel)> &Check) {
-  W.show();
-  QApplication::processEvents();
-  for (const char *name : PanelShapeClasses) {
-    SCOPED_TRACE(name);
-    TfrBase *panel = ShowPanelOf(W, name);
-    ASSERT_NE(panel, nullptr);
-    Check(name, *panel);
-    W.Document().DeleteSelection();
-  }
+  });
 }
 
 // Every panel names what it edits: a panel asking for an action that does not exist reads "".

@@ -1,6 +1,7 @@
 #pragma once
 // The shape classes whose property panels the edit column shows, and a shape of one of them made
-// the focused one, so the main window shows its panel; an effect's editor shown the same way.
+// the focused one, so the main window shows its panel; every such panel in turn; an effect's
+// editor shown the same way.
 
 #include "app/editing/editing.h"
 #include "app/editing/pictures.h"
@@ -14,6 +15,8 @@
 
 #include <QApplication>
 #include <array>
+#include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
 inline constexpr std::array<const char *, 17> PanelShapeClasses = {
@@ -42,6 +45,19 @@ inline TfrBase *ShowPanelOf(TfrmMain &W, const char *ClassName) {
   if (info.Name() != QString::fromLatin1(ClassName)) return nullptr;
   if (!FocusNewShape(W, info.Create())) return nullptr;
   return dynamic_cast<TfrBase *>(W.Editing().PanelHost().ShapePanel());
+}
+
+// Each shape panel shown in turn in the window, given to Check; its shape deleted after.
+inline void ForEachShapePanel(TfrmMain &W, const std::function<void(const char *Name, TfrBase &Panel)> &Check) {
+  W.show();
+  QApplication::processEvents();
+  for (const char *name : PanelShapeClasses) {
+    SCOPED_TRACE(name);
+    TfrBase *panel = ShowPanelOf(W, name);
+    ASSERT_NE(panel, nullptr);
+    Check(name, *panel);
+    W.Document().DeleteSelection();
+  }
 }
 
 // The Effect tab's panel for the effect named on a new rectangle, focused alone.
