@@ -22,10 +22,11 @@ line says "by its channel means alone" and why.
 Each file is printed as
   same       the size matches and no channel of any pixel differs by more than 1 level
   close      the size matches and no channel of any pixel differs by more than 12 levels; or a
-             picture rendered at another resolution and scaled to the reference's ("scaled":
-             EPS and PostScript) whose channel values differ by more than 32 levels at no more
-             than 4 % of them, all resampled edges; or, compared by the means alone, no mean
-             differs by more than 8 levels
+             vector picture (VECTOR: EPS, PostScript, PDF, WMF and EMF) rendered at another
+             resolution and scaled to the reference's ("scaled") whose mean difference of no
+             channel is above 8 levels and whose channel values differ by more than 32 levels at
+             no more than 4 % of them, all resampled edges; or, compared by the means alone, no
+             mean differs by more than 8 levels
   different  decoded, but another size (of a raster picture, at any aspect) or more than those
              differences
   refused    the program gives an error (its message is shown); "expected" when the
