@@ -55,23 +55,28 @@ namespace {
 constexpr int PageCount = 13, PhotoW = 4000, PhotoH = 3000;
 int GRuns = 7;
 
-// Answers the dialogs an open brings up as a person in a hurry would: the calendar settings
-// with "Apply"; any other dialog is named and closed.
+// Answers the dialogs a step brings up as a person in a hurry would: Button is pressed in a
+// dialog titled Title (in any dialog that shows it, for an empty Title); any other dialog is
+// named and closed. By default the calendar settings an open brings up are applied.
 class TDialogAnswers : public QObject {
 public:
-  TDialogAnswers() { qApp->installEventFilter(this); }
+  explicit TDialogAnswers(const QString &Title = QStringLiteral("Calendar Settings"),
+                          const QString &Button = QStringLiteral("Apply"))
+      : FTitle(Title), FButton(Button) {
+    qApp->installEventFilter(this);
+  }
   ~TDialogAnswers() override { qApp->removeEventFilter(this); }
   bool eventFilter(QObject *Object, QEvent *Event) override {
     if (Event->type() != QEvent::Show) return false;
     auto *dialog = qobject_cast<QDialog *>(Object);
     if (!dialog || !dialog->isModal()) return false;
     QPointer<QDialog> d(dialog);
-    QTimer::singleShot(0, dialog, [d] {
+    QTimer::singleShot(0, dialog, [this, d] {
       if (!d) return;
       const QString title = TJourney::Plain(d->windowTitle());
-      if (title == QStringLiteral("Calendar Settings")) {
+      if (FTitle.isEmpty() || title == FTitle) {
         for (QAbstractButton *b : d->findChildren<QAbstractButton *>())
-          if (TJourney::Plain(b->text()) == QStringLiteral("Apply") && b->isVisible()) {
+          if (TJourney::Plain(b->text()) == FButton && b->isVisible()) {
             QTest::mouseClick(b, Qt::LeftButton);
             return;
           }
@@ -81,6 +86,9 @@ public:
     });
     return false;
   }
+
+private:
+  const QString FTitle, FButton;
 };
 
 class TBenchHost : public TProjectFilesHost {
@@ -630,28 +638,6 @@ void MakeShapesProject(const QString &File, int Count) {
   if (!files.SaveProjectFile(File)) throw std::runtime_error("the project was not saved");
 }
 
-// Closes the question a step asks with "Yes" (the delete of several shapes asks first).
-class TYesAnswers : public QObject {
-public:
-  TYesAnswers() { qApp->installEventFilter(this); }
-  ~TYesAnswers() override { qApp->removeEventFilter(this); }
-  bool eventFilter(QObject *Object, QEvent *Event) override {
-    auto *dialog = qobject_cast<QDialog *>(Object);
-    if (Event->type() != QEvent::Show || !dialog || !dialog->isModal()) return false;
-    QPointer<QDialog> d(dialog);
-    QTimer::singleShot(0, dialog, [d] {
-      if (!d) return;
-      for (QAbstractButton *b : d->findChildren<QAbstractButton *>())
-        if (TJourney::Plain(b->text()) == QStringLiteral("Yes") && b->isVisible()) {
-          b->click();
-          return;
-        }
-      d->reject();
-    });
-    return false;
-  }
-};
-
 // Select All, an arrow-key move, Copy, Delete and Undo on pages of 1,000 and 50,000 shapes,
 // each step by its keys in the window and painted before the next: every walk over the
 // selection or the page is linear, so each step on 50 times the shapes takes about 50 times
@@ -675,7 +661,8 @@ void SelectionGoals(TBench &B, const QString &Out) {
     B.Painted();
     B.Activate();
     if (B.Doc().GetShapeCount() != n) throw std::runtime_error("the page of shapes did not open whole");
-    TYesAnswers yes;
+    // The delete of several shapes asks first.
+    TDialogAnswers yes(QString(), QStringLiteral("Yes"));
     const int turns = n > 1000 ? std::max(3, GRuns / 2) : GRuns;
     std::vector<double> times[5];
     for (int turn = 0; turn <= turns; ++turn) {
