@@ -139,8 +139,11 @@ void TfrmWelcome::showEvent(QShowEvent *Event) {
 }
 
 void TfrmWelcome::closeEvent(QCloseEvent *Event) {
+  // Closing the dialog while it shows rejects it, which ends it in done; closed once hidden
+  // (CloseThen), it ends here.
+  const bool Showing = isVisible();
   QDialog::closeEvent(Event);
-  if (Event->isAccepted()) FormClose();
+  if (Event->isAccepted() && !Showing) FormClose();
 }
 
 void TfrmWelcome::done(int Result) {

@@ -208,6 +208,7 @@ public:
   QList<int> Opened;
   int Opens = 0, Backs = 0, UpdateDialogs = 0, LanguageChanges = 0;
   bool Enabled = true, Auto = false;
+  int SkinApplied = 0; // the main window's tiles given the skin's colours again
   QStringList RecentProjects() override { return Recent; }
   void OpenRecent(int Index) override { Opened << Index; }
   void OpenProject() override { ++Opens; }
@@ -235,7 +236,7 @@ public:
   void OpenConstantUrl(const QString &) override {}
   QString NoImageFile() override { return NoImage; }
   void ApplySkinColors(const QColor &, const QColor &) override {}
-  void ApplySkinBackground() override {}
+  void ApplySkinBackground() override { ++SkinApplied; }
   void SetMainWindowEnabled(bool On) override { Enabled = On; }
 
 private:
@@ -311,10 +312,12 @@ TEST(WelcomeTest, EveryWayOutEnablesTheMainWindow) {
     welcome.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&welcome)) << way;
     EXPECT_FALSE(host.Enabled) << way;
+    const int skinned = host.SkinApplied;
     end();
     Wait(50);
     EXPECT_FALSE(welcome.isVisible()) << way;
     EXPECT_TRUE(host.Enabled) << way;
+    EXPECT_EQ(host.SkinApplied, skinned + 1) << way << ": the dialog's end is handled once";
   }
   EXPECT_EQ(host.Opens, 1);
   EXPECT_EQ(host.Backs, 1);
