@@ -346,6 +346,8 @@ void TImageBrowser::HookScanner() {
 
 int TImageBrowser::ActiveTab() const { return sPageControl1->currentIndex(); }
 
+QString TImageBrowser::TabCaption(int Tab) const { return sPageControl1->tabText(Tab); }
+
 void TImageBrowser::SetActiveTab(int Tab) {
   if (Tab == ActiveTab())
     TabChange();
@@ -459,7 +461,7 @@ void TImageBrowser::ChangeRootFolder() {
   if (List.isEmpty())
     List.append(FRoot);
   const QString Chosen =
-      FHost.ChooseFolder(sselfolder1->text(), sPageControl1->tabText(Tab), List, FRoot);
+      FHost.ChooseFolder(sselfolder1->text(), TabCaption(Tab), List, FRoot);
   if (Chosen.isEmpty() || !QFileInfo(Chosen).isDir())
     return;
   if (!SameFolder(Chosen, FRoot)) {

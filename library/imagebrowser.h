@@ -78,6 +78,8 @@ public:
 
   int ActiveTab() const;
   void SetActiveTab(int Tab);
+  // The caption the tab shows, in the interface's language once the window translated it.
+  QString TabCaption(int Tab) const;
   // sPageControl1Change: roots checked, the tree rooted at the tab's root, its last folder
   // selected and shown.
   void TabChange();

@@ -165,8 +165,7 @@ void TMainLibrary::mniBuildIndexClick() {
       Roots[size_t(Tab)] = FBrowser->DefaultRoot(Tab);
   // The tabs' captions as the browser shows them, in the interface's language.
   std::array<QString, 5> Captions;
-  const char *const Constants[5] = {"strTabPhotos", "strTabFrames", "strTabBackgrounds", "strTabMask", "strTabCliparts"};
-  for (size_t Tab = 0; Tab < 5; ++Tab) Captions[Tab] = FMain.Translate(QString::fromLatin1(Constants[Tab]));
+  for (int Tab = 0; Tab < 5; ++Tab) Captions[size_t(Tab)] = FBrowser->TabCaption(Tab);
   FDatabase->Build(QStringLiteral("Build Image Index"), Roots, Captions);
 }
 
