@@ -246,12 +246,12 @@ private:
     Attributes(P, FEnd, Element.get(), true);
     TXmlNode *Node = Element.get();
     const bool Open = *P == '>';
+    // An element at XmlMaxDepth (the document element is at 1), open or empty, is refused, as
+    // the binary reader and both writers refuse it.
+    if (int(FStack.size()) + 1 >= XmlMaxDepth) Fail(Tag, "elements nested too deeply");
     FP = P + (Open ? 1 : 2);
     Add(std::move(Element));
-    if (Open) {
-      if (int(FStack.size()) >= XmlMaxDepth) Fail(Tag, "elements nested too deeply");
-      FStack.push_back(Node);
-    }
+    if (Open) FStack.push_back(Node);
   }
 
   void EndTag() {

@@ -8,8 +8,8 @@
 // sections, comments, processing instructions and the declaration; a DOCTYPE (with its internal
 // subset) is skipped. Line ends are not normalised. It refuses, with EXmlParseError naming line
 // and column: unterminated markup, a malformed attribute, a mismatched or unexpected end tag, an
-// element left open at the end, text outside the document element, nesting deeper than
-// XmlMaxDepth levels, and more than XmlMaxNodes nodes.
+// element left open at the end, text outside the document element, an element nested
+// XmlMaxDepth levels deep, and more than XmlMaxNodes nodes.
 
 #include "platform/xml/xmlnode.h"
 

@@ -1,6 +1,7 @@
 #include "platform/xml/nativexml.h"
 #include "platform/xml/xmlerror.h"
 #include "platform/xml/xmloutbuffer.h"
+#include "platform/xml/xmltext.h"
 #include "platform/xml/xmlvalues.h"
 #include "xml_helpers.h"
 
@@ -427,6 +428,29 @@ TEST(XmlText, ReaderFeatures) {
   EXPECT_EQ(Kept.Root()->Nodes(0)->ElementType(), xeWhiteSpace);
   EXPECT_EQ(Kept.Root()->Nodes(0)->Value(), S("\n  "));
   EXPECT_EQ(Kept.WriteToString(), B("<r>\n  <a>1</a>\n</r>\n"));
+}
+
+// The text reader takes elements as deep as the binary reader and the writers do: one level
+// short of XmlMaxDepth, and no element at it, open or empty, so that what it reads is written
+// again.
+TEST(XmlText, ElementsAreReadOneLevelShortOfTheDepthBound) {
+  for (const int Depth : {XmlMaxDepth - 1, XmlMaxDepth}) {
+    for (const bool Empty : {false, true}) {
+      SCOPED_TRACE(testing::Message() << Depth << (Empty ? " levels, empty" : " levels, open"));
+      QByteArray Text;
+      for (int i = 1; i < Depth; ++i) Text += "<d>";
+      Text += Empty ? "<d/>" : "<d>x</d>";
+      for (int i = 1; i < Depth; ++i) Text += "</d>";
+      TNativeXml Xml;
+      if (Depth < XmlMaxDepth) {
+        ASSERT_NO_THROW(Xml.ReadFromString(Text));
+        EXPECT_NO_THROW((void)Xml.WriteToString());
+        EXPECT_NO_THROW((void)Xml.WriteToBinaryString());
+      } else {
+        EXPECT_THROW(Xml.ReadFromString(Text), EXmlParseError);
+      }
+    }
+  }
 }
 
 TEST(XmlText, ReaderRefusals) {
