@@ -77,17 +77,20 @@ int TdtpDocument::PasteXml(const QString &Text) {
 
   // Decode and check every blob before the document changes: text from another program must
   // not leave half a paste behind.
+  // A paste that would take the page past its bound is refused whole, the shapes that the
+  // pasted ones hold counted too.
   std::vector<TPastedShape> pasted;
+  TSavedShapeCounter counter;
+  int64_t shapes = CountPageShapes(*GetCurrentPage());
   for (int i = 0; i < root->NodeCount(); ++i) {
     TXmlNode *node = root->Nodes(i);
     if (node->ElementType() != xeElement || node->Name() != ShapeElement) continue;
     TPastedShape item{&PasteClass(*node), node->BinaryString()};
-    CheckShapeBlob(item.Blob);
+    const std::unique_ptr<TNativeXml> blob = CheckShapeBlob(item.Blob);
+    shapes += blob ? counter.Of(*blob->Root(), *item.ShapeClass) : 1;
     pasted.push_back(std::move(item));
   }
-
-  // A paste that would take the page past its bound is refused whole.
-  if (CountPageShapes(*GetCurrentPage()) + int64_t(pasted.size()) > MaxPageShapes)
+  if (shapes > MaxPageShapes)
     throw EDocumentError(QStringLiteral("The page cannot hold more than %1 shapes").arg(MaxPageShapes));
 
   ORV_UPDATE_BRACKET;

@@ -9,7 +9,6 @@
 #include <QMouseEvent>
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 ORV_DEFINE_SHAPE_CLASS(TdtpPage, TdtpShape)
 
@@ -25,39 +24,30 @@ float ReadFinite(const TXmlNode &Node, QStringView Name, float Default) {
   return float(v);
 }
 
-// How many built-in children a shape of a class creates with itself: its Locked children, which
-// the first "Shape" elements of its element fill again. One shape of each class met is made to tell.
-class TBuiltInChildren {
-public:
-  int Of(const QString &ClassName) {
-    const TShapeClassInfo *cls = &ShapeRegistryLookup(ClassName);
-    auto it = FKnown.find(cls);
-    if (it != FKnown.end()) return it->second;
-    const std::unique_ptr<TdtpShape> made = cls->Create();
-    int children = 0;
-    for (int i = 0; i < made->GetShapeCount(); ++i) children += made->GetShapes(i)->Locked();
-    return FKnown.emplace(cls, children).first->second;
-  }
+} // namespace
 
-private:
-  std::map<const TShapeClassInfo *, int> FKnown;
-};
+// A shape's built-in children are filled again by the first "Shape" elements of its element.
+int TSavedShapeCounter::BuiltIn(const TShapeClassInfo &Class) {
+  auto it = FKnown.find(&Class);
+  if (it != FKnown.end()) return it->second;
+  const std::unique_ptr<TdtpShape> made = Class.Create();
+  int children = 0;
+  for (int i = 0; i < made->GetShapeCount(); ++i) children += made->GetShapes(i)->Locked();
+  return FKnown.emplace(&Class, children).first->second;
+}
 
-// The "Shape" elements the shape reader would make shapes of, nested ones included, less the
-// first BuiltIn of Node's own, which fill the built-in children its shape created with itself.
-int64_t CountShapeElements(const TXmlNode &Node, int BuiltIn, int Depth, TBuiltInChildren &Known) {
+int64_t TSavedShapeCounter::Below(const TXmlNode &Node, int BuiltIn, int Depth) {
   int64_t count = 0;
   int index = 0;
   for (int i = 0; i < Node.NodeCount(); ++i) {
     const TXmlNode *e = Node.Nodes(i);
     if (e->ElementType() != xeElement || e->Name() != QLatin1String("Shape")) continue;
     if (index++ >= BuiltIn) ++count;
-    if (Depth < MaxShapeNesting) count += CountShapeElements(*e, Known.Of(e->ReadString(u"ClassName")), Depth + 1, Known);
+    if (Depth < MaxShapeNesting)
+      count += Below(*e, this->BuiltIn(ShapeRegistryLookup(e->ReadString(u"ClassName"))), Depth + 1);
   }
   return count;
 }
-
-} // namespace
 
 int64_t CountPageShapes(const TdtpShape &Shape) {
   int64_t count = 0;
@@ -241,8 +231,7 @@ void TdtpPage::LoadFromXml(TXmlNode *Node) {
   if (!Node) throw EShapeError(QStringLiteral("XML node is not assigned"));
   // A page of more shapes than any real one is refused before a shape is made: hundreds of
   // thousands of them would take gigabytes and make every hit test crawl.
-  TBuiltInChildren known;
-  if (CountShapeElements(*Node, 0, 1, known) > MaxPageShapes)
+  if (TSavedShapeCounter().Below(*Node, 0) > MaxPageShapes)
     throw EInvalidFile(QStringLiteral("The page holds more than %1 shapes").arg(MaxPageShapes));
   // The guides are checked before anything changes, so a page with a corrupt guide list is
   // refused as a whole and stays as it was.

@@ -9,6 +9,7 @@
 #include "engine/shapes/shape.h"
 
 #include <QImage>
+#include <map>
 #include <memory>
 
 class QMouseEvent;
@@ -22,6 +23,22 @@ ORV_DECLARE_EXCEPTION(EPageError, Exception);
 constexpr int MaxPageShapes = 50000;
 // The shapes of Shape's tree that count towards MaxPageShapes, Shape itself left out.
 int64_t CountPageShapes(const TdtpShape &Shape);
+
+// Counts what saved "Shape" elements make towards MaxPageShapes before any shape is read.
+class TSavedShapeCounter {
+public:
+  // The "Shape" elements under Node the shape reader would make shapes of, nested ones
+  // included, less the first BuiltIn of Node's own (the built-in children its shape made).
+  int64_t Below(const TXmlNode &Node, int BuiltIn, int Depth = 1);
+  // Shape saved as an element of class Class, as a page's own shape: itself and what it holds.
+  int64_t Of(const TXmlNode &Shape, const TShapeClassInfo &Class) { return 1 + Below(Shape, BuiltIn(Class), 2); }
+  // How many built-in children (Locked ones) a shape of Class creates with itself; one shape of
+  // each class met is made to tell.
+  int BuiltIn(const TShapeClassInfo &Class);
+
+private:
+  std::map<const TShapeClassInfo *, int> FKnown;
+};
 
 class TdtpPage : public TdtpShape {
   ORV_SHAPE_CLASS(TdtpPage)

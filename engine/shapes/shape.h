@@ -27,6 +27,7 @@ class QPainter;
 class TdtpShape;
 class TdtpHandlePainter;
 class TXmlNode;
+class TNativeXml;
 
 // ---------------------------------------------------------------------------------------
 // Shape classes. Every shape class has one TShapeClassInfo: its name, its base class and
@@ -696,8 +697,8 @@ QByteArray SaveShapeBlob(TdtpShape &Shape);
 // "ArchiveName" values are rewritten to match), and fills the shape from the XML; Loaded.
 void LoadShapeBlob(TdtpShape &Shape, const QByteArray &Blob);
 // The checks LoadShapeBlob makes before it changes anything (lengths, stream names, the XML
-// parses and has a root), with the same errors; nothing for an empty blob.
-void CheckShapeBlob(const QByteArray &Blob);
+// parses and has a root), with the same errors. Returns the blob's XML (nil for an empty blob).
+std::unique_ptr<TNativeXml> CheckShapeBlob(const QByteArray &Blob);
 // Deepest nesting of child "Shape" elements that LoadFromXml reads.
 constexpr int MaxShapeNesting = 64;
 

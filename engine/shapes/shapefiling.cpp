@@ -351,9 +351,9 @@ std::unique_ptr<TNativeXml> ReadBlobXml(const TParsedBlob &Parsed) {
 }
 } // namespace
 
-void CheckShapeBlob(const QByteArray &Blob) {
-  if (Blob.isEmpty()) return;
-  ReadBlobXml(ParseShapeBlob(Blob));
+std::unique_ptr<TNativeXml> CheckShapeBlob(const QByteArray &Blob) {
+  if (Blob.isEmpty()) return nullptr;
+  return ReadBlobXml(ParseShapeBlob(Blob));
 }
 
 void LoadShapeBlob(TdtpShape &Shape, const QByteArray &Blob) {

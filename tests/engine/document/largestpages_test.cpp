@@ -140,4 +140,30 @@ TEST_F(LargestPagesTest, APagePastTheShapeBoundIsToldBeforeItIsWritten) {
   EXPECT_FALSE(doc.Storage().StreamExists(QStringLiteral("Page0001.xml")));
 }
 
+// A pasted group counts with the shapes it holds: the paste that would take the page past the
+// bound is refused, the one that reaches it exactly is taken and saves.
+TEST_F(LargestPagesTest, APastedGroupCountsWithItsShapes) {
+  TdtpDocument doc;
+  doc.SetUndoEnabled(false);
+  doc.SetUseClipboard(false);
+  Fill(doc, 3, [] { return std::make_unique<TdtpRectangleShape>(); });
+  doc.SelectAll();
+  doc.GroupSelection();
+  ASSERT_EQ(CountPageShapes(*doc.GetCurrentPage()), 4);
+  doc.CopyToClipboard();
+  doc.AddPage();
+  doc.SetCurrentPageIndex(1);
+  Fill(doc, MaxPageShapes - 3, [] { return std::make_unique<TdtpRectangleShape>(); });
+  EXPECT_THROW(doc.PasteFromClipboard(), EDocumentError);
+  EXPECT_EQ(CountPageShapes(*doc.GetCurrentPage()), MaxPageShapes - 3);
+
+  doc.Shapes(0)->SetSelected(true);
+  doc.DeleteSelection();
+  doc.PasteFromClipboard();
+  EXPECT_EQ(CountPageShapes(*doc.GetCurrentPage()), MaxPageShapes);
+  QBuffer file;
+  file.open(QIODevice::ReadWrite);
+  EXPECT_NO_THROW(doc.SaveToStream(file));
+}
+
 } // namespace
