@@ -107,7 +107,11 @@ TRDWorkshop::TRDWorkshop(const TBitmap32 &Picture, TEffectDialogHost *Host, QWid
   FEngine.Picture = &FPicture;
   ImageEnView2->SetPicture(&FPicture);
   DownButton(tbtn_3);
-  resize(1000, 720);
+  // 1000 x 720, or as much as the window it is opened from has, frame and all, when that is less.
+  QSize size(1000, 720);
+  if (const QWidget *owner = Parent ? Parent->window() : nullptr; owner && owner->isVisible())
+    size = size.boundedTo(owner->size() - (owner->frameGeometry().size() - owner->size()));
+  resize(size.expandedTo(minimumSizeHint()));
   if (FHost) FHost->TranslateForm(this, QStringLiteral("redeye"));
 }
 
@@ -396,6 +400,7 @@ void TRDWorkshop::BuildControls() {
 
 void TRDWorkshop::ShowParts(uint32_t Shown) {
   for (int i = 0; i < RetouchPartCount; ++i) Parts[size_t(i)]->setVisible((Shown >> i) & 1u);
+  FitToolPanel();
 }
 
 TRetouchView TRDWorkshop::CurrentView() const {
@@ -676,11 +681,18 @@ void TRDWorkshop::showEvent(QShowEvent *Event) {
 
 void TRDWorkshop::resizeEvent(QResizeEvent *Event) {
   QDialog::resizeEvent(Event);
+  FitToolPanel();
+}
+
+void TRDWorkshop::FitToolPanel() {
   auto *area = qobject_cast<QScrollArea *>(Panel1->parentWidget() ? Panel1->parentWidget()->parentWidget() : nullptr);
   if (!area) return;
   const bool tall = height() > 740;
   area->setVerticalScrollBarPolicy(tall ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
-  area->setFixedWidth(tall ? 270 : 290);
+  // Wider where the tool's rows need it (longer captions of a language), never sideways scrolled.
+  const int bar = tall ? 0 : area->verticalScrollBar()->sizeHint().width();
+  const int needed = Panel1->minimumSizeHint().width() + 2 * area->frameWidth() + bar;
+  area->setFixedWidth(std::max(tall ? 270 : 290, needed));
 }
 
 void TRDWorkshop::closeEvent(QCloseEvent *Event) {

@@ -338,6 +338,12 @@ bool TOpenImageEnDialog::Execute() {
     Dialog.selectFile(QFileInfo(FileName).fileName());
   CreateColumn(Dialog);
   ConfigureDialog(Dialog);
+  // Room beside the picture column for the folder's path and the file list, within the window it
+  // is opened from.
+  QSize Size = Dialog.sizeHint().expandedTo(QSize(ColumnWidth + 620, 480));
+  if (const QWidget *Owner = FOwner ? FOwner->window() : nullptr; Owner && Owner->isVisible())
+    Size = Size.boundedTo(Owner->size() - (Owner->frameGeometry().size() - Owner->size()));
+  Dialog.resize(Size);
   QObject::connect(&Dialog, &QFileDialog::currentChanged, &Dialog, [this](const QString &File) {
     if (QFileInfo(File).isFile())
       PreviewFile(File);

@@ -36,16 +36,11 @@ QString InsertActionOf(const TdtpShape &Shape) {
       {typeid(TdtpEllipseShape), "acShapeAddEllipse"},    {typeid(TdtpRectangleShape), "acShapeAddRectangle"},
       {typeid(TdtpRoundRectShape), "acShapeAddRoundRect"}, {typeid(TdtpTriangleShape), "acShapeAddTriangle"},
       {typeid(TdtpLineShape), "acShapeAddLine"},          {typeid(TdtpStarShape), "acShapeAddStar"},
-      {typeid(TdtpBitmapShape), "acShapeAddBitmap"},      {typeid(TdtpExposedMetafile), "acShapeAddMetafile"},
+      {typeid(TdtpBitmapShape), "acShapeAddBitmap"},      {typeid(TdtpExposedMetafile), "acShapeAddBitmap"},
   };
   for (const auto &[type, action] : actions)
     if (t == type) return QString::fromLatin1(action);
   return {};
-}
-
-// Captions of insert actions the window may not have.
-QString FallbackCaption(const QString &Action) {
-  return Action == QLatin1String("acShapeAddMetafile") ? QStringLiteral("Add Metafile") : QString();
 }
 
 } // namespace
@@ -113,8 +108,7 @@ QString TMainLayers::CaptionOf(TdtpShape &Shape, int Index) {
   const QString action = InsertActionOf(Shape);
   if (action.isEmpty()) return QStringLiteral("Shapes ") + QString::number(Index);
   QAction *a = FMain.Action(action);
-  const QString caption = a ? a->text() : FallbackCaption(action);
-  return caption + QLatin1Char(' ') + QString::number(Index);
+  return (a ? a->text() : QString()) + QLatin1Char(' ') + QString::number(Index);
 }
 
 void TMainLayers::SetRowMarks(TLayerComponent &Row, TdtpShape &Shape) {
