@@ -4,6 +4,7 @@
 #include "effects/dialoghost.h"
 #include "platform/imaging/retouchops.h"
 #include "platform/ui/limitspin.h"
+#include "platform/ui/windowfit.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -107,11 +108,7 @@ TRDWorkshop::TRDWorkshop(const TBitmap32 &Picture, TEffectDialogHost *Host, QWid
   FEngine.Picture = &FPicture;
   ImageEnView2->SetPicture(&FPicture);
   DownButton(tbtn_3);
-  // 1000 x 720, or as much as the window it is opened from has, frame and all, when that is less.
-  QSize size(1000, 720);
-  if (const QWidget *owner = Parent ? Parent->window() : nullptr; owner && owner->isVisible())
-    size = size.boundedTo(owner->size() - (owner->frameGeometry().size() - owner->size()));
-  resize(size.expandedTo(minimumSizeHint()));
+  resize(WithinOwner(QSize(1000, 720), Parent).expandedTo(minimumSizeHint()));
   if (FHost) FHost->TranslateForm(this, QStringLiteral("redeye"));
 }
 

@@ -32,6 +32,7 @@
 #include "effects/gradienteffect.h"
 #include "engine/document/document.h"
 #include "engine/document/documentcontrol.h"
+#include "engine/photos/cropservices.h"
 #include "engine/shapes/effect.h"
 #include "engine/shapes/effectshape.h"
 #include "engine/shapes/lineshape.h"
@@ -1183,4 +1184,30 @@ TEST_F(MainWindowTest, EveryActionAskedByNameExists) {
       if (!w->Action(state.Name)) unknown << QStringLiteral("the action states: ") + state.Name;
   unknown.removeDuplicates();
   EXPECT_TRUE(unknown.isEmpty()) << unknown.join(QStringLiteral(", ")).toStdString();
+}
+
+// While the window lives, a photo's crop dialog and picture choice speak its language and follow
+// its settings; once it is gone they are back to their start values.
+TEST_F(MainWindowTest, PhotosTakeTheWindowsCropServices) {
+  {
+    std::unique_ptr<TfrmMain> w = Start();
+    TdtpCropServices &services = CropServices();
+    EXPECT_EQ(services.Translate(QStringLiteral("strselcrop")), w->Lang().Constant(QStringLiteral("strselcrop")));
+    auto *languages = w->findChild<QComboBox *>(QStringLiteral("cbLanguage"));
+    ASSERT_NE(languages, nullptr);
+    languages->setCurrentIndex(languages->findText(QStringLiteral("Polski")));
+    EXPECT_EQ(CropServices().Translate(QStringLiteral("strselcrop")), QStringLiteral("Wybierz obszar przycięcia"));
+    EXPECT_EQ(CropServices().LoadFromFileCaption(), w->Action(QStringLiteral("acLoadFromFile"))->text());
+    for (bool external : {true, false}) {
+      w->Settings.Storage = external;
+      EXPECT_EQ(CropServices().StorageExternal(), external);
+    }
+    w->Settings.spphoto = Dir.filePath(QStringLiteral("photos"));
+    EXPECT_EQ(CropServices().PhotoFolder(), Dir.filePath(QStringLiteral("photos/")));
+    CropServices().SetLastPhotoFolder(QStringLiteral("/some/where/"));
+    EXPECT_EQ(w->LastPhotoFolder, QStringLiteral("/some/where/"));
+    EXPECT_EQ(CropServices().PictureQualityDivisor(), w->PictureQualityDivisor());
+  }
+  EXPECT_EQ(CropServices().Translate(QStringLiteral("strselcrop")), QStringLiteral("Select Crop Area"));
+  EXPECT_TRUE(CropServices().LastPhotoFolder().isEmpty());
 }

@@ -2,7 +2,8 @@
 // English and in Polish, at the window sizes a person uses: each control lies inside the column
 // and inside every box around it, so none is cut off and every one can be reached (the column
 // scrolls only vertically), and each caption, check box, button and choice of a box on the
-// column's pages shows its whole text.
+// column's pages shows its whole text; so do the windows of the menus and those the panels and
+// tabs open.
 
 #include "app/editing/editing.h"
 #include "app/editing/pictures.h"
@@ -76,9 +77,9 @@ int TextWidth(const QWidget *W, const QString &Text) {
   return widest;
 }
 
-// Every caption, check box, radio button, push button, group title and box of choices under
-// Root that shows shows its whole text: a label that does not wrap is as wide as its text, one
-// that wraps is as high as its lines; a box of choices is as wide as its longest choice.
+// Every caption, check box, radio button, push button, group title, box of choices and short
+// entry under Root that shows shows its whole text: a label that does not wrap is as wide as its
+// text, one that wraps is as high as its lines; a box of choices is as wide as its longest choice.
 void ExpectTextsWhole(QWidget *Root) {
   QList<QWidget *> all = Root->findChildren<QWidget *>();
   all.push_back(Root);
@@ -106,6 +107,15 @@ void ExpectTextsWhole(QWidget *Root) {
     } else if (auto *g = qobject_cast<QGroupBox *>(c)) {
       if (g->title().isEmpty()) continue;
       EXPECT_LE(TextWidth(g, g->title()) + 8, g->width()) << what << " is cut: \"" << g->title().toStdString() << "\"";
+    } else if (auto *edit = qobject_cast<QLineEdit *>(c)) {
+      // A short value (a colour's hexadecimal code) shows whole; long texts may scroll.
+      if (edit->text().isEmpty() || edit->maxLength() > 16 || qobject_cast<QAbstractSpinBox *>(edit->parentWidget()) ||
+          qobject_cast<QComboBox *>(edit->parentWidget()))
+        continue;
+      const QMargins margins = edit->textMargins();
+      const int room = edit->contentsRect().width() - margins.left() - margins.right() - 4;
+      EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->text()), room)
+          << what << " cuts its text \"" << edit->text().toStdString() << "\"";
     } else if (auto *box = qobject_cast<QComboBox *>(c)) {
       if (box->isEditable() || qobject_cast<QFontComboBox *>(box) || box->count() == 0) continue;
       QStyleOptionComboBox option;
