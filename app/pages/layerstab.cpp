@@ -23,7 +23,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <array>
 #include <typeinfo>
+#include <utility>
 
 namespace {
 
@@ -65,11 +67,16 @@ TMainLayers::~TMainLayers() {
 void TMainLayers::CreateToolBar() {
   QWidget *tab = FMain.EditPages()->findChild<QWidget *>(QStringLiteral("tsLayer"));
   if (!tab || !tab->layout()) return;
-  auto *stacking = new QToolBar(tab);
-  stacking->setObjectName(QStringLiteral("tbLayers"));
-  for (const char *name : {"acMoveToBg", "acMoveBack", "acMoveFwd", "acMoveToFg"})
-    if (QAction *a = FMain.Action(QString::fromLatin1(name))) stacking->addAction(a);
-  tab->layout()->addWidget(stacking);
+  // The four stacking commands two by two, so that the longer captions of a language all show.
+  const std::pair<const char *, std::array<const char *, 2>> rows[] = {{"tbLayers", {"acMoveToBg", "acMoveBack"}},
+                                                                       {"tbLayersFront", {"acMoveFwd", "acMoveToFg"}}};
+  for (const auto &[row, names] : rows) {
+    auto *stacking = new QToolBar(tab);
+    stacking->setObjectName(QString::fromLatin1(row));
+    for (const char *name : names)
+      if (QAction *a = FMain.Action(QString::fromLatin1(name))) stacking->addAction(a);
+    tab->layout()->addWidget(stacking);
+  }
   // The drop-downs in a row of their own, so that neither hides behind the other.
   auto *bar = new QToolBar(tab);
   bar->setObjectName(QStringLiteral("tbLayerLocks"));

@@ -49,6 +49,7 @@
 #include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -78,7 +79,7 @@ int TextWidth(const QWidget *W, const QString &Text) {
 }
 
 // Every caption, check box, radio button, push button, group title, box of choices and short
-// entry under Root that shows shows its whole text: a label that does not wrap is as wide as its
+// entry under Root that shows shows its whole text, and every tool bar all its commands: a label that does not wrap is as wide as its
 // text, one that wraps is as high as its lines; a box of choices is as wide as its longest choice.
 void ExpectTextsWhole(QWidget *Root) {
   QList<QWidget *> all = Root->findChildren<QWidget *>();
@@ -107,6 +108,10 @@ void ExpectTextsWhole(QWidget *Root) {
     } else if (auto *g = qobject_cast<QGroupBox *>(c)) {
       if (g->title().isEmpty()) continue;
       EXPECT_LE(TextWidth(g, g->title()) + 8, g->width()) << what << " is cut: \"" << g->title().toStdString() << "\"";
+    } else if (auto *bar = qobject_cast<QToolBar *>(c)) {
+      // Every command of a bar shows; none is put away behind its extension arrow.
+      auto *more = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+      EXPECT_FALSE(more && more->isVisible()) << what << " hides commands behind its arrow";
     } else if (auto *edit = qobject_cast<QLineEdit *>(c)) {
       // A short value (a colour's hexadecimal code) shows whole; long texts may scroll.
       if (edit->text().isEmpty() || edit->maxLength() > 16 || qobject_cast<QAbstractSpinBox *>(edit->parentWidget()) ||
