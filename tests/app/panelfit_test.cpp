@@ -589,7 +589,17 @@ TEST_P(PanelFit, EveryWindowOfThePanelsShowsItsControlsWhole) {
   ASSERT_NE(folder, nullptr);
   BringToSight(folder);
   check("Library folder", click(folder));
-  EXPECT_GE(windows, 20);
+
+  // The settings tab's paper formats; Calendar Settings' holidays and name days.
+  auto *settings = w.findChild<QWidget *>(QStringLiteral("tsProjectSettings"));
+  ASSERT_NE(settings, nullptr);
+  auto *formats = settings->findChild<QAbstractButton *>(QStringLiteral("sBitBtn2"));
+  ASSERT_NE(formats, nullptr);
+  BringToSight(formats);
+  check("Paper formats", click(formats));
+  check("Calendar Settings", [&] { w.findChild<QAction *>(QStringLiteral("acProjectSettings"))->trigger(); },
+        [&](QWidget &Settings) { check("Holidays", click(button(&Settings, "sBitBtn3"))); });
+  EXPECT_GE(windows, 23);
 }
 
 INSTANTIATE_TEST_SUITE_P(LanguagesAndSizes, PanelFit,

@@ -160,7 +160,7 @@ TEST(Journeys, EveryWindowOfThePanelsSpeaksPolish) {
     for (QWidget *w : named)
       if (w->isVisible() && w->isEnabled()) return w;
     for (QWidget *w : named) {
-      for (QWidget *c = w; c && c != Root; c = c->parentWidget())
+      for (QWidget *c = w; c && c != &j.Main(); c = c->parentWidget())
         if (auto *tabs = qobject_cast<QTabWidget *>(c->parentWidget() ? c->parentWidget()->parentWidget() : nullptr);
             tabs && tabs->indexOf(c) >= 0 && tabs->currentWidget() != c && tabs->isVisible())
           j.ChooseTab(tabs, tabs->tabText(tabs->indexOf(c)));
@@ -245,8 +245,10 @@ TEST(Journeys, EveryWindowOfThePanelsSpeaksPolish) {
 
   // The image library's folder.
   open(QStringLiteral("library folder"), clickOn("sselfolder1", &j.Main()));
+  // The settings tab's paper formats.
+  open(QStringLiteral("paper formats"), clickOn("sBitBtn2", j.Main().findChild<QWidget *>(QStringLiteral("tsProjectSettings"))));
 
-  EXPECT_GE(windows.size(), 18) << windows.join(QStringLiteral(", ")).toStdString();
+  EXPECT_GE(windows.size(), 19) << windows.join(QStringLiteral(", ")).toStdString();
   QuitWithoutSavingInPolish(j);
 }
 
