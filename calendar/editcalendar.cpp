@@ -1,6 +1,7 @@
 #include "calendar/editcalendar.h"
 
 #include "calendar/calendarhost.h"
+#include "calendar/calendarsettings.h"
 #include "calendar/clicklabel.h"
 #include "calendar/dateutils.h"
 #include "calendar/calendarshape.h"
@@ -47,6 +48,8 @@ TfrmEditCalendar::TfrmEditCalendar(TCalendarContext Context, TdtpCalendarShape &
   setObjectName(QStringLiteral("frmEditCalendar"));
   FMonthCalendar = new QCalendarWidget(this);
   FMonthCalendar->setObjectName(QStringLiteral("sMonthCalendar1"));
+  // Month and day names in the calendar's language, as its month list shows them.
+  FMonthCalendar->setLocale(FContext.Settings.Locale());
   FDateLabel = new QLabel(this);
   FDateLabel->setObjectName(QStringLiteral("sLabel1"));
   FMonth = new QComboBox(this);
@@ -270,7 +273,7 @@ void TfrmEditCalendar::ShowPicture(const QString &Plik) {
 
 void TfrmEditCalendar::DateChanged() {
   const QDate D = Date();
-  FDateLabel->setText(QLocale().toString(D, QLocale::ShortFormat));
+  FDateLabel->setText(FContext.Settings.Locale().toString(D, QLocale::ShortFormat));
   const QSignalBlocker BlockOpis(FOpis), BlockCheck(FCheckYear);
   FOpis->clear();
   QString Plik;

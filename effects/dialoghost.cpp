@@ -1,10 +1,12 @@
 #include "effects/dialoghost.h"
 
-#include <QColorDialog>
+#include "engine/pixels/gr32helpers.h"
+#include "platform/ui/colordialogex.h"
 
 bool TEffectDialogHost::ChooseColor(QWidget *Parent, TColor32 Initial, TColor32 &Chosen) {
-  const QColor c = QColorDialog::getColor(QColor::fromRgba(Initial.ARGB), Parent);
-  if (!c.isValid()) return false;
-  Chosen = TColor32(c.rgba());
+  TsColorDialogEx dialog;
+  TColor colour = Color32ToWinColor(Initial);
+  if (!dialog.Choose(Parent, colour)) return false;
+  Chosen = WinColorToColor32(colour);
   return true;
 }

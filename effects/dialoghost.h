@@ -25,6 +25,7 @@ public:
   virtual QString ProgramFolder() = 0;
   // The picture open dialog in Folder; the chosen file, empty on cancel.
   virtual QString OpenPicture(QWidget *Parent, const QString &Folder, int LanguageNumber) = 0;
-  // The colour dialog on Initial; false on cancel. The default asks QColorDialog.
+  // The colour dialog on Initial; false on cancel. The default asks the program's colour
+  // dialog (TsColorDialogEx); the colour chosen is opaque.
   virtual bool ChooseColor(QWidget *Parent, TColor32 Initial, TColor32 &Chosen);
 };

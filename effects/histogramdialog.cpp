@@ -32,18 +32,31 @@ void THistogramChart::SetSeriesVisible(TSeries Series, bool Visible) {
   update();
 }
 
+QRect THistogramChart::Wall() const {
+  // Half the widest number overhangs the wall's ends.
+  const int side = std::max(4, fontMetrics().horizontalAdvance(QStringLiteral("255")) / 2 + 2);
+  return rect().adjusted(side, 4, -side, -(fontMetrics().height() + 6));
+}
+
+QRect THistogramChart::AxisLabelRect(int Value) const {
+  const QRect wall = Wall();
+  const int x = wall.left() + (Value * wall.width() + 128) / 256;
+  const QString text = QString::number(Value);
+  const int width = fontMetrics().horizontalAdvance(text);
+  return QRect(x - width / 2, wall.bottom() + 5, width, fontMetrics().height());
+}
+
 void THistogramChart::paintEvent(QPaintEvent *) {
   QPainter p(this);
-  const QRect wall = rect().adjusted(4, 4, -4, -18);
+  const QRect wall = Wall();
   p.fillRect(rect(), palette().window());
   p.fillRect(wall, Qt::white);
   p.setPen(Qt::gray);
   p.drawRect(wall.adjusted(0, 0, -1, -1));
-  // The bottom axis: 0, 64, 128, 192, 255.
-  for (int v : {0, 64, 128, 192, 255}) {
+  for (int v : AxisValues) {
     const int x = wall.left() + (v * wall.width() + 128) / 256;
     p.drawLine(x, wall.bottom() + 1, x, wall.bottom() + 4);
-    p.drawText(QRect(x - 20, wall.bottom() + 4, 40, 14), Qt::AlignHCenter | Qt::AlignTop, QString::number(v));
+    p.drawText(AxisLabelRect(v), Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, QString::number(v));
   }
   uint32_t top = 0;
   for (int s = 0; s < SeriesCount; ++s)

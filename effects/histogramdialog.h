@@ -32,6 +32,11 @@ public:
   bool SeriesVisible(TSeries Series) const { return FVisible[Series]; }
 
   QSize sizeHint() const override { return QSize(373, 230); }
+  // The back wall, inset so that the bottom axis's numbers fit beside and below it.
+  QRect Wall() const;
+  // The values the bottom axis numbers, and where each number is drawn.
+  static constexpr std::array<int, 5> AxisValues{0, 64, 128, 192, 255};
+  QRect AxisLabelRect(int Value) const;
 
 protected:
   void paintEvent(QPaintEvent *Event) override;

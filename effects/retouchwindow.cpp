@@ -4,6 +4,7 @@
 #include "effects/dialoghost.h"
 #include "platform/imaging/retouchops.h"
 #include "platform/ui/limitspin.h"
+#include "platform/ui/windowfit.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -107,7 +108,7 @@ TRDWorkshop::TRDWorkshop(const TBitmap32 &Picture, TEffectDialogHost *Host, QWid
   FEngine.Picture = &FPicture;
   ImageEnView2->SetPicture(&FPicture);
   DownButton(tbtn_3);
-  resize(1000, 720);
+  resize(WithinOwner(QSize(1000, 720), Parent).expandedTo(minimumSizeHint()));
   if (FHost) FHost->TranslateForm(this, QStringLiteral("redeye"));
 }
 
@@ -396,6 +397,7 @@ void TRDWorkshop::BuildControls() {
 
 void TRDWorkshop::ShowParts(uint32_t Shown) {
   for (int i = 0; i < RetouchPartCount; ++i) Parts[size_t(i)]->setVisible((Shown >> i) & 1u);
+  FitToolPanel();
 }
 
 TRetouchView TRDWorkshop::CurrentView() const {
@@ -676,11 +678,18 @@ void TRDWorkshop::showEvent(QShowEvent *Event) {
 
 void TRDWorkshop::resizeEvent(QResizeEvent *Event) {
   QDialog::resizeEvent(Event);
+  FitToolPanel();
+}
+
+void TRDWorkshop::FitToolPanel() {
   auto *area = qobject_cast<QScrollArea *>(Panel1->parentWidget() ? Panel1->parentWidget()->parentWidget() : nullptr);
   if (!area) return;
   const bool tall = height() > 740;
   area->setVerticalScrollBarPolicy(tall ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
-  area->setFixedWidth(tall ? 270 : 290);
+  // Wider where the tool's rows need it (longer captions of a language), never sideways scrolled.
+  const int bar = tall ? 0 : area->verticalScrollBar()->sizeHint().width();
+  const int needed = Panel1->minimumSizeHint().width() + 2 * area->frameWidth() + bar;
+  area->setFixedWidth(std::max(tall ? 270 : 290, needed));
 }
 
 void TRDWorkshop::closeEvent(QCloseEvent *Event) {

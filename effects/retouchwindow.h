@@ -141,6 +141,8 @@ protected:
 private:
   void BuildControls();
   void ShowParts(uint32_t Parts);
+  // The tool panel as wide as its shown rows need.
+  void FitToolPanel();
   TRetouchView CurrentView() const;
   bool EraseSelectionDown() const;
   void BeginStroke(TPoint P);

@@ -4,6 +4,7 @@
 #include "platform/core/finally.h"
 #include "platform/imaging/imageenio.h"
 #include "platform/imaging/pictureerror.h"
+#include "platform/ui/windowfit.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -338,6 +339,8 @@ bool TOpenImageEnDialog::Execute() {
     Dialog.selectFile(QFileInfo(FileName).fileName());
   CreateColumn(Dialog);
   ConfigureDialog(Dialog);
+  // Room beside the picture column for the folder's path and the file list.
+  Dialog.resize(WithinOwner(Dialog.sizeHint().expandedTo(QSize(ColumnWidth + 620, 480)), FOwner));
   QObject::connect(&Dialog, &QFileDialog::currentChanged, &Dialog, [this](const QString &File) {
     if (QFileInfo(File).isFile())
       PreviewFile(File);

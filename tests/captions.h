@@ -1,12 +1,13 @@
 #pragma once
 // The captions a window shows, checked against a language file: each one must be a text the file
 // gives (in any section), alone or before a value ("Strona 2", "Rozmiar : 1240 x 1754"). Values,
-// names and file names are no captions.
+// names and file names (and a month view's month and year) are no captions.
 
 #include "platform/core/inifile.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QCalendarWidget>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QGroupBox>
@@ -110,8 +111,14 @@ inline QStringList Shown(QWidget *Root) {
   }
   QStringList shown{Root->windowTitle()};
   const auto visible = [Root](const QWidget *w) { return w->isVisibleTo(Root) && w->window() == Root->window(); };
+  // A month view's month and year are values in the calendar's language.
+  const auto inMonthView = [](const QWidget *w) {
+    for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+      if (qobject_cast<const QCalendarWidget *>(p)) return true;
+    return false;
+  };
   for (QAbstractButton *b : Root->findChildren<QAbstractButton *>())
-    if (visible(b)) shown << b->text();
+    if (visible(b) && !inMonthView(b)) shown << b->text();
   for (QLabel *l : Root->findChildren<QLabel *>())
     if (visible(l) && l->textFormat() != Qt::RichText && !Qt::mightBeRichText(l->text())) shown << l->text();
   for (QGroupBox *g : Root->findChildren<QGroupBox *>())

@@ -149,6 +149,8 @@ namespace {
 // The picture panel's dialogs: the colour-adjust dialog and the retouch window.
 class TMainPictureEditing : public TPictureEditing {
 public:
+  // The retouch window's colours, brush files and messages go through Host.
+  explicit TMainPictureEditing(TEffectDialogHost &Host) : FHost(Host) {}
   bool AdjustColors(QWidget *Parent, const TBitmap32 &Picture, QString &Operations, QByteArray &Params) override {
     TColorAdjustDialog Dialog(Picture, Parent);
     if (!Params.isEmpty()) Dialog.RestoreParams(Params);
@@ -159,8 +161,11 @@ public:
   }
   bool Retouch(QWidget *Parent, const TBitmap32 &Picture, TRetouchStartTool Tool, TBitmap32 &Result) override {
     Result = Picture;
-    return RetouchPicture(Result, Tool, nullptr, Parent);
+    return RetouchPicture(Result, Tool, &FHost, Parent);
   }
+
+private:
+  TEffectDialogHost &FHost;
 };
 
 } // namespace
@@ -168,6 +173,6 @@ public:
 TMainPanels::~TMainPanels() = default;
 
 TPictureEditing *TMainPanels::PictureEditing() {
-  if (!FPictureEditing) FPictureEditing = std::make_unique<TMainPictureEditing>();
+  if (!FPictureEditing) FPictureEditing = std::make_unique<TMainPictureEditing>(FDialogs);
   return FPictureEditing.get();
 }

@@ -1,5 +1,7 @@
 #include "app/editing/pictures.h"
 
+#include "platform/core/folders.h"
+
 #include "app/editing/effectpictures.h"
 #include "app/editing/effecttab.h"
 #include "app/editing/effectsmenu.h"
@@ -71,6 +73,7 @@ TMainPictures::TMainPictures(TfrmMain &Main)
   toolbars.OnFillEffects = [this](QComboBox *Box) { BuildEffectMenu(true, true, true, true, Box); };
   toolbars.OnEffectChosen = [this](QComboBox &Box) { EffectBoxChosen(Box); };
   if (auto *label = FMain.findChild<QWidget *>(QStringLiteral("sLabel5"))) label->installEventFilter(this);
+  SetCropServices(this);
   // A decode may run on another thread and within a paint: the message waits for the event loop.
   SetIncompletePictureHandler([this](const QString &FileName, const QString &Warning) {
     QMetaObject::invokeMethod(
@@ -95,6 +98,7 @@ bool TMainPictures::eventFilter(QObject *Watched, QEvent *Event) {
 }
 
 TMainPictures::~TMainPictures() {
+  SetCropServices(nullptr);
   SetIncompletePictureHandler(nullptr);
   FMain.Editing().OnActionStatesApplied = nullptr;
   TMainToolbars &toolbars = FMain.Editing().Toolbars();
@@ -175,6 +179,21 @@ void TMainPictures::EffectBoxChosen(QComboBox &Box) {
 
 std::unique_ptr<TdtpPictureOpenDialog> TMainPictures::CreatePictureOpenDialog() {
   return FMain.Editing().CreatePictureOpenDialog();
+}
+
+QString TMainPictures::PhotoFolder() const { return IncludeTrailingPathDelimiter(FMain.Settings.spphoto); }
+QString TMainPictures::ClipartFolder() const { return IncludeTrailingPathDelimiter(FMain.Settings.spclip); }
+QString TMainPictures::FramesFolder() const { return IncludeTrailingPathDelimiter(FMain.Settings.spframe); }
+QString TMainPictures::BackgroundsFolder() const { return IncludeTrailingPathDelimiter(FMain.Settings.spback); }
+QString TMainPictures::LastPhotoFolder() const { return FMain.LastPhotoFolder; }
+void TMainPictures::SetLastPhotoFolder(const QString &Folder) { FMain.LastPhotoFolder = Folder; }
+int TMainPictures::PictureQualityDivisor() const { return FMain.PictureQualityDivisor(); }
+bool TMainPictures::StorageExternal() const { return FMain.Settings.Storage; }
+QString TMainPictures::Translate(const QString &Name) const { return FMain.Lang().Constant(Name); }
+
+QString TMainPictures::LoadFromFileCaption() const {
+  QAction *a = FMain.Action(QStringLiteral("acLoadFromFile"));
+  return a ? a->text() : QString();
 }
 
 QString TMainPictures::PictureFolder(const QString &Key) {

@@ -4,10 +4,12 @@
 // mniTools1) and acSelectEffects with the menu "Efekty", one item per listed effect class,
 // and runs them through TPictureCommands and SelectEffectForFocusedShape. It is also the one
 // place that tells the person of a picture brought in incomplete (a cut or damaged file),
-// whichever command or drop brought it in.
+// whichever command or drop brought it in. While it lives it is the crop bitmap's services: the
+// crop dialog's captions, the picture dialog and the folders and settings a photo loads by.
 
 #include "app/editing/effectdialoghost.h"
 #include "app/editing/picturecommands.h"
+#include "engine/photos/cropservices.h"
 
 #include <QObject>
 #include <QSet>
@@ -18,7 +20,7 @@ class QComboBox;
 class QMenu;
 class TfrmMain;
 
-class TMainPictures : public QObject, public TPictureCommandsHost {
+class TMainPictures : public QObject, public TPictureCommandsHost, public TdtpCropServices {
 public:
   explicit TMainPictures(TfrmMain &Main);
   ~TMainPictures() override;
@@ -46,6 +48,18 @@ public:
   void Fade() override;
   void UpdateActionStates() override;
   void ShowMessage(const QString &Text) override;
+
+  // TdtpCropServices (CreatePictureOpenDialog above)
+  QString PhotoFolder() const override;
+  QString ClipartFolder() const override;
+  QString FramesFolder() const override;
+  QString BackgroundsFolder() const override;
+  QString LastPhotoFolder() const override;
+  void SetLastPhotoFolder(const QString &Folder) override;
+  int PictureQualityDivisor() const override;
+  bool StorageExternal() const override;
+  QString Translate(const QString &Name) const override;
+  QString LoadFromFileCaption() const override;
 
 protected:
   // A click on the status label sLabel5 switches the transform mode.

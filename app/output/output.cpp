@@ -58,11 +58,9 @@ TMainOutput::~TMainOutput() = default;
 
 void TMainOutput::CreateCommands() {
   auto add = [this](const char *Name, const char *Caption, auto Handler) {
-    QAction *a = FMain.findChild<QAction *>(QString::fromLatin1(Name));
-    if (!a) {
-      a = new QAction(QString::fromLatin1(Caption), &FMain);
-      a->setObjectName(QString::fromLatin1(Name));
-    }
+    // In the window's registry, so that the action states reach them (Print preview's printer).
+    QAction *a = FMain.Action(QString::fromLatin1(Name));
+    if (!a) a = FMain.Actions().Add(&FMain, QString::fromLatin1(Name), QString::fromLatin1(Caption));
     QObject::connect(a, &QAction::triggered, &FMain, Handler);
     return a;
   };

@@ -23,7 +23,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <array>
 #include <typeinfo>
+#include <utility>
 
 namespace {
 
@@ -36,16 +38,11 @@ QString InsertActionOf(const TdtpShape &Shape) {
       {typeid(TdtpEllipseShape), "acShapeAddEllipse"},    {typeid(TdtpRectangleShape), "acShapeAddRectangle"},
       {typeid(TdtpRoundRectShape), "acShapeAddRoundRect"}, {typeid(TdtpTriangleShape), "acShapeAddTriangle"},
       {typeid(TdtpLineShape), "acShapeAddLine"},          {typeid(TdtpStarShape), "acShapeAddStar"},
-      {typeid(TdtpBitmapShape), "acShapeAddBitmap"},      {typeid(TdtpExposedMetafile), "acShapeAddMetafile"},
+      {typeid(TdtpBitmapShape), "acShapeAddBitmap"},      {typeid(TdtpExposedMetafile), "acShapeAddBitmap"},
   };
   for (const auto &[type, action] : actions)
     if (t == type) return QString::fromLatin1(action);
   return {};
-}
-
-// Captions of insert actions the window may not have.
-QString FallbackCaption(const QString &Action) {
-  return Action == QLatin1String("acShapeAddMetafile") ? QStringLiteral("Add Metafile") : QString();
 }
 
 } // namespace
@@ -70,11 +67,16 @@ TMainLayers::~TMainLayers() {
 void TMainLayers::CreateToolBar() {
   QWidget *tab = FMain.EditPages()->findChild<QWidget *>(QStringLiteral("tsLayer"));
   if (!tab || !tab->layout()) return;
-  auto *stacking = new QToolBar(tab);
-  stacking->setObjectName(QStringLiteral("tbLayers"));
-  for (const char *name : {"acMoveToBg", "acMoveBack", "acMoveFwd", "acMoveToFg"})
-    if (QAction *a = FMain.Action(QString::fromLatin1(name))) stacking->addAction(a);
-  tab->layout()->addWidget(stacking);
+  // The four stacking commands two by two, so that the longer captions of a language all show.
+  const std::pair<const char *, std::array<const char *, 2>> rows[] = {{"tbLayers", {"acMoveToBg", "acMoveBack"}},
+                                                                       {"tbLayersFront", {"acMoveFwd", "acMoveToFg"}}};
+  for (const auto &[row, names] : rows) {
+    auto *stacking = new QToolBar(tab);
+    stacking->setObjectName(QString::fromLatin1(row));
+    for (const char *name : names)
+      if (QAction *a = FMain.Action(QString::fromLatin1(name))) stacking->addAction(a);
+    tab->layout()->addWidget(stacking);
+  }
   // The drop-downs in a row of their own, so that neither hides behind the other.
   auto *bar = new QToolBar(tab);
   bar->setObjectName(QStringLiteral("tbLayerLocks"));
@@ -113,8 +115,7 @@ QString TMainLayers::CaptionOf(TdtpShape &Shape, int Index) {
   const QString action = InsertActionOf(Shape);
   if (action.isEmpty()) return QStringLiteral("Shapes ") + QString::number(Index);
   QAction *a = FMain.Action(action);
-  const QString caption = a ? a->text() : FallbackCaption(action);
-  return caption + QLatin1Char(' ') + QString::number(Index);
+  return (a ? a->text() : QString()) + QLatin1Char(' ') + QString::number(Index);
 }
 
 void TMainLayers::SetRowMarks(TLayerComponent &Row, TdtpShape &Shape) {

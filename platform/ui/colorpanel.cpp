@@ -15,7 +15,10 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPen>
+#include <QStyle>
 #include <QToolButton>
+
+#include <algorithm>
 
 QString PanelPaletteName;
 
@@ -67,15 +70,19 @@ TsColorPanel::TsColorPanel(QWidget *Parent) : QFrame(Parent) {
   MainPal->SetColors(StandardPanelColors());
   sEditHex = new QLineEdit(this);
   sEditHex->setObjectName(QStringLiteral("hex"));
-  sEditHex->setGeometry(140, 68, 48, 21);
   sEditHex->setMaxLength(6);
   FHexLabel = new QLabel(QStringLiteral("Hex"), this);
   FHexLabel->setBuddy(sEditHex);
   FHexLabel->move(116, 71);
   FHexLabel->adjustSize();
+  // The edit beside its label, with room for six of the widest hexadecimal digits.
+  const int frame = sEditHex->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, sEditHex);
+  const int digits = sEditHex->fontMetrics().horizontalAdvance(QStringLiteral("DDDDDD"));
+  const int hexLeft = std::max(140, FHexLabel->geometry().right() + 4);
+  sEditHex->setGeometry(hexLeft, 68, std::max(48, digits + 2 * frame + 6), 21);
   sSpeedButton1 = new QToolButton(this);
   sSpeedButton1->setObjectName(QStringLiteral("picker"));
-  sSpeedButton1->setGeometry(190, 67, 37, 23);
+  sSpeedButton1->setGeometry(sEditHex->geometry().right() + 3, 67, 37, 23);
   sSpeedButton1->setAutoRaise(true);
   sSpeedButton1->setIcon(PipetteIcon());
   sSpeedButton1->setIconSize(QSize(18, 18));
@@ -105,6 +112,7 @@ TsColorPanel::TsColorPanel(QWidget *Parent) : QFrame(Parent) {
   sEditHex->installEventFilter(this);
   sSpeedButton1->installEventFilter(this);
   SetPanelColor(TColor(0));
+  resize(sizeHint());
 }
 
 TsColorPanel::~TsColorPanel() = default;

@@ -4,6 +4,7 @@
 
 #include "app/editing/effectpictures.h"
 #include "app/program/exceptionhandler.h"
+#include "app/window/actionstates.h"
 #include "app/window/insertcolumn.h"
 #include "app/window/insertpictures.h"
 #include "app/editing/imagesettings.h"
@@ -31,6 +32,7 @@
 #include "effects/gradienteffect.h"
 #include "engine/document/document.h"
 #include "engine/document/documentcontrol.h"
+#include "engine/photos/cropservices.h"
 #include "engine/shapes/effect.h"
 #include "engine/shapes/effectshape.h"
 #include "engine/shapes/lineshape.h"
@@ -58,7 +60,9 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QLockFile>
+#include <QDirIterator>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -1144,4 +1148,66 @@ TEST_F(MainWindowTest, MessagesMadeInEnglishAreShownInTheInterfacesLanguage) {
   w->LocalizedMessageDlg(QStringLiteral("The page was saved in CMYK as \"/tmp/a.tif\"."), TMsgDlgType::mtInformation,
                          mbOK);
   EXPECT_EQ(Dialogs->Messages.back(), QStringLiteral("The page was saved in CMYK as \"/tmp/a.tif\"."));
+}
+
+// Every action or menu the program's code asks of the main window by name ("acShapeAddBitmap",
+// "mniEdit1") is one the window has, and every action the action states set is in its registry:
+// an unknown name gives an empty caption, no command or a state that never arrives.
+TEST_F(MainWindowTest, EveryActionAskedByNameExists) {
+  std::unique_ptr<TfrmMain> w = Start();
+  const QRegularExpression name(QStringLiteral(R"re("((?:ac[A-Z]|acshape|mni[A-Z])[A-Za-z0-9_]*)")re"));
+  int names = 0;
+  QStringList unknown;
+  for (const char *folder : {"app", "panels", "output", "calendar", "library", "effects"})
+    for (QDirIterator it(QStringLiteral(ORV_SOURCE_DIR "/") + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                         QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();) {
+      QFile source(it.next());
+      ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << source.fileName().toStdString();
+      const QString text = QString::fromUtf8(source.readAll());
+      for (auto m = name.globalMatch(text); m.hasNext();) {
+        const QRegularExpressionMatch found = m.next();
+        // A name given to an object is no name asked.
+        if (QStringView(text).first(found.capturedStart()).endsWith(QLatin1String("setObjectName(QStringLiteral("))) continue;
+        const QString asked = found.captured(1);
+        ++names;
+        if (!w->Action(asked) && !w->findChild<QObject *>(asked)) unknown << it.fileName() + QStringLiteral(": ") + asked;
+      }
+    }
+  EXPECT_GT(names, 100);
+  // The states reach only the actions of the window's registry.
+  TActionSnapshot pressed;
+  pressed.PressInView = pressed.UnlockableHit = true;
+  pressed.SelectionCount = pressed.ShapeCount = 2;
+  for (const TActionSnapshot &snapshot : {TActionSnapshot{}, pressed})
+    for (const TActionState &state : ComputeActionStates(snapshot))
+      if (!w->Action(state.Name)) unknown << QStringLiteral("the action states: ") + state.Name;
+  unknown.removeDuplicates();
+  EXPECT_TRUE(unknown.isEmpty()) << unknown.join(QStringLiteral(", ")).toStdString();
+}
+
+// While the window lives, a photo's crop dialog and picture choice speak its language and follow
+// its settings; once it is gone they are back to their start values.
+TEST_F(MainWindowTest, PhotosTakeTheWindowsCropServices) {
+  {
+    std::unique_ptr<TfrmMain> w = Start();
+    TdtpCropServices &services = CropServices();
+    EXPECT_EQ(services.Translate(QStringLiteral("strselcrop")), w->Lang().Constant(QStringLiteral("strselcrop")));
+    auto *languages = w->findChild<QComboBox *>(QStringLiteral("cbLanguage"));
+    ASSERT_NE(languages, nullptr);
+    languages->setCurrentIndex(languages->findText(QStringLiteral("Polski")));
+    EXPECT_EQ(CropServices().Translate(QStringLiteral("strselcrop")), QStringLiteral("Wybierz obszar przycięcia"));
+    EXPECT_EQ(CropServices().LoadFromFileCaption(), w->Action(QStringLiteral("acLoadFromFile"))->text());
+    for (bool external : {true, false}) {
+      w->Settings.Storage = external;
+      EXPECT_EQ(CropServices().StorageExternal(), external);
+    }
+    w->Settings.spphoto = Dir.filePath(QStringLiteral("photos"));
+    EXPECT_EQ(CropServices().PhotoFolder(), Dir.filePath(QStringLiteral("photos/")));
+    CropServices().SetLastPhotoFolder(QStringLiteral("/some/where/"));
+    EXPECT_EQ(w->LastPhotoFolder, QStringLiteral("/some/where/"));
+    EXPECT_EQ(CropServices().PictureQualityDivisor(), w->PictureQualityDivisor());
+  }
+  EXPECT_EQ(CropServices().Translate(QStringLiteral("strselcrop")), QStringLiteral("Select Crop Area"));
+  EXPECT_TRUE(CropServices().LastPhotoFolder().isEmpty());
 }

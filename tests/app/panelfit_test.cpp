@@ -2,7 +2,8 @@
 // English and in Polish, at the window sizes a person uses: each control lies inside the column
 // and inside every box around it, so none is cut off and every one can be reached (the column
 // scrolls only vertically), and each caption, check box, button and choice of a box on the
-// column's pages shows its whole text.
+// column's pages shows its whole text; so do the windows of the menus and those the panels and
+// tabs open.
 
 #include "app/editing/editing.h"
 #include "app/editing/pictures.h"
@@ -18,6 +19,7 @@
 #include "panels/framebase.h"
 #include "panels/freffect.h"
 #include "panels/frinlay.h"
+#include "platform/ui/colorpanel.h"
 #include "tests/app/panelsteps.h"
 #include "tests/app/windowtestkit.h"
 
@@ -30,11 +32,15 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QTimer>
+#include <QPointer>
+#include <QSet>
+#include <QStackedWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -43,6 +49,7 @@
 #include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -71,9 +78,9 @@ int TextWidth(const QWidget *W, const QString &Text) {
   return widest;
 }
 
-// Every caption, check box, radio button, push button, group title and box of choices under
-// Root that shows shows its whole text: a label that does not wrap is as wide as its text, one
-// that wraps is as high as its lines; a box of choices is as wide as its longest choice.
+// Every caption, check box, radio button, push button, group title, box of choices and short
+// entry under Root that shows shows its whole text, and every tool bar all its commands: a label that does not wrap is as wide as its
+// text, one that wraps is as high as its lines; a box of choices is as wide as its longest choice.
 void ExpectTextsWhole(QWidget *Root) {
   QList<QWidget *> all = Root->findChildren<QWidget *>();
   all.push_back(Root);
@@ -101,6 +108,19 @@ void ExpectTextsWhole(QWidget *Root) {
     } else if (auto *g = qobject_cast<QGroupBox *>(c)) {
       if (g->title().isEmpty()) continue;
       EXPECT_LE(TextWidth(g, g->title()) + 8, g->width()) << what << " is cut: \"" << g->title().toStdString() << "\"";
+    } else if (auto *bar = qobject_cast<QToolBar *>(c)) {
+      // Every command of a bar shows; none is put away behind its extension arrow.
+      auto *more = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+      EXPECT_FALSE(more && more->isVisible()) << what << " hides commands behind its arrow";
+    } else if (auto *edit = qobject_cast<QLineEdit *>(c)) {
+      // A short value (a colour's hexadecimal code) shows whole; long texts may scroll.
+      if (edit->text().isEmpty() || edit->maxLength() > 16 || qobject_cast<QAbstractSpinBox *>(edit->parentWidget()) ||
+          qobject_cast<QComboBox *>(edit->parentWidget()))
+        continue;
+      const QMargins margins = edit->textMargins();
+      const int room = edit->contentsRect().width() - margins.left() - margins.right() - 4;
+      EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->text()), room)
+          << what << " cuts its text \"" << edit->text().toStdString() << "\"";
     } else if (auto *box = qobject_cast<QComboBox *>(c)) {
       if (box->isEditable() || qobject_cast<QFontComboBox *>(box) || box->count() == 0) continue;
       QStyleOptionComboBox option;
@@ -210,6 +230,66 @@ protected:
             << what << " ends at " << r.bottom() << " below a box of " << Box->viewport()->height();
       }
     }
+  }
+
+  // A window as it shows: it fits the main window's size and shows each control and text whole.
+  static void ExpectWindowWhole(QWidget *Top) {
+    SCOPED_TRACE(Top->objectName().toStdString() + " (" + Top->metaObject()->className() + ") \"" +
+                 Top->windowTitle().toStdString() + "\"");
+    EXPECT_LE(Top->frameGeometry().width(), GetParam().Width) << "wider than the window";
+    EXPECT_LE(Top->frameGeometry().height(), GetParam().Height) << "higher than the window";
+    ExpectNoSidewaysScrolling(Top);
+    ExpectTextsWhole(Top);
+    ExpectLimitsTaken(Top);
+  }
+
+  // The window Open shows (a dialog it runs, or one it leaves open), checked by
+  // ExpectWindowWhole once it has shown for a moment; then Inside opens the windows of its own
+  // buttons, and the window is ended (a dialog's reject). Whether a window showed.
+  static bool CheckWindowOf(const std::function<void()> &Open, const std::function<void(QWidget &)> &Inside = {}) {
+    QSet<QWidget *> before;
+    for (QWidget *top : QApplication::topLevelWidgets())
+      if (top->isVisible()) before.insert(top);
+    bool checked = false;
+    QPointer<QWidget> sighted;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      QWidget *shown = nullptr;
+      for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->isVisible() && !before.contains(top) && !qobject_cast<QMenu *>(top) && !top->inherits("QTipLabel") &&
+            top->windowType() != Qt::Popup && top->windowType() != Qt::ToolTip)
+          shown = top;
+      if (!shown) return;
+      // Checked once it has shown for a moment.
+      if (sighted != shown) {
+        sighted = shown;
+        return;
+      }
+      watch.stop();
+      checked = true;
+      ExpectWindowWhole(shown);
+      if (Inside) Inside(*shown);
+      if (auto *d = qobject_cast<QDialog *>(shown)) d->reject();
+      else shown->close();
+    });
+    watch.start(40);
+    Open();
+    QElapsedTimer clock;
+    clock.start();
+    while (!checked && clock.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    watch.stop();
+    QApplication::processEvents();
+    return checked;
+  }
+
+  // Control brought to sight: each page around it made the current one.
+  static void BringToSight(QWidget *Control) {
+    for (QWidget *c = Control; c && c->parentWidget(); c = c->parentWidget())
+      if (auto *pages = qobject_cast<QStackedWidget *>(c->parentWidget())) {
+        if (auto *tabs = qobject_cast<QTabWidget *>(pages->parentWidget())) tabs->setCurrentWidget(c);
+        else pages->setCurrentWidget(c);
+      }
+    QApplication::processEvents();
   }
 
   // The edit column's right edge in the window.
@@ -376,14 +456,7 @@ TEST_P(PanelFit, EveryWindowOfTheMenusShowsItsControlsWhole) {
       if (shown.insert(top).second) continue;
       shown.erase(top);
       const QString name = top->objectName() + u'/' + QString::fromLatin1(top->metaObject()->className());
-      if (seen.insert(name).second) {
-        SCOPED_TRACE(name.toStdString() + " \"" + top->windowTitle().toStdString() + "\"");
-        EXPECT_LE(top->frameGeometry().width(), GetParam().Width) << "wider than the window";
-        EXPECT_LE(top->frameGeometry().height(), GetParam().Height) << "higher than the window";
-        ExpectNoSidewaysScrolling(top);
-        ExpectTextsWhole(top);
-        ExpectLimitsTaken(top);
-      }
+      if (seen.insert(name).second) ExpectWindowWhole(top);
       if (auto *d = qobject_cast<QDialog *>(top)) d->reject();
       else top->close();
     }
@@ -421,6 +494,112 @@ TEST_P(PanelFit, EveryWindowOfTheMenusShowsItsControlsWhole) {
     settle();
   }
   EXPECT_GE(seen.size(), 10u);
+}
+
+// Every window a panel or a tab of the edit column opens with its own buttons, as it shows: it
+// fits the main window's size and shows each control and text whole; so do the windows that
+// only those windows open.
+TEST_P(PanelFit, EveryWindowOfThePanelsShowsItsControlsWhole) {
+  TfrmMain &w = *T.Window;
+  const QString picture = T.Dir.filePath(QStringLiteral("picture.png"));
+  QImage image(120, 80, QImage::Format_RGB32);
+  image.fill(Qt::darkCyan);
+  ASSERT_TRUE(image.save(picture));
+  const auto click = [](QAbstractButton *Button) {
+    return [Button] {
+      ASSERT_NE(Button, nullptr);
+      ASSERT_TRUE(Button->isVisible() && Button->isEnabled()) << Button->objectName().toStdString();
+      Button->click();
+    };
+  };
+  const auto button = [](QWidget *Root, const char *Name) {
+    auto *b = Root->findChild<QAbstractButton *>(QString::fromLatin1(Name));
+    EXPECT_NE(b, nullptr) << Name;
+    return b;
+  };
+  int windows = 0;
+  const auto check = [&](const char *What, const std::function<void()> &Open, const std::function<void(QWidget &)> &Inside = {}) {
+    SCOPED_TRACE(What);
+    EXPECT_TRUE(CheckWindowOf(Open, Inside)) << What << " shows no window";
+    ++windows;
+  };
+
+  // The picture panel: crop, colour adjust, the retouch window on each of its tools (and the
+  // brush it loads), the key colour's colour dialog.
+  auto photo = std::make_unique<TdtpCropBitmap>();
+  photo->SetName(QStringLiteral("Photo"));
+  photo->Image()->LoadFromFile(picture, 210, 297, 150);
+  ASSERT_NE(FocusNewShape(w, std::move(photo)), nullptr);
+  auto *pictures = dynamic_cast<QWidget *>(w.Editing().PanelHost().ShapePanel());
+  ASSERT_NE(pictures, nullptr);
+  check("Crop", click(button(pictures, "stnij1")));
+  check("Color Adjust", click(button(pictures, "sBitBtn2")));
+  for (const char *tool : {"tbtn_1", "tbtn_2", "tbtn_3", "tbtn_4", "tbtn_5"})
+    check(tool, click(button(pictures, tool)), [&](QWidget &Retouch) {
+      if (QLatin1String(tool) == QLatin1String("tbtn_1")) {
+        button(&Retouch, "tbtn_8")->click();
+        check("Paint color", click(button(&Retouch, "ColorPaint")));
+      }
+      if (QLatin1String(tool) == QLatin1String("tbtn_3")) check("Load brush", click(button(&Retouch, "LoadFile")));
+    });
+  auto *hex = pictures->findChild<TsColorPanel *>(QStringLiteral("sColorPanel1"));
+  ASSERT_TRUE(hex && hex->sEditHex);
+  check("Transparent color", [hex] { QTest::mouseDClick(hex->sEditHex, Qt::LeftButton, Qt::NoModifier, hex->sEditHex->rect().center()); });
+  w.Document().DeleteSelection();
+
+  // A shape panel's colour button.
+  TfrBase *rectangle = ShowPanelOf(w, "TdtpRectangleShape");
+  ASSERT_NE(rectangle, nullptr);
+  auto *fill = rectangle->findChild<QWidget *>(QStringLiteral("sColorPanel2"));
+  ASSERT_NE(fill, nullptr);
+  check("Fill color", click(button(fill, "colorselect")));
+  w.Document().DeleteSelection();
+
+  // The outline text's symbols.
+  TfrBase *text = ShowPanelOf(w, "TdtpPolygonText");
+  ASSERT_NE(text, nullptr);
+  check("Symbols", click(button(text, "symbolbutton")));
+  w.Document().DeleteSelection();
+
+  // The Effect tab: a style saved, the gradient built and saved, a texture loaded and browsed.
+  TfrEffect *effect = ShowEffectPanelOf(w, QStringLiteral("TdtpGradientEffect"));
+  ASSERT_NE(effect, nullptr);
+  check("Save effect", click(button(effect, "styles")));
+  ASSERT_NE(effect->Inlay(), nullptr);
+  // Custom stops start in the builder; then it edits them.
+  check("Custom gradient", click(button(effect->Inlay(), "rbCustom1")));
+  check("Edit gradient", click(button(effect->Inlay(), "sBitBtn1")));
+  check("Save gradient", click(button(effect->Inlay(), "sBitBtn2")));
+  w.Document().DeleteSelection();
+  effect = ShowEffectPanelOf(w, QStringLiteral("TdtpTextureEffect"));
+  ASSERT_TRUE(effect && effect->Inlay());
+  check("Load texture", click(button(effect->Inlay(), "btnChange")));
+  check("Browse textures", click(button(effect->Inlay(), "sBitBtn1")));
+  w.Document().DeleteSelection();
+
+  // The month grid's editor, as a double click on it opens it.
+  const TShapeClassInfo &grid = ShapeRegistryLookup(QStringLiteral("TdtpCalendarShape"));
+  TdtpShape *calendar = FocusNewShape(w, grid.Create());
+  ASSERT_NE(calendar, nullptr);
+  check("Calendar Editor", [&] { w.Document().BeginShapeEdit(calendar); });
+  w.Document().DeleteSelection();
+
+  // The image library's folder.
+  auto *folder = w.Library().Browser().findChild<QAbstractButton *>(QStringLiteral("sselfolder1"));
+  ASSERT_NE(folder, nullptr);
+  BringToSight(folder);
+  check("Library folder", click(folder));
+
+  // The settings tab's paper formats; Calendar Settings' holidays and name days.
+  auto *settings = w.findChild<QWidget *>(QStringLiteral("tsProjectSettings"));
+  ASSERT_NE(settings, nullptr);
+  auto *formats = settings->findChild<QAbstractButton *>(QStringLiteral("sBitBtn2"));
+  ASSERT_NE(formats, nullptr);
+  BringToSight(formats);
+  check("Paper formats", click(formats));
+  check("Calendar Settings", [&] { w.findChild<QAction *>(QStringLiteral("acProjectSettings"))->trigger(); },
+        [&](QWidget &Settings) { check("Holidays", click(button(&Settings, "sBitBtn3"))); });
+  EXPECT_GE(windows, 23);
 }
 
 INSTANTIATE_TEST_SUITE_P(LanguagesAndSizes, PanelFit,

@@ -4,6 +4,7 @@
 #include "effects/coloreffects.h"
 #include "effects/histogramdialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 
 namespace {
@@ -102,6 +103,29 @@ TEST_F(HistogramTest, BoxesHideTheirSeries) {
     EXPECT_FALSE(dialog.Chart1->SeriesVisible(series)) << box->objectName().toStdString();
     box->click();
     EXPECT_TRUE(dialog.Chart1->SeriesVisible(series));
+  }
+}
+
+// Each number of the bottom axis shows whole inside the chart, the end ones too, beside the next.
+TEST_F(HistogramTest, AxisNumbersShowWhole) {
+  TfmHistogram dialog(&Host);
+  dialog.show();
+  QApplication::processEvents();
+  for (const QSize size : {dialog.Chart1->size(), QSize(200, 120), QSize(900, 500)}) {
+    dialog.Chart1->resize(size);
+    QRect before;
+    for (int v : THistogramChart::AxisValues) {
+      const QRect r = dialog.Chart1->AxisLabelRect(v);
+      const QString text = QString::number(v);
+      EXPECT_GE(r.width(), dialog.Chart1->fontMetrics().horizontalAdvance(text)) << v;
+      EXPECT_TRUE(dialog.Chart1->rect().contains(r)) << v << " at " << r.left() << ".." << r.right() << " in "
+                                                     << dialog.Chart1->width() << " x " << dialog.Chart1->height();
+      EXPECT_GT(r.top(), dialog.Chart1->Wall().bottom()) << v;
+      if (!before.isNull()) {
+        EXPECT_LT(before.right(), r.left()) << v;
+      }
+      before = r;
+    }
   }
 }
 

@@ -117,6 +117,13 @@ public:
   // window opened meanwhile with Esc. The title of that window, empty when none opened. Buttons
   // gets that window's own buttons.
   QString Open(const TEntry &Entry, const std::function<void(QWidget &)> &End, QStringList *Buttons = nullptr) {
+    return Open(Where(Entry.Path), [&] { return ChooseEntry(Entry); }, End, Buttons);
+  }
+
+  // The same for the window that Choose opens with the mouse (a click on a panel's button), named
+  // by Path; Choose is false when it could not act.
+  QString Open(const QString &Path, const std::function<bool()> &Choose, const std::function<void(QWidget &)> &End,
+               QStringList *Buttons = nullptr) {
     FBefore.clear();
     for (QWidget *w : ShownWindows()) FBefore.insert(w);
     FFirst.clear();
@@ -126,10 +133,10 @@ public:
     FTitle.clear();
     FEnd = End;
     FButtons = Buttons;
-    FWhere = Where(Entry.Path);
+    FWhere = Path;
     FWatching = true;
     QTimer::singleShot(0, [this] { Watch(); });
-    if (!ChooseEntry(Entry)) {
+    if (!Choose()) {
       FWatching = false;
       return QString();
     }
