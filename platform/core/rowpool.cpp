@@ -56,6 +56,8 @@ struct TRowPool::TImpl {
   std::mutex RunLock; // one Run at a time
   std::mutex ErrorLock;
   std::vector<std::thread> Workers;
+  // Workers.size(), for callers on other threads while SetWorkerCount replaces them.
+  std::atomic<int> Count{0};
   std::atomic<bool> Stop{false};
   std::atomic<uint64_t> Job{0};
   // Workers between looking at Job to join and leaving the job (or giving up joining): a
@@ -69,12 +71,13 @@ struct TRowPool::TImpl {
   int Last = 0;
   std::exception_ptr Error;
 
-  void Start(int Count) {
+  void Start(int N) {
     Stop = false;
     // New workers wait for the next job: the generation of the last one is not theirs.
     const uint32_t current = Gen(Job.load());
-    for (int i = 0; i < Count; ++i)
+    for (int i = 0; i < N; ++i)
       Workers.emplace_back([this, current] { Loop(current); });
+    Count = N;
   }
   void WakeAll() {
     WakeCount.fetch_add(1);
@@ -154,7 +157,7 @@ TRowPool::~TRowPool() {
   delete FImpl;
 }
 
-int TRowPool::WorkerCount() const { return static_cast<int>(FImpl->Workers.size()); }
+int TRowPool::WorkerCount() const { return FImpl->Count.load(); }
 
 void TRowPool::WakeWorkers() {
   // A woken worker finds no new job and watches for one before it sleeps again.
