@@ -18,6 +18,7 @@
 
 namespace {
 thread_local bool GIsPoolWorker = false;
+thread_local int GSpareWorkers = 0; // TRowPool::TSpare of the calling thread
 
 // Waking a sleeping thread costs tens of microseconds (far more on a virtual machine), more
 // than many jobs take, and the jobs of one render follow each other closely. So a worker
@@ -157,6 +158,10 @@ TRowPool::~TRowPool() {
   delete FImpl;
 }
 
+TRowPool::TSpare::TSpare(int Count) : FBefore(GSpareWorkers) { GSpareWorkers = std::max(0, Count); }
+
+TRowPool::TSpare::~TSpare() { GSpareWorkers = FBefore; }
+
 int TRowPool::WorkerCount() const { return FImpl->Count.load(); }
 
 void TRowPool::WakeWorkers() {
@@ -182,7 +187,7 @@ void TRowPool::Run(int First, int Last, const std::function<void(int)> &Row, int
   std::lock_guard<std::mutex> runGuard(FImpl->RunLock);
   TImpl &p = *FImpl;
   const int workers = static_cast<int>(p.Workers.size());
-  const int wanted = std::clamp((Last - First) / std::max(1, MinRows), 1, workers);
+  const int wanted = std::clamp((Last - First) / std::max(1, MinRows), 1, std::max(1, workers - GSpareWorkers));
   p.Row = &Row;
   p.Next.store(First, std::memory_order_relaxed);
   p.Last = Last;
