@@ -441,7 +441,11 @@ void TdtpDocument::ChangeAttachedPage(int Value) {
 }
 
 void TdtpDocument::SetCurrentPageIndex(int Value) {
-  if (TdtpPage *p = Pages(Value); p && !p->IsLoaded()) LoadPage(Value);
+  if (TdtpPage *p = Pages(Value); p && !p->IsLoaded()) {
+    FReadingShownPage = true;
+    TFinally read([this] { FReadingShownPage = false; });
+    LoadPage(Value);
+  }
   if (TdtpPage *current = GetCurrentPage()) DoPageChanged(current);
   // The page object is compared too: after a delete the index may name another page.
   if (Value == FCurrentPageIndex && Pages(Value) == FAttachedPage) return;

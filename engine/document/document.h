@@ -453,6 +453,7 @@ public:
   float RenderDPI() const { return FRenderDpm * 25.4f; }
   void SetRenderDPI(float Value) { SetRenderDpm(Value / 25.4f); }
   float ScreenDpm() const override { return FScreenDpm; }
+  float ShownPageDpm() const override { return FReadingShownPage ? FScreenDpm : 0; }
   bool RenderAtScreenRes() const { return FRenderAtScreenRes; }
   void SetRenderAtScreenRes(bool Value);
   uint8_t Quality() const override { return FQuality; }
@@ -876,6 +877,8 @@ private:
   bool FDefaultBackgroundTiled = false;
   float FRenderDpm = 5.9055118f;
   float FScreenDpm = 5.9055118f;
+  // The page being read becomes current (and is shown at FScreenDpm).
+  bool FReadingShownPage = false;
   bool FRenderAtScreenRes = false;
   uint8_t FQuality = 2;
   TPrintQualityType FPrintQuality = TPrintQualityType::pqLow;

@@ -220,6 +220,12 @@ void TdtpBitmapShape::LoadFromXml(TXmlNode *Node) {
     FImage->LoadFromXml(image);
 }
 
+void TdtpBitmapShape::Loaded() {
+  TdtpEffectShape::Loaded();
+  const TdtpPageDocument *pages = Document() ? Document()->PageDocument() : nullptr;
+  if (const float dpm = pages ? pages->ShownPageDpm() : 0; dpm > 0) FImage->StartViewDecode(dpm * 25.4f);
+}
+
 void TdtpBitmapShape::Paint(TBitmap32 &Bitmap, TDeviceContext &Device) {
   TResourceGuard guard(*FImage);
   // The screen and thumbnails show a decode made for their resolution; prints and pictures the

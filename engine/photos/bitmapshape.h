@@ -58,6 +58,8 @@ public:
   void SaveToXml(TXmlNode *Node) override;
   // The effect shape's reading; the picture is read from an "Image" element when there is one.
   void LoadFromXml(TXmlNode *Node) override;
+  // On a page read to be shown, the picture starts decoding for the view.
+  void Loaded() override;
   // The whole picture stretched over the box with the target's own resampler, blended
   // over what the target holds; on the screen the picture decoded for the screen's
   // resolution. Nothing without a picture.

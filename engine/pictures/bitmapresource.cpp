@@ -5,45 +5,106 @@
 #include "engine/pictures/imagefiler.h"
 #include "engine/pictures/raster.h"
 #include "engine/pictures/resourcethread.h"
+#include "engine/pictures/viewdecode.h"
 #include "engine/pixels/bitmapops.h"
 #include "platform/core/finally.h"
 #include "platform/imaging/picturereader.h"
 
+#include <QBuffer>
 #include <algorithm>
 
 namespace {
 // The resolution a decode at Dpi makes: at most 300, 0 (the picture's own) meaning no limit.
 float DecodeDpi(float Dpi) { return Dpi > 0 ? std::min(Dpi, 300.0f) : 0.0f; }
+
+// What a decode of a resource's data needs besides the bytes.
+struct TDecodeSizes {
+  QString Extension;
+  float Dpi, WidthMm, HeightMm;
+  bool ForView;
+  int32_t Rotation; // degrees clockwise
+};
+
+std::unique_ptr<TBitmap32> DecodePicture(QIODevice *Data, const TDecodeSizes &S, QString &Warning) {
+  auto bitmap = std::make_unique<TBitmap32>();
+  LoadImage(Data, S.Extension, bitmap.get(), S.Dpi, S.HeightMm, S.WidthMm, 0, QSize(4000, 4000), S.ForView, &Warning);
+  if (S.Rotation == 90) RotateRight90(*bitmap);
+  else if (S.Rotation == 180) Rotate180(*bitmap);
+  else if (S.Rotation == 270) RotateLeft90(*bitmap);
+  return bitmap;
+}
 } // namespace
 
 std::unique_ptr<TBitmap32> TdtpBitmapResource::DecodeAt(float Dpi, bool ForView) {
-  auto bitmap = std::make_unique<TBitmap32>();
   QString warning;
-  {
-    const TFinally ended([&] { DecodeEnded(warning); });
-    LoadImage(&Data(), GetExtension(), bitmap.get(), Dpi, BitmapHeight, BitmapWidth, 0, QSize(4000, 4000), ForView,
-              &warning);
+  const TFinally ended([&] { DecodeEnded(warning); });
+  return DecodePicture(&Data(),
+                       {GetExtension(), Dpi, BitmapWidth, BitmapHeight, ForView,
+                        Storage() == skExternal ? DecodeRotation : 0},
+                       warning);
+}
+
+bool TdtpBitmapResource::ViewDecodes(float Wanted) const {
+  const float full = DecodeDpi(BitmapDpi);
+  // The decoded bitmap serves when it is there, when the view needs its resolution, or when
+  // no physical size tells a smaller decode; handlers of their own decode as they do.
+  return !(HasDecodedBitmap() || HasDecodedPicture() || BitmapModified || Wanted <= 0 || (full > 0 && Wanted >= full) ||
+           !(BitmapWidth > 0 && BitmapHeight > 0) || OnDecode || OnDecodePicture);
+}
+
+void TdtpBitmapResource::StartViewDecode(float Dpi) {
+  TResourceGuard g(*this);
+  const float wanted = DecodeDpi(Dpi);
+  if (!ViewDecodes(wanted) || (ViewBitmapHeld() && ViewDpi() >= wanted) ||
+      (ViewDecodePending() && ViewDecodePending()->Dpi() >= wanted))
+    return;
+  try {
+    LoadData();
+  } catch (const Exception &) {
+    return; // the paint meets the failure again and shows no picture
   }
-  if (Storage() == skExternal) {
-    if (DecodeRotation == 90) RotateRight90(*bitmap);
-    else if (DecodeRotation == 180) Rotate180(*bitmap);
-    else if (DecodeRotation == 270) RotateLeft90(*bitmap);
-  }
-  return bitmap;
+  // Only the common reader, whose decode keeps to its own memory, runs on another thread.
+  const TRasterClass *raster = FindRasterClassByExtension(GetExtension());
+  if (Data().size() == 0 || !raster || raster->ClassName != TdtpAllFormat::ClassName()) return;
+  const TDecodeSizes sizes{GetExtension(), wanted,         BitmapWidth, BitmapHeight,
+                           true,           Storage() == skExternal ? DecodeRotation : 0};
+  // Shared, not copied, while the stream holds its bytes whole.
+  const QByteArray bytes = Data().ToByteArray();
+  SetViewDecode(std::make_unique<TViewDecode>(
+      [bytes, sizes](QString &Warning) {
+        QBuffer data;
+        data.setData(bytes);
+        data.open(QIODevice::ReadOnly);
+        return DecodePicture(&data, sizes, Warning);
+      },
+      wanted));
+  TdtpResourceThread::Instance().Touch(this);
 }
 
 void TdtpBitmapResource::DecodeBitmap() { SetDecodedBitmap(DecodeAt(BitmapDpi)); }
 
+bool TdtpBitmapResource::ViewDecodeUnderWay() {
+  TResourceGuard g(*this);
+  return ViewDecodePending() != nullptr;
+}
+
 TBitmap32 *TdtpBitmapResource::ViewBitmap(float Dpi) {
   TResourceGuard g(*this);
-  const float full = DecodeDpi(BitmapDpi), wanted = DecodeDpi(Dpi);
-  // The decoded bitmap serves when it is there, when the view needs its resolution, or when
-  // no physical size tells a smaller decode; handlers of their own decode as they do.
-  if (HasDecodedBitmap() || HasDecodedPicture() || BitmapModified || wanted <= 0 || (full > 0 && wanted >= full) ||
-      !(BitmapWidth > 0 && BitmapHeight > 0) || OnDecode || OnDecodePicture)
-    return DecodedBitmap();
+  const float wanted = DecodeDpi(Dpi);
+  if (!ViewDecodes(wanted)) return DecodedBitmap();
   if (ViewBitmapHeld() && ViewDpi() >= wanted) {
     TdtpResourceThread::Instance().Touch(this);
+    return ViewBitmapHeld();
+  }
+  // A decode under way serves when it is fine enough; one that is not is given up.
+  if (std::unique_ptr<TViewDecode> pending = TakeViewDecode(); pending && pending->Dpi() >= wanted) {
+    QString warning;
+    std::unique_ptr<TBitmap32> picture;
+    {
+      const TFinally ended([&] { DecodeEnded(warning); });
+      picture = pending->Take(warning);
+    }
+    SetViewBitmap(std::move(picture), pending->Dpi());
     return ViewBitmapHeld();
   }
   LoadData();

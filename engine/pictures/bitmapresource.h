@@ -22,6 +22,14 @@ public:
   // only when asked for, as for print). nullptr when the data is empty. Valid while the
   // resource lock is held.
   TBitmap32 *ViewBitmap(float Dpi);
+  // Starts the decode that ViewBitmap(Dpi) would make, on a thread of its own, so that it is
+  // under way while the caller goes on; ViewBitmap then waits for it and takes it. Nothing when
+  // ViewBitmap would make none, a fine enough view bitmap is held or being made, the data cannot
+  // be read, or the common reader does not decode its format. Changing or dropping the picture
+  // gives the decode up.
+  void StartViewDecode(float Dpi);
+  // A decode StartViewDecode began that is not taken or given up yet.
+  bool ViewDecodeUnderWay();
   // The size of the decoded bitmap without making it: its own when it is there, else worked
   // out from the picture's header, as turned by DecodeRotation. Empty when that cannot be told
   // (no data, a format the header reader does not know, a handler of its own). Under the
@@ -40,6 +48,9 @@ public:
   int32_t DecodeRotation = 0;
 
 protected:
+  // Whether the view at Wanted dots per inch (as DecodeDpi gives) is shown from a decode of its
+  // own rather than from the decoded bitmap.
+  bool ViewDecodes(float Wanted) const;
   // A new bitmap decoded from the data (positioned at 0) at Dpi for the physical size; for
   // the view a reduced decode somewhat larger than that is kept as it is (the paint stretches it).
   std::unique_ptr<TBitmap32> DecodeAt(float Dpi, bool ForView = false);

@@ -2,6 +2,7 @@
 #include "platform/core/savefile.h"
 
 #include "engine/pictures/resourcethread.h"
+#include "engine/pictures/viewdecode.h"
 #include "engine/storage/archive.h"
 #include "engine/storage/xmlfactory.h"
 #include "platform/core/folders.h"
@@ -180,9 +181,14 @@ void TdtpResource::DropData() {
 }
 
 void TdtpResource::DropDerived() {
+  FViewDecode.reset();
   FViewBitmap.reset();
   FShown.clear();
 }
+
+void TdtpResource::SetViewDecode(std::unique_ptr<TViewDecode> Decode) { FViewDecode = std::move(Decode); }
+
+std::unique_ptr<TViewDecode> TdtpResource::TakeViewDecode() { return std::move(FViewDecode); }
 
 const TBitmap32 *TdtpResource::ShownPicture(const TShownPictureKey &Key, const std::function<void(TBitmap32 &)> &Make) {
   TResourceGuard g(*this);

@@ -19,6 +19,7 @@
 #include <vector>
 
 class TXmlNode;
+class TViewDecode;
 class TdtpArchive;
 class TdtpArchiveOwner;
 
@@ -183,6 +184,11 @@ protected:
   // or the memory is given up. Only subclasses make one.
   void SetViewBitmap(std::unique_ptr<TBitmap32> Bitmap, float Dpi);
   TBitmap32 *ViewBitmapHeld() const { return FViewBitmap.get(); }
+  // A view bitmap being decoded on a thread of its own (see TViewDecode), dropped with the view
+  // bitmap (given up and waited for). TakeViewDecode hands it over.
+  void SetViewDecode(std::unique_ptr<TViewDecode> Decode);
+  const TViewDecode *ViewDecodePending() const { return FViewDecode.get(); }
+  std::unique_ptr<TViewDecode> TakeViewDecode();
   // Bytes of the shown pictures held.
   int64_t ShownPictureBytes() const;
   float ViewDpi() const { return FViewDpi; }
@@ -196,7 +202,8 @@ protected:
   void Decode();
   void DropBitmap();
   void DropData();
-  // Drops the view bitmap and the shown picture (both made from the data or the decode).
+  // Drops the view bitmap, its decode under way and the shown picture (all made from the data or
+  // the decode).
   void DropDerived();
   // A decode of the data ended with the reader's warning (empty for a whole picture or a
   // failed decode): the first one after LoadFromFile tells the incomplete-picture handler.
@@ -220,6 +227,7 @@ private:
   std::unique_ptr<TResourcePicture> FPicture;
   std::unique_ptr<TBitmap32> FViewBitmap;
   float FViewDpi = 0;
+  std::unique_ptr<TViewDecode> FViewDecode;
   // A file was brought in whose first decode is still to come.
   bool FTellDecodeWarning = false;
   struct TShown {

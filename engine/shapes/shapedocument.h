@@ -183,6 +183,9 @@ public:
   // Rendering and output. RenderDpm: RenderDPI / 25.4.
   virtual float RenderDpm() const { return 150.0f / 25.4f; }
   virtual float ScreenDpm() const { return 5.9055118f; }
+  // While a page that is to be shown at once is being read: the resolution it is shown at (pixels
+  // per mm), so that its pictures may start decoding for it; 0 otherwise.
+  virtual float ShownPageDpm() const { return 0; }
   virtual uint8_t Quality() const { return 2; }
   virtual int ThumbnailWidth() const { return 80; }
   virtual int ThumbnailHeight() const { return 60; }

@@ -18,6 +18,7 @@
 
 namespace {
 thread_local bool GIsPoolWorker = false;
+thread_local int GSpareWorkers = 0; // TRowPool::TSpare of the calling thread
 
 // Waking a sleeping thread costs tens of microseconds (far more on a virtual machine), more
 // than many jobs take, and the jobs of one render follow each other closely. So a worker
@@ -56,6 +57,8 @@ struct TRowPool::TImpl {
   std::mutex RunLock; // one Run at a time
   std::mutex ErrorLock;
   std::vector<std::thread> Workers;
+  // Workers.size(), for callers on other threads while SetWorkerCount replaces them.
+  std::atomic<int> Count{0};
   std::atomic<bool> Stop{false};
   std::atomic<uint64_t> Job{0};
   // Workers between looking at Job to join and leaving the job (or giving up joining): a
@@ -69,12 +72,13 @@ struct TRowPool::TImpl {
   int Last = 0;
   std::exception_ptr Error;
 
-  void Start(int Count) {
+  void Start(int N) {
     Stop = false;
     // New workers wait for the next job: the generation of the last one is not theirs.
     const uint32_t current = Gen(Job.load());
-    for (int i = 0; i < Count; ++i)
+    for (int i = 0; i < N; ++i)
       Workers.emplace_back([this, current] { Loop(current); });
+    Count = N;
   }
   void WakeAll() {
     WakeCount.fetch_add(1);
@@ -154,7 +158,11 @@ TRowPool::~TRowPool() {
   delete FImpl;
 }
 
-int TRowPool::WorkerCount() const { return static_cast<int>(FImpl->Workers.size()); }
+TRowPool::TSpare::TSpare(int Count) : FBefore(GSpareWorkers) { GSpareWorkers = std::max(0, Count); }
+
+TRowPool::TSpare::~TSpare() { GSpareWorkers = FBefore; }
+
+int TRowPool::WorkerCount() const { return FImpl->Count.load(); }
 
 void TRowPool::WakeWorkers() {
   // A woken worker finds no new job and watches for one before it sleeps again.
@@ -179,7 +187,7 @@ void TRowPool::Run(int First, int Last, const std::function<void(int)> &Row, int
   std::lock_guard<std::mutex> runGuard(FImpl->RunLock);
   TImpl &p = *FImpl;
   const int workers = static_cast<int>(p.Workers.size());
-  const int wanted = std::clamp((Last - First) / std::max(1, MinRows), 1, workers);
+  const int wanted = std::clamp((Last - First) / std::max(1, MinRows), 1, std::max(1, workers - GSpareWorkers));
   p.Row = &Row;
   p.Next.store(First, std::memory_order_relaxed);
   p.Last = Last;

@@ -26,6 +26,19 @@ public:
   // that it does not wait for their wake-up.
   void WakeWorkers();
 
+  // While it lives, the jobs this thread runs leave Count workers (never all) to others: work
+  // done beside a thread that keeps a processor busy.
+  class TSpare {
+  public:
+    explicit TSpare(int Count);
+    ~TSpare();
+    TSpare(const TSpare &) = delete;
+    TSpare &operator=(const TSpare &) = delete;
+
+  private:
+    int FBefore;
+  };
+
   int WorkerCount() const;
   // Replaces the workers by Count new ones (at least 1); used by tests to compare 1 and N workers.
   void SetWorkerCount(int Count);

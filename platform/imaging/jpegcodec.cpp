@@ -282,6 +282,7 @@ void TJpegReader::Decode(TBitmap32 &Bitmap, int MinWidth, int MinHeight) {
     // Damage the header already met (the strips decode only clean image data).
     if (S->Error.Damaged) FInfo.Warning = PictureMessages::Incomplete();
   } else {
+    if (JpegDecodeCancelled()) throw EPictureError(PictureMessages::Cancelled());
     const int Result = GuardedDecode(S, reinterpret_cast<uint8_t *>(Bitmap.Bits()));
     if (Result != 0) throw EPictureError(PictureMessages::Corrupted());
     if (S->Error.Damaged) FInfo.Warning = PictureMessages::Incomplete();

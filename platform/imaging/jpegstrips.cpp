@@ -285,6 +285,9 @@ private:
 
 // The file's structure up to its entropy-coded data, and that data without its stuffed bytes.
 struct TJpegLayout {
+  // Set when the decode is to be given up (TJpegDecodeCancel); nullptr for none.
+  const std::atomic<bool> *Cancel = nullptr;
+  bool Cancelled() const { return Cancel && Cancel->load(std::memory_order_relaxed); }
   std::vector<uint8_t> Prefix; // SOI and the segments a decoder needs, up to the scan
   size_t HeightAt = 0;         // the frame's height in Prefix
   std::vector<uint8_t> Sos;    // the scan header
@@ -1177,7 +1180,7 @@ struct TShare {
       TKeptDecoding(L, *this).Finish();
       return;
     }
-    while (pos < Stop) {
+    while (pos < Stop && !L.Cancelled()) {
       TMark m{pos, {dc[0], dc[1], dc[2], dc[3]}};
       if (L.DecodeMcu(pos, dc)) {
         Marks.push_back(m);
@@ -1219,7 +1222,7 @@ struct TShare {
     int32_t dc[4];
     std::copy(Dc, Dc + 4, dc);
     size_t j = 0;
-    for (;;) {
+    while (!L.Cancelled()) {
       while (j < Next.Marks.size() && Next.Marks[j].Pos < pos)
         ++j;
       if (j == Next.Marks.size()) return;
@@ -1240,7 +1243,7 @@ struct TShare {
 TKeptDecoding::TKeptDecoding(const TJpegLayout &Layout, TShare &Share)
     : L(Layout), S(Share), N(size_t(Layout.RecordSize)), Pos(Share.Start) {}
 
-bool TKeptDecoding::More() const { return Pos < S.Stop; }
+bool TKeptDecoding::More() const { return Pos < S.Stop && !L.Cancelled(); }
 
 void TKeptDecoding::Begin() {
   FMark = TMark{Pos, {Dc[0], Dc[1], Dc[2], Dc[3]}};
@@ -2013,11 +2016,20 @@ private:
 };
 } // namespace
 
+namespace {
+thread_local const std::atomic<bool> *GCancel = nullptr;
+} // namespace
+
+TJpegDecodeCancel::TJpegDecodeCancel(const std::atomic<bool> &Flag) { GCancel = &Flag; }
+TJpegDecodeCancel::~TJpegDecodeCancel() { GCancel = nullptr; }
+bool JpegDecodeCancelled() { return GCancel && GCancel->load(std::memory_order_relaxed); }
+
 bool DecodeJpegInStrips(const uint8_t *Data, size_t Size, int Scale, uint8_t *Pixels, int Width, int Height,
                         size_t &End, const TJpegStripLimits &Limits) {
   if (!Data || !Pixels || Scale < 1 || Scale > 8 || Limits.MinShare < 1) return false;
   TJpegLayout L;
   if (!ParseLayout(Data, Size, L)) return false;
+  L.Cancel = GCancel;
   if (int64_t(L.Width) * L.Height < Limits.MinPixels) return false;
   if (Width != (L.Width * Scale + 7) / 8 || Height != (L.Height * Scale + 7) / 8) return false;
   // Several shares and strips a worker, so that a worker held up by others' work delays little.
@@ -2071,6 +2083,7 @@ bool DecodeJpegInStrips(const uint8_t *Data, size_t Size, int Scale, uint8_t *Pi
     if (T > 0 && ended[size_t(T - 1)].fetch_add(1, std::memory_order_acq_rel) == 1) meet(first - 1);
     if (T + 1 < jobs && ended[size_t(T)].fetch_add(1, std::memory_order_acq_rel) == 1) meet(first + 1);
   });
+  if (L.Cancelled()) return false;
   std::vector<TMark> rowMarks;
   uint64_t endPos = 0;
   if (records) {
@@ -2080,6 +2093,7 @@ bool DecodeJpegInStrips(const uint8_t *Data, size_t Size, int Scale, uint8_t *Pi
     ParallelRows(
         0, L.McuRows,
         [&](int R) {
+          if (L.Cancelled()) return;
           done[size_t(R)] = Scale == 1 ? eighth.Row(L, runs, R, Pixels, Width, Height)
                                        : quarter.Row(L, runs, R, Pixels, Width, Height);
         },
@@ -2096,6 +2110,7 @@ bool DecodeJpegInStrips(const uint8_t *Data, size_t Size, int Scale, uint8_t *Pi
   const size_t stride = size_t(Width) * 4;
   std::vector<char> ok(size_t(strips), 0);
   ParallelRows(0, strips, [&](int S) {
+    if (L.Cancelled()) return;
     const int r0 = rows * S / strips, r1 = rows * (S + 1) / strips;
     const int a = context ? std::max(r0 - 1, 0) : r0, b = context ? std::min(r1 + 1, rows) : r1;
     const int lead = a > 0 ? 1 : 0; // the row that sets the predictors

@@ -19,6 +19,7 @@
 // shares and strips a worker, so that a worker held up by other work on the machine delays the
 // whole little.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -35,3 +36,15 @@ struct TJpegStripLimits {
 };
 bool DecodeJpegInStrips(const uint8_t *Data, size_t Size, int Scale, uint8_t *Pixels, int Width, int Height,
                         size_t &End, const TJpegStripLimits &Limits = {});
+
+// While a scope lives, the strip decodes started on its thread give up soon after Flag is set:
+// they return false, and JpegDecodeCancelled() tells the caller that this is why (the picture
+// is not to be decoded as one then). Scopes do not nest.
+class TJpegDecodeCancel {
+public:
+  explicit TJpegDecodeCancel(const std::atomic<bool> &Flag);
+  ~TJpegDecodeCancel();
+  TJpegDecodeCancel(const TJpegDecodeCancel &) = delete;
+  TJpegDecodeCancel &operator=(const TJpegDecodeCancel &) = delete;
+};
+bool JpegDecodeCancelled();

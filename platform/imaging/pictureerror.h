@@ -27,6 +27,7 @@ void ApplyQtAllocationLimit();
 namespace PictureMessages {
 inline QString TooLarge() { return QStringLiteral("Picture is too large"); }
 inline QString Corrupted() { return QStringLiteral("Picture data is corrupted"); }
+inline QString Cancelled() { return QStringLiteral("Picture decoding was cancelled"); }
 inline QString UnknownFormat() { return QStringLiteral("Unknown picture format"); }
 inline QString Unsupported(const QString &Format) {
   return QStringLiteral("Unsupported picture format: %1").arg(Format);

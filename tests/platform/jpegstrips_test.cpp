@@ -367,3 +367,40 @@ TEST(JpegStrips, DamageIsToldWhereverLibjpegTellsIt) {
   EXPECT_GE(told + silent, 10);
   EXPECT_GT(told, 4);
 }
+
+// A decode given up stops without falling back to one decode of the whole file: the strips
+// report false and the reader raises; without the flag the scope changes nothing.
+TEST(JpegStrips, ADecodeGivenUpStopsAndIsToldSo) {
+  TWorkers workers(4);
+  const QByteArray jpeg = Jpeg(Photo(1900, 1200, 5), {90, TJpegSubsampling::jss420, false});
+  const TBitmap32 plain = Plain(jpeg, 2);
+  for (const bool cancel : {false, true}) {
+    const std::atomic<bool> flag{cancel};
+    const TJpegDecodeCancel scope(flag);
+    TBitmap32 b(plain.Width(), plain.Height());
+    size_t end = 0;
+    const auto *data = reinterpret_cast<const uint8_t *>(jpeg.constData());
+    EXPECT_EQ(DecodeJpegInStrips(data, size_t(jpeg.size()), 2, reinterpret_cast<uint8_t *>(b.Bits()), b.Width(),
+                                 b.Height(), end),
+              !cancel);
+    EXPECT_EQ(JpegDecodeCancelled(), cancel);
+    QByteArray copy = jpeg;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    TJpegReader reader(&buffer);
+    reader.SetStripDecode(true);
+    TBitmap32 read;
+    if (cancel) {
+      try {
+        reader.Read(read, 475, 300);
+        ADD_FAILURE() << "a decode given up gave a picture";
+      } catch (const EPictureError &E) {
+        EXPECT_EQ(E.Message(), PictureMessages::Cancelled());
+      }
+    } else {
+      reader.Read(read, 475, 300);
+      EXPECT_TRUE(std::equal(read.Bits(), read.Bits() + read.CellCount(), plain.Bits()));
+    }
+  }
+  EXPECT_FALSE(JpegDecodeCancelled());
+}

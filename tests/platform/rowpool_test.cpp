@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <set>
@@ -36,6 +37,35 @@ TEST(RowPool, RethrowsAndNestedRunsInline) {
   EXPECT_EQ(total.load(), 16);
   ParallelRows(5, 5, [&](int) { total++; });
   EXPECT_EQ(total.load(), 16);
+}
+
+// Jobs of a thread that spares workers leave them out, never all of them; the scope ends with
+// its thread's jobs taking every worker again.
+TEST(RowPool, SparedWorkersStayOutOfTheJobs) {
+  TRowPool &pool = TRowPool::Instance();
+  const int restore = pool.WorkerCount();
+  pool.SetWorkerCount(4);
+  // The number of workers a job of slow rows ran on.
+  auto workersOf = [&pool] {
+    std::mutex lock;
+    std::set<std::thread::id> seen;
+    pool.Run(0, 64, [&](int) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      const std::lock_guard<std::mutex> g(lock);
+      seen.insert(std::this_thread::get_id());
+    });
+    return seen.size();
+  };
+  for (const int spare : {1, 3, 9}) {
+    const TRowPool::TSpare scope(spare);
+    EXPECT_LE(workersOf(), size_t(std::max(1, 4 - spare))) << spare;
+    // Another thread's jobs are not spared.
+    std::size_t other = 0;
+    std::thread([&] { other = workersOf(); }).join();
+    EXPECT_GT(other, size_t(std::max(1, 4 - spare))) << spare;
+  }
+  EXPECT_GT(workersOf(), 3u);
+  pool.SetWorkerCount(restore);
 }
 
 // New workers must not take the last job for a new one: every run after a change of the

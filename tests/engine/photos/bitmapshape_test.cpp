@@ -535,4 +535,71 @@ TEST_F(BitmapShapeTest, DamagedPicturesPaintNothingAndCountAsNone) {
   }
 }
 
+// A page read to be shown starts decoding its photos for the screen at the document's zoom while
+// the rest of it is read; its first paint takes that decode and shows what a decode made then
+// would show. Pages read for other reasons start none, and a project closed at once is safe.
+TEST_F(BitmapShapeTest, APageReadToBeShownStartsDecodingItsPhotosForTheScreen) {
+  QImage photo(2000, 1500, QImage::Format_RGB32);
+  for (int y = 0; y < photo.height(); ++y)
+    for (int x = 0; x < photo.width(); ++x)
+      photo.setPixel(x, y, qRgb(x % 251, y % 241, (x ^ y) & 255));
+  QByteArray jpeg;
+  {
+    QBuffer b(&jpeg);
+    b.open(QIODevice::WriteOnly);
+    photo.save(&b, "JPEG", 90);
+  }
+  QBuffer project;
+  project.open(QIODevice::ReadWrite);
+  {
+    TdtpDocument doc;
+    doc.SetPageCount(2);
+    for (int i = 0; i < 2; ++i) {
+      doc.SetCurrentPageIndex(i);
+      auto pic = std::make_unique<TdtpBitmapShape>();
+      TdtpBitmapShape *p = pic.get();
+      doc.AddShape(std::move(pic));
+      p->SetStorageMode(TdtpStorageMode::smArchive);
+      LoadBytes(*p->Image(), jpeg, ".jpg");
+      p->SetBounds(10, 10, 100, 75);
+      p->Image()->BitmapWidth = 100, p->Image()->BitmapHeight = 75, p->Image()->BitmapDpi = 300;
+    }
+    doc.SetCurrentPageIndex(0);
+    doc.SaveToStream(project);
+  }
+  auto open = [&project](TdtpDocument &Doc) {
+    project.seek(0);
+    Doc.LoadFromStream(project);
+  };
+  auto photoOf = [](TdtpDocument &Doc, int Page) {
+    Doc.Pages(Page)->EnsureLoaded();
+    return dynamic_cast<TdtpBitmapShape *>(Doc.Pages(Page)->GetShapes(0))->Image();
+  };
+  // The page at the document's zoom (5.9055 pixels per mm).
+  auto show = [](TdtpDocument &Doc) { return Doc.Pages(0)->RenderToBitmap(1240, 1754, TDeviceType::dtScreen, 0); };
+  TdtpDocument ahead, then;
+  open(ahead);
+  open(then);
+  EXPECT_TRUE(photoOf(ahead, 0)->ViewDecodeUnderWay());
+  photoOf(then, 0)->Release(); // the decode made at the paint instead
+  EXPECT_FALSE(photoOf(then, 0)->ViewDecodeUnderWay());
+  const std::unique_ptr<TBitmap32> shown = show(ahead), made = show(then);
+  EXPECT_FALSE(photoOf(ahead, 0)->ViewDecodeUnderWay());
+  ASSERT_TRUE(shown && made);
+  EXPECT_TRUE(shown->AsQImage() == made->AsQImage());
+  EXPECT_EQ(shown->Pixel(300, 300).A(), 255);
+  // The second page read without being shown.
+  EXPECT_FALSE(photoOf(ahead, 1)->ViewDecodeUnderWay());
+  {
+    TdtpDocument later;
+    open(later);
+    later.SetCurrentPageIndex(1);
+    EXPECT_TRUE(photoOf(later, 1)->ViewDecodeUnderWay());
+    // Another project opened in the same document, and one closed, while they decode.
+    open(later);
+    TdtpDocument closed;
+    open(closed);
+  }
+}
+
 } // namespace

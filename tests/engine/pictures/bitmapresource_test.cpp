@@ -11,9 +11,15 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
 class TBitmapResourceTest : public ::testing::Test {
@@ -29,6 +35,39 @@ QByteArray JpegOf(int W, int H) {
   b.open(QIODevice::WriteOnly);
   img.save(&b, "JPEG", 90);
   return bytes;
+}
+
+// A photo-like JPEG of W x H whose data is long enough to be decoded on the row pool.
+QByteArray NoisyJpegOf(int W, int H) {
+  QImage img(W, H, QImage::Format_RGB32);
+  uint32_t seed = 12345;
+  for (int y = 0; y < H; ++y) {
+    auto *row = reinterpret_cast<QRgb *>(img.scanLine(y));
+    for (int x = 0; x < W; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      row[x] = qRgb((x + int(seed >> 27)) & 255, (y + int(seed >> 26 & 31)) & 255, int(seed >> 24));
+    }
+  }
+  QByteArray bytes;
+  QBuffer b(&bytes);
+  b.open(QIODevice::WriteOnly);
+  img.save(&b, "JPEG", 90);
+  return bytes;
+}
+
+// A resource holding Bytes as a 100 x 75 mm picture at 300 dpi (the full decode of a 4:3 picture
+// is 1181 x 885).
+void LoadPhoto(TdtpBitmapResource &R, const QByteArray &Bytes, const QString &Extension = QStringLiteral(".jpg")) {
+  QBuffer stream;
+  stream.setData(Bytes);
+  stream.open(QIODevice::ReadOnly);
+  R.LoadFromStream(&stream, Extension, 0);
+  R.BitmapWidth = 100, R.BitmapHeight = 75, R.BitmapDpi = 300;
+}
+
+bool SameImage(const TBitmap32 *A, const TBitmap32 *B) {
+  return A && B && A->Width() == B->Width() && A->Height() == B->Height() &&
+         std::equal(A->Bits(), A->Bits() + A->CellCount(), B->Bits());
 }
 } // namespace
 
@@ -116,6 +155,129 @@ TEST_F(TBitmapResourceTest, TheViewKeepsAReducedDecodeAsTheReaderMadeIt) {
     r.BitmapDpi = 60;
     EXPECT_EQ(r.GetBitmap()->Width(), 236) << row.Extension;
   }
+}
+
+// A view decode started ahead is the one the view would make, taken by the view that it is fine
+// enough for; a finer view gives it up and decodes for itself.
+TEST_F(TBitmapResourceTest, AViewDecodeStartedAheadIsTheOneTheViewWouldMake) {
+  const QByteArray jpeg = NoisyJpegOf(2400, 1800);
+  TdtpBitmapResource plain;
+  LoadPhoto(plain, jpeg);
+  for (const float viewDpi : {40.0f, 101.6f}) {
+    TdtpBitmapResource r;
+    LoadPhoto(r, jpeg);
+    r.StartViewDecode(50.8f);
+    EXPECT_TRUE(r.ViewDecodeUnderWay());
+    r.StartViewDecode(45); // one fine enough is under way already
+    TResourceGuard g(r), p(plain);
+    const TBitmap32 *view = r.ViewBitmap(viewDpi);
+    EXPECT_FALSE(r.ViewDecodeUnderWay());
+    EXPECT_TRUE(SameImage(view, plain.ViewBitmap(std::max(viewDpi, 50.8f)))) << viewDpi;
+    EXPECT_EQ(r.GetState(), 1);
+    // Held now: nothing more is started.
+    r.StartViewDecode(viewDpi);
+    EXPECT_FALSE(r.ViewDecodeUnderWay());
+  }
+  // Nothing is started where the view shows the decoded bitmap, or for a format the common
+  // reader does not read.
+  TdtpBitmapResource full;
+  LoadPhoto(full, jpeg);
+  full.StartViewDecode(300);
+  EXPECT_FALSE(full.ViewDecodeUnderWay());
+  TdtpBitmapResource other;
+  LoadPhoto(other, jpeg, QStringLiteral(".hck"));
+  other.StartViewDecode(50.8f);
+  EXPECT_FALSE(other.ViewDecodeUnderWay());
+}
+
+// Whatever changes or drops the picture gives a decode under way up: the resource then shows
+// what it holds, and one going away waits for nothing but the decode's stop.
+TEST_F(TBitmapResourceTest, AViewDecodeUnderWayIsGivenUpWithThePicture) {
+  const QByteArray jpeg = NoisyJpegOf(2400, 1800);
+  TBitmap32 small(8, 6);
+  small.Clear(clWhite32);
+  {
+    TdtpBitmapResource destroyed;
+    LoadPhoto(destroyed, jpeg);
+    destroyed.StartViewDecode(50.8f);
+  }
+  const std::vector<std::pair<const char *, std::function<void(TdtpBitmapResource &)>>> steps = {
+      {"decoded in full",
+       [](TdtpBitmapResource &R) {
+         TdtpBitmapAccess access(R);
+         ASSERT_TRUE(access);
+         EXPECT_EQ(access->Width(), 1181);
+         TResourceGuard g(R);
+         EXPECT_EQ(R.ViewBitmap(50.8f), access.Bitmap());
+       }},
+      {"replaced",
+       [&small](TdtpBitmapResource &R) {
+         R.SetBitmap(&small);
+         TResourceGuard g(R);
+         EXPECT_EQ(R.ViewBitmap(50.8f)->Width(), 8);
+       }},
+      {"released",
+       [](TdtpBitmapResource &R) {
+         R.Release();
+         EXPECT_EQ(R.DecodedSize(), 0);
+         TResourceGuard g(R);
+         EXPECT_NE(R.ViewBitmap(50.8f), nullptr);
+       }},
+      {"cleared",
+       [](TdtpBitmapResource &R) {
+         R.Clear();
+         TResourceGuard g(R);
+         EXPECT_EQ(R.ViewBitmap(50.8f), nullptr);
+       }},
+  };
+  for (const auto &[name, step] : steps) {
+    TdtpBitmapResource r;
+    LoadPhoto(r, jpeg);
+    r.StartViewDecode(50.8f);
+    ASSERT_TRUE(r.ViewDecodeUnderWay()) << name;
+    step(r);
+    EXPECT_FALSE(r.ViewDecodeUnderWay()) << name;
+  }
+}
+
+// A decode made ahead fails as the view's own: the same error when it is taken, and an
+// incomplete picture is told once, by the view that takes it.
+TEST_F(TBitmapResourceTest, AViewDecodeMadeAheadFailsAndWarnsAsTheViewsOwn) {
+  auto viewError = [](bool Ahead) {
+    TdtpBitmapResource r;
+    LoadPhoto(r, QByteArray("\xFF\xD8\xFF\xE0 not a picture"));
+    if (Ahead) r.StartViewDecode(50.8f);
+    TResourceGuard g(r);
+    try {
+      r.ViewBitmap(50.8f);
+    } catch (const Exception &E) {
+      return E.Message();
+    }
+    return QStringLiteral("no error");
+  };
+  EXPECT_NE(viewError(false), QStringLiteral("no error"));
+  EXPECT_EQ(viewError(true), viewError(false));
+
+  QTemporaryDir folder;
+  const QString cut = folder.filePath(QStringLiteral("cut.jpg"));
+  {
+    const QByteArray jpeg = NoisyJpegOf(2400, 1800);
+    QFile f(cut);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(jpeg.left(jpeg.size() / 2));
+  }
+  QStringList told;
+  SetIncompletePictureHandler([&told](const QString &Name, const QString &) { told << Name; });
+  TdtpBitmapResource r;
+  r.LoadFromFile(cut, 100, 75, 300);
+  r.StartViewDecode(50.8f);
+  EXPECT_TRUE(told.isEmpty()); // not before the view takes it
+  for (int again = 0; again < 2; ++again) {
+    TResourceGuard g(r);
+    EXPECT_NE(r.ViewBitmap(50.8f), nullptr);
+  }
+  SetIncompletePictureHandler(nullptr);
+  EXPECT_EQ(told.size(), 1);
 }
 
 TEST_F(TBitmapResourceTest, EmptyDataGivesNoBitmap) {
