@@ -5,6 +5,7 @@
 #include "engine/document/documentbracket.h"
 #include "engine/storage/xmlfactory.h"
 #include "platform/xml/xmlerror.h"
+#include "platform/xml/xmltext.h"
 #include "platform/xml/xmlvalues.h"
 
 #include <QClipboard>
@@ -61,13 +62,18 @@ QByteArray TdtpDocument::SelectionUtf8() {
   if (!HasSelection()) return QByteArray();
   auto xml = CreateXmlDocument(SelectionElement);
   TXmlNode *root = xml->Root();
+  // Each shape's element is written and dropped before the next: the Base64 values of a large
+  // selection are never held all at once.
+  TXmlChildWriter out(*xml);
   for (TdtpShape *shape : SelectedShapes()) {
     TXmlNode *node = root->NodeNew(ShapeElement);
     // The blob first: the element then holds it as its own value, ahead of "ClassName".
     node->SetValue(Base64Lines(SaveShapeBlob(*shape)));
     node->WriteString(QStringLiteral("ClassName"), shape->ClassName());
+    out.Add(*node);
+    root->NodeDelete(root->NodeIndexOf(node));
   }
-  return xml->WriteToString();
+  return out.Finish();
 }
 
 int TdtpDocument::PasteXml(const QString &Text) {
