@@ -391,15 +391,19 @@ template <class T> struct TPropertyBinding<T>::TState : QObject {
     }
   }
 
+  // Each row shows its first target's value; with several targets, the first one that differs
+  // settles what the row shows for all, so the walk over them ends there.
   void Refill(int Except = -1) {
+    const std::vector<T *> All = Context.Targets ? Context.Targets() : std::vector<T *>();
     for (TRowState &S : Rows) {
       if (&S - Rows.data() == Except) continue;
       TBindingRow<T> &Row = S.Row;
-      const std::vector<T *> List = Targets(Row);
-      if (List.empty() || !Row.Get) continue;
+      auto Takes = [&Row](const T *Target) { return Target && (!Row.Accepts || Row.Accepts(*Target)); };
+      const auto First = std::find_if(All.begin(), All.end(), Takes);
+      if (First == All.end() || !Row.Get) continue;
       S.Pending = false;
-      if (Row.Prepare) Row.Prepare(Row, *List[0]);
-      const double V0 = Row.Get(*List[0]);
+      if (Row.Prepare) Row.Prepare(Row, **First);
+      const double V0 = Row.Get(**First);
       const double P0 = Position(Row, V0);
       Show(Row, P0);
       ShowEdit(S, V0);
@@ -407,13 +411,19 @@ template <class T> struct TPropertyBinding<T>::TState : QObject {
       if (Row.Label) Row.Label->setText(L0);
       if (Row.Multi == TMultiDisplay::mdFirst) continue;
       auto *Spin = dynamic_cast<TsDecimalSpinEdit *>(Row.Control);
-      for (size_t i = 1; i < List.size(); ++i) {
-        const double Vi = Row.Get(*List[i]);
-        if (Row.Multi == TMultiDisplay::mdEmpty) {
-          if (Spin && RoundTo(Position(Row, Vi), Spin->DisplayDecimals()) != RoundTo(P0, Spin->DisplayDecimals()))
-            Spin->Clear();
-        } else if (Row.Label && LabelText(Row, Vi) != L0)
+      const bool Empties = Row.Multi == TMultiDisplay::mdEmpty;
+      if (Empties ? !Spin : !Row.Label) continue;
+      for (auto It = First + 1; It != All.end(); ++It) {
+        if (!Takes(*It)) continue;
+        const double Vi = Row.Get(**It);
+        if (Empties) {
+          if (RoundTo(Position(Row, Vi), Spin->DisplayDecimals()) == RoundTo(P0, Spin->DisplayDecimals())) continue;
+          Spin->Clear();
+        } else {
+          if (LabelText(Row, Vi) == L0) continue;
           Row.Label->setText(Row.Multi == TMultiDisplay::mdVarious ? QStringLiteral("Various") : QStringLiteral(" "));
+        }
+        break;
       }
     }
   }

@@ -234,6 +234,10 @@ void TDocumentEvents::DocumentShapeChanged(TdtpShape *Shape) {
 }
 
 void TDocumentEvents::DocumentKeyDown(int &Key, Qt::KeyboardModifiers Shift) {
+  FHost.BatchActionStates([&] { KeyDownStep(Key, Shift); });
+}
+
+void TDocumentEvents::KeyDownStep(int Key, Qt::KeyboardModifiers Shift) {
   if (Key == VK_DELETE) {
     if (FDocument.HasSelection()) FHost.DeleteShapes();
     return;
@@ -283,12 +287,15 @@ void TDocumentEvents::DocumentKeyUp(int &Key, Qt::KeyboardModifiers Shift) {
 void TDocumentEvents::CloseArrowGroup() {
   if (!FArrowGroup) return;
   FArrowGroup = false;
-  if (FDocument.IsUndoing()) {
-    FDocument.SetIsUndoing(false);
-    FDocument.EndUndo();
-  }
-  FDocument.SetAllowKeyInput(true);
-  FHost.UpdateActionStates();
+  // The end of the step, key input back and the moved shapes each report: one update.
+  FHost.BatchActionStates([this] {
+    if (FDocument.IsUndoing()) {
+      FDocument.SetIsUndoing(false);
+      FDocument.EndUndo();
+    }
+    FDocument.SetAllowKeyInput(true);
+    FHost.UpdateActionStates();
+  });
 }
 
 TdtpCropBitmap *TDocumentEvents::SwapTarget(int X, int Y) const {

@@ -12,6 +12,8 @@
 #include <QPoint>
 #include <QString>
 
+#include <functional>
+
 class TdtpCropBitmap;
 class TdtpDocument;
 class TdtpShape;
@@ -51,6 +53,9 @@ class TDocumentEventsHost {
 public:
   virtual ~TDocumentEventsHost() = default;
   virtual void UpdateActionStates() {}
+  // Runs Step as one step of the person's: the action-state updates it asks for wait until it
+  // has ended and run once.
+  virtual void BatchActionStates(const std::function<void()> &Step) { Step(); }
   virtual void ShowShapeEditor() {}
   // The objectName of the edit panel's active tab ("tsShape", "tsEffect", "tsLayer", ...).
   virtual QString EditTab() { return QString(); }
@@ -130,6 +135,8 @@ private:
   TRect FStartCrop{0, 0, 0, 0};
 
   void HideToolbars();
+  // A key press on the view: Delete deletes the selection, the arrows move or turn it.
+  void KeyDownStep(int Key, Qt::KeyboardModifiers Shift);
   // The toolbar a shape gets: the text toolbar for a text, the picture toolbar for a picture
   // (not while the browser's large view shows); nil for others.
   TFloatingToolbar *ToolbarFor(TdtpShape &Shape);

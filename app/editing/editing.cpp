@@ -195,7 +195,9 @@ void TMainEditing::CreateActions() {
     FMain.addAction(a);
   }
   TMainCommands &c = *FCommands;
-  auto on = [this](const char *Name, auto Fn) { connect(Act(Name), &QAction::triggered, this, Fn); };
+  auto on = [this](const char *Name, auto Fn) {
+    connect(Act(Name), &QAction::triggered, this, [this, Fn] { BatchActionStates(Fn); });
+  };
   on("acUndo", [&c] { c.acUndoExecute(); });
   on("acRedo", [&c] { c.acRedoExecute(); });
   on("acCut", [&c] { c.acCutExecute(); });
@@ -396,12 +398,11 @@ void TMainEditing::CreatePopup() {
   for (const char *name : {"acFitToPage", "acSaveShapeToFile", "acSwapImage", "acLoadFromFile", "mniLockShape1",
                            "mniUnlockShape1"})
     if (QAction *a = Act(name)) FPopupEdit->addAction(a);
+  // The menu shows now: its states are brought up to date at once, also inside a step.
   connect(FPopupEdit, &QMenu::aboutToShow, this, [this] {
-    UpdateActionStates();
-    // A background is never cut or copied from here.
-    const TdtpShape *focused = FDocument.GetFocusedShape();
-    if (FDocument.HasSelection() && focused && focused->GetName() == BackgroundName)
-      for (const char *name : {"acCut", "acCopy"}) Act(name)->setEnabled(false);
+    FPopupOpening = true;
+    TFinally opened([this] { FPopupOpening = false; });
+    RefreshActionStates();
   });
 }
 
@@ -421,6 +422,31 @@ void TMainEditing::RefreshCachedStates() {
 }
 
 void TMainEditing::UpdateActionStates() {
+  if (FBatchDepth > 0) {
+    FBatchPending = true;
+    return;
+  }
+  RefreshActionStates();
+}
+
+void TMainEditing::BatchActionStates(const std::function<void()> &Step) {
+  ++FBatchDepth;
+  try {
+    Step();
+  } catch (...) {
+    EndBatch();
+    throw;
+  }
+  EndBatch();
+}
+
+void TMainEditing::EndBatch() {
+  if (--FBatchDepth > 0 || !FBatchPending) return;
+  FBatchPending = false;
+  RefreshActionStates();
+}
+
+void TMainEditing::RefreshActionStates() {
   if (FInUpdate) return;
   FInUpdate = true;
   TActionSnapshot s = SnapshotDocument(FDocument);
@@ -429,7 +455,10 @@ void TMainEditing::UpdateActionStates() {
   if (auto *left = FMain.findChild<QWidget *>(QStringLiteral("pnlLeft"))) s.EditPanelVisible = !left->isHidden();
   if (TMainPages *pages = FMain.Pages()) s.PageListHasSelection = pages->PageListFocused() && !pages->SelectedPageItems().empty();
   const TPoint p = FState.LastMouseDownPoint;
-  if (PointInView(p)) {
+  // "Unlock" is an item of the edit pop-up only: the hit test (a pass over every selected
+  // shape's handles) waits until the pop-up shows.
+  const bool popup = FPopupEdit && (FPopupOpening || FPopupEdit->isVisible());
+  if (popup && PointInView(p)) {
     s.PressInView = true;
     uint8_t kind = 0;
     const TdtpShape *hit = FDocument.HitTest(p, kind);
@@ -438,6 +467,10 @@ void TMainEditing::UpdateActionStates() {
     s.UnlockableHit = hit && kindOk && !hit->CanSelect();
   }
   ApplyActionStates(FMain.Actions(), ComputeActionStates(s));
+  // A background is never cut or copied from the pop-up.
+  const TdtpShape *focused = FDocument.GetFocusedShape();
+  if (popup && s.SelectionCount > 0 && focused && focused->GetName() == BackgroundName)
+    for (const char *name : {"acCut", "acCopy"}) Act(name)->setEnabled(false);
   if (FEvents) FEvents->HideStaleToolbars();
   if (FEffectTab) FEffectTab->sAdvanced1->setVisible(s.SelectionCount > 0);
   if (OnActionStatesApplied) OnActionStatesApplied();

@@ -46,8 +46,11 @@ public:
   // Runs after the action states were applied (the Effects menu's items follow them).
   std::function<void()> OnActionStatesApplied;
 
-  // UpdateActionStates of the main window (also the commands' and the handlers').
+  // UpdateActionStates of the main window (also the commands' and the handlers'). Inside a
+  // BatchActionStates step it runs once, when the step ends.
   void UpdateActionStates() override;
+  // Every edit command and the view's keys run as one such step.
+  void BatchActionStates(const std::function<void()> &Step) override;
   // ShowShapeEditor of the main window.
   void ShowShapeEditor() override;
   // The edit tab changed.
@@ -120,6 +123,11 @@ private:
   bool FCanPaste = false;
   bool FHasPrinter = false;
   bool FInUpdate = false;
+  // BatchActionStates steps open, and an update asked for in them.
+  int FBatchDepth = 0;
+  bool FBatchPending = false;
+  // The edit pop-up is about to show: its "Unlock" item needs the hit test.
+  bool FPopupOpening = false;
   bool FLargeLayout = false;
 
   void CreateActions();
@@ -130,4 +138,7 @@ private:
   // ToolBar1; each shows its action's caption as its hint and follows its enabled state.
   void CreateToolButtons();
   QAction *Act(const char *Name) const;
+  // The action states from the document now, batch or not.
+  void RefreshActionStates();
+  void EndBatch();
 };

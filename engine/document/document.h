@@ -606,6 +606,8 @@ public:
   // selected shape of the current page, backmost first, holding a "ClassName" element and, as
   // its value, the shape's blob in Base64 (lines of 76 characters). Empty without a selection.
   virtual QString SelectionToXml();
+  // The same text as UTF-8, the form the clipboard carries.
+  QByteArray SelectionUtf8();
   // Adds the shapes of a selection text to the current page (each addition recorded), loads
   // each from its blob (its streams go into this document's archive), runs its Pasted hook and
   // selects it; the selection held before is cleared. Returns the number added. A text that is

@@ -5,15 +5,20 @@
 #include "engine/document/documentbracket.h"
 #include "engine/storage/xmlfactory.h"
 #include "platform/xml/xmlerror.h"
+#include "platform/xml/xmltext.h"
 #include "platform/xml/xmlvalues.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
+
+#include <memory>
 
 namespace {
 
 const QString SelectionElement = QStringLiteral("Selection");
 const QString ShapeElement = QStringLiteral("shape");
+const QString PlainText = QStringLiteral("text/plain");
 constexpr int Base64LineLength = 76;
 
 // The system clipboard; nil without a GUI application (documents made for previews and tests).
@@ -51,17 +56,24 @@ void TdtpDocument::SetUseClipboard(bool Value) {
   FUseClipboard = Value;
 }
 
-QString TdtpDocument::SelectionToXml() {
-  if (!HasSelection()) return QString();
+QString TdtpDocument::SelectionToXml() { return QString::fromUtf8(SelectionUtf8()); }
+
+QByteArray TdtpDocument::SelectionUtf8() {
+  if (!HasSelection()) return QByteArray();
   auto xml = CreateXmlDocument(SelectionElement);
   TXmlNode *root = xml->Root();
+  // Each shape's element is written and dropped before the next: the Base64 values of a large
+  // selection are never held all at once.
+  TXmlChildWriter out(*xml);
   for (TdtpShape *shape : SelectedShapes()) {
     TXmlNode *node = root->NodeNew(ShapeElement);
     // The blob first: the element then holds it as its own value, ahead of "ClassName".
     node->SetValue(Base64Lines(SaveShapeBlob(*shape)));
     node->WriteString(QStringLiteral("ClassName"), shape->ClassName());
+    out.Add(*node);
+    root->NodeDelete(root->NodeIndexOf(node));
   }
-  return QString::fromUtf8(xml->WriteToString());
+  return out.Finish();
 }
 
 int TdtpDocument::PasteXml(const QString &Text) {
@@ -113,12 +125,17 @@ void TdtpDocument::CopyToClipboard() {
   CheckBusy();
   if (!HasSelection()) return;
   ORV_UNDO_BRACKET;
-  const QString text = SelectionToXml();
+  QByteArray text = SelectionUtf8();
   QClipboard *clipboard = FUseClipboard ? SystemClipboard() : nullptr;
-  if (clipboard)
-    clipboard->setText(text);
-  else
-    FClipboardBuffer = text;
+  if (clipboard) {
+    // The UTF-8 bytes as they are: plain text, as other programs ask for it, without a UTF-16
+    // copy of them.
+    auto data = std::make_unique<QMimeData>();
+    data->setData(PlainText, text);
+    clipboard->setMimeData(data.release());
+  } else {
+    FClipboardBuffer = QString::fromUtf8(text);
+  }
   FClipboardSourcePage = GetCurrentPage();
 }
 
@@ -131,8 +148,12 @@ void TdtpDocument::CutToClipboard() {
 }
 
 bool TdtpDocument::CanPaste() {
-  if (QClipboard *clipboard = FUseClipboard ? SystemClipboard() : nullptr)
+  if (QClipboard *clipboard = FUseClipboard ? SystemClipboard() : nullptr) {
+    // The bytes of plain text are looked at where the clipboard has them, not its whole text.
+    const QMimeData *data = clipboard->mimeData();
+    if (data && data->hasFormat(PlainText)) return data->data(PlainText).startsWith("<?xml");
     return clipboard->text().startsWith(QLatin1String("<?xml"));
+  }
   return !FClipboardBuffer.isEmpty();
 }
 

@@ -1091,14 +1091,16 @@ void TdtpShape::ListStorageNames(QStringList &Names) const {
 
 void TdtpShape::RecordChildDeletion(TdtpShape *Child, int Index, bool TakeStreams) {
   if (!Child || !(UndoEnabled() || RecordsRedo())) return;
-  QBuffer data;
-  data.open(QIODevice::WriteOnly);
-  WriteInt32(Index, data);
-  WriteInt32(Child->ShapeID(), data);
-  WriteSizedUtf8(SaveShapeBlob(*Child).toBase64(), data);
+  const QByteArray blob = SaveShapeBlob(*Child).toBase64();
+  // The record is made at its size: a deletion of many shapes keeps no spare room per record.
+  QByteArray data;
+  data.reserve(12 + blob.size());
+  AppendInt32(data, Index);
+  AppendInt32(data, Child->ShapeID());
+  AppendSized(data, blob);
   if (TakeStreams && GetStorage()) DeleteTempStreams(*Child);
   auto command = std::make_unique<TdtpCommand>(ckChildDeleted, FShapeID, QStringLiteral("ClassName"),
-                                               Child->ClassName(), data.data());
+                                               Child->ClassName(), data);
   if (UndoEnabled())
     FDocument->AddUndoCommand(std::move(command));
   else

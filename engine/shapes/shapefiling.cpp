@@ -11,6 +11,8 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -325,20 +327,29 @@ void TdtpShape::Assign(TdtpShape &Source) {
 // Blobs
 
 QByteArray SaveShapeBlob(TdtpShape &Shape) {
-  QBuffer buf;
-  buf.open(QIODevice::WriteOnly);
   QStringList names;
   TdtpArchive *archive = Shape.GetStorage();
   if (archive) Shape.ListStorageNames(names);
-  WriteInt32(int32_t(names.size()), buf);
-  for (const QString &name : names) {
-    WriteSizedUtf8(name.toUtf8(), buf);
-    WriteSizedStream(archive->StreamExists(name) ? archive->ReadStream(name) : QByteArray(), buf);
-  }
+  std::vector<std::pair<QByteArray, QByteArray>> streams;
+  streams.reserve(size_t(names.size()));
+  for (const QString &name : names)
+    streams.emplace_back(name.toUtf8(), archive->StreamExists(name) ? archive->ReadStream(name) : QByteArray());
   auto doc = CreateXmlDocument(QStringLiteral("shape"));
   Shape.SaveToXml(doc->Root());
-  WriteSizedStream(doc->WriteToString(), buf);
-  return buf.data();
+  const QByteArray xml = doc->WriteToString();
+  // Made at its size at once: the blobs of many shapes (undo records, the clipboard) keep no
+  // spare room.
+  qsizetype size = 8 + xml.size();
+  for (const auto &[name, stream] : streams) size += 8 + name.size() + stream.size();
+  QByteArray blob;
+  blob.reserve(size);
+  AppendInt32(blob, int32_t(streams.size()));
+  for (const auto &[name, stream] : streams) {
+    AppendSized(blob, name);
+    AppendSized(blob, stream);
+  }
+  AppendSized(blob, xml);
+  return blob;
 }
 
 namespace {

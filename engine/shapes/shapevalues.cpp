@@ -95,6 +95,17 @@ void WriteInt32(int32_t Value, QIODevice &Stream) {
   Stream.write(b, 4);
 }
 
+void AppendInt32(QByteArray &Out, int32_t Value) {
+  char b[4];
+  qToLittleEndian<int32_t>(Value, b);
+  Out.append(b, 4);
+}
+
+void AppendSized(QByteArray &Out, const QByteArray &Data) {
+  AppendInt32(Out, int32_t(Data.size()));
+  Out.append(Data);
+}
+
 int32_t ReadInt32(QIODevice &Stream) {
   char b[4];
   if (Stream.read(b, 4) != 4) RaiseTruncated();

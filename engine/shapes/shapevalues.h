@@ -51,5 +51,8 @@ QByteArray ReadSizedUtf8(QIODevice &Stream);
 inline void WriteSizedStream(const QByteArray &Data, QIODevice &Stream) { WriteSizedUtf8(Data, Stream); }
 inline QByteArray ReadSizedStream(QIODevice &Stream) { return ReadSizedUtf8(Stream); }
 void WriteInt32(int32_t Value, QIODevice &Stream);
+// The same framings appended to bytes (their room reserved by the caller).
+void AppendInt32(QByteArray &Out, int32_t Value);
+void AppendSized(QByteArray &Out, const QByteArray &Data);
 // Raises EInvalidFile when fewer than four bytes are left.
 int32_t ReadInt32(QIODevice &Stream);

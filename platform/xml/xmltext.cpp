@@ -333,14 +333,54 @@ public:
         FIndent(Document.IndentString().toUtf8()) {}
 
   QByteArray Run(const TNativeXml &Document) {
-    for (int i = 0; i < Document.RootNodeCount(); ++i) {
+    WriteTopLevel(Document, 0, Document.RootNodeCount());
+    return FOut.Take();
+  }
+
+  // The top-level nodes of [From, To), each with its end of line.
+  void WriteTopLevel(const TNativeXml &Document, int From, int To) {
+    for (int i = From; i < To; ++i) {
       const TXmlNode *Node = Document.RootNodes(i);
       if (Node->ElementType() == xeWhiteSpace) continue;
       WriteNode(Node, 0);
-      if (FIndentOn) FOut.Append(FEol);
+      EndTopLevelNode();
     }
-    return FOut.Take();
   }
+
+  void EndTopLevelNode() {
+    if (FIndentOn) FOut.Append(FEol);
+  }
+
+  // The document element's start tag without its ">"; its children follow with Child.
+  void OpenElement(const TXmlNode *Element) {
+    FOut.Byte('<');
+    FOut.Utf8(Element->Name());
+    WriteAttributes(Element);
+  }
+
+  // One child element of the element opened, as WriteElement places an element's children.
+  void Child(const TXmlNode *Node, bool First) {
+    if (First) FOut.Byte('>');
+    if (FIndentOn) NewLine(1);
+    WriteNode(Node, 1);
+  }
+
+  void CloseElement(const TXmlNode *Element, bool Children) {
+    if (!Children) {
+      // As WriteElement closes an element without content.
+      if (Element->Name().isEmpty() && Element->AttributeCount() == 0)
+        FOut.Append("></>", 4);
+      else
+        FOut.Append("/>", 2);
+      return;
+    }
+    if (FIndentOn) NewLine(0);
+    FOut.Append("</", 2);
+    FOut.Utf8(Element->Name());
+    FOut.Byte('>');
+  }
+
+  QByteArray Take() { return FOut.Take(); }
 
 private:
   void NewLine(int Depth) {
@@ -506,12 +546,11 @@ std::vector<std::unique_ptr<TXmlNode>> TXmlTextReader::Read(QByteArrayView Data,
   return TParser(Data, Document).Run();
 }
 
-void XmlCheckWritable(const TNativeXml &Document) {
-  // Nodes and depths as the readers count them: every node of the tree, the document element
-  // at depth 1.
-  uint64_t Nodes = 0;
-  std::vector<std::pair<const TXmlNode *, int>> Pending;
-  for (int i = 0; i < Document.RootNodeCount(); ++i) Pending.emplace_back(Document.RootNodes(i), 1);
+namespace {
+
+// Nodes and depths as the readers count them: every node of the tree, the document element at
+// depth 1; Nodes goes on from what it holds.
+void CountWritable(std::vector<std::pair<const TXmlNode *, int>> Pending, uint64_t &Nodes) {
   while (!Pending.empty()) {
     const auto [Node, Depth] = Pending.back();
     Pending.pop_back();
@@ -523,4 +562,58 @@ void XmlCheckWritable(const TNativeXml &Document) {
   }
 }
 
+} // namespace
+
+void XmlCheckWritable(const TNativeXml &Document) {
+  uint64_t Nodes = 0;
+  std::vector<std::pair<const TXmlNode *, int>> Pending;
+  for (int i = 0; i < Document.RootNodeCount(); ++i) Pending.emplace_back(Document.RootNodes(i), 1);
+  CountWritable(std::move(Pending), Nodes);
+}
+
 QByteArray TXmlTextWriter::Write(const TNativeXml &Document) { return TWriter(Document).Run(Document); }
+
+struct TXmlChildWriter::TState {
+  explicit TState(const TNativeXml &Document) : Doc(Document), Writer(Document) {}
+  const TNativeXml &Doc;
+  TWriter Writer;
+  const TXmlNode *Element = nullptr;
+  int ElementIndex = 0;
+  uint64_t Nodes = 0;
+  bool Children = false;
+};
+
+TXmlChildWriter::TXmlChildWriter(const TNativeXml &Document) : F(std::make_unique<TState>(Document)) {
+  std::vector<std::pair<const TXmlNode *, int>> Pending;
+  for (int i = 0; i < Document.RootNodeCount(); ++i) Pending.emplace_back(Document.RootNodes(i), 1);
+  CountWritable(std::move(Pending), F->Nodes);
+  while (F->ElementIndex < Document.RootNodeCount() &&
+         Document.RootNodes(F->ElementIndex)->ElementType() != xeElement)
+    ++F->ElementIndex;
+  if (F->ElementIndex == Document.RootNodeCount()) throw EXmlError(QStringLiteral("The document has no document element"));
+  F->Element = Document.RootNodes(F->ElementIndex);
+  if (F->Element->NodeCount() > F->Element->AttributeCount() || !F->Element->Value().isEmpty())
+    throw EXmlError(QStringLiteral("The document element already has content"));
+  F->Writer.WriteTopLevel(Document, 0, F->ElementIndex);
+  F->Writer.OpenElement(F->Element);
+}
+
+TXmlChildWriter::~TXmlChildWriter() = default;
+
+void TXmlChildWriter::Add(const TXmlNode &Child) {
+  if (!F) throw EXmlError(QStringLiteral("The document was written already"));
+  if (Child.ElementType() != xeElement) throw EXmlError(QStringLiteral("Only elements are written one at a time"));
+  CountWritable({{&Child, 2}}, F->Nodes);
+  F->Writer.Child(&Child, !F->Children);
+  F->Children = true;
+}
+
+QByteArray TXmlChildWriter::Finish() {
+  if (!F) throw EXmlError(QStringLiteral("The document was written already"));
+  F->Writer.CloseElement(F->Element, F->Children);
+  F->Writer.EndTopLevelNode();
+  F->Writer.WriteTopLevel(F->Doc, F->ElementIndex + 1, F->Doc.RootNodeCount());
+  QByteArray Text = F->Writer.Take();
+  F.reset();
+  return Text;
+}

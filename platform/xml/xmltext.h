@@ -55,3 +55,23 @@ public:
   // The document as UTF-8 text in the layout that TNativeXml describes.
   static QByteArray Write(const TNativeXml &Document);
 };
+
+// Writes a document whose document element gets its child elements one at a time, so that a
+// long run of them need not be held in the tree at once: the text is the one TXmlTextWriter
+// gives for the whole tree. The document element (its attributes kept) must have no content
+// of its own; each child is written by Add and may be dropped afterwards. The node and depth
+// bounds of XmlCheckWritable hold for the whole text; every error is EXmlError.
+class TXmlChildWriter {
+public:
+  explicit TXmlChildWriter(const TNativeXml &Document);
+  ~TXmlChildWriter();
+  TXmlChildWriter(const TXmlChildWriter &) = delete;
+  TXmlChildWriter &operator=(const TXmlChildWriter &) = delete;
+  void Add(const TXmlNode &Child);
+  // The text; the writer is done.
+  QByteArray Finish();
+
+private:
+  struct TState;
+  std::unique_ptr<TState> F;
+};

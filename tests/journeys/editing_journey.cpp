@@ -21,6 +21,9 @@
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
+#include <QMenu>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QRadioButton>
 #include <QDir>
 #include <functional>
@@ -73,7 +76,105 @@ bool ClickPaletteColour(TJourney &j, TsColorPanel *Panel, const QString &Hex) {
   return false;
 }
 
+// The pop-up of the page view opened with the right button at a point of the page; nil when
+// none showed.
+QMenu *PopupAt(TJourney &j, QPoint At) {
+  QTest::mouseClick(PageSurface(j), Qt::RightButton, Qt::NoModifier, At);
+  j.Settle(50);
+  auto *menu = j.Main().findChild<QMenu *>(QStringLiteral("pmPopupEdit"));
+  return menu && menu->isVisible() ? menu : nullptr;
+}
+
+// The entry of that caption in an open menu.
+QAction *Entry(TJourney &j, QMenu *Menu, const QString &Caption) {
+  for (QAction *a : Menu->actions())
+    if (TJourney::Plain(a->text()) == Caption) return a;
+  ADD_FAILURE() << "no entry " << Caption.toStdString();
+  (void)j;
+  return nullptr;
+}
+
 } // namespace
+
+// The actions follow every step at once: after Select All, an arrow move, Copy, Delete and Undo
+// (each several document events, one update) their states are those of the new selection and
+// undo lists; the pop-up offers "Unlock" over a locked shape only.
+TEST(Journeys, ActionStatesFollowEachStep) {
+  TJourney j(QStringLiteral("action_states"));
+  ToTheEditor(j);
+  QGuiApplication::clipboard()->clear();
+  TdtpDocument &doc = j.Main().Document();
+  auto on = [&](const char *Name) {
+    const QAction *a = j.Main().Action(QString::fromLatin1(Name));
+    EXPECT_TRUE(a) << Name;
+    return a && a->isEnabled();
+  };
+  for (float x : {20.0f, 80.0f}) {
+    ASSERT_TRUE(j.ChooseMenu({QStringLiteral("Insert"), QStringLiteral("Add Rectangle")}));
+    Drag(PageSurface(j), OnPage(j, x, 20), OnPage(j, x + 30, 50));
+  }
+  ASSERT_EQ(doc.GetShapeCount(), 2);
+  j.Click(PageSurface(j), OnPage(j, 150, 150));
+  ASSERT_EQ(doc.GetSelectionCount(), 0);
+  EXPECT_FALSE(on("acCopy"));
+  EXPECT_FALSE(on("acGroup"));
+
+  j.Shortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+  ASSERT_EQ(doc.GetSelectionCount(), 2);
+  for (const char *name : {"acCopy", "acCut", "acShapeDelete", "acGroup", "acAlignLft"})
+    EXPECT_TRUE(on(name)) << name << " after Select All";
+  EXPECT_FALSE(on("acPaste"));
+  j.Shortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+  EXPECT_TRUE(on("acPaste")) << "after Copy";
+
+  // A move undone offers Redo; the next move drops it.
+  const float left = doc.Shapes(0)->DocLeft();
+  j.PressKey(PageSurface(j), Qt::Key_Right);
+  EXPECT_FLOAT_EQ(doc.Shapes(0)->DocLeft(), left + 1);
+  EXPECT_TRUE(on("acUndo"));
+  EXPECT_FALSE(on("acRedo"));
+  j.Shortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  EXPECT_FLOAT_EQ(doc.Shapes(0)->DocLeft(), left);
+  EXPECT_TRUE(on("acRedo"));
+  j.PressKey(PageSurface(j), Qt::Key_Right);
+  EXPECT_FALSE(on("acRedo")) << "after the arrow move";
+  EXPECT_TRUE(on("acGroup"));
+
+  j.WhenModal(QStringLiteral("Confirm"), [&](QWidget &d) { j.ClickButton(&d, QStringLiteral("Yes")); });
+  j.PressKey(PageSurface(j), Qt::Key_Delete);
+  ASSERT_TRUE(j.WaitForModals());
+  ASSERT_EQ(doc.GetShapeCount(), 0);
+  for (const char *name : {"acCopy", "acCut", "acShapeDelete", "acGroup", "acAlignCtr", "acSelectAllShape", "acRedo"})
+    EXPECT_FALSE(on(name)) << name << " after Delete";
+  EXPECT_TRUE(on("acUndo"));
+
+  ASSERT_TRUE(j.ChooseMenu({QStringLiteral("Edit"), QStringLiteral("Undo")}));
+  ASSERT_EQ(doc.GetShapeCount(), 2);
+  EXPECT_TRUE(on("acSelectAllShape"));
+  EXPECT_TRUE(on("acRedo")) << "after Undo";
+  EXPECT_EQ(on("acCopy"), doc.GetSelectionCount() > 0);
+
+  // One shape locked from the pop-up; the pop-up then offers Unlock over it only.
+  j.Click(PageSurface(j), OnPage(j, 30, 30));
+  ASSERT_EQ(doc.GetSelectionCount(), 1);
+  QMenu *menu = PopupAt(j, OnPage(j, 30, 30));
+  ASSERT_TRUE(menu);
+  QAction *lock = Entry(j, menu, QStringLiteral("Lock"));
+  ASSERT_TRUE(lock && lock->isEnabled());
+  j.Click(menu, menu->actionGeometry(lock).center());
+  ASSERT_FALSE(doc.Shapes(0)->CanSelect());
+  menu = PopupAt(j, OnPage(j, 30, 30));
+  ASSERT_TRUE(menu);
+  EXPECT_TRUE(Entry(j, menu, QStringLiteral("Unlock"))->isEnabled()) << "over the locked shape";
+  j.Shot(QStringLiteral("unlock-offered"));
+  menu->close();
+  menu = PopupAt(j, OnPage(j, 65, 35));
+  ASSERT_TRUE(menu);
+  EXPECT_FALSE(Entry(j, menu, QStringLiteral("Unlock"))->isEnabled()) << "over the empty page";
+  menu->close();
+  j.Settle(50);
+  QuitWithoutSaving(j);
+}
 
 // A rectangle drawn on the page, its fill and outline colour set with the mouse in its panel,
 // each one undo; two shapes deleted with one Delete and back with one Undo; the grid from the

@@ -137,6 +137,24 @@ TEST_F(VectorPanelTest, EntriesAreClampedIntoTheirRanges) {
   }
 }
 
+// A line row over a selection with another class between the lines: the second line decides
+// whether the row shows the first line's width or is emptied.
+TEST_F(VectorPanelTest, AClassRowComparesTheLinesOfAMixedSelection) {
+  auto *A = Add<TdtpLineShape>(10);
+  Add<TdtpEllipseShape>(40);
+  auto *B = Add<TdtpLineShape>(70);
+  A->SetLineWidth(3);
+  B->SetLineWidth(3);
+  Doc.SetFocusedShape(A);
+  TfrLineShape Panel(Services);
+  Bind(Panel);
+  EXPECT_FALSE(Panel.edLineWidth->IsEmpty());
+  EXPECT_DOUBLE_EQ(Panel.edLineWidth->value(), 3);
+  B->SetLineWidth(5);
+  Bind(Panel);
+  EXPECT_TRUE(Panel.edLineWidth->IsEmpty()) << "the lines differ";
+}
+
 TEST_F(VectorPanelTest, RoundedCornersReachAcrossTheBox) {
   auto *R = Add<TdtpRoundRectShape>();
   TfrRoundRectShape Panel(Services);

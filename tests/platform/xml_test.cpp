@@ -342,6 +342,56 @@ TEST(XmlText, ExactLayout) {
                                    "<Empty/><Shape Index=\"1&quot;2\"><X>1.5</X></Shape><0><SPX>2</SPX></0></shape>"));
 }
 
+// Children written one at a time give the text of the whole tree, in every format and line
+// end, with and without children; what the writer cannot write so is refused.
+TEST(XmlText, ChildrenWrittenOneAtATime) {
+  auto fill = [](TXmlNode &Child, int I) {
+    if (I % 2 == 0) Child.SetValue(S("QUJD\r\nREVG")); // a value ahead of its element, as a Base64 blob
+    Child.WriteString(S("ClassName"), S("A & <B>"));
+    if (I == 1) {
+      Child.WriteAttributeString(S("Index"), S("1\"2"));
+      Child.NodeNew(S("Deep"))->NodeNew(S("Deeper"))->WriteFloat(S("X"), 1.5);
+    }
+  };
+  for (const TXmlFormat format : {xfPreserve, xfReadable, xfCompact})
+    for (const TXmlEolStyle eol : {esCRLF, esLF})
+      for (int count : {0, 1, 3}) {
+        TNativeXml whole(S("Selection")), streamed(S("Selection"));
+        for (TNativeXml *x : {&whole, &streamed}) {
+          x->SetXmlFormat(format);
+          x->SetEolStyle(eol);
+          x->Root()->WriteAttributeString(S("v"), S("2"));
+          x->RootNodeAdd(std::make_unique<TXmlNode>(xeComment, QString(), S(" after ")));
+        }
+        for (int i = 0; i < count; ++i) fill(*whole.Root()->NodeNew(S("shape")), i);
+        TXmlChildWriter out(streamed);
+        for (int i = 0; i < count; ++i) {
+          TXmlNode *child = streamed.Root()->NodeNew(S("shape"));
+          fill(*child, i);
+          out.Add(*child);
+          streamed.Root()->NodeDelete(streamed.Root()->NodeIndexOf(child));
+        }
+        EXPECT_EQ(out.Finish(), whole.WriteToString()) << int(format) << " " << int(eol) << " " << count;
+        EXPECT_THROW(out.Finish(), EXmlError);
+      }
+
+  TNativeXml filled(S("R"));
+  filled.Root()->NodeNew(S("a"));
+  EXPECT_THROW(TXmlChildWriter{filled}, EXmlError);
+  TNativeXml empty;
+  EXPECT_THROW(TXmlChildWriter{empty}, EXmlError);
+  TNativeXml plain(S("R"));
+  TXmlChildWriter out(plain);
+  TXmlNode text(xeCharData, QString(), S("t"));
+  EXPECT_THROW(out.Add(text), EXmlError);
+  // Depth counts from the document element: a child chain reaching the readers' bound is refused.
+  TXmlNode deep(xeElement, S("d"));
+  TXmlNode *at = &deep;
+  for (int depth = 2; depth < XmlMaxDepth; ++depth) at = at->NodeNew(S("d"));
+  EXPECT_THROW(out.Add(deep), EXmlError);
+  EXPECT_EQ(out.Finish(), B("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<R/>\n"));
+}
+
 // Building a document with every kind of content and saving it, loading it and saving again
 // gives the same bytes, in each format and line-end style, and the same tree.
 TEST(XmlText, SecondSaveIsByteIdentical) {

@@ -8,6 +8,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -108,6 +109,11 @@ TEST_F(DocumentClipboardTest, CopyAndPasteKeepOrderAndMoveOnTheSourcePage) {
 
   Doc.CopyToClipboard();
   EXPECT_EQ(SystemText(), text);
+  // Plain text, its UTF-8 bytes, as other programs and other instances read it.
+  const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+  ASSERT_TRUE(data);
+  EXPECT_EQ(data->formats(), QStringList{QStringLiteral("text/plain")});
+  EXPECT_EQ(data->data(QStringLiteral("text/plain")), text.toUtf8());
   EXPECT_TRUE(Doc.CanPaste());
   EXPECT_EQ(Doc.ClipboardSourcePage(), Doc.GetCurrentPage());
   const int32_t idA = a->ShapeID(), idC = c->ShapeID();
