@@ -3,6 +3,7 @@
 #include "effects/colorswatch.h"
 #include "effects/dialoghost.h"
 #include "platform/imaging/retouchops.h"
+#include "platform/lang/langmanager.h"
 #include "platform/ui/limitspin.h"
 #include "platform/ui/windowfit.h"
 
@@ -202,6 +203,7 @@ void TRDWorkshop::BuildControls() {
   ComboBox_BlendMode2 = new QComboBox(ToolPaint);
   ComboBox_BlendMode2->setObjectName(QStringLiteral("ComboBox_BlendMode2"));
   ComboBox_BlendMode2->setEditable(true);
+  ComboBox_BlendMode2->setProperty(FixedChoices, true);
   for (const char *n : BlendNames) ComboBox_BlendMode2->addItem(QString::fromLatin1(n));
   ComboBox_BlendMode2->setCurrentIndex(-1);
   ComboBox_BlendMode2->setEditText(QStringLiteral("Normal"));

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QTabWidget>
 #include <QWidget>
+#include <algorithm>
 
 namespace {
 
@@ -217,8 +218,10 @@ void TLangManager::TranslateForm(QObject *Form) const {
   objects.prepend(Form);
   for (QObject *o : objects) {
     const QString name = o->objectName();
-    // Editable lists hold what a person typed or chose (fonts, years): never translated.
-    if (auto *box = qobject_cast<QComboBox *>(o); box && !box->isEditable()) TranslateItems(box);
+    // Editable lists hold what a person typed or chose (fonts, years): never translated, unless
+    // the program marks one as a fixed set of choices (FixedChoices) that it reads by index.
+    if (auto *box = qobject_cast<QComboBox *>(o); box && (!box->isEditable() || box->property(FixedChoices).toBool()))
+      TranslateItems(box);
     QString text;
     const bool captioned = GetCaption(o, text);
     if (name.isEmpty()) {
@@ -261,22 +264,34 @@ void TLangManager::TranslateForm(QObject *Form) const {
 
 void TLangManager::TranslateItems(QComboBox *Box) const {
   // As TranslateText, for the items of a list the program fills with fixed English texts:
-  // a list holding any other item (a name from a file, a number) is data and left alone.
+  // a list holding any other item (a name from a file) is data and left alone. Items without a
+  // letter ("25%") read alike in every language and stay as they are.
   QStringList now;
   for (int i = 0; i < Box->count(); ++i) now << Box->itemText(i);
+  const auto wordless = [](const QString &T) { return std::none_of(T.begin(), T.end(), [](QChar C) { return C.isLetter(); }); };
   const QVariant kept = Box->property("orvTextItems");
   if (!kept.isValid() || now != Box->property("orvTextItemsShown").toStringList()) {
     if (!FCurrent || now.isEmpty()) return;
     for (const QString &t : now)
-      if (!t.trimmed().isEmpty() && !FCurrent->ValueExists(QStringLiteral("Texts"), t.trimmed())) return;
+      if (!wordless(t) && !FCurrent->ValueExists(QStringLiteral("Texts"), t.trimmed())) return;
     Box->setProperty("orvTextItems", now);
   }
   const QStringList english = Box->property("orvTextItems").toStringList();
+  const QStringList before = Box->property("orvTextItemsShown").toStringList();
   QStringList shown;
-  for (const QString &t : english) shown << Text(t);
+  for (const QString &t : english) shown << (wordless(t) ? t : Text(t));
   Box->setProperty("orvTextItemsShown", shown);
+  // A fixed choice's edit text with no item chosen ("Normal") names one of the items.
+  QString edit;
+  if (Box->isEditable() && Box->currentIndex() < 0) {
+    const QString text = Box->currentText();
+    qsizetype at = english.indexOf(text);
+    if (at < 0) at = before.indexOf(text);
+    if (at >= 0) edit = shown[at];
+  }
   for (int i = 0; i < Box->count() && i < shown.size(); ++i)
     if (Box->itemText(i) != shown[i]) Box->setItemText(i, shown[i]);
+  if (!edit.isEmpty()) Box->setEditText(edit);
 }
 
 void TLangManager::TranslateText(QObject *O, TTextKind Kind) const {

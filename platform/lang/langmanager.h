@@ -20,6 +20,10 @@ class QComboBox;
 class QObject;
 class QWidget;
 
+// Set true on an editable list that is a fixed set of choices the program reads by index: its
+// items (and its edit text, when it names one) are translated as those of a plain list are.
+inline constexpr char FixedChoices[] = "orvFixedChoices";
+
 struct TLanguageInfo {
   int LangID = 0;
   QString Name;

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -33,7 +34,8 @@ protected:
           "[Header]\nLangID=1045\nName=Polski\nLocale=pl_PL\n[Constants]\nwarning=9\nsave=Zapisać?\n"
           "[frmTest]\nfrmTest.Caption=Okno\nlbTitle.Caption=Tytuł\nacGo.Hint=Idź\n"
           "[Texts]\nAdd=Dodaj\nSearch=Szukaj\nFind pictures=Szukaj zdjęć\nCalendar Settings=Ustawienia kalendarza\nFile not Found:=Nie znaleziono pliku:\n"
-          "Cannot open file \"%1\"=Nie można otworzyć pliku „%1”\nPage %1 of %2 (%3)=(%3) strona %1 z %2\n");
+          "Cannot open file \"%1\"=Nie można otworzyć pliku „%1”\nPage %1 of %2 (%3)=(%3) strona %1 z %2\n"
+          "Fit=Dopasuj\nNormal=Normalny\nScreen=Ekran\n");
     Write(Dir.filePath(QStringLiteral("lang/broken.lng")), "no header at all\n");
   }
   QTemporaryDir Dir;
@@ -145,6 +147,44 @@ TEST_F(LangManagerTest, TranslatesTextsWithoutNamesByTheirEnglish) {
   EXPECT_EQ(named->text(), QStringLiteral("Search"));
   EXPECT_EQ(named->toolTip(), QStringLiteral("Find pictures"));
   EXPECT_EQ(menu->text(), QStringLiteral("Add\tCtrl+A"));
+}
+
+// Lists of fixed English items are translated, those holding a name are data; an editable
+// list only where marked a fixed set of choices, its edit text with it.
+TEST_F(LangManagerTest, TranslatesTheItemsOfFixedLists) {
+  TLangManager lang(Dir.filePath(QStringLiteral("builtin.lng")));
+  lang.ScanForLangFiles(Dir.filePath(QStringLiteral("lang")));
+  QWidget form;
+  auto box = [&form](std::initializer_list<const char *> Items, bool Editable, bool Fixed) {
+    auto *b = new QComboBox(&form);
+    b->setEditable(Editable);
+    if (Fixed) b->setProperty(FixedChoices, true);
+    for (const char *t : Items) b->addItem(QString::fromUtf8(t));
+    if (Editable) {
+      b->setCurrentIndex(-1);
+      b->setEditText(QStringLiteral("Normal"));
+    }
+    return b;
+  };
+  QComboBox *zoom = box({"Fit", "25%", "100%"}, false, false);
+  QComboBox *names = box({"Fit", "Holiday.jpg"}, false, false);
+  QComboBox *blend = box({"Normal", "Screen"}, true, true);
+  QComboBox *typed = box({"Normal", "Screen"}, true, false);
+  const auto items = [](QComboBox *B) {
+    QStringList l;
+    for (int i = 0; i < B->count(); ++i) l << B->itemText(i);
+    return l.join(u'|') + u'/' + B->currentText();
+  };
+  lang.SetLanguageID(1045);
+  lang.TranslateForm(&form);
+  EXPECT_EQ(items(zoom), QStringLiteral("Dopasuj|25%|100%/Dopasuj"));
+  EXPECT_EQ(items(names), QStringLiteral("Fit|Holiday.jpg/Fit"));
+  EXPECT_EQ(items(blend), QStringLiteral("Normalny|Ekran/Normalny"));
+  EXPECT_EQ(items(typed), QStringLiteral("Normal|Screen/Normal"));
+  lang.SetLanguageIndex(0);
+  lang.TranslateForm(&form);
+  EXPECT_EQ(items(zoom), QStringLiteral("Fit|25%|100%/Fit"));
+  EXPECT_EQ(items(blend), QStringLiteral("Normal|Screen/Normal"));
 }
 
 } // namespace
