@@ -21,8 +21,9 @@ ODR_BUILD ?= build-odr
 # (suppress_equal_addresses=0): that look-up goes through every suppressed racy address, and
 # the suppressed races of Qt's own image thread pool made a journey take minutes.
 TSAN_TESTS ?= journeys\.|platform\.|engine\.pixels\.|engine\.pictures\.|engine\.storage\.|effects\.|engine\.photos\.|engine\.document\.Page(Render|Output)|library\.(ImageScanner|ImageBrowser|FrmDatabase)|output\.(CmykExport|PageExport|VersionCheck)
-# Timing tests are left out of the sanitizer run, which is several times slower.
-TSAN_EXCLUDE ?= StaysQuick|StayQuick
+# Timing tests are left out of the sanitizer run, which is several times slower, and so are
+# the single-threaded XML tests of millions of nodes, which take up to 18 GB under it.
+TSAN_EXCLUDE ?= StaysQuick|StayQuick|XmlBinary\.(BothReadersBoundTheNodes|WhatTheWritersWriteTheReadersRead)
 FUZZ_SECONDS ?= 30
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
