@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -40,12 +41,12 @@ QByteArray JpegOf(int W, int H) {
 // A photo-like JPEG of W x H whose data is long enough to be decoded on the row pool.
 QByteArray NoisyJpegOf(int W, int H) {
   QImage img(W, H, QImage::Format_RGB32);
-  uint32_t seed = 12345;
+  std::mt19937 rng(7);
   for (int y = 0; y < H; ++y) {
     auto *row = reinterpret_cast<QRgb *>(img.scanLine(y));
     for (int x = 0; x < W; ++x) {
-      seed = seed * 1664525u + 1013904223u;
-      row[x] = qRgb((x + int(seed >> 27)) & 255, (y + int(seed >> 26 & 31)) & 255, int(seed >> 24));
+      const uint32_t r = rng();
+      row[x] = qRgb((x + int(r >> 27)) & 255, (y + int(r >> 26 & 31)) & 255, int(r >> 24));
     }
   }
   QByteArray bytes;
