@@ -351,11 +351,21 @@ public:
     if (FIndentOn) FOut.Append(FEol);
   }
 
-  // The document element's start tag without its ">"; its children follow with Child.
+  // An element's start tag without its ">" (for the document element, its children follow
+  // with Child).
   void OpenElement(const TXmlNode *Element) {
     FOut.Byte('<');
     FOut.Utf8(Element->Name());
     WriteAttributes(Element);
+  }
+
+  // The end of an element without content, after OpenElement.
+  void CloseEmpty(const TXmlNode *Element) {
+    // "</>" would read as an end tag: a nameless empty element closes in full.
+    if (Element->Name().isEmpty() && Element->AttributeCount() == 0)
+      FOut.Append("></>", 4);
+    else
+      FOut.Append("/>", 2);
   }
 
   // One child element of the element opened, as WriteElement places an element's children.
@@ -367,11 +377,7 @@ public:
 
   void CloseElement(const TXmlNode *Element, bool Children) {
     if (!Children) {
-      // As WriteElement closes an element without content.
-      if (Element->Name().isEmpty() && Element->AttributeCount() == 0)
-        FOut.Append("></>", 4);
-      else
-        FOut.Append("/>", 2);
+      CloseEmpty(Element);
       return;
     }
     if (FIndentOn) NewLine(0);
@@ -422,9 +428,7 @@ private:
   }
 
   void WriteElement(const TXmlNode *Node, int Depth) {
-    FOut.Byte('<');
-    FOut.Utf8(Node->Name());
-    WriteAttributes(Node);
+    OpenElement(Node);
     const bool OwnValue = Node->HasOwnValue() && !Node->Value().isEmpty();
     bool Structured = !OwnValue;
     int Contents = OwnValue ? 1 : 0;
@@ -437,11 +441,7 @@ private:
         Structured = false;
     }
     if (Contents == 0) {
-      // "</>" would read as an end tag: a nameless empty element closes in full.
-      if (Node->Name().isEmpty() && Node->AttributeCount() == 0)
-        FOut.Append("></>", 4);
-      else
-        FOut.Append("/>", 2);
+      CloseEmpty(Node);
       return;
     }
     FOut.Byte('>');
@@ -562,13 +562,18 @@ void CountWritable(std::vector<std::pair<const TXmlNode *, int>> Pending, uint64
   }
 }
 
+// Every node of Document, its top-level nodes at depth 1.
+void CountWritable(const TNativeXml &Document, uint64_t &Nodes) {
+  std::vector<std::pair<const TXmlNode *, int>> Pending;
+  for (int i = 0; i < Document.RootNodeCount(); ++i) Pending.emplace_back(Document.RootNodes(i), 1);
+  CountWritable(std::move(Pending), Nodes);
+}
+
 } // namespace
 
 void XmlCheckWritable(const TNativeXml &Document) {
   uint64_t Nodes = 0;
-  std::vector<std::pair<const TXmlNode *, int>> Pending;
-  for (int i = 0; i < Document.RootNodeCount(); ++i) Pending.emplace_back(Document.RootNodes(i), 1);
-  CountWritable(std::move(Pending), Nodes);
+  CountWritable(Document, Nodes);
 }
 
 QByteArray TXmlTextWriter::Write(const TNativeXml &Document) { return TWriter(Document).Run(Document); }
@@ -584,9 +589,7 @@ struct TXmlChildWriter::TState {
 };
 
 TXmlChildWriter::TXmlChildWriter(const TNativeXml &Document) : F(std::make_unique<TState>(Document)) {
-  std::vector<std::pair<const TXmlNode *, int>> Pending;
-  for (int i = 0; i < Document.RootNodeCount(); ++i) Pending.emplace_back(Document.RootNodes(i), 1);
-  CountWritable(std::move(Pending), F->Nodes);
+  CountWritable(Document, F->Nodes);
   while (F->ElementIndex < Document.RootNodeCount() &&
          Document.RootNodes(F->ElementIndex)->ElementType() != xeElement)
     ++F->ElementIndex;
