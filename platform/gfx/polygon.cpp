@@ -240,12 +240,12 @@ void TPolygonRasterizer::FixedEdge(const TFixedPoint &A, const TFixedPoint &B) {
   RenderLine(sub(ax), y0, sub(bx), y1);
 }
 
-void TPolygonRasterizer::AddPolyPolygon(const TArrayOfArrayOfFloatPoint &Polygons) {
+template <class TOutlines, class TConv> void TPolygonRasterizer::AddOutlines(const TOutlines &Polygons, TConv Conv) {
   double bound = 0;
   size_t edges = 0;
   bool skipped = false;
   for (const auto &p : Polygons) {
-    bound += CellBound(p.data(), p.size(), ConvFloat, skipped);
+    bound += CellBound(p.data(), p.size(), Conv, skipped);
     edges += p.size();
   }
   // Outlines with points left out join their neighbours across them: those stay in one part.
@@ -258,22 +258,9 @@ void TPolygonRasterizer::AddPolyPolygon(const TArrayOfArrayOfFloatPoint &Polygon
     AddPolygon(p.data(), p.size());
 }
 
-void TPolygonRasterizer::AddPolyPolygon(const TArrayOfArrayOfFixedPoint &Polygons) {
-  double bound = 0;
-  size_t edges = 0;
-  bool skipped = false;
-  for (const auto &p : Polygons) {
-    bound += CellBound(p.data(), p.size(), ConvFixed, skipped);
-    edges += p.size();
-  }
-  if (edges >= 2 * kPartEdges) {
-    AddInParts(Polygons, edges, bound);
-    return;
-  }
-  ReserveCells(bound);
-  for (const auto &p : Polygons)
-    AddPolygon(p.data(), p.size());
-}
+void TPolygonRasterizer::AddPolyPolygon(const TArrayOfArrayOfFloatPoint &Polygons) { AddOutlines(Polygons, ConvFloat); }
+
+void TPolygonRasterizer::AddPolyPolygon(const TArrayOfArrayOfFixedPoint &Polygons) { AddOutlines(Polygons, ConvFixed); }
 
 void TPolygonRasterizer::ReserveCells(double Bound) {
   // Growing the cell list step by step copies it again and again and touches fresh memory each

@@ -80,6 +80,8 @@ private:
   void AddEdges(const TFixedPoint *Points, size_t Count, size_t First, size_t Last);
   // The Edges edges of Polygons (of at most Bound cells) added in parts on the row pool.
   template <class TOutlines> void AddInParts(const TOutlines &Polygons, size_t Edges, double Bound);
+  // AddPolyPolygon of either kind of point, Conv turning one into pixels.
+  template <class TOutlines, class TConv> void AddOutlines(const TOutlines &Polygons, TConv Conv);
   // A 16.16 point inside the clip, and an edge between two such points.
   bool FixedInside(const TFixedPoint &P) const;
   void FixedEdge(const TFixedPoint &A, const TFixedPoint &B);
