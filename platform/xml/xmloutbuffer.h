@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -11,13 +12,14 @@ class TXmlOutBuffer {
 public:
   enum TEscape { ecNone, ecText, ecDoubleQuoted, ecSingleQuoted };
 
-  TXmlOutBuffer() { Grow(16384); }
+  TXmlOutBuffer() = default;
 
   void Byte(char C) {
     if (FEnd == FLimit) Grow(1);
     *FEnd++ = C;
   }
   void Append(const char *Data, size_t Size) {
+    if (Size == 0) return;
     if (size_t(FLimit - FEnd) < Size) Grow(Size);
     std::memcpy(FEnd, Data, Size);
     FEnd += Size;
@@ -72,23 +74,25 @@ public:
     FEnd = D;
   }
 
-  size_t Size() const { return size_t(FEnd - FData.constData()); }
-  // Hands the bytes written over; the buffer is empty afterwards.
+  size_t Size() const { return FEnd ? size_t(FEnd - FData.constData()) : 0; }
+  // Hands the bytes written over, at their size; the buffer is empty afterwards. Writers of many
+  // small documents (a shape's blob each) thus keep no spare room and take no large block each.
   QByteArray Take() {
     FData.resize(qsizetype(Size()));
+    FData.squeeze();
     QByteArray Result = std::move(FData);
     FData = QByteArray();
     FEnd = FLimit = nullptr;
-    Grow(16384);
     return Result;
   }
 
 private:
-  // Growing the one array in place lets large buffers be extended without copying.
+  // Growing the one array in place lets large buffers be extended without copying. The first
+  // block is small: most documents written are a shape's few hundred bytes.
   void Grow(size_t Need) {
-    const size_t Used = FEnd ? Size() : 0;
+    const size_t Used = Size();
     const size_t Capacity = size_t(FData.size());
-    size_t NewCapacity = Capacity ? Capacity * 2 : Need;
+    size_t NewCapacity = Capacity ? Capacity * 2 : std::max<size_t>(Need, 512);
     while (NewCapacity - Used < Need) NewCapacity *= 2;
     FData.resize(qsizetype(NewCapacity));
     FEnd = FData.data() + Used;

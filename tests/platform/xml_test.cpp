@@ -564,6 +564,26 @@ TEST(XmlText, EscapingMatchesReference) {
   EXPECT_EQ(Lone.Take(), QByteArray("\xEF\xBF\xBDx"));
 }
 
+// A buffer hands its bytes over at their size, keeps writing after that, and takes nothing for
+// an empty write: many shape blobs are written one after another.
+TEST(XmlText, OutBufferHandsOverItsBytesAtTheirSize) {
+  TXmlOutBuffer Out;
+  Out.Append("", 0);
+  Out.Utf8(QString());
+  EXPECT_EQ(Out.Size(), 0u);
+  EXPECT_TRUE(Out.Take().isEmpty());
+  const QString Long(100000, u'\u20AC');
+  for (int Round = 0; Round < 3; ++Round) {
+    Out.Byte('<');
+    Out.Utf8(Long, TXmlOutBuffer::ecText);
+    Out.Append(B("/>"));
+    const QByteArray Bytes = Out.Take();
+    EXPECT_EQ(Bytes, "<" + Long.toUtf8() + "/>");
+    EXPECT_EQ(Bytes.capacity(), Bytes.size());
+    EXPECT_EQ(Out.Size(), 0u);
+  }
+}
+
 // Random damage to a valid text never crashes the reader: it loads or raises its error.
 TEST(XmlText, DamagedTextIsRefusedCleanly) {
   TNativeXml Xml(S("PageK"));
