@@ -20,6 +20,7 @@
 #include "panels/freffect.h"
 #include "panels/frinlay.h"
 #include "platform/ui/colorpanel.h"
+#include "platform/ui/windowfit.h"
 #include "tests/app/panelsteps.h"
 #include "tests/app/windowtestkit.h"
 
@@ -272,6 +273,7 @@ protected:
                  Top->windowTitle().toStdString() + "\"");
     EXPECT_LE(Top->frameGeometry().width(), GetParam().Width) << "wider than the window";
     EXPECT_LE(Top->frameGeometry().height(), GetParam().Height) << "higher than the window";
+    EXPECT_GE(Top->frameGeometry().width(), TitleBarWidth(*Top)) << "cuts its title";
     ExpectNoSidewaysScrolling(Top);
     ExpectTextsWhole(Top);
     ExpectNoOverlaps(Top);
