@@ -5,6 +5,7 @@
 #include "calendar/calendarsettings.h"
 #include "calendar/eventsdatabase.h"
 #include "calendar/holidayfiles.h"
+#include "platform/ui/windowfit.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -87,6 +88,7 @@ TfrmLoadSettings::TfrmLoadSettings(TCalendarContext Context, TCalendarU1 *Holida
   Layout->addLayout(Form);
   Layout->addLayout(Buttons);
   Layout->setSizeConstraint(QLayout::SetFixedSize);
+  KeepTitleWhole(*this);
 
   connect(FEdit, &QPushButton::clicked, this, [this] { EditClicked(); });
   connect(FCancel, &QPushButton::clicked, this, [this] {

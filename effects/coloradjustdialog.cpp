@@ -4,6 +4,7 @@
 #include "engine/pixels/gr32helpers.h"
 #include "platform/imaging/iebitmap.h"
 #include "platform/ui/limitspin.h"
+#include "platform/ui/windowfit.h"
 
 #include <QDataStream>
 #include <QDialogButtonBox>
@@ -68,6 +69,7 @@ TColorAdjustDialog::TColorAdjustDialog(const TBitmap32 &Picture, QWidget *Parent
   connect(Buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   Layout->addWidget(Buttons);
+  KeepTitleWhole(*this);
   UpdatePreview();
 }
 

@@ -19,7 +19,8 @@ public:
   // The translated constant Name; empty when the language has none.
   virtual QString TranslatedConstant(const QString &Name) = 0;
   // The information box of the multilingual message box with the button OK, in the language
-  // that the translated constant LanguageName gives.
+  // that the translated constant LanguageName gives; Text, a translated text or one of the
+  // program's English texts, shows in the interface's language.
   virtual void ShowInformation(QWidget *Parent, const QString &Text, const QString &LanguageName) = 0;
   // The program folder, ending with "/".
   virtual QString ProgramFolder() = 0;

@@ -21,7 +21,8 @@ QString TMainEffectDialogs::TranslatedConstant(const QString &Name) { return FMa
 void TMainEffectDialogs::ShowInformation(QWidget *, const QString &Text, const QString &LanguageName) {
   bool ok = false;
   const int language = FMain.Lang().Constant(LanguageName).trimmed().toInt(&ok);
-  FMain.MessageDlg(Text, TdtpMessageType::mtInformation, mbOK, 0, ok ? language : 0);
+  // Translated before the box is made, which takes the size of the text it is given.
+  FMain.MessageDlg(FMain.Lang().Text(Text), TdtpMessageType::mtInformation, mbOK, 0, ok ? language : 0);
 }
 
 QString TMainEffectDialogs::ProgramFolder() {

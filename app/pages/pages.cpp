@@ -230,37 +230,56 @@ bool TMainPages::lvThumbsDragDrop(const QMimeData *Data, QPoint Point, Qt::Keybo
   if (!IsReadablePicture(file)) return false;
   const QModelIndex at = FList->indexAt(Point);
   // A file that gives no picture is told as a drop on the page tells it, once the drop is
-  // over, and no page is added for it.
+  // over, and no page is added for it. The picture tried is the one brought in.
   TdtpPage *page = FDocument.Pages(at.isValid() ? at.row() : FDocument.CurrentPageIndex());
-  QString reason;
-  if (page && !DecodesToPicture(file, page->GetPageWidth(), page->GetPageHeight(), FMain.Editing().PictureLoadDpi(), &reason)) {
-    QMetaObject::invokeMethod(
-        this,
-        [this, file, reason] {
-          FMain.LocalizedMessageDlg(PictureUnreadableText(file, reason), TMsgDlgType::mtError, mbOK);
-        },
-        Qt::QueuedConnection);
-    return false;
+  std::unique_ptr<TdtpBitmapResource> trial;
+  if (page) {
+    QString reason;
+    trial = TryPicture(file, page->GetPageWidth(), page->GetPageHeight(), FMain.Editing().PictureLoadDpi(), &reason);
+    if (!trial) {
+      QMetaObject::invokeMethod(
+          this,
+          [this, file, reason] {
+            FMain.LocalizedMessageDlg(PictureUnreadableText(file, reason), TMsgDlgType::mtError, mbOK);
+          },
+          Qt::QueuedConnection);
+      return false;
+    }
   }
+  const auto add = [&](int Index) {
+    // A new page of another size decodes the picture for its own.
+    if (const TdtpPage *target = FDocument.Pages(Index);
+        trial && target &&
+        (trial->BitmapWidth != target->GetPageWidth() || trial->BitmapHeight != target->GetPageHeight()))
+      trial.reset();
+    return trial ? AddPictureToPage(Index, *trial) : AddPictureToPage(Index, file);
+  };
   TBracket step([this] { FDocument.BeginUndo(); }, [this] { FDocument.EndUndo(); });
-  if (at.isValid()) return AddPictureToPage(at.row(), file);
+  if (at.isValid()) return add(at.row());
   // Below the items: a new last page takes the picture.
   if (FDocument.PageCount() >= TdtpDocument::MaxPageCount) return false;
   FDocument.AddPage();
-  if (AddPictureToPage(FDocument.PageCount() - 1, file)) return true;
+  if (add(FDocument.PageCount() - 1)) return true;
   FDocument.DeletePage(FDocument.PageCount() - 1);
   return false;
 }
 
 bool TMainPages::AddPictureToPage(int PageIndex, const QString &File) {
+  const TdtpPage *page = FDocument.Pages(PageIndex);
+  if (!page) return false;
+  const std::unique_ptr<TdtpBitmapResource> trial =
+      TryPicture(File, page->GetPageWidth(), page->GetPageHeight(), FMain.Editing().PictureLoadDpi());
+  return trial && AddPictureToPage(PageIndex, *trial);
+}
+
+bool TMainPages::AddPictureToPage(int PageIndex, TdtpResource &Trial) {
   TdtpPage *page = FDocument.Pages(PageIndex);
   if (!page) return false;
   FDocument.SetCurrentPageIndex(PageIndex);
   // The page's empty photo placeholder takes the picture, as a drop onto it does.
   if (TdtpCropBitmap *placeholder = FirstEmptyPhotoPlaceholder(*page)) {
     page->RecordChildState(placeholder);
-    placeholder->ReplacePicture(File, page->GetPageWidth(), page->GetPageHeight(), FMain.Editing().PictureLoadDpi(),
-                                true, true);
+    placeholder->ReplacePicture(Trial, true, true);
     if (placeholder->PictureSize().isEmpty()) return false;
     FDocument.ClearSelection();
     placeholder->SetSelected(true);
@@ -271,8 +290,7 @@ bool TMainPages::AddPictureToPage(int PageIndex, const QString &File) {
   }
   auto shape = std::make_unique<TdtpBitmapShape>();
   try {
-    shape->Image()->LoadFromFile(File, page->GetPageWidth(), page->GetPageHeight(),
-                                 FMain.Editing().PictureLoadDpi());
+    shape->Image()->LoadFromTrial(Trial);
   } catch (const Exception &) {
     return false;
   }

@@ -17,6 +17,7 @@ class QMimeData;
 class QTabBar;
 class TdtpDocument;
 class TdtpPage;
+class TdtpResource;
 class TfrmMain;
 class TPageListModel;
 class TPageListView;
@@ -66,6 +67,9 @@ private:
   void SyncTabs();
   void DropPage(int From, int Target, bool Copy);
   void DropShapes(int Target, bool Copy);
+  // AddPictureToPage of a file tried and decoded for that page (TryPicture), which is not
+  // decoded again.
+  bool AddPictureToPage(int PageIndex, TdtpResource &Trial);
 
   TfrmMain &FMain;
   TdtpDocument &FDocument;

@@ -11,10 +11,10 @@
 namespace {
 
 // Replaces every child of exactly class From on every page by the shape Make returns, made
-// a copy of it.
+// a copy of it and finished by Finish (the copy, then the shape it copies).
 void ConvertShapes(TdtpDocument &Document, const TShapeClassInfo &From,
                    const std::function<std::unique_ptr<TdtpShape>()> &Make,
-                   const std::function<void(TdtpShape &)> &Finish) {
+                   const std::function<void(TdtpShape &, TdtpShape &)> &Finish) {
   for (int p = 0; p < Document.PageCount(); ++p) {
     TdtpPage *page = Document.Pages(p);
     if (!page) continue;
@@ -28,7 +28,7 @@ void ConvertShapes(TdtpDocument &Document, const TShapeClassInfo &From,
       copy->SetDocument(&Document);
       copy->Assign(*old);
       copy->SetBHandleEdgeColor(TColor(0xFFFFFF));
-      Finish(*copy);
+      Finish(*copy, *old);
       copy->InvalidateCaches();
       page->DeleteShape(i);
       page->InsertShape(i, std::move(copy));
@@ -41,8 +41,10 @@ void ConvertShapes(TdtpDocument &Document, const TShapeClassInfo &From,
 void ConvertBitmapShapesToCropBitmaps(TdtpDocument &Document) {
   ConvertShapes(
       Document, TdtpBitmapShape::StaticClass(), [] { return std::make_unique<TdtpCropBitmap>(); },
-      [](TdtpShape &Shape) {
+      [](TdtpShape &Shape, TdtpShape &Old) {
         auto &crop = static_cast<TdtpCropBitmap &>(Shape);
+        // The copy shows the picture the original decoded, not a decode of its own.
+        crop.Image()->TakeDecodedPicture(*static_cast<TdtpBitmapShape &>(Old).Image());
         const QSize p = crop.PictureSize();
         crop.SetCropRect(TRect{0, 0, p.width(), p.height()});
       });
@@ -51,5 +53,5 @@ void ConvertBitmapShapesToCropBitmaps(TdtpDocument &Document) {
 void ConvertCropBitmapsToProjectiveBitmaps(TdtpDocument &Document) {
   ConvertShapes(
       Document, TdtpCropBitmap::StaticClass(), [] { return std::make_unique<TdtpProjectiveBitmap>(); },
-      [](TdtpShape &) {});
+      [](TdtpShape &, TdtpShape &) {});
 }

@@ -163,10 +163,14 @@ void TdtpCropBitmap::SetImageRotate(int32_t Value) {
 
 void TdtpCropBitmap::ReplacePicture(const QString &File, float PageWidth, float PageHeight, float Dpi, bool KeepBox,
                                     bool Recentre) {
-  if (!DecodesToPicture(File, PageWidth, PageHeight, Dpi)) return;
+  if (const std::unique_ptr<TdtpBitmapResource> trial = TryPicture(File, PageWidth, PageHeight, Dpi))
+    ReplacePicture(*trial, KeepBox, Recentre);
+}
+
+void TdtpCropBitmap::ReplacePicture(TdtpResource &Trial, bool KeepBox, bool Recentre) {
   const TFloatRect box = GetDocRect();
   SetStoredCropRect(TRect{-1, -1, -1, -1});
-  Image()->LoadFromFile(File, PageWidth, PageHeight, Dpi);
+  Image()->LoadFromTrial(Trial);
   if (KeepBox) SetDocRect(box);
   if (!Recentre) return;
   SetCropRect(GetCenteredCropRect());

@@ -44,6 +44,8 @@ public:
   // Dpi; a file that gives no picture leaves the shape as it was. KeepBox keeps the shape's box
   // where it was; Recentre then centres the crop in it and stores its aspect.
   void ReplacePicture(const QString &File, float PageWidth, float PageHeight, float Dpi, bool KeepBox, bool Recentre);
+  // The same for a file tried and decoded (TryPicture), which is not decoded again.
+  void ReplacePicture(TdtpResource &Trial, bool KeepBox, bool Recentre);
 
   // Crop names and "ImageRotate" after the base's names.
   void SetPropertyByName(const QString &Name, const QString &Value) override;

@@ -83,6 +83,11 @@ void TdtpBitmapResource::StartViewDecode(float Dpi) {
 
 void TdtpBitmapResource::DecodeBitmap() { SetDecodedBitmap(DecodeAt(BitmapDpi)); }
 
+bool TdtpBitmapResource::DecodesAsFileIs() const {
+  const bool turned = Storage() == skExternal && (DecodeRotation == 90 || DecodeRotation == 180 || DecodeRotation == 270);
+  return TdtpResource::DecodesAsFileIs() && !turned;
+}
+
 bool TdtpBitmapResource::ViewDecodeUnderWay() {
   TResourceGuard g(*this);
   return ViewDecodePending() != nullptr;

@@ -57,6 +57,8 @@ protected:
   void EncodeBitmap() override;
   void DecodeBitmap() override;
   void LoadFileToStream() override;
+  // Nor is an External file turned as it decodes.
+  bool DecodesAsFileIs() const override;
 
 private:
   // FullBitmapSize worked out from the header, and what it was worked out for.

@@ -4,21 +4,39 @@
 
 #include <new>
 
-bool DecodesToPicture(const QString &FileName, float Width, float Height, float Dpi, QString *Reason) {
+namespace {
+
+// The file decoded with these settings; nullptr when it gives no picture. A silent trial leaves
+// telling of an incomplete picture to the load that follows it.
+std::unique_ptr<TdtpBitmapResource> Trial(const QString &FileName, float Width, float Height, float Dpi, QString *Reason,
+                                          bool Silent) {
   try {
-    TdtpBitmapResource probe;
-    probe.SetStorage(skExternal);
-    probe.LoadFromFile(FileName, Width, Height, Dpi);
-    // The load that follows the trial tells of an incomplete picture.
-    probe.SilenceDecodeWarning();
-    TdtpBitmapAccess picture(probe);
-    return picture && !picture->Empty();
+    auto trial = std::make_unique<TdtpBitmapResource>();
+    trial->SetStorage(skExternal);
+    trial->LoadFromFile(FileName, Width, Height, Dpi);
+    if (Silent) trial->SilenceDecodeWarning();
+    {
+      TdtpBitmapAccess picture(*trial);
+      if (!picture || picture->Empty()) return nullptr;
+    }
+    return trial;
   } catch (const Exception &E) {
     if (Reason) *Reason = E.Message();
-    return false;
+    return nullptr;
   } catch (const std::bad_alloc &) {
-    return false;
+    return nullptr;
   }
+}
+
+} // namespace
+
+bool DecodesToPicture(const QString &FileName, float Width, float Height, float Dpi, QString *Reason) {
+  return Trial(FileName, Width, Height, Dpi, Reason, true) != nullptr;
+}
+
+std::unique_ptr<TdtpBitmapResource> TryPicture(const QString &FileName, float Width, float Height, float Dpi,
+                                               QString *Reason) {
+  return Trial(FileName, Width, Height, Dpi, Reason, false);
 }
 
 QString PictureUnreadableText(const QString &FileName, const QString &Reason) {

@@ -389,24 +389,59 @@ void TdtpResource::Clear() {
   }
 }
 
-void TdtpResource::LoadFromFile(const QString &FileName, float Width, float Height, float Dpi) {
-  TResourceGuard g(*this);
+void TdtpResource::ReadFile(const QString &FileName, float Width, float Height, float StoredDpi) {
   Clear();
   Filename = QFileInfo(FileName).absoluteFilePath();
   RelativeFilename = QDir(ProgramFolder()).relativeFilePath(Filename);
   BitmapWidth = Width;
   BitmapHeight = Height;
-  BitmapDpi = Dpi == 90321.0f ? 150.0f : Dpi == 600.0f ? 0.0f : Dpi;
+  BitmapDpi = StoredDpi;
   ReadExternal();
   // External data is the file itself: nothing to write back, so the trim may drop it.
   if (FData->size() > 0 && FStorage != skExternal) {
     DataModified = true;
     if (FStorage == skArchive) WriteArchive();
   }
+}
+
+void TdtpResource::LoadFromFile(const QString &FileName, float Width, float Height, float Dpi) {
+  TResourceGuard g(*this);
+  ReadFile(FileName, Width, Height, Dpi == 90321.0f ? 150.0f : Dpi == 600.0f ? 0.0f : Dpi);
   FTellDecodeWarning = FData->size() > 0;
   FireLoaded();
   Changed();
 }
+
+void TdtpResource::LoadFromTrial(TdtpResource &Trial) {
+  TResourceGuard g(*this);
+  TResourceGuard t(Trial);
+  ReadFile(Trial.Filename, Trial.BitmapWidth, Trial.BitmapHeight, Trial.BitmapDpi);
+  TakeDecodedPicture(Trial);
+  // A picture decoded only in part was told by the trial's decode.
+  FTellDecodeWarning = FData->size() > 0 && Trial.FTellDecodeWarning;
+  FireLoaded();
+  Changed();
+}
+
+bool TdtpResource::TakeDecodedPicture(TdtpResource &From) {
+  TResourceGuard g(*this);
+  TResourceGuard f(From);
+  if (!From.FBitmap || From.BitmapModified || FBitmap || FPicture || BitmapModified || ClassName() != From.ClassName() ||
+      !DecodesAsFileIs() || !From.DecodesAsFileIs() || BitmapWidth != From.BitmapWidth ||
+      BitmapHeight != From.BitmapHeight || BitmapDpi != From.BitmapDpi || GetExtension() != From.GetExtension())
+    return false;
+  try {
+    LoadData();
+  } catch (const Exception &) {
+    return false;
+  }
+  if (FData->size() == 0 || FData->ToByteArray() != From.FData->ToByteArray()) return false;
+  SetDecodedBitmap(std::move(From.FBitmap));
+  From.DropDerived();
+  return true;
+}
+
+bool TdtpResource::DecodesAsFileIs() const { return !OnDecode && !OnDecodePicture; }
 
 void TdtpResource::LoadFromStream(QIODevice *Stream, const QString &Extension, qint64 Count) {
   TResourceGuard g(*this);

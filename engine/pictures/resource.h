@@ -94,6 +94,14 @@ public:
   // Dpi 90321 is stored as 150 and 600 as 0 (full resolution). The first decode after it
   // tells the incomplete-picture handler of a picture decoded only in part.
   void LoadFromFile(const QString &FileName, float Width, float Height, float Dpi);
+  // LoadFromFile of the file Trial loaded, at Trial's size and resolution, taking the picture
+  // Trial decoded (TryPicture) instead of decoding the file again where this resource decodes
+  // it the same way. A picture decoded only in part was told by Trial's decode.
+  void LoadFromTrial(TdtpResource &Trial);
+  // Takes the picture From decoded, unchanged, as this resource's decode, when this one has none
+  // and both hold the same data and decode it the same way at the same size and resolution
+  // (a copy of From); From decodes again when asked. Whether it took it.
+  bool TakeDecodedPicture(TdtpResource &From);
   // The next decode tells the incomplete-picture handler nothing (a trial load that keeps
   // nothing, where the picture is brought in by another load).
   void SilenceDecodeWarning();
@@ -175,6 +183,9 @@ protected:
   virtual void EncodeBitmap();
   virtual void DecodeBitmap();
   virtual void LoadFileToStream();
+  // Whether a decode gives the picture of the data as it is, as a trial's does: no handler of
+  // its own decodes it.
+  virtual bool DecodesAsFileIs() const;
   // Installs a new decoded bitmap (nullptr frees it) and touches the resource; the view
   // bitmap is dropped.
   void SetDecodedBitmap(std::unique_ptr<TBitmap32> Bitmap);
@@ -211,6 +222,8 @@ protected:
   void Changed();
   void FireLoaded();
   void ReadExternal();
+  // Clears the resource and reads the file as External data for that size and stored resolution.
+  void ReadFile(const QString &FileName, float Width, float Height, float StoredDpi);
   void ReadArchive();
   void ReadEmbedded(TXmlNode &Node);
   void WriteArchive();

@@ -11,7 +11,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -152,14 +152,23 @@ TsColorDialogFormEx::TsColorDialogFormEx(TsColorDialogEx &Dialog, QWidget *Paren
   Left->addWidget(SelectedPanel);
   Left->addWidget(sSpeedButton1);
   Left->addStretch();
-  auto *Values = new QFormLayout;
-  Values->addRow(tr("H :"), sHEdit);
-  Values->addRow(tr("S :"), sSEdit);
-  Values->addRow(tr("B :"), sVEdit);
-  Values->addRow(tr("R :"), sREdit);
-  Values->addRow(tr("G :"), sGEdit);
-  Values->addRow(tr("B :"), sBEdit);
-  Values->addRow(tr("Hex"), sEditHex);
+  // Hue, saturation and brightness beside red, green and blue, so that they fit below the
+  // picker in the form's fixed height; the hexadecimal code under them.
+  auto *Values = new QGridLayout;
+  const auto Row = [&](int Line, int Column, const QString &Caption, QWidget *Edit) {
+    Values->addWidget(new QLabel(Caption, this), Line, Column);
+    Values->addWidget(Edit, Line, Column + 1);
+  };
+  Row(0, 0, tr("H :"), sHEdit);
+  Row(1, 0, tr("S :"), sSEdit);
+  Row(2, 0, tr("B :"), sVEdit);
+  Row(0, 2, tr("R :"), sREdit);
+  Row(1, 2, tr("G :"), sGEdit);
+  Row(2, 2, tr("B :"), sBEdit);
+  Values->addWidget(new QLabel(tr("Hex"), this), 3, 0);
+  Values->addWidget(sEditHex, 3, 1, 1, 3);
+  Values->setColumnStretch(1, 1);
+  Values->setColumnStretch(3, 1);
   auto *Right = new QVBoxLayout;
   Right->addWidget(ColorPanel);
   Right->addLayout(Values);

@@ -8,6 +8,9 @@
 #include "engine/document/documentcontrol.h"
 #include "engine/document/page.h"
 #include "engine/photos/cropbitmap.h"
+#include "engine/pictures/allformat.h"
+#include "engine/pictures/resource.h"
+#include "platform/gfx/bitmap32.h"
 #include "engine/shapes/polygonshape.h"
 #include "tests/app/windowtestkit.h"
 
@@ -283,6 +286,66 @@ TEST_F(MainPagesTest, APictureFileDroppedOnTheListGoesOntoThatPageOrANewOne) {
   EXPECT_FALSE(Pages().lvThumbsDragOver(&other, nullptr));
   EXPECT_FALSE(Pages().lvThumbsDragDrop(&other, QPoint(5, 5000), Qt::NoModifier, nullptr));
   EXPECT_EQ(Doc().PageCount(), 3);
+}
+
+// The common reader under an extension of its own, counting its decodes.
+class TCountedFormat : public TdtpAllFormat {
+public:
+  static QString ClassName() { return QStringLiteral("TCountedFormat"); }
+  void LoadFromStream(QIODevice *Stream, TBitmap32 *Bitmap, QSize MaxSize, int Page, float WidthMm, float HeightMm,
+                      float Dpi) override {
+    ++Decodes;
+    TdtpAllFormat::LoadFromStream(Stream, Bitmap, MaxSize, Page, WidthMm, HeightMm, Dpi);
+  }
+  static inline int Decodes = 0;
+};
+
+// A picture dropped on a row is decoded once on its way onto the page: into the page's empty
+// placeholder, as a new photo beside the page's shapes, or onto a new last page; and it shows.
+TEST_F(MainPagesTest, APictureDroppedOnTheListIsDecodedOnce) {
+  RegisterRasterFormat(RasterClassOf<TCountedFormat>(), QStringLiteral("Counted"), QStringLiteral(".cnt;"), rfLoadsFromStream);
+  ThreePages();
+  Doc().SetCurrentPageIndex(1);
+  auto placeholder = std::make_unique<TdtpCropBitmap>();
+  placeholder->SetName(QStringLiteral("Photo"));
+  placeholder->SetBounds(10, 40, 60, 40);
+  TdtpCropBitmap *empty = placeholder.get();
+  Doc().AddShape(std::move(placeholder));
+  Doc().SetCurrentPageIndex(0);
+  Doc().ClearUndo();
+  TPageListView &list = Pages().PageList();
+  list.resize(400, 800);
+  const QString file = Dir.filePath(QStringLiteral("counted.cnt"));
+  QImage image(40, 30, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  ASSERT_TRUE(image.save(file, "PNG"));
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(file)});
+  const struct {
+    const char *Name;
+    QPoint At;
+    int Page;
+  } cases[] = {{"into the placeholder", list.visualRect(Pages().Model().index(1, 0)).center(), 1},
+               {"beside the shapes", list.visualRect(Pages().Model().index(2, 0)).center(), 2},
+               {"onto a new page", QPoint(5, 5000), 3}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    TCountedFormat::Decodes = 0;
+    ASSERT_TRUE(Pages().lvThumbsDragDrop(&data, c.At, Qt::NoModifier, nullptr));
+    EXPECT_EQ(TCountedFormat::Decodes, 1);
+    TdtpCropBitmap *photo = nullptr;
+    for (int i = 0; i < Doc().Pages(c.Page)->GetShapeCount(); ++i)
+      if (auto *p = dynamic_cast<TdtpCropBitmap *>(Doc().Pages(c.Page)->GetShapes(i))) photo = p;
+    ASSERT_NE(photo, nullptr);
+    if (c.Page == 1) {
+      EXPECT_EQ(photo, empty);
+    }
+    EXPECT_EQ(photo->PictureSize(), QSize(40, 30));
+    TdtpBitmapAccess shown(*photo->Image());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->Pixel(20, 15).ARGB & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(TCountedFormat::Decodes, 1);
+  }
 }
 
 } // namespace

@@ -1130,7 +1130,8 @@ TEST_F(MainWindowTest, ThePointerPositionFollowsFastMovesAndEndsOnTheLast) {
 }
 
 // A message made in English reaches the box in the interface's language where the language file
-// translates it, also when it names a file or carries a reason on a line of its own.
+// translates it, also when it names a file or carries a reason on a line of its own, so that the
+// box is made for the text it shows.
 TEST_F(MainWindowTest, MessagesMadeInEnglishAreShownInTheInterfacesLanguage) {
   auto w = Start();
   auto *languages = w->findChild<QComboBox *>(QStringLiteral("cbLanguage"));
@@ -1144,6 +1145,13 @@ TEST_F(MainWindowTest, MessagesMadeInEnglishAreShownInTheInterfacesLanguage) {
   EXPECT_EQ(Dialogs->Messages[0], QStringLiteral("Strona została zapisana w CMYK jako „/tmp/a.tif”."));
   EXPECT_TRUE(Dialogs->Messages[1].startsWith(QStringLiteral("Nie można odczytać pliku świąt"))) << Dialogs->Messages[1].toStdString();
   EXPECT_TRUE(Dialogs->Messages[1].endsWith(QStringLiteral("\nx.evn")));
+  // So do those of the effect dialogs (the retouch window's brush picture), in the language of
+  // the messages' own texts.
+  w->Pictures().EffectDialogs().ShowInformation(w.get(), QStringLiteral("Cannot read the brush picture \"/tmp/b c.png\""),
+                                                QStringLiteral("warning"));
+  ASSERT_EQ(Dialogs->Messages.size(), 3);
+  EXPECT_EQ(Dialogs->Messages[2], QStringLiteral("Nie można odczytać obrazu pędzla „/tmp/b c.png”"));
+  EXPECT_EQ(Dialogs->LastLanguage, 9);
   languages->setCurrentIndex(languages->findText(QStringLiteral("English")));
   w->LocalizedMessageDlg(QStringLiteral("The page was saved in CMYK as \"/tmp/a.tif\"."), TMsgDlgType::mtInformation,
                          mbOK);

@@ -3,7 +3,7 @@
 // and inside every box around it, so none is cut off and every one can be reached (the column
 // scrolls only vertically), and each caption, check box, button and choice of a box on the
 // column's pages shows its whole text; so do the windows of the menus and those the panels and
-// tabs open.
+// tabs open, where besides no two controls of one layout lie over each other.
 
 #include "app/editing/editing.h"
 #include "app/editing/pictures.h"
@@ -20,6 +20,7 @@
 #include "panels/freffect.h"
 #include "panels/frinlay.h"
 #include "platform/ui/colorpanel.h"
+#include "platform/ui/windowfit.h"
 #include "tests/app/panelsteps.h"
 #include "tests/app/windowtestkit.h"
 
@@ -40,6 +41,7 @@
 #include <QFontComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -143,6 +145,38 @@ void ExpectTextsWhole(QWidget *Root) {
   }
 }
 
+// A control for a message: its name, class and caption.
+std::string Named(const QWidget *W) {
+  std::string named = W->objectName().toStdString() + " (" + W->metaObject()->className() + ")";
+  if (auto *l = qobject_cast<const QLabel *>(W)) named += " \"" + l->text().toStdString() + "\"";
+  return named;
+}
+
+// The widgets a layout places, through its inner layouts, that show.
+void PlacedWidgets(QLayout *Layout, QList<QWidget *> &Placed) {
+  for (int i = 0; i < Layout->count(); ++i) {
+    QLayoutItem *item = Layout->itemAt(i);
+    if (QWidget *w = item->widget(); w && w->isVisible() && !w->size().isEmpty()) Placed << w;
+    else if (QLayout *inner = item->layout()) PlacedWidgets(inner, Placed);
+  }
+}
+
+// No two controls one layout places under Root lie over each other, as they do where the layout
+// gets less room than its controls need.
+void ExpectNoOverlaps(QWidget *Root) {
+  QList<QWidget *> all = Root->findChildren<QWidget *>();
+  all.push_back(Root);
+  for (QWidget *holder : all) {
+    if (!holder->isVisible() || !holder->layout()) continue;
+    QList<QWidget *> placed;
+    PlacedWidgets(holder->layout(), placed);
+    for (qsizetype a = 0; a < placed.size(); ++a)
+      for (qsizetype b = a + 1; b < placed.size(); ++b)
+        EXPECT_FALSE(placed[a]->geometry().intersects(placed[b]->geometry()))
+            << Named(placed[a]) << " and " << Named(placed[b]) << " lie over each other in " << Named(holder);
+  }
+}
+
 // No scroll box of controls under Root scrolls sideways (a picture's view may).
 void ExpectNoSidewaysScrolling(QWidget *Root) {
   for (QScrollArea *box : Root->findChildren<QScrollArea *>())
@@ -232,14 +266,17 @@ protected:
     }
   }
 
-  // A window as it shows: it fits the main window's size and shows each control and text whole.
+  // A window as it shows: it fits the main window's size and shows each control and text whole,
+  // none over another.
   static void ExpectWindowWhole(QWidget *Top) {
     SCOPED_TRACE(Top->objectName().toStdString() + " (" + Top->metaObject()->className() + ") \"" +
                  Top->windowTitle().toStdString() + "\"");
     EXPECT_LE(Top->frameGeometry().width(), GetParam().Width) << "wider than the window";
     EXPECT_LE(Top->frameGeometry().height(), GetParam().Height) << "higher than the window";
+    EXPECT_GE(Top->frameGeometry().width(), TitleBarWidth(*Top)) << "cuts its title";
     ExpectNoSidewaysScrolling(Top);
     ExpectTextsWhole(Top);
+    ExpectNoOverlaps(Top);
     ExpectLimitsTaken(Top);
   }
 

@@ -207,6 +207,35 @@ TEST(Journeys, EveryWindowOfThePanelsSpeaksPolish) {
   open(QStringLiteral("retouch red eye"), clickOn("tbtn_1"), pressInside({"tbtn_8", "ColorPaint"}));
   open(QStringLiteral("retouch erase"), clickOn("tbtn_3"), pressInside({"LoadFile"}));
   open(QStringLiteral("retouch restore"), clickOn("tbtn_5"));
+  // A brush picture that cannot be read is told in Polish, the file named, in a box that shows
+  // the whole text.
+  const QString brush = j.DocumentsFolder() + QStringLiteral("broken brush.png");
+  {
+    QFile broken(brush);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("no picture");
+  }
+  QString told;
+  j.WhenModal(j.Lng(QStringLiteral("Texts/Red Eye Repair")), [&](QWidget &Retouch) {
+    j.WhenModal(j.Lng(QStringLiteral("Texts/Open")), [&](QWidget &d) { EXPECT_TRUE(j.TypeFileName(d, brush)); });
+    // The message box's own Polish title.
+    j.WhenModal(QStringLiteral("Informacja"), [&](QWidget &Box) {
+      for (QLabel *l : j.Visible<QLabel>(&Box)) {
+        told += l->text();
+        if (l->wordWrap()) {
+          EXPECT_LE(l->heightForWidth(l->width()), l->height()) << "the message is cut below";
+        }
+      }
+      j.Shot(QStringLiteral("brush unreadable"));
+      EXPECT_TRUE(j.ClickButton(&Box, QStringLiteral("OK")));
+    });
+    if (auto *load = Retouch.findChild<QAbstractButton *>(QStringLiteral("LoadFile"))) j.Click(load);
+    else ADD_FAILURE() << "no LoadFile in the retouch window";
+    EndWithEsc(Retouch);
+  });
+  ASSERT_TRUE(clickOn("tbtn_3")());
+  EXPECT_TRUE(j.WaitForModals());
+  EXPECT_EQ(told, j.Lng(QStringLiteral("Texts/Cannot read the brush picture \"%1\"")).arg(brush));
   open(QStringLiteral("key color"), [&] {
     QWidget *panel = shown("sColorPanel1", column);
     auto *hex = panel ? panel->findChild<QLineEdit *>() : nullptr;

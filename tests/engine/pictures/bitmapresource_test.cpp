@@ -434,3 +434,75 @@ TEST_F(TBitmapResourceTest, AFileWithoutAPictureIsToldWhy) {
             QStringLiteral("The picture cannot be read: %1\nThis kind of PSD picture is not supported").arg(name));
   EXPECT_EQ(PictureUnreadableText(name), QStringLiteral("The picture cannot be read: %1").arg(name));
 }
+
+// A picture tried before it is brought in is decoded once: the load takes the trial's decode
+// where it would make the same (not where it turns the picture or decodes at another
+// resolution), an incomplete one is told once, and a copy takes its original's decode.
+TEST_F(TBitmapResourceTest, ATriedPictureIsTakenWhereItDecodesTheSame) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("photo.jpg")), cut = dir.filePath(QStringLiteral("cut.jpg"));
+  {
+    const QByteArray bytes = NoisyJpegOf(400, 300);
+    QFile w(file), c(cut);
+    ASSERT_TRUE(w.open(QIODevice::WriteOnly) && c.open(QIODevice::WriteOnly));
+    w.write(bytes);
+    c.write(bytes.left(bytes.size() / 2));
+  }
+  TdtpBitmapResource fresh;
+  fresh.LoadFromFile(file, 100, 75, 150);
+  TdtpBitmapAccess expected(fresh);
+  ASSERT_TRUE(expected);
+
+  std::unique_ptr<TdtpBitmapResource> trial = TryPicture(file, 100, 75, 150);
+  ASSERT_NE(trial, nullptr);
+  TdtpBitmapResource taken;
+  taken.LoadFromTrial(*trial);
+  EXPECT_TRUE(taken.HasDecodedBitmap());
+  EXPECT_FALSE(trial->HasDecodedBitmap());
+  {
+    TdtpBitmapAccess picture(taken);
+    EXPECT_TRUE(SameImage(picture.Bitmap(), expected.Bitmap()));
+  }
+
+  // A resource that turns its External file decodes it itself.
+  trial = TryPicture(file, 100, 75, 150);
+  ASSERT_NE(trial, nullptr);
+  TdtpBitmapResource turned;
+  turned.SetStorage(skExternal);
+  turned.DecodeRotation = 90;
+  turned.LoadFromTrial(*trial);
+  EXPECT_FALSE(turned.HasDecodedBitmap());
+  {
+    TdtpBitmapAccess picture(turned);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(QSize(picture->Width(), picture->Height()), QSize(expected->Height(), expected->Width()));
+  }
+
+  // A copy takes the decode of the same data at the same resolution, not at another.
+  TdtpBitmapResource copy, other;
+  copy.Assign(taken);
+  other.Assign(taken);
+  other.BitmapDpi = 300;
+  EXPECT_FALSE(other.TakeDecodedPicture(taken));
+  EXPECT_TRUE(copy.TakeDecodedPicture(taken));
+  EXPECT_TRUE(copy.HasDecodedBitmap());
+  {
+    TdtpBitmapAccess picture(copy);
+    EXPECT_TRUE(SameImage(picture.Bitmap(), expected.Bitmap()));
+  }
+
+  QStringList told;
+  SetIncompletePictureHandler([&](const QString &File, const QString &) { told << File; });
+  for (const int rotation : {0, 90}) {
+    trial = TryPicture(cut, 100, 75, 150);
+    ASSERT_NE(trial, nullptr);
+    TdtpBitmapResource incomplete;
+    incomplete.SetStorage(skExternal);
+    incomplete.DecodeRotation = rotation;
+    incomplete.LoadFromTrial(*trial);
+    TdtpBitmapAccess picture(incomplete);
+    ASSERT_TRUE(picture);
+  }
+  SetIncompletePictureHandler(nullptr);
+  EXPECT_EQ(told, QStringList({QFileInfo(cut).absoluteFilePath(), QFileInfo(cut).absoluteFilePath()}));
+}
