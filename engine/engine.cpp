@@ -17,8 +17,10 @@
 #include "engine/text/polygontext.h"
 #include "engine/text/projectivetext.h"
 #include "engine/text/transformtext.h"
+#include "platform/core/allocator.h"
 
 void StartEngine() {
+  SetUpAllocator();
   RegisterShapeBaseClasses();
   RegisterEffectShapeClasses();
   RegisterPageClasses();

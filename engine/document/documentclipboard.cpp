@@ -65,7 +65,13 @@ QByteArray TdtpDocument::SelectionUtf8() {
   // Each shape's element is written and dropped before the next: the Base64 values of a large
   // selection are never held all at once.
   TXmlChildWriter out(*xml);
-  for (TdtpShape *shape : SelectedShapes()) {
+  const std::vector<TdtpShape *> shapes = SelectedShapes();
+  // The text of a large selection is some hundred megabytes: once the first shapes tell how large
+  // it grows, it is given its room at once rather than copied at each doubling.
+  constexpr size_t Sample = 64;
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    if (i == Sample && shapes.size() > 4 * Sample) out.Reserve(out.Size() / Sample * (shapes.size() - Sample) * 9 / 8);
+    TdtpShape *shape = shapes[i];
     TXmlNode *node = root->NodeNew(ShapeElement);
     // The blob first: the element then holds it as its own value, ahead of "ClassName".
     node->SetValue(Base64Lines(SaveShapeBlob(*shape)));

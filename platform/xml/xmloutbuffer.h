@@ -75,6 +75,15 @@ public:
   }
 
   size_t Size() const { return FEnd ? size_t(FEnd - FData.constData()) : 0; }
+  // Room for More bytes beyond those written, taken at once: a writer that knows about how much
+  // is coming grows a large text once instead of copying it at every doubling.
+  void Reserve(size_t More) {
+    if (size_t(FLimit - FEnd) >= More) return;
+    const size_t Used = Size();
+    FData.resize(qsizetype(Used + More));
+    FEnd = FData.data() + Used;
+    FLimit = FData.data() + Used + More;
+  }
   // Hands the bytes written over, at their size; the buffer is empty afterwards. Writers of many
   // small documents (a shape's blob each) thus keep no spare room and take no large block each.
   QByteArray Take() {

@@ -387,6 +387,8 @@ public:
   }
 
   QByteArray Take() { return FOut.Take(); }
+  size_t Size() const { return FOut.Size(); }
+  void Reserve(size_t More) { FOut.Reserve(More); }
 
 private:
   void NewLine(int Depth) {
@@ -609,6 +611,12 @@ void TXmlChildWriter::Add(const TXmlNode &Child) {
   CountWritable({{&Child, 2}}, F->Nodes);
   F->Writer.Child(&Child, !F->Children);
   F->Children = true;
+}
+
+size_t TXmlChildWriter::Size() const { return F ? F->Writer.Size() : 0; }
+
+void TXmlChildWriter::Reserve(size_t More) {
+  if (F) F->Writer.Reserve(More);
 }
 
 QByteArray TXmlChildWriter::Finish() {

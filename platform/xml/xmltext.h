@@ -68,6 +68,10 @@ public:
   TXmlChildWriter(const TXmlChildWriter &) = delete;
   TXmlChildWriter &operator=(const TXmlChildWriter &) = delete;
   void Add(const TXmlNode &Child);
+  // The bytes written so far, and room for More bytes beyond them (for a caller that can tell
+  // how large the text grows).
+  size_t Size() const;
+  void Reserve(size_t More);
   // The text; the writer is done.
   QByteArray Finish();
 

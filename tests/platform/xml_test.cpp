@@ -574,7 +574,10 @@ TEST(XmlText, OutBufferHandsOverItsBytesAtTheirSize) {
   EXPECT_TRUE(Out.Take().isEmpty());
   const QString Long(100000, u'\u20AC');
   for (int Round = 0; Round < 3; ++Round) {
+    // Room asked for ahead (short of, or past, what comes) changes no byte.
+    if (Round == 1) Out.Reserve(10);
     Out.Byte('<');
+    if (Round == 2) Out.Reserve(size_t(Long.size()) * 4);
     Out.Utf8(Long, TXmlOutBuffer::ecText);
     Out.Append(B("/>"));
     const QByteArray Bytes = Out.Take();
