@@ -364,6 +364,41 @@ TEST(Rasterizer, CombinesByTheBitmapsCombineMode) {
     }
 }
 
+// The coverage swept ahead draws what FillPolyPolygon draws, by either combine mode and fill
+// rule, for outlines swept in parallel or not, clipped or empty, and notifies as it does.
+TEST(Rasterizer, CoverageSweptAheadFillsAsFillPolyPolygon) {
+  TPoly big = Star(300, 200, 190);
+  TArrayOfFloatPoint ring;
+  for (int i = 0; i < 600; ++i)
+    ring.push_back({float(300 + 280 * std::cos(i * 0.0104720)), float(200 + 190 * std::sin(i * 0.0104720))});
+  big.push_back(ring);
+  const TPoly small = {{{1.5f, 1.3f}, {60.2f, 4.7f}, {55.4f, 30.5f}, {3.3f, 28.1f}}};
+  const TPoly outside = {{{-50, -50}, {-10, -50}, {-10, -10}}};
+  std::mt19937 rng(11);
+  for (const TPoly *p : std::initializer_list<const TPoly *>{&big, &small, &outside})
+    for (TCombineMode combine : {TCombineMode::cmBlend, TCombineMode::cmMerge})
+      for (TPolyFillMode mode : {TPolyFillMode::pfEvenOdd, TPolyFillMode::pfNonZero}) {
+        TBitmap32 now(600, 400);
+        for (size_t i = 0; i < now.CellCount(); ++i)
+          now.Bits()[i] = TColor32(uint32_t(rng()));
+        now.CombineMode = combine;
+        now.SetClipRect(TRect{20, 10, 580, 390});
+        TBitmap32 later = now;
+        later.CombineMode = combine;
+        later.SetClipRect(now.ClipRect());
+        int nowChanges = 0, laterChanges = 0;
+        now.OnChange = [&](TBitmap32 *) { ++nowChanges; };
+        later.OnChange = [&](TBitmap32 *) { ++laterChanges; };
+        const TColor32 c(0x9A3C80F0u);
+        FillPolyPolygon(now, *p, c, mode);
+        const TPolygonCoverage ahead(later.ClipRect(), *p, mode);
+        EXPECT_EQ(ahead.Clip(), later.ClipRect());
+        ahead.Fill(later, c);
+        EXPECT_TRUE(std::equal(now.Bits(), now.Bits() + now.CellCount(), later.Bits()));
+        EXPECT_EQ(nowChanges, laterChanges);
+      }
+}
+
 TEST(Rasterizer, ByteMapKeepsTheMaximum) {
   TByteMap m(12, 4);
   m.Clear(100);
