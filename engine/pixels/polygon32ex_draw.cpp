@@ -97,8 +97,8 @@ std::vector<TPolygon32Ex::TFill> TPolygon32Ex::StyledFills(TColor32 OutlineColor
           AppendPolylineOutline(outline, piece.data(), piece.size(), w, false, kMiterLimit);
       fills.push_back({std::move(outline), OutlineColor, TPolyFillMode::pfNonZero});
     } else if (StippleSize == 2) {
-      fills.push_back({BuildPolyPolylineOutline(lines, w, Closed, kMiterLimit),
-                       OutlineColor, TPolyFillMode::pfNonZero});
+      fills.push_back(
+          {BuildPolyPolylineOutline(lines, w, Closed, kMiterLimit), OutlineColor, TPolyFillMode::pfNonZero});
     }
   }
   if (Fill && FillAfterOutline) fills.push_back({std::move(lines), FillColor, TPolyFillMode::pfEvenOdd});

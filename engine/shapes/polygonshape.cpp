@@ -277,10 +277,9 @@ void TdtpPolygonShape::SetUseStipple(bool Value) {
 }
 
 std::vector<TPolygon32Ex::TFill> TdtpPolygonShape::StyledFills() const {
-  return FRenderPolygon->StyledFills(WindowsColorToColor32(FOutlineColor, 255),
-                                     WindowsColorToColor32(FFillColor, uint8_t(FFillAlpha)),
-                                     FOutlineWidth * GetRenderScale(), FStippleSize, FUseOutline, false, FUseFill,
-                                     FUseStipple);
+  return FRenderPolygon->StyledFills(
+      WindowsColorToColor32(FOutlineColor, 255), WindowsColorToColor32(FFillColor, uint8_t(FFillAlpha)),
+      FOutlineWidth * GetRenderScale(), FStippleSize, FUseOutline, false, FUseFill, FUseStipple);
 }
 
 void TdtpPolygonShape::Paint(TBitmap32 &Bitmap, TDeviceContext &Device) {

@@ -640,8 +640,7 @@ protected:
   bool UpdateCache(TDeviceContext &Device, float Scale, TCacheLayout &Layout);
   // While Waiting waits for its picture, the children from First on do what needs nothing of
   // the target: those drawn through their cache make it, the others paint ahead (PaintAhead).
-  void PrepareAhead(size_t First, TdtpShape &Waiting, TBitmap32 &Bitmap, const TFloatRect &R,
-                    TDeviceContext &Device);
+  void PrepareAhead(size_t First, TdtpShape &Waiting, TBitmap32 &Bitmap, const TFloatRect &R, TDeviceContext &Device);
 
   bool FRegenerating = false;
   TColor FBHandleEdgeColor{0xFFFFFF};

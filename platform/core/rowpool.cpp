@@ -54,7 +54,7 @@ constexpr uint64_t State(uint32_t G, uint64_t W, uint64_t J) { return (uint64_t(
 } // namespace
 
 struct TRowPool::TImpl {
-  std::mutex RunLock; // one Run at a time
+  std::mutex RunLock;          // one Run at a time
   std::atomic<int> Sparing{0}; // threads whose jobs leave workers to others (TSpare)
   std::mutex ErrorLock;
   std::vector<std::thread> Workers;
@@ -167,7 +167,9 @@ void SetSpare(std::atomic<int> &Sparing, int Spare) {
 }
 } // namespace
 
-TRowPool::TSpare::TSpare(int Count) : FBefore(GSpareWorkers) { SetSpare(Instance().FImpl->Sparing, std::max(0, Count)); }
+TRowPool::TSpare::TSpare(int Count) : FBefore(GSpareWorkers) {
+  SetSpare(Instance().FImpl->Sparing, std::max(0, Count));
+}
 
 TRowPool::TSpare::~TSpare() { SetSpare(Instance().FImpl->Sparing, FBefore); }
 
