@@ -14,6 +14,25 @@
 
 #include <sched.h>
 
+namespace {
+// The threads that ran a job of Rows rows, each of which must run once; slow rows take a
+// millisecond.
+std::set<std::thread::id> ThreadsOfJob(int Rows, bool Slow) {
+  std::mutex lock;
+  std::set<std::thread::id> seen;
+  std::vector<std::atomic<int>> hits(static_cast<size_t>(Rows));
+  TRowPool::Instance().Run(0, Rows, [&](int y) {
+    hits[size_t(y)]++;
+    if (Slow) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const std::lock_guard<std::mutex> g(lock);
+    seen.insert(std::this_thread::get_id());
+  });
+  for (auto &h : hits)
+    EXPECT_EQ(h.load(), 1);
+  return seen;
+}
+} // namespace
+
 TEST(RowPool, EveryRowRunsOnceOffTheCaller) {
   for (int workers : {1, 3}) {
     TRowPool::Instance().SetWorkerCount(workers);
@@ -46,16 +65,7 @@ TEST(RowPool, SparedWorkersStayOutOfTheJobs) {
   const int restore = pool.WorkerCount();
   pool.SetWorkerCount(4);
   // The number of workers a job of slow rows ran on.
-  auto workersOf = [&pool] {
-    std::mutex lock;
-    std::set<std::thread::id> seen;
-    pool.Run(0, 64, [&](int) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      const std::lock_guard<std::mutex> g(lock);
-      seen.insert(std::this_thread::get_id());
-    });
-    return seen.size();
-  };
+  auto workersOf = [] { return ThreadsOfJob(64, true).size(); };
   for (const int spare : {1, 3, 9}) {
     const TRowPool::TSpare scope(spare);
     EXPECT_LE(workersOf(), size_t(std::max(1, 4 - spare))) << spare;
@@ -76,18 +86,10 @@ TEST(RowPool, JobsBesideASparingThreadRunOnTheirOwnThread) {
   const int restore = pool.WorkerCount();
   pool.SetWorkerCount(4);
   // Where the rows of a job of this thread ran: on it, on workers, or both.
-  auto where = [&pool] {
-    std::mutex lock;
+  auto where = [] {
     std::set<bool> onCaller;
-    std::vector<std::atomic<int>> hits(200);
-    const auto caller = std::this_thread::get_id();
-    pool.Run(0, 200, [&](int y) {
-      hits[size_t(y)]++;
-      const std::lock_guard<std::mutex> g(lock);
-      onCaller.insert(std::this_thread::get_id() == caller);
-    });
-    for (auto &h : hits)
-      EXPECT_EQ(h.load(), 1);
+    for (const std::thread::id &t : ThreadsOfJob(200, false))
+      onCaller.insert(t == std::this_thread::get_id());
     return onCaller;
   };
   std::atomic<int> step{0};
