@@ -226,6 +226,10 @@ void TdtpBitmapShape::Loaded() {
   if (const float dpm = pages ? pages->ShownPageDpm() : 0; dpm > 0) FImage->StartViewDecode(dpm * 25.4f);
 }
 
+bool TdtpBitmapShape::WaitsForPicture(const TDeviceContext &Device) {
+  return (Device.DeviceType == TDeviceType::dtScreen || Device.ReducedPictures) && FImage->ViewDecodeRunning();
+}
+
 void TdtpBitmapShape::Paint(TBitmap32 &Bitmap, TDeviceContext &Device) {
   TResourceGuard guard(*FImage);
   // The screen and thumbnails show a decode made for their resolution; prints and pictures the

@@ -64,6 +64,8 @@ public:
   // over what the target holds; on the screen the picture decoded for the screen's
   // resolution. Nothing without a picture.
   void Paint(TBitmap32 &Bitmap, TDeviceContext &Device) override;
+  // While its picture is being decoded for the screen, painting on the screen waits for it.
+  bool WaitsForPicture(const TDeviceContext &Device) override;
 
 protected:
   // The decoded picture; nil without one and for data that cannot be decoded (a damaged

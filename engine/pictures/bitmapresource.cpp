@@ -93,6 +93,11 @@ bool TdtpBitmapResource::ViewDecodeUnderWay() {
   return ViewDecodePending() != nullptr;
 }
 
+bool TdtpBitmapResource::ViewDecodeRunning() {
+  TResourceGuard g(*this);
+  return ViewDecodePending() && !ViewDecodePending()->Ended();
+}
+
 TBitmap32 *TdtpBitmapResource::ViewBitmap(float Dpi) {
   TResourceGuard g(*this);
   const float wanted = DecodeDpi(Dpi);

@@ -30,6 +30,8 @@ public:
   void StartViewDecode(float Dpi);
   // A decode StartViewDecode began that is not taken or given up yet.
   bool ViewDecodeUnderWay();
+  // Such a decode that has not ended yet: ViewBitmap would wait for it.
+  bool ViewDecodeRunning();
   // The size of the decoded bitmap without making it: its own when it is there, else worked
   // out from the picture's header, as turned by DecodeRotation. Empty when that cannot be told
   // (no data, a format the header reader does not know, a handler of its own). Under the

@@ -5,15 +5,18 @@
 
 TViewDecode::TViewDecode(TDecode Decode, float Dpi)
     : FDpi(Dpi), FThread([this, Decode = std::move(Decode)] {
-        const TJpegDecodeCancel cancel(FCancel);
-        // The thread that started it goes on meanwhile and keeps a processor; of many workers one
-        // less costs the decode little, of a few too much.
-        const TRowPool::TSpare spare(TRowPool::Instance().WorkerCount() >= 12 ? 1 : 0);
-        try {
-          FPicture = Decode(FWarning);
-        } catch (...) {
-          FError = std::current_exception();
+        {
+          const TJpegDecodeCancel cancel(FCancel);
+          // The thread that started it goes on meanwhile and keeps a processor; of many workers
+          // one less costs the decode little, of a few too much.
+          const TRowPool::TSpare spare(TRowPool::Instance().WorkerCount() >= 12 ? 1 : 0);
+          try {
+            FPicture = Decode(FWarning);
+          } catch (...) {
+            FError = std::current_exception();
+          }
         }
+        FEnded.store(true, std::memory_order_release);
       }) {}
 
 TViewDecode::~TViewDecode() {

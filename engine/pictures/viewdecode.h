@@ -27,12 +27,14 @@ public:
   TViewDecode &operator=(const TViewDecode &) = delete;
 
   float Dpi() const { return FDpi; }
+  // Whether the decode has ended (its picture or error waits to be taken).
+  bool Ended() const { return FEnded.load(std::memory_order_acquire); }
   // Waits for the decode and gives its picture and warning, or raises what it raised. Once.
   std::unique_ptr<TBitmap32> Take(QString &Warning);
 
 private:
   const float FDpi;
-  std::atomic<bool> FCancel{false};
+  std::atomic<bool> FCancel{false}, FEnded{false};
   std::unique_ptr<TBitmap32> FPicture;
   QString FWarning;
   std::exception_ptr FError;

@@ -47,6 +47,16 @@ public:
   // any other value draws no outline.
   void DrawStyled(TBitmap32 &Bitmap, TColor32 OutlineColor, TColor32 FillColor, float Width, float StippleSize,
                   bool Outline, bool FillAfterOutline, bool Fill, bool UseStipple) const;
+  // The coverage within Clip of the fill that Draw without an outline makes, to be drawn later.
+  TPolygonCoverage FillCoverage(const TRect &Clip) const;
+  // The fills DrawStyled makes, in its order.
+  struct TFill {
+    TArrayOfArrayOfFloatPoint Polygons;
+    TColor32 Color;
+    TPolyFillMode Mode;
+  };
+  std::vector<TFill> StyledFills(TColor32 OutlineColor, TColor32 FillColor, float Width, float StippleSize,
+                                 bool Outline, bool FillAfterOutline, bool Fill, bool UseStipple) const;
 
   TArrayOfArrayOfFixedPoint Points;
   // 0 even-odd, 1 non-zero winding.

@@ -66,11 +66,26 @@ void TPolygon32Ex::Draw(TBitmap32 &Bitmap, TColor32 OutlineColor, TColor32 FillC
   if (Fill && FillAfterOutline) FillPolyPolygon(Bitmap, filled, FillColor, mode);
 }
 
+TPolygonCoverage TPolygon32Ex::FillCoverage(const TRect &Clip) const {
+  TArrayOfArrayOfFloatPoint filled = FixedToFloatPolylines(Points);
+  DropTinySteps(filled);
+  return TPolygonCoverage(Clip, filled, ModeOf(FillMode));
+}
+
 void TPolygon32Ex::DrawStyled(TBitmap32 &Bitmap, TColor32 OutlineColor, TColor32 FillColor, float Width,
                               float StippleSize, bool Outline, bool FillAfterOutline, bool Fill,
                               bool UseStipple) const {
-  const TArrayOfArrayOfFloatPoint lines = FixedToFloatPolylines(Points);
-  if (Fill && !FillAfterOutline) FillPolyPolygon(Bitmap, lines, FillColor, TPolyFillMode::pfEvenOdd);
+  for (const TFill &f :
+       StyledFills(OutlineColor, FillColor, Width, StippleSize, Outline, FillAfterOutline, Fill, UseStipple))
+    FillPolyPolygon(Bitmap, f.Polygons, f.Color, f.Mode);
+}
+
+std::vector<TPolygon32Ex::TFill> TPolygon32Ex::StyledFills(TColor32 OutlineColor, TColor32 FillColor, float Width,
+                                                           float StippleSize, bool Outline, bool FillAfterOutline,
+                                                           bool Fill, bool UseStipple) const {
+  std::vector<TFill> fills;
+  TArrayOfArrayOfFloatPoint lines = FixedToFloatPolylines(Points);
+  if (Fill && !FillAfterOutline) fills.push_back({lines, FillColor, TPolyFillMode::pfEvenOdd});
   if (Outline && Width >= 0.1f) {
     const double w = std::min(double(Width), kMaxStrokeWidth);
     if (StippleSize == 0 || StippleSize == 1) {
@@ -80,10 +95,12 @@ void TPolygon32Ex::DrawStyled(TBitmap32 &Bitmap, TColor32 OutlineColor, TColor32
       for (const TArrayOfFloatPoint &line : lines)
         for (const TArrayOfFloatPoint &piece : BuildDashedLine(line, pattern, w, Closed && !UseStipple))
           AppendPolylineOutline(outline, piece.data(), piece.size(), w, false, kMiterLimit);
-      FillPolyPolygon(Bitmap, outline, OutlineColor, TPolyFillMode::pfNonZero);
+      fills.push_back({std::move(outline), OutlineColor, TPolyFillMode::pfNonZero});
     } else if (StippleSize == 2) {
-      StrokeSolid(Bitmap, lines, OutlineColor, w, Closed);
+      fills.push_back(
+          {BuildPolyPolylineOutline(lines, w, Closed, kMiterLimit), OutlineColor, TPolyFillMode::pfNonZero});
     }
   }
-  if (Fill && FillAfterOutline) FillPolyPolygon(Bitmap, lines, FillColor, TPolyFillMode::pfEvenOdd);
+  if (Fill && FillAfterOutline) fills.push_back({std::move(lines), FillColor, TPolyFillMode::pfEvenOdd});
+  return fills;
 }

@@ -276,12 +276,32 @@ void TdtpPolygonShape::SetUseStipple(bool Value) {
   Changed();
 }
 
+std::vector<TPolygon32Ex::TFill> TdtpPolygonShape::StyledFills() const {
+  return FRenderPolygon->StyledFills(
+      WindowsColorToColor32(FOutlineColor, 255), WindowsColorToColor32(FFillColor, uint8_t(FFillAlpha)),
+      FOutlineWidth * GetRenderScale(), FStippleSize, FUseOutline, false, FUseFill, FUseStipple);
+}
+
 void TdtpPolygonShape::Paint(TBitmap32 &Bitmap, TDeviceContext &Device) {
   (void)Device;
   if (FPolygonDirty) UpdatePolygon();
-  FRenderPolygon->DrawStyled(Bitmap, WindowsColorToColor32(FOutlineColor, 255),
-                             WindowsColorToColor32(FFillColor, uint8_t(FFillAlpha)), FOutlineWidth * GetRenderScale(),
-                             FStippleSize, FUseOutline, false, FUseFill, FUseStipple);
+  const std::unique_ptr<TFillsAhead> ahead = std::move(FFillsAhead);
+  if (ahead && ahead->Matrix == FRenderTransform.Matrix && ahead->Clip == Bitmap.ClipRect()) {
+    for (const auto &[coverage, color] : ahead->Fills)
+      coverage.Fill(Bitmap, color);
+    return;
+  }
+  for (const TPolygon32Ex::TFill &f : StyledFills())
+    FillPolyPolygon(Bitmap, f.Polygons, f.Color, f.Mode);
+}
+
+void TdtpPolygonShape::PaintAhead(TBitmap32 &Bitmap, TDeviceContext &Device) {
+  (void)Device;
+  if (FPolygonDirty) UpdatePolygon();
+  auto ahead = std::make_unique<TFillsAhead>(TFillsAhead{FRenderTransform.Matrix, Bitmap.ClipRect(), {}});
+  for (const TPolygon32Ex::TFill &f : StyledFills())
+    ahead->Fills.emplace_back(TPolygonCoverage(ahead->Clip, f.Polygons, f.Mode), f.Color);
+  FFillsAhead = std::move(ahead);
 }
 
 void TdtpPolygonShape::SetDocSize(float Width, float Height) {

@@ -88,6 +88,10 @@ public:
 
   // ---- Shape base -------------------------------------------------------------------
   void Paint(TBitmap32 &Bitmap, TDeviceContext &Device) override;
+  // The coverage of the fill and the outline, for the render transform and clip rectangle
+  // they are made for.
+  void PaintAhead(TBitmap32 &Bitmap, TDeviceContext &Device) override;
+  void DropPaintAhead() override { FFillsAhead.reset(); }
   void SetDocSize(float Width, float Height) override;
   // The base's names, then (without regard to case) IsClosed, UseFill, UseOutline, UseStipple,
   // OutlineWidth, FillAlpha, FillColor and OutlineColor.
@@ -122,6 +126,16 @@ protected:
   bool FUseOutline = true;
   bool FUseStipple = false;
   bool FStorePoints = false;
+
+private:
+  // The polygon's fills as DrawStyled makes them from the shape's values.
+  std::vector<TPolygon32Ex::TFill> StyledFills() const;
+  struct TFillsAhead {
+    TFloatMatrix Matrix;
+    TRect Clip;
+    std::vector<std::pair<TPolygonCoverage, TColor32>> Fills;
+  };
+  std::unique_ptr<TFillsAhead> FFillsAhead;
 };
 
 class TdtpEllipseShape : public TdtpPolygonShape {

@@ -471,6 +471,10 @@ public:
   virtual bool NeedsAlpha() const { return FForceCached || FMasterAlpha != 255 || IsFlippedOrMirrored(); }
   virtual bool UsesCanvas() const { return false; }
   virtual void Paint(TBitmap32 &Bitmap, TDeviceContext &Device) { (void)Bitmap, (void)Device; }
+  // What Paint into Bitmap with the render transform as it is now does without reading or
+  // writing Bitmap's pixels, done ahead of it and kept for it (or until DropPaintAhead).
+  virtual void PaintAhead(TBitmap32 &Bitmap, TDeviceContext &Device) { (void)Bitmap, (void)Device; }
+  virtual void DropPaintAhead() {}
   virtual void PaintCanvas(QPainter &Canvas, TDeviceContext &Device) { (void)Canvas, (void)Device; }
   virtual void PaintOverlay(TBitmap32 &Bitmap, TDeviceContext &Device) { (void)Bitmap, (void)Device; }
   virtual void PaintCache(TBitmap32 &Bitmap, const TFloatRect &Rect) { (void)Bitmap, (void)Rect; }
@@ -491,6 +495,11 @@ public:
   // Scale * TargetDpm), then samples it turned, moved, scaled and with MasterAlpha into the
   // bitmap. A cache that cannot be allocated is freed and the shape is skipped.
   void RenderCached(TBitmap32 &Bitmap, const TFloatRect &R, TDeviceContext &Device, bool InLocal, float Scale);
+  // Whether painting for Device now would wait for a picture still being decoded for it.
+  virtual bool WaitsForPicture(const TDeviceContext &Device) {
+    (void)Device;
+    return false;
+  }
   // A new bitmap of (Width + 2 Border) x (Height + 2 Border) showing the whole shape scaled
   // to fit Width x Height, with Border pixels around it; nil when Width * Height <= 0,
   // Border < 0 or the bitmap cannot be allocated. A shape without width and height gives
@@ -624,6 +633,14 @@ protected:
     (void)EffectClassName;
     return false;
   }
+
+  // The cache step of RenderCached: makes the cache when it is stale (or, with ExactDpm, of
+  // another resolution than Scale * TargetDpm), and gives the layout to sample it by. False
+  // when there is no cache to sample.
+  bool UpdateCache(TDeviceContext &Device, float Scale, TCacheLayout &Layout);
+  // While Waiting waits for its picture, the children from First on do what needs nothing of
+  // the target: those drawn through their cache make it, the others paint ahead (PaintAhead).
+  void PrepareAhead(size_t First, TdtpShape &Waiting, TBitmap32 &Bitmap, const TFloatRect &R, TDeviceContext &Device);
 
   bool FRegenerating = false;
   TColor FBHandleEdgeColor{0xFFFFFF};

@@ -5,7 +5,9 @@
 #include "engine/shapes/shape.h"
 
 #include "engine/pixels/gr32helpers.h"
+#include "platform/core/finally.h"
 #include "platform/core/numeric.h"
+#include "platform/core/rowpool.h"
 
 #include <QPainter>
 #include <QPolygon>
@@ -32,6 +34,16 @@ QPolygon ScreenPolygon(const std::array<TFloatPoint, 4> &Corners) {
 
 bool IsLineShape(const TdtpShape &S) { return S.GetClass().InheritsFrom("TdtpLineShape"); }
 
+// The area R of the parent in the shape's own coordinates.
+TFloatRect LocalRect(const TdtpShape &S, const TFloatRect &R) {
+  const TFloatPoint a = S.ParentToShape(TFloatPoint{R.Left, R.Top});
+  const TFloatPoint b = S.ParentToShape(TFloatPoint{R.Right, R.Bottom});
+  return TFloatRect{a.X, a.Y, b.X, b.Y};
+}
+
+// Whether Render draws the child at all.
+bool IsDrawn(const TdtpShape &C) { return C.Visible() && C.DocWidth() != 0 && (C.DocHeight() != 0 || IsLineShape(C)); }
+
 } // namespace
 
 TFloatMatrix MakeRectTransform(const TFloatRect &R, int Width, int Height) {
@@ -53,12 +65,26 @@ void TdtpShape::Render(TBitmap32 &Bitmap, const TFloatRect &R, TDeviceContext &D
     QPainter canvas(&image);
     PaintCanvas(canvas, Device);
   }
+  const bool screen = Device.DeviceType == TDeviceType::dtScreen;
+  bool ahead = false;
+  // What was done ahead and not used (a child that did not paint after all) is not kept.
+  const TFinally dropAhead([&] {
+    if (ahead)
+      for (const auto &c : FShapes)
+        c->DropPaintAhead();
+  });
   for (size_t i = 0; i < FShapes.size(); ++i) {
     TdtpShape &c = *FShapes[i];
-    if (!c.Visible() || c.DocWidth() == 0 || (c.DocHeight() == 0 && !IsLineShape(c))) continue;
-    if (Device.DeviceType != TDeviceType::dtScreen) {
+    if (!IsDrawn(c)) continue;
+    if (!screen) {
       c.RenderTo(Bitmap, R, Device, false);
       continue;
+    }
+    // What the children after it do without the target waits no longer than the picture, when
+    // the picture's decode leaves this thread a processor to do it on.
+    if (c.WaitsForPicture(Device) && TRowPool::Instance().Spared()) {
+      PrepareAhead(i + 1, c, Bitmap, R, Device);
+      ahead = true;
     }
     // On the screen a shape that cannot render (an effect with a bad value read from a file)
     // is left out and the others are drawn; prints and exports still raise.
@@ -75,6 +101,26 @@ void TdtpShape::Render(TBitmap32 &Bitmap, const TFloatRect &R, TDeviceContext &D
   PaintOverlay(Bitmap, Device);
 }
 
+void TdtpShape::PrepareAhead(size_t First, TdtpShape &Waiting, TBitmap32 &Bitmap, const TFloatRect &R,
+                             TDeviceContext &Device) {
+  for (size_t i = First; i < FShapes.size() && Waiting.WaitsForPicture(Device); ++i) {
+    TdtpShape &c = *FShapes[i];
+    // As RenderTo would draw the child.
+    if (!IsDrawn(c) || !Overlaps(R, c.GetBoundingRect(true)) || c.WaitsForPicture(Device)) continue;
+    try {
+      if (c.NeedsTransform()) {
+        TCacheLayout layout;
+        c.UpdateCache(Device, 1, layout);
+      } else {
+        c.SetTransformMatrix(MakeRectTransform(LocalRect(c, R), Bitmap.Width(), Bitmap.Height()));
+        c.PaintAhead(Bitmap, Device);
+      }
+    } catch (const std::exception &) {
+      // Met again, and reported, when the child is drawn.
+    }
+  }
+}
+
 void TdtpShape::RenderTo(TBitmap32 &Bitmap, const TFloatRect &R, TDeviceContext &Device, bool InLocal) {
   const TFloatRect extent = InLocal ? GetCurbRect() : GetBoundingRect(true);
   if (!Overlaps(R, extent) && !IsLineShape(*this)) return;
@@ -83,12 +129,7 @@ void TdtpShape::RenderTo(TBitmap32 &Bitmap, const TFloatRect &R, TDeviceContext 
     return;
   }
   FreeCache();
-  TFloatRect local = R;
-  if (!InLocal) {
-    TFloatPoint a = ParentToShape(TFloatPoint{R.Left, R.Top});
-    TFloatPoint b = ParentToShape(TFloatPoint{R.Right, R.Bottom});
-    local = TFloatRect{a.X, a.Y, b.X, b.Y};
-  }
+  const TFloatRect local = InLocal ? R : LocalRect(*this, R);
   Render(Bitmap, local, Device);
   if (Device.DeviceType == TDeviceType::dtScreen) PaintCache(Bitmap, local);
 }
@@ -122,20 +163,19 @@ TdtpShape::TCacheLayout TdtpShape::GetCacheLayout(float Dpm) const {
   return TCacheLayout{};
 }
 
-void TdtpShape::RenderCached(TBitmap32 &Bitmap, const TFloatRect &R, TDeviceContext &Device, bool InLocal,
-                             float Scale) {
+bool TdtpShape::UpdateCache(TDeviceContext &Device, float Scale, TCacheLayout &Layout) {
   const float wanted = Scale * Device.TargetDpm;
   bool make = !HasValidCache();
-  TCacheLayout layout;
+  Layout = TCacheLayout{};
   if (!make && Device.ExactDpm) {
-    layout = GetCacheLayout(wanted);
-    make = layout.Dpm != FCacheDPM;
+    Layout = GetCacheLayout(wanted);
+    make = Layout.Dpm != FCacheDPM;
   }
   if (make) {
-    if (layout.Dpm == 0) layout = GetCacheLayout(wanted);
-    if (layout.IsEmpty()) {
+    if (Layout.Dpm == 0) Layout = GetCacheLayout(wanted);
+    if (Layout.IsEmpty()) {
       FreeCache();
-      return;
+      return false;
     }
     const TColor32 edge = EdgeColor32(FBHandleEdgeColor);
     try {
@@ -145,28 +185,28 @@ void TdtpShape::RenderCached(TBitmap32 &Bitmap, const TFloatRect &R, TDeviceCont
         FCacheBitmap->DrawMode = TDrawMode::dmBlend;
       }
       // Cleared below to the edge colour.
-      FCacheBitmap->SetSizeUninitialised(layout.Width(), layout.Height());
+      FCacheBitmap->SetSizeUninitialised(Layout.Width(), Layout.Height());
     } catch (const std::bad_alloc &) {
       FreeCache();
-      return;
+      return false;
     } catch (const Exception &) {
       FreeCache();
-      return;
+      return false;
     }
-    FCacheDPM = layout.Dpm;
+    FCacheDPM = Layout.Dpm;
     TBitmap32 &cache = *FCacheBitmap;
     cache.Clear(edge);
     cache.OuterColor = edge;
     TDeviceContext copy = Device;
     copy.Dpm = FCacheDPM;
-    const TFloatRect rect = layout.ShapeRect();
+    const TFloatRect rect = Layout.ShapeRect();
     try {
       Render(cache, rect, copy);
       PostProcessCache(cache, copy);
     } catch (const std::bad_alloc &) {
       // Effects may need large temporaries; a shape that cannot be made is skipped.
       FreeCache();
-      return;
+      return false;
     } catch (...) {
       // A half-made cache must not pass for a valid one.
       FreeCache();
@@ -175,10 +215,16 @@ void TdtpShape::RenderCached(TBitmap32 &Bitmap, const TFloatRect &R, TDeviceCont
     if (copy.DeviceType == TDeviceType::dtScreen) PaintCache(cache, rect);
   } else {
     // A cache kept from another resolution keeps its own pixel layout.
-    layout.Left = Ceil(double(FCurbLeft) * FCacheDPM);
-    layout.Top = Ceil(double(FCurbTop) * FCacheDPM);
+    Layout.Left = Ceil(double(FCurbLeft) * FCacheDPM);
+    Layout.Top = Ceil(double(FCurbTop) * FCacheDPM);
   }
-  if (!FCacheBitmap) return;
+  return FCacheBitmap != nullptr;
+}
+
+void TdtpShape::RenderCached(TBitmap32 &Bitmap, const TFloatRect &R, TDeviceContext &Device, bool InLocal,
+                             float Scale) {
+  TCacheLayout layout;
+  if (!UpdateCache(Device, Scale, layout)) return;
   TBitmap32 &cache = *FCacheBitmap;
   cache.MasterAlpha = uint8_t(std::clamp(FMasterAlpha, 0, 255));
 

@@ -229,8 +229,7 @@ void TdtpTransFormText::SaveToXml(TXmlNode *Node) {
   if (Node) Node->WriteInteger(kTransformMethod, FTransformMethod, 0);
 }
 
-void TdtpTransFormText::Paint(TBitmap32 &Bitmap, TDeviceContext &Device) {
-  (void)Device;
+TFixedTransform TdtpTransFormText::PaintTransform() const {
   const TFloatMatrix &m = RenderTransform().Matrix;
   TFixedTransform t;
   t.M[0][0] = Round(m.A * FixedScale);
@@ -239,6 +238,10 @@ void TdtpTransFormText::Paint(TBitmap32 &Bitmap, TDeviceContext &Device) {
   t.M[1][0] = Round(m.B * FixedScale);
   t.M[1][1] = Round(m.D * FixedScale);
   t.M[1][2] = Round(m.F * FixedScale);
+  return t;
+}
+
+TPolygon32Ex TdtpTransFormText::MappedPolygon(const TFixedTransform &T) const {
   TPolygon32Ex mapped;
   mapped.Points.clear();
   mapped.Points.reserve(FGlyphPolygon.Points.size());
@@ -246,11 +249,36 @@ void TdtpTransFormText::Paint(TBitmap32 &Bitmap, TDeviceContext &Device) {
     TArrayOfFixedPoint &out = mapped.Points.emplace_back();
     out.reserve(line.size());
     for (const TFixedPoint &p : line)
-      out.push_back(t.Transform(p));
+      out.push_back(T.Transform(p));
   }
   mapped.SetFillMode(1);
-  mapped.Draw(Bitmap, WinColorToColor32(FFontOutlineColor), WinColorToColor32(FFontColor),
-              float(FFontOutlineWidth * m.A), FFontUseOutline, true, true);
+  return mapped;
+}
+
+bool TdtpTransFormText::PaintsOutline() const {
+  return FFontUseOutline && float(FFontOutlineWidth * RenderTransform().Matrix.A) > 0;
+}
+
+void TdtpTransFormText::Paint(TBitmap32 &Bitmap, TDeviceContext &Device) {
+  (void)Device;
+  const TFixedTransform t = PaintTransform();
+  const std::unique_ptr<TFillAhead> ahead = std::move(FFillAhead);
+  if (ahead && std::equal(&t.M[0][0], &t.M[0][0] + 9, &ahead->Transform.M[0][0]) &&
+      ahead->Coverage.Clip() == Bitmap.ClipRect() && !PaintsOutline()) {
+    ahead->Coverage.Fill(Bitmap, WinColorToColor32(FFontColor));
+    return;
+  }
+  MappedPolygon(t).Draw(Bitmap, WinColorToColor32(FFontOutlineColor), WinColorToColor32(FFontColor),
+                        float(FFontOutlineWidth * RenderTransform().Matrix.A), FFontUseOutline, true, true);
+}
+
+void TdtpTransFormText::PaintAhead(TBitmap32 &Bitmap, TDeviceContext &Device) {
+  (void)Device;
+  FFillAhead.reset();
+  // An outline is stroked into the target before the fill.
+  if (PaintsOutline()) return;
+  const TFixedTransform t = PaintTransform();
+  FFillAhead = std::make_unique<TFillAhead>(TFillAhead{t, MappedPolygon(t).FillCoverage(Bitmap.ClipRect())});
 }
 
 // ---- TdtpCurvedText -----------------------------------------------------------------------

@@ -103,6 +103,10 @@ public:
   void SaveToXml(TXmlNode *Node) override;
   // Maps the built polygon through the render transform; never bends.
   void Paint(TBitmap32 &Bitmap, TDeviceContext &Device) override;
+  // The fill's coverage of a text without an outline, for the render transform and clip
+  // rectangle it is made for.
+  void PaintAhead(TBitmap32 &Bitmap, TDeviceContext &Device) override;
+  void DropPaintAhead() override { FFillAhead.reset(); }
 
 protected:
   void PrepareLayout() override { BuildTextPolygon(); }
@@ -138,6 +142,17 @@ private:
   };
   TBuildInputs BuildInputs() const;
   std::optional<TBuildInputs> FBuiltFrom;
+
+  // The render transform as 16.16 values, and the polygon mapped through it.
+  TFixedTransform PaintTransform() const;
+  TPolygon32Ex MappedPolygon(const TFixedTransform &T) const;
+  // Whether the paint strokes an outline (before the fill).
+  bool PaintsOutline() const;
+  struct TFillAhead {
+    TFixedTransform Transform;
+    TPolygonCoverage Coverage;
+  };
+  std::unique_ptr<TFillAhead> FFillAhead;
 };
 
 class TdtpCurvedText : public TdtpTransFormText {

@@ -54,7 +54,8 @@ constexpr uint64_t State(uint32_t G, uint64_t W, uint64_t J) { return (uint64_t(
 } // namespace
 
 struct TRowPool::TImpl {
-  std::mutex RunLock; // one Run at a time
+  std::mutex RunLock;          // one Run at a time
+  std::atomic<int> Sparing{0}; // threads whose jobs leave workers to others (TSpare)
   std::mutex ErrorLock;
   std::vector<std::thread> Workers;
   // Workers.size(), for callers on other threads while SetWorkerCount replaces them.
@@ -158,9 +159,21 @@ TRowPool::~TRowPool() {
   delete FImpl;
 }
 
-TRowPool::TSpare::TSpare(int Count) : FBefore(GSpareWorkers) { GSpareWorkers = std::max(0, Count); }
+namespace {
+// Counts the thread among those whose jobs leave workers to others while it has Spare of them.
+void SetSpare(std::atomic<int> &Sparing, int Spare) {
+  if ((Spare > 0) != (GSpareWorkers > 0)) Sparing += Spare > 0 ? 1 : -1;
+  GSpareWorkers = Spare;
+}
+} // namespace
 
-TRowPool::TSpare::~TSpare() { GSpareWorkers = FBefore; }
+TRowPool::TSpare::TSpare(int Count) : FBefore(GSpareWorkers) {
+  SetSpare(Instance().FImpl->Sparing, std::max(0, Count));
+}
+
+TRowPool::TSpare::~TSpare() { SetSpare(Instance().FImpl->Sparing, FBefore); }
+
+bool TRowPool::Spared() const { return GSpareWorkers == 0 && FImpl->Sparing.load(std::memory_order_relaxed) > 0; }
 
 int TRowPool::WorkerCount() const { return FImpl->Count.load(); }
 
@@ -184,8 +197,15 @@ void TRowPool::Run(int First, int Last, const std::function<void(int)> &Row, int
       Row(y);
     return;
   }
-  std::lock_guard<std::mutex> runGuard(FImpl->RunLock);
   TImpl &p = *FImpl;
+  // Beside a thread whose jobs leave workers to others, this thread is one of those others:
+  // its rows run here, on its own processor, until that thread's work is over, and the workers
+  // take the rest.
+  while (Spared()) {
+    Row(First++);
+    if (First == Last) return;
+  }
+  std::lock_guard<std::mutex> runGuard(p.RunLock);
   const int workers = static_cast<int>(p.Workers.size());
   const int wanted = std::clamp((Last - First) / std::max(1, MinRows), 1, std::max(1, workers - GSpareWorkers));
   p.Row = &Row;

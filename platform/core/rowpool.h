@@ -3,7 +3,10 @@
 // one at a time through an atomic counter; the caller blocks until every row is done.
 // The work runs on the workers, not on the calling thread, except when Run is called from a
 // worker itself (nested work then runs inline to avoid a deadlock) and for a job of at most
-// one worker's share (MinRows above 1 and no more rows than that), which runs inline too.
+// one worker's share (MinRows above 1 and no more rows than that), which runs inline too, and
+// while another thread's jobs leave workers to others (TSpare): a thread without a TSpare of its
+// own then works its rows itself, on the processor left to it, until that is over, and hands
+// the rest to the workers.
 // Idle workers watch for the next job for two milliseconds before they sleep, and a
 // job is over when its rows are: a worker that wakes late finds it closed.
 
@@ -38,6 +41,10 @@ public:
   private:
     int FBefore;
   };
+
+  // Whether another thread's jobs leave workers to this one's (TSpare): its jobs then run on
+  // its own processor until that is over, beside theirs.
+  bool Spared() const;
 
   int WorkerCount() const;
   // Replaces the workers by Count new ones (at least 1); used by tests to compare 1 and N workers.

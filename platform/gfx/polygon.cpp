@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 
 namespace {
 constexpr int32_t kShift = 10;
@@ -586,23 +587,50 @@ void TPolygonRasterizer::Sweep(TPolyFillMode Mode, const TRowFn &Row) {
   FMaxX = FMaxY = -1;
 }
 
+namespace {
+// Row Y's spans in Color over the bitmap's pixels, by its combine mode.
+void FillSpans(TBitmap32 &Bitmap, int Y, const TCoverageSpan *Spans, size_t Count, TColor32 Color) {
+  const int w = Bitmap.Width();
+  if (Y < 0 || Y >= Bitmap.Height()) return;
+  const bool merge = Bitmap.CombineMode == TCombineMode::cmMerge;
+  TColor32 *row = Bitmap.ScanLine(Y);
+  for (size_t i = 0; i < Count; ++i) {
+    const int x0 = std::max(Spans[i].X, 0), x1 = std::min(Spans[i].X + Spans[i].Length, w);
+    if (x1 <= x0) continue;
+    if (merge) {
+      MergeSpan(row + x0, x1 - x0, Color, Spans[i].Coverage);
+    } else {
+      BlendSpan(row + x0, x1 - x0, Color, Spans[i].Coverage);
+    }
+  }
+}
+} // namespace
+
 void FillRasterizer(TBitmap32 &Bitmap, TPolygonRasterizer &Rasterizer, TColor32 Color, TPolyFillMode Mode) {
   if (Rasterizer.Empty()) return;
-  const bool merge = Bitmap.CombineMode == TCombineMode::cmMerge;
-  const int w = Bitmap.Width(), h = Bitmap.Height();
-  Rasterizer.Sweep(Mode, [&](int y, const TCoverageSpan *spans, size_t n) {
-    if (y < 0 || y >= h) return;
-    TColor32 *row = Bitmap.ScanLine(y);
-    for (size_t i = 0; i < n; ++i) {
-      const int x0 = std::max(spans[i].X, 0), x1 = std::min(spans[i].X + spans[i].Length, w);
-      if (x1 <= x0) continue;
-      if (merge) {
-        MergeSpan(row + x0, x1 - x0, Color, spans[i].Coverage);
-      } else {
-        BlendSpan(row + x0, x1 - x0, Color, spans[i].Coverage);
-      }
-    }
+  Rasterizer.Sweep(Mode, [&](int y, const TCoverageSpan *spans, size_t n) { FillSpans(Bitmap, y, spans, n, Color); });
+  Bitmap.Changed();
+}
+
+TPolygonCoverage::TPolygonCoverage(const TRect &Clip, const TArrayOfArrayOfFloatPoint &Polygons, TPolyFillMode Mode)
+    : FClip(Clip) {
+  TPolygonRasterizer r(Clip);
+  r.AddPolyPolygon(Polygons);
+  FEmpty = r.Empty();
+  if (FEmpty) return;
+  // Rows may be swept side by side; each comes once, and their order does not matter.
+  std::mutex lock;
+  r.Sweep(Mode, [&](int y, const TCoverageSpan *spans, size_t n) {
+    const std::lock_guard<std::mutex> g(lock);
+    FRows.push_back(TRow{y, FSpans.size(), n});
+    FSpans.insert(FSpans.end(), spans, spans + n);
   });
+}
+
+void TPolygonCoverage::Fill(TBitmap32 &Bitmap, TColor32 Color) const {
+  if (FEmpty) return;
+  for (const TRow &row : FRows)
+    FillSpans(Bitmap, row.Y, FSpans.data() + row.First, row.Count, Color);
   Bitmap.Changed();
 }
 

@@ -109,6 +109,26 @@ void FillPolygon(TBitmap32 &Bitmap, const TArrayOfFloatPoint &Polygon, TColor32 
 // Draws a rasterizer's coverage (see FillPolyPolygon).
 void FillRasterizer(TBitmap32 &Bitmap, TPolygonRasterizer &Rasterizer, TColor32 Color, TPolyFillMode Mode);
 
+// The coverage of outlines within a clip rectangle, swept once and drawn later: the two steps
+// of FillPolyPolygon, of which only the second needs the bitmap's pixels.
+class TPolygonCoverage {
+public:
+  TPolygonCoverage(const TRect &Clip, const TArrayOfArrayOfFloatPoint &Polygons, TPolyFillMode Mode);
+  const TRect &Clip() const { return FClip; }
+  // Draws it in Color as FillPolyPolygon would into a bitmap whose clip rectangle is Clip.
+  void Fill(TBitmap32 &Bitmap, TColor32 Color) const;
+
+private:
+  struct TRow {
+    int Y;
+    size_t First, Count; // of FSpans
+  };
+  TRect FClip;
+  bool FEmpty = true;
+  std::vector<TRow> FRows;
+  std::vector<TCoverageSpan> FSpans;
+};
+
 // Fills the outlines into the whole byte map: each value becomes max(value, coverage), so
 // several fills add up to their union and a cleared map receives the plain coverage.
 void FillPolyPolygon(TByteMap &Map, const TArrayOfArrayOfFloatPoint &Polygons, TPolyFillMode Mode);

@@ -98,6 +98,17 @@ TPoly Star(double Cx, double Cy, double R) {
   }
   return {p};
 }
+
+// A star in a ring of Points points, enough edges and cells to be rasterized in parallel.
+TPoly StarInRing(int Points) {
+  TPoly p = Star(300, 200, 190);
+  TArrayOfFloatPoint ring;
+  const double step = 2 * std::numbers::pi / Points;
+  for (int i = 0; i < Points; ++i)
+    ring.push_back({float(300 + 280 * std::cos(i * step)), float(200 + 190 * std::sin(i * step))});
+  p.push_back(ring);
+  return p;
+}
 } // namespace
 
 TEST(Rasterizer, SquaresMatchOverlapAreas) {
@@ -322,11 +333,7 @@ TEST(Rasterizer, LongOutlinesInPartsEqualTheirEdgesOneByOne) {
 }
 
 TEST(Rasterizer, OneAndManyWorkersAgree) {
-  TPoly p = Star(300, 200, 190);
-  TArrayOfFloatPoint ell;
-  for (int i = 0; i < 500; ++i)
-    ell.push_back({float(300 + 280 * std::cos(i * 0.01256637)), float(200 + 190 * std::sin(i * 0.01256637))});
-  p.push_back(ell);
+  const TPoly p = StarInRing(500);
   TBitmap32 one(600, 400), many(600, 400);
   one.Clear(TColor32(0xFF204060u));
   many.Clear(TColor32(0xFF204060u));
@@ -362,6 +369,37 @@ TEST(Rasterizer, CombinesByTheBitmapsCombineMode) {
           ASSERT_EQ(b.Pixel(x, y), want) << x << "," << y;
         }
     }
+}
+
+// The coverage swept ahead draws what FillPolyPolygon draws, by either combine mode and fill
+// rule, for outlines swept in parallel or not, clipped or empty, and notifies as it does.
+TEST(Rasterizer, CoverageSweptAheadFillsAsFillPolyPolygon) {
+  const TPoly big = StarInRing(600);
+  const TPoly small = {{{1.5f, 1.3f}, {60.2f, 4.7f}, {55.4f, 30.5f}, {3.3f, 28.1f}}};
+  const TPoly outside = {{{-50, -50}, {-10, -50}, {-10, -10}}};
+  std::mt19937 rng(11);
+  for (const TPoly *p : std::initializer_list<const TPoly *>{&big, &small, &outside})
+    for (TCombineMode combine : {TCombineMode::cmBlend, TCombineMode::cmMerge})
+      for (TPolyFillMode mode : {TPolyFillMode::pfEvenOdd, TPolyFillMode::pfNonZero}) {
+        TBitmap32 now(600, 400);
+        for (size_t i = 0; i < now.CellCount(); ++i)
+          now.Bits()[i] = TColor32(uint32_t(rng()));
+        now.CombineMode = combine;
+        now.SetClipRect(TRect{20, 10, 580, 390});
+        TBitmap32 later = now;
+        later.CombineMode = combine;
+        later.SetClipRect(now.ClipRect());
+        int nowChanges = 0, laterChanges = 0;
+        now.OnChange = [&](TBitmap32 *) { ++nowChanges; };
+        later.OnChange = [&](TBitmap32 *) { ++laterChanges; };
+        const TColor32 c(0x9A3C80F0u);
+        FillPolyPolygon(now, *p, c, mode);
+        const TPolygonCoverage ahead(later.ClipRect(), *p, mode);
+        EXPECT_EQ(ahead.Clip(), later.ClipRect());
+        ahead.Fill(later, c);
+        EXPECT_TRUE(std::equal(now.Bits(), now.Bits() + now.CellCount(), later.Bits()));
+        EXPECT_EQ(nowChanges, laterChanges);
+      }
 }
 
 TEST(Rasterizer, ByteMapKeepsTheMaximum) {

@@ -14,6 +14,25 @@
 
 #include <sched.h>
 
+namespace {
+// The threads that ran a job of Rows rows, each of which must run once; slow rows take a
+// millisecond.
+std::set<std::thread::id> ThreadsOfJob(int Rows, bool Slow) {
+  std::mutex lock;
+  std::set<std::thread::id> seen;
+  std::vector<std::atomic<int>> hits(static_cast<size_t>(Rows));
+  TRowPool::Instance().Run(0, Rows, [&](int y) {
+    hits[size_t(y)]++;
+    if (Slow) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const std::lock_guard<std::mutex> g(lock);
+    seen.insert(std::this_thread::get_id());
+  });
+  for (auto &h : hits)
+    EXPECT_EQ(h.load(), 1);
+  return seen;
+}
+} // namespace
+
 TEST(RowPool, EveryRowRunsOnceOffTheCaller) {
   for (int workers : {1, 3}) {
     TRowPool::Instance().SetWorkerCount(workers);
@@ -46,25 +65,61 @@ TEST(RowPool, SparedWorkersStayOutOfTheJobs) {
   const int restore = pool.WorkerCount();
   pool.SetWorkerCount(4);
   // The number of workers a job of slow rows ran on.
-  auto workersOf = [&pool] {
-    std::mutex lock;
-    std::set<std::thread::id> seen;
-    pool.Run(0, 64, [&](int) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      const std::lock_guard<std::mutex> g(lock);
-      seen.insert(std::this_thread::get_id());
-    });
-    return seen.size();
-  };
+  auto workersOf = [] { return ThreadsOfJob(64, true).size(); };
   for (const int spare : {1, 3, 9}) {
     const TRowPool::TSpare scope(spare);
     EXPECT_LE(workersOf(), size_t(std::max(1, 4 - spare))) << spare;
-    // Another thread's jobs are not spared.
+    // Another thread's jobs meanwhile run on that thread (below).
     std::size_t other = 0;
     std::thread([&] { other = workersOf(); }).join();
-    EXPECT_GT(other, size_t(std::max(1, 4 - spare))) << spare;
+    EXPECT_EQ(other, 1u) << spare;
   }
   EXPECT_GT(workersOf(), 3u);
+  pool.SetWorkerCount(restore);
+}
+
+// Beside a thread whose jobs leave workers to others, another thread's jobs run on that thread
+// itself, every row once, without waiting for the workers; once the sparing ends they are the
+// workers' again. The sparing thread's own jobs, and its jobs within a TSpare(0), are never spared.
+TEST(RowPool, JobsBesideASparingThreadRunOnTheirOwnThread) {
+  TRowPool &pool = TRowPool::Instance();
+  const int restore = pool.WorkerCount();
+  pool.SetWorkerCount(4);
+  // Where the rows of a job of this thread ran: on it, on workers, or both.
+  auto where = [] {
+    std::set<bool> onCaller;
+    for (const std::thread::id &t : ThreadsOfJob(200, false))
+      onCaller.insert(t == std::this_thread::get_id());
+    return onCaller;
+  };
+  std::atomic<int> step{0};
+  std::set<bool> sparerOwn, sparerWithin;
+  bool sparerSpared = true, sparerSparedWithin = true;
+  std::thread sparer([&] {
+    const TRowPool::TSpare spare(1);
+    sparerSpared = pool.Spared();
+    sparerOwn = where();
+    {
+      const TRowPool::TSpare none(0);
+      sparerSparedWithin = pool.Spared();
+      sparerWithin = where();
+    }
+    step = 1;
+    while (step.load() != 2)
+      std::this_thread::yield();
+  });
+  while (step.load() != 1)
+    std::this_thread::yield();
+  EXPECT_TRUE(pool.Spared());
+  EXPECT_EQ(where(), std::set<bool>{true});
+  step = 2;
+  sparer.join();
+  EXPECT_FALSE(pool.Spared());
+  EXPECT_EQ(where(), std::set<bool>{false});
+  EXPECT_FALSE(sparerSpared);
+  EXPECT_FALSE(sparerSparedWithin);
+  EXPECT_EQ(sparerOwn, std::set<bool>{false});
+  EXPECT_EQ(sparerWithin, std::set<bool>{false});
   pool.SetWorkerCount(restore);
 }
 

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <functional>
 #include <random>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -170,6 +171,10 @@ TEST_F(TBitmapResourceTest, AViewDecodeStartedAheadIsTheOneTheViewWouldMake) {
     r.StartViewDecode(50.8f);
     EXPECT_TRUE(r.ViewDecodeUnderWay());
     r.StartViewDecode(45); // one fine enough is under way already
+    // Running until it ends; under way until it is taken.
+    while (r.ViewDecodeRunning())
+      std::this_thread::yield();
+    EXPECT_TRUE(r.ViewDecodeUnderWay());
     TResourceGuard g(r), p(plain);
     const TBitmap32 *view = r.ViewBitmap(viewDpi);
     EXPECT_FALSE(r.ViewDecodeUnderWay());
@@ -185,6 +190,7 @@ TEST_F(TBitmapResourceTest, AViewDecodeStartedAheadIsTheOneTheViewWouldMake) {
   LoadPhoto(full, jpeg);
   full.StartViewDecode(300);
   EXPECT_FALSE(full.ViewDecodeUnderWay());
+  EXPECT_FALSE(full.ViewDecodeRunning());
   TdtpBitmapResource other;
   LoadPhoto(other, jpeg, QStringLiteral(".hck"));
   other.StartViewDecode(50.8f);

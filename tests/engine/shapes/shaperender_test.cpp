@@ -3,8 +3,17 @@
 
 #include "tests/engine/rendertestkit.h"
 
+#include "engine/document/document.h"
+#include "engine/document/page.h"
+#include "engine/shapes/polygonshape.h"
+#include "engine/text/transformtext.h"
+#include "platform/core/rowpool.h"
+
 #include <QPainter>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -338,6 +347,114 @@ TEST_F(HitTest, FindShapeAtPrefersTheTopmostChild) {
   // The group's own pixels are transparent: outside its children nothing is found in it.
   EXPECT_FALSE(g->FindShapeAt(TPoint{36, 4}, found));
   EXPECT_EQ(found, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A shape whose picture is still being decoded while Waiting is set.
+class TWaitingRectangle : public TdtpRectangleShape {
+public:
+  bool WaitsForPicture(const TDeviceContext &) override { return Waiting; }
+  bool Waiting = false;
+};
+
+// Counts what it did ahead of its paint.
+class TCountingText : public TdtpCurvedText {
+public:
+  void PaintAhead(TBitmap32 &Bitmap, TDeviceContext &Device) override {
+    ++Ahead;
+    TdtpCurvedText::PaintAhead(Bitmap, Device);
+  }
+  int Ahead = 0;
+};
+
+// A page of polygons and texts over a shape that waits for its picture: with a processor left
+// to the paint (a thread's jobs spare a worker), the shapes after it make their caches and the
+// coverage of their fills and outlines first, and the page shows the same pixels as when
+// nothing waits.
+TEST(RenderAhead, ShapesAfterAWaitingPictureDoAheadWhatShowsTheSame) {
+  auto build = [](TdtpDocument &Doc, TWaitingRectangle *&Waiting, std::vector<TCountingText *> &Texts) {
+    Doc.SetUndoEnabled(false);
+    auto waiting = std::make_unique<TWaitingRectangle>();
+    Waiting = waiting.get();
+    Doc.AddShape(std::move(waiting));
+    Waiting->SetBounds(10, 10, 150, 90);
+    Waiting->SetFillColor(TColor(0x2060A0));
+    struct TSpec {
+      std::unique_ptr<TdtpPolygonShape> Shape;
+      float L, T, W, H, Angle;
+      int Alpha;
+      float Stipple;
+      bool Fill;
+    };
+    TSpec specs[] = {{std::make_unique<TdtpRectangleShape>(), 5, 80, 190, 80, 0, 128, 2, true},
+                     {std::make_unique<TdtpEllipseShape>(), 30, 60, 60, 40, 0, 255, 2, true},
+                     {std::make_unique<TdtpRoundRectShape>(), 100, 90, 50, 30, 0, 255, 0, true},
+                     {std::make_unique<TdtpStarShape>(), 140, 20, 40, 40, 20, 255, 1, true},
+                     {std::make_unique<TdtpTriangleShape>(), 60, 120, 40, 30, 0, 255, 2, false}};
+    for (TSpec &s : specs) {
+      TdtpPolygonShape *p = s.Shape.get();
+      Doc.AddShape(std::move(s.Shape));
+      p->SetBounds(s.L, s.T, s.W, s.H);
+      p->SetDocAngle(s.Angle);
+      p->SetMasterAlpha(s.Alpha);
+      p->SetFillColor(TColor(0x40C080));
+      p->SetUseFill(s.Fill);
+      p->SetUseOutline(true);
+      p->SetOutlineColor(TColor(0x202020));
+      p->SetOutlineWidth(1.5f);
+      p->SetStippleSize(s.Stipple);
+    }
+    for (int i = 0; i < 4; ++i) {
+      auto text = std::make_unique<TCountingText>();
+      TCountingText *t = text.get();
+      Doc.AddShape(std::move(text));
+      t->SetBounds(20 + 35 * i, 70 + 12 * i, 60, 16);
+      t->SetFontName(QStringLiteral("Liberation Sans"));
+      t->SetFontHeight(12);
+      t->SetFontColor(TColor(0x1030F0 + 0x30 * i));
+      t->SetFontUseOutline(i % 2 == 1);
+      t->SetFontOutlineWidth(0.4f);
+      t->SetText(QStringLiteral("Sept %1").arg(i));
+      Texts.push_back(t);
+    }
+  };
+  TdtpDocument plain, ahead;
+  TWaitingRectangle *plainWaiting = nullptr, *aheadWaiting = nullptr;
+  std::vector<TCountingText *> plainTexts, aheadTexts;
+  build(plain, plainWaiting, plainTexts);
+  build(ahead, aheadWaiting, aheadTexts);
+  const std::unique_ptr<TBitmap32> expected = plain.Pages(0)->RenderToBitmap(1024, 1448, TDeviceType::dtScreen, 0);
+
+  aheadWaiting->Waiting = true;
+  std::atomic<int> step{0};
+  std::thread sparer([&step] {
+    const TRowPool::TSpare spare(1);
+    step = 1;
+    while (step.load() != 2)
+      std::this_thread::yield();
+  });
+  while (step.load() != 1)
+    std::this_thread::yield();
+  const std::unique_ptr<TBitmap32> shown = ahead.Pages(0)->RenderToBitmap(1024, 1448, TDeviceType::dtScreen, 0);
+  step = 2;
+  sparer.join();
+  ASSERT_TRUE(expected && shown);
+  EXPECT_TRUE(shown->AsQImage() == expected->AsQImage());
+  for (size_t i = 0; i < aheadTexts.size(); ++i) {
+    EXPECT_EQ(plainTexts[i]->Ahead, 0);
+    EXPECT_EQ(aheadTexts[i]->Ahead, 1);
+  }
+  // Nothing done ahead is kept for a later paint.
+  aheadWaiting->Waiting = false;
+  aheadTexts[0]->SetText(QStringLiteral("Oct"));
+  plainTexts[0]->SetText(QStringLiteral("Oct"));
+  const std::unique_ptr<TBitmap32> again = ahead.Pages(0)->RenderToBitmap(1024, 1448, TDeviceType::dtScreen, 0),
+                                   want = plain.Pages(0)->RenderToBitmap(1024, 1448, TDeviceType::dtScreen, 0);
+  EXPECT_TRUE(again->AsQImage() == want->AsQImage());
+  EXPECT_FALSE(again->AsQImage() == shown->AsQImage());
 }
 
 } // namespace
