@@ -10,6 +10,7 @@
 #include "output/splash.h"
 #include "platform/core/exception.h"
 #include "platform/core/folders.h"
+#include "platform/ui/messdlgs.h"
 
 #include <QMessageBox>
 #include <QTimer>
@@ -19,7 +20,7 @@
 int main(int argc, char *argv[]) {
   TOrvatiaApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Orvatia"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Orvatia 2016"));
+  SetApplicationTitle(QStringLiteral("Orvatia 2016"));
   StartEngine();
   RegisterCalendarClasses();
   RegisterEffects();
@@ -43,7 +44,7 @@ int main(int argc, char *argv[]) {
     const QString message = QStringLiteral("The program could not start:\n%1").arg(text);
     std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
     std::fflush(stderr);
-    QMessageBox::critical(nullptr, QApplication::applicationDisplayName(), message);
+    QMessageBox::critical(nullptr, ApplicationTitle(), message);
     result = 1;
   }
   StopEngine();

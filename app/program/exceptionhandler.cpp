@@ -2,6 +2,7 @@
 
 #include "platform/core/errorcode.h"
 #include "platform/core/exception.h"
+#include "platform/ui/messdlgs.h"
 
 #include <QDate>
 #include <QDir>
@@ -32,7 +33,7 @@ TExceptionHandler::TExceptionHandler(const QString &LogFileDir) : FLogFileDir(Lo
       FLog = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
   }
   ShowError = [](const QString &Text) {
-    QMessageBox::critical(nullptr, QApplication::applicationDisplayName(), Text);
+    QMessageBox::critical(nullptr, ApplicationTitle(), Text);
   };
 }
 

@@ -30,6 +30,7 @@
 #include "platform/ui/fadein.h"
 #include "platform/ui/limitspin.h"
 #include "platform/ui/screencursors.h"
+#include "platform/ui/messdlgs.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -186,7 +187,7 @@ TfrmMain::TfrmMain(const TProgramFolders &Folders, std::unique_ptr<TMainDialogs>
   for (int i = 1; i < FLang.LanguageCount(); ++i) cbLanguage->addItem(FLang.Languages(i).Name);
   FSkins.SetSkinDirectory(FFolders.SkinsFolder);
   swgl->addItems(FSkins.SkinNames());
-  QApplication::setApplicationDisplayName(ProgramTitle);
+  SetApplicationTitle(ProgramTitle);
 
   // The document starts with one page and empty undo lists.
   TdtpDocument &doc = *FDocument;

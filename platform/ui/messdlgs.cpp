@@ -170,7 +170,7 @@ std::unique_ptr<QDialog> CreateLocalizedMessageDialog(const QString &Msg, TMsgDl
   form->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
   const int row = (LanguageIndex < 0 || LanguageIndex >= MessageLanguageCount) ? 0 : LanguageIndex;
-  form->setWindowTitle(DlgType == TMsgDlgType::mtCustom ? QApplication::applicationDisplayName()
+  form->setWindowTitle(DlgType == TMsgDlgType::mtCustom ? ApplicationTitle()
                                                         : MessageDialogText(row, int(DlgType)));
 
   auto *panel = new QFrame(form.get());
@@ -236,4 +236,17 @@ int LocalizedMessageDlgPos(const QString &Msg, TMsgDlgType DlgType, TMsgDlgButto
 int LocalizedMessageDlg(const QString &Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpContext,
                         int LanguageIndex) {
   return LocalizedMessageDlgPos(Msg, DlgType, Buttons, HelpContext, -1, -1, LanguageIndex);
+}
+
+namespace {
+constexpr char TitleProperty[] = "orvApplicationTitle";
+}
+
+void SetApplicationTitle(const QString &Title) {
+  if (QCoreApplication *app = QCoreApplication::instance()) app->setProperty(TitleProperty, Title);
+}
+
+QString ApplicationTitle() {
+  const QCoreApplication *app = QCoreApplication::instance();
+  return app ? app->property(TitleProperty).toString() : QString();
 }

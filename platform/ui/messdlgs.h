@@ -48,3 +48,10 @@ int LocalizedMessageDlg(const QString &Msg, TMsgDlgType DlgType, TMsgDlgButtons 
 // The table's text: Column 0 .. 3 the titles of warning, error, information and confirmation,
 // 4 .. 14 the captions of the buttons Yes .. Help.
 QString MessageDialogText(int LanguageIndex, int Column);
+
+// The application's title: the caption of custom messages and of the program's own error
+// boxes. It is kept by the application object, not given to Qt as its display name, which the
+// window system would show after every window's title (the main window's already starts with
+// it). Empty without an application.
+void SetApplicationTitle(const QString &Title);
+QString ApplicationTitle();

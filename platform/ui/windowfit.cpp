@@ -54,10 +54,11 @@ QSize WithinOwner(QSize Wanted, const QWidget *Owner) {
 }
 
 int TitleBarWidth(const QWidget &Window) {
-  // The window system is given the title with the display name after it, as Qt joins them.
+  // The window system is given the title with the display name after it, as Qt joins them,
+  // where one is set (without one Qt answers the application's name and joins nothing).
   QString title = Window.windowTitle();
   const QString program = QGuiApplication::applicationDisplayName();
-  if (!program.isEmpty() && !title.endsWith(program))
+  if (program != QCoreApplication::applicationName() && !title.endsWith(program))
     title += (title.isEmpty() ? QString() : QStringLiteral(" \u2014 ")) + program;
   QFont font = Window.font();
   font.setBold(true);

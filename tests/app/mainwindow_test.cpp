@@ -155,6 +155,11 @@ TEST_F(MainWindowTest, StartsAt300DpiWithAnEmptyCaptionAndItsFolders) {
   w->FormShow({});
   EXPECT_FLOAT_EQ(w->Document().RenderDPI(), 300);
   EXPECT_EQ(w->windowTitle(), QStringLiteral("Orvatia 2016 []"));
+  // The window system is given that title as it is: Qt has no display name to join after it,
+  // which would show the program's name twice. Custom messages take the program's title.
+  EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+  EXPECT_EQ(CreateLocalizedMessageDialog(QStringLiteral("Text"), TMsgDlgType::mtCustom, mbOK, 0)->windowTitle(),
+            QStringLiteral("Orvatia 2016"));
   EXPECT_EQ(w->Document().PageCount(), 1);
   EXPECT_EQ(w->Document().Pages(0)->GetName(), QStringLiteral("Page 1"));
   EXPECT_TRUE(w->isEnabled());

@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "output/splash.h"
 #include "platform/core/inifile.h"
+#include "platform/ui/messdlgs.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -43,7 +44,7 @@ void StartApplication() {
   static char *argv[] = {name, nullptr};
   new TOrvatiaApplication(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Orvatia"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Orvatia 2016"));
+  SetApplicationTitle(QStringLiteral("Orvatia 2016"));
   // A person gets Qt's own file dialog here, so a journey types into it.
   QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
   StartEngine();
