@@ -8,7 +8,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -148,13 +147,34 @@ private:
   }
 
   // Names and short texts repeat a lot; sharing one QString per distinct text saves allocations.
+  // The texts are kept in a table open-addressed by their bytes' hash: a document of one shape
+  // (an undo record, a pasted shape) has some dozens of them, and is read many times over.
   QString Intern(const char *S, const char *E) {
     const std::string_view Key(S, size_t(E - S));
-    auto It = FStrings.find(Key);
-    if (It != FStrings.end()) return It->second;
+    if (FStrings.empty()) FStrings.resize(64);
+    size_t At = SlotOf(Key);
+    if (FStrings[At].Used) return FStrings[At].Value;
     QString Value = XmlFromUtf8(S, E - S);
-    FStrings.emplace(Key, Value);
+    if ((FInterned + 1) * 4 > FStrings.size() * 3) {
+      std::vector<TInterned> Old(FStrings.size() * 2);
+      Old.swap(FStrings);
+      for (TInterned &Entry : Old)
+        if (Entry.Used) FStrings[SlotOf(Entry.Key)] = std::move(Entry);
+      At = SlotOf(Key);
+    }
+    FStrings[At] = TInterned{Key, Value, true};
+    ++FInterned;
     return Value;
+  }
+
+  // The slot that holds Key, or the free one where it goes.
+  size_t SlotOf(std::string_view Key) const {
+    uint64_t Hash = 14695981039346656037ull; // FNV-1a
+    for (const char C : Key) Hash = (Hash ^ uint8_t(C)) * 1099511628211ull;
+    const size_t Mask = FStrings.size() - 1;
+    size_t At = size_t(Hash) & Mask;
+    while (FStrings[At].Used && FStrings[At].Key != Key) At = (At + 1) & Mask;
+    return At;
   }
 
   static QString Utf8(const char *S, const char *E) { return XmlFromUtf8(S, E - S); }
@@ -321,7 +341,13 @@ private:
   std::vector<std::unique_ptr<TXmlNode>> FTop;
   std::vector<TXmlNode *> FStack;
   uint32_t FNodeCount = 0;
-  std::unordered_map<std::string_view, QString> FStrings;
+  struct TInterned {
+    std::string_view Key;
+    QString Value;
+    bool Used = false;
+  };
+  std::vector<TInterned> FStrings; // a power of two of slots, at most three quarters used
+  size_t FInterned = 0;
   std::string FScratch;
 };
 

@@ -564,6 +564,26 @@ TEST(XmlText, EscapingMatchesReference) {
   EXPECT_EQ(Lone.Take(), QByteArray("\xEF\xBF\xBDx"));
 }
 
+// Names and short values are shared between the nodes that repeat them; many distinct ones, and
+// names that differ by a byte, still read back each as written.
+TEST(XmlText, RepeatedAndDistinctNamesReadBack) {
+  TNativeXml Xml(S("r"));
+  for (int i = 0; i < 600; ++i) {
+    TXmlNode *Node = Xml.Root()->NodeNew(QStringLiteral("n%1").arg(i % 300));
+    Node->WriteAttributeString(S("v"), QString::number(i % 7));
+    Node->WriteAttributeString(QStringLiteral("a%1").arg(i), QStringLiteral("x"));
+  }
+  TNativeXml Back;
+  Back.ReadFromString(Xml.WriteToString());
+  ASSERT_EQ(Back.Root()->NodeCount(), 600);
+  for (int i = 0; i < 600; ++i) {
+    const TXmlNode *Node = Back.Root()->Nodes(i);
+    EXPECT_EQ(Node->Name(), QStringLiteral("n%1").arg(i % 300));
+    EXPECT_EQ(Node->AttributeValueByName(u"v"), QString::number(i % 7));
+    EXPECT_EQ(Node->AttributeValueByName(QStringLiteral("a%1").arg(i)), QStringLiteral("x"));
+  }
+}
+
 // A buffer hands its bytes over at their size, keeps writing after that, and takes nothing for
 // an empty write: many shape blobs are written one after another.
 TEST(XmlText, OutBufferHandsOverItsBytesAtTheirSize) {
