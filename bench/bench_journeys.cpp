@@ -641,7 +641,9 @@ void MakeShapesProject(const QString &File, int Count) {
 // Select All, an arrow-key move, Copy, Delete and Undo on pages of 1,000 and 50,000 shapes,
 // each step by its keys in the window and painted before the next: every walk over the
 // selection or the page is linear, so each step on 50 times the shapes takes about 50 times
-// as long.
+// as long. The two projects take turns, each opened in the window for its turn, so that both
+// are timed in the same minutes; the page of 1,000 shapes, whose steps are the shorter and vary
+// the more, goes through them three times a turn.
 void SelectionGoals(TBench &B, const QString &Out) {
   std::printf("\nSelect All, an arrow-key move, Copy, Delete and Undo on pages of 1,000 and 50,000 shapes\n");
   const char *steps[] = {"Select All", "arrow move", "Copy", "Delete", "Undo"};
@@ -649,40 +651,46 @@ void SelectionGoals(TBench &B, const QString &Out) {
                                QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::Key_Delete),
                                QKeySequence(Qt::CTRL | Qt::Key_Z)};
   const int counts[] = {1000, 50000};
-  double medians[2][5] = {};
+  QString files[2];
   for (int c = 0; c < 2; ++c) {
-    const int n = counts[c];
-    const QString file = Out + QStringLiteral("/shapes%1.ovp").arg(n);
-    MakeShapesProject(file, n);
-    {
-      TDialogAnswers answers;
-      B.Main().OpenProjectFile(file);
-    }
-    B.Painted();
-    B.Activate();
-    if (B.Doc().GetShapeCount() != n) throw std::runtime_error("the page of shapes did not open whole");
-    // The delete of several shapes asks first.
-    TDialogAnswers yes(QString(), QStringLiteral("Yes"));
-    const int turns = n > 1000 ? std::max(3, GRuns / 2) : GRuns;
-    std::vector<double> times[5];
-    for (int turn = 0; turn <= turns; ++turn) {
-      for (int k = 0; k < 5; ++k) {
-        QElapsedTimer clock;
-        clock.start();
-        B.Keys(keys[k]);
-        B.Painted();
-        // The first turn warms up.
-        if (turn > 0) times[k].push_back(clock.nsecsElapsed() / 1e6);
-      }
-      if (B.Doc().GetShapeCount() != n) throw std::runtime_error("Undo did not bring the shapes back");
-    }
-    for (int k = 0; k < 5; ++k) {
-      std::sort(times[k].begin(), times[k].end());
-      medians[c][k] = times[k][times[k].size() / 2];
-      std::printf("  %6d shapes: %-10s %9.1f ms\n", n, steps[k], medians[c][k]);
-    }
+    files[c] = Out + QStringLiteral("/shapes%1.ovp").arg(counts[c]);
+    MakeShapesProject(files[c], counts[c]);
   }
-  // The window closes the project without asking about the moves.
+  const int turns = std::max(3, GRuns / 2);
+  std::vector<double> times[2][5];
+  for (int turn = 0; turn <= turns; ++turn)
+    for (int c = 0; c < 2; ++c) {
+      // The window closes the project before without asking about the moves.
+      B.Doc().SetModified(false);
+      {
+        TDialogAnswers answers;
+        B.Main().OpenProjectFile(files[c]);
+      }
+      B.Painted();
+      B.Activate();
+      if (B.Doc().GetShapeCount() != counts[c]) throw std::runtime_error("the page of shapes did not open whole");
+      // The delete of several shapes asks first.
+      TDialogAnswers yes(QString(), QStringLiteral("Yes"));
+      // The first turn warms up, and so does the first round after a project opens: each step
+      // timed follows the one before it on its page, Select All the Undo of the round before.
+      for (int round = 0; round <= (c == 0 ? 3 : 1); ++round) {
+        for (int k = 0; k < 5; ++k) {
+          QElapsedTimer clock;
+          clock.start();
+          B.Keys(keys[k]);
+          B.Painted();
+          if (turn > 0 && round > 0) times[c][k].push_back(clock.nsecsElapsed() / 1e6);
+        }
+        if (B.Doc().GetShapeCount() != counts[c]) throw std::runtime_error("Undo did not bring the shapes back");
+      }
+    }
+  double medians[2][5] = {};
+  for (int c = 0; c < 2; ++c)
+    for (int k = 0; k < 5; ++k) {
+      std::sort(times[c][k].begin(), times[c][k].end());
+      medians[c][k] = times[c][k][times[c][k].size() / 2];
+      std::printf("  %6d shapes: %-10s %9.1f ms\n", counts[c], steps[k], medians[c][k]);
+    }
   B.Doc().SetModified(false);
   for (int k = 0; k < 5; ++k)
     Goal(std::string(steps[k]) + " of 50,000 shapes / of 1,000", medians[1][k] / medians[0][k], 60.0);
