@@ -8,20 +8,21 @@ endfunction()
 include(GoogleTest)
 find_package(GTest REQUIRED)
 
-# orv_gtest(NAME [PREFIX p] SOURCES ... LIBS ...) creates one GoogleTest executable registered
+# orv_gtest(NAME [PREFIX p] [MEMORY_LOCK l] SOURCES ... LIBS ...) creates one GoogleTest executable registered
 # with CTest; PREFIX goes before each test's name (by default the test folder under tests/, as
 # in "platform."). Widget tests run on the offscreen platform.
 function(orv_gtest name)
-  cmake_parse_arguments(T "" "PREFIX;SANITIZED_LOCK" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "PREFIX;MEMORY_LOCK" "SOURCES;LIBS" ${ARGN})
   if(NOT T_PREFIX)
     file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
     string(REPLACE "/" "." folder "${folder}")
     set(T_PREFIX "${folder}.")
   endif()
-  # Tests that each take gigabytes under the sanitizers share a lock there, so they run one at a time.
+  # Tests that each take gigabytes (the largest pages, XML of millions of nodes) share a lock, so
+  # they run one at a time: side by side they took more memory than the machine has.
   set(lock)
-  if(T_SANITIZED_LOCK AND (ORV_SANITIZE OR ORV_TSAN))
-    set(lock RESOURCE_LOCK ${T_SANITIZED_LOCK})
+  if(T_MEMORY_LOCK)
+    set(lock RESOURCE_LOCK ${T_MEMORY_LOCK})
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
