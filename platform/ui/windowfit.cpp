@@ -54,12 +54,8 @@ QSize WithinOwner(QSize Wanted, const QWidget *Owner) {
 }
 
 int TitleBarWidth(const QWidget &Window) {
-  // The window system is given the title with the display name after it, as Qt joins them,
-  // where one is set (without one Qt answers the application's name and joins nothing).
-  QString title = Window.windowTitle();
-  const QString program = QGuiApplication::applicationDisplayName();
-  if (program != QCoreApplication::applicationName() && !title.endsWith(program))
-    title += (title.isEmpty() ? QString() : QStringLiteral(" \u2014 ")) + program;
+  // The program gives Qt no display name, so the window system shows the title as it stands.
+  const QString title = Window.windowTitle();
   QFont font = Window.font();
   font.setBold(true);
   const QFontMetrics metrics(font);

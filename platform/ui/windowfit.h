@@ -10,8 +10,7 @@ class QWidget;
 // window with the same frame fits inside it; Wanted itself without a shown owner.
 QSize WithinOwner(QSize Wanted, const QWidget *Owner);
 
-// The width at which Window's title bar shows its whole title: the title as the window system
-// is given it (with the application's display name after it), at the usual title-bar font (the
+// The width at which Window's title bar shows its whole title, at the usual title-bar font (the
 // window's font, bold), beside the bar's icon and three buttons. No wider than the available
 // width of the window's screen.
 int TitleBarWidth(const QWidget &Window);
